@@ -1,0 +1,37 @@
+#include "core/readers/json.hpp"
+
+namespace quorvial::readers {
+
+void to_json(nlohmann::json& j, const Issue& issue) {
+  j = nlohmann::json{{"severity", issue.severity}, {"code", issue.code}, {"message", issue.message}};
+  if (issue.segmentIndex) j["segmentIndex"] = *issue.segmentIndex;
+  if (issue.hint) j["hint"] = *issue.hint;
+}
+
+void to_json(nlohmann::json& j, const Delimiters& d) {
+  j = nlohmann::json{{"element", d.element}, {"component", d.component}, {"segment", d.segment}};
+  j["repetition"] = d.repetition ? nlohmann::json(*d.repetition) : nlohmann::json(nullptr);
+}
+
+void to_json(nlohmann::json& j, const Segment& s) {
+  j = nlohmann::json{{"index", s.index}, {"id", s.id}, {"elements", s.elements}, {"raw", s.raw}};
+}
+
+void to_json(nlohmann::json& j, const PersonName& n) {
+  j = nlohmann::json{{"last", n.last},
+                     {"first", n.first},
+                     {"middle", n.middle},
+                     {"idQualifier", n.idQualifier},
+                     {"id", n.id}};
+}
+
+nlohmann::json splitResultJson(const SplitResult& result) {
+  return nlohmann::json{
+      {"delimiters", result.delimiters}, {"hasIsa", result.hasIsa}, {"segments", result.segments}};
+}
+
+std::string dumpJson(const nlohmann::json& j) {
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace quorvial::readers

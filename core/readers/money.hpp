@@ -1,0 +1,44 @@
+#pragma once
+// Money is whole cents in an int64 everywhere. parseCents is the one way from
+// money text to cents; formatCents the one display form.
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace quorvial::readers {
+
+using Cents = std::int64_t;
+
+class InvalidAmountError : public std::runtime_error {
+ public:
+  explicit InvalidAmountError(std::string_view value);
+};
+
+// Accepts an optional sign, digits, an optional point with digits; "$" and
+// "," anywhere are ignored; surrounding white space is trimmed. The third
+// decimal rounds halves away from zero; later decimals are ignored. Empty or
+// blank text is 0. More than 15 digits before the point is refused, so the
+// result always fits in cents and stays exact as a script number.
+Cents parseCents(std::string_view value);
+// A number as the page would pass it: converted to text the way a script
+// converts numbers (so 1e21 is refused), then read as above.
+Cents parseCents(double value);
+std::optional<Cents> tryParseCents(std::string_view value);
+std::optional<Cents> tryParseCents(double value);
+
+struct FormatOptions {
+  bool symbol = true;
+  bool sign = false;
+};
+// 123456 → "$1,234.56", -5 → "-$0.05"; with sign, 500 → "+$5.00".
+std::string formatCents(Cents cents, FormatOptions options = {});
+// For values that may carry a fraction of a cent: rounded half upwards first.
+std::string formatCents(double cents, FormatOptions options = {});
+
+// A number written as a script's String(number) writes it: shortest
+// round-trip digits, exponent form only outside 1e-7 ≤ |x| < 1e21.
+std::string numberToScriptText(double value);
+
+}  // namespace quorvial::readers

@@ -1,0 +1,213 @@
+#include "core/readers/x12.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quorvial::readers {
+namespace {
+
+// An interchange header with the given element separator, ISA11 and ISA16;
+// it is 106 characters long like a real one.
+std::string isa(char element = '*', const std::string& isa11 = "^", char component = ':') {
+  std::string e(1, element);
+  std::string header = "ISA" + e + "00" + e + "          " + e + "00" + e + "          " + e +
+                       "ZZ" + e + "SENDER         " + e + "ZZ" + e + "RECEIVER       " + e +
+                       "240105" + e + "1200" + e + isa11 + e + "00501" + e + "000000001" + e +
+                       "0" + e + "P" + e + component;
+  return header;
+}
+
+std::vector<std::string> ids(const SplitResult& r) {
+  std::vector<std::string> out;
+  for (const auto& s : r.segments) out.push_back(s.id);
+  return out;
+}
+
+TEST(DetectDelimiters, Table) {
+  struct Case {
+    std::string name;
+    std::string text;
+    Delimiters expected;
+    bool hasIsa;
+  };
+  const Case cases[] = {
+      {"ISA with tilde and CR LF", isa() + "~\r\nGS*HP~\r\nST*835*0001~\r\n",
+       {"*", ":", "~", "^"}, true},
+      {"ISA ending in CR LF", isa() + "\r\nGS*HP\r\nST*835*0001\r\n", {"*", ":", "\n", "^"}, true},
+      {"ISA ending in LF", isa() + "\nST*835*0001\n", {"*", ":", "\n", "^"}, true},
+      {"pipe separators, caret component", isa('|', "U", '^') + "~ST|835|1~", {"|", "^", "~", std::nullopt}, true},
+      {"ISA11 U gives none", isa('*', "U") + "~ST*835*1~", {"*", ":", "~", std::nullopt}, true},
+      {"ISA11 blank gives none", isa('*', " ") + "~ST*835*1~", {"*", ":", "~", std::nullopt}, true},
+      {"ISA11 digit gives none", isa('*', "5") + "~ST*835*1~", {"*", ":", "~", std::nullopt}, true},
+      {"ISA11 two characters gives none", isa('*', "^^") + "~ST*835*1~", {"*", ":", "~", std::nullopt}, true},
+      {"ISA11 non-ASCII letter is taken", isa('*', "\xC3\xA9") + "~ST*835*1~", {"*", ":", "~", "\xC3\xA9"}, true},
+      {"byte-order mark", "\xEF\xBB\xBF" + isa() + "~ST*835*1~", {"*", ":", "~", "^"}, true},
+      {"no envelope, tilde", "ST*835*0001~BPR*I~SE*2*0001~", {"*", ":", "~", std::nullopt}, false},
+      {"no envelope, LF", "ST*835*0001\nBPR*I\nSE*2*0001\n", {"*", ":", "\n", std::nullopt}, false},
+      {"no envelope, CR LF", "ST*835*0001\r\nBPR*I\r\n", {"*", ":", "\n", std::nullopt}, false},
+      {"no envelope, lone CR", "ST*835*0001\rBPR*I\r", {"*", ":", "~", std::nullopt}, false},
+      {"no envelope, apostrophe", "ST*835*0001'BPR*I'", {"*", ":", "'", std::nullopt}, false},
+      {"no envelope, pipe elements", "ST|835|0001~BPR|I~", {"|", ":", "~", std::nullopt}, false},
+      {"short ISA falls back to ST", "ISA*00*~ST*835*0001~", {"*", ":", "~", std::nullopt}, false},
+      {"nothing at all", "hello", defaultDelimiters(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto got = detectDelimiters(c.text);
+    EXPECT_EQ(got.delimiters, c.expected);
+    EXPECT_EQ(got.hasIsa, c.hasIsa);
+  }
+}
+
+TEST(DetectDelimiters, IsaInsideANameIsTakenAsTheHeader) {
+  // Kept as the readers have always behaved: the first "ISA" anywhere counts
+  // once sixteen separators follow it.
+  std::string text = "ST*835*0001~NM1*QC*1*DOE*LISA*A***MI*1~" + std::string(14, '*') + "X~" +
+                     std::string(100, 'Z');
+  auto got = detectDelimiters(text);
+  EXPECT_TRUE(got.hasIsa);
+  EXPECT_EQ(got.delimiters.element, "*");
+  EXPECT_EQ(got.delimiters.component, "*");
+}
+
+TEST(DetectDelimiters, LongSingleLineWithoutTerminatorStaysLinear) {
+  std::string text = "ST*835*0001*";
+  for (int i = 0; i < 200000; ++i) text += "STA123B";
+  auto got = detectDelimiters(text);
+  EXPECT_EQ(got.delimiters.segment, "~");
+}
+
+TEST(SplitSegments, CutsTrimsAndIndexes) {
+  std::string text = isa() + "~\r\n  gs*HP*A~\r\nst*835*0001 ~This Is Prose*x~\x01~BPR*I*100*C**~SE*4*0001~";
+  auto r = splitSegments(text);
+  EXPECT_EQ(ids(r), (std::vector<std::string>{"ISA", "GS", "ST", "BPR", "SE"}));
+  for (std::size_t i = 0; i < r.segments.size(); ++i) EXPECT_EQ(r.segments[i].index, int(i));
+  const Segment& st = r.segments[2];
+  EXPECT_EQ(st.elements, (std::vector<std::string>{"ST", "835", "0001 "}));
+  EXPECT_EQ(st.raw, "st*835*0001 ");
+  EXPECT_EQ(r.segments[1].raw, "gs*HP*A");
+  // Trailing empty elements are kept so the text can be rebuilt.
+  EXPECT_EQ(r.segments[3].elements, (std::vector<std::string>{"BPR", "I", "100", "C", "", ""}));
+}
+
+TEST(SplitSegments, LineTerminatedFiles) {
+  auto r = splitSegments(isa() + "\r\nGS*HP\r\nST*835*0001\r\nSE*2*0001\r\n");
+  EXPECT_EQ(ids(r), (std::vector<std::string>{"ISA", "GS", "ST", "SE"}));
+  EXPECT_EQ(r.segments[3].raw, "SE*2*0001");
+  auto bare = splitSegments("ST*835*0001\nBPR*I*5\n");
+  EXPECT_EQ(bare.segments[1].elements, (std::vector<std::string>{"BPR", "I", "5"}));
+  EXPECT_FALSE(bare.hasIsa);
+}
+
+TEST(SplitSegments, ScriptCaseMappingOfIds) {
+  // "ﬅ" upper-cases to "ST" as the page's engine does it.
+  auto r = splitSegments(isa() + "~\xEF\xAC\x85*835*1~\xC3\x9F" "A*1~SE*1~");
+  EXPECT_EQ(ids(r), (std::vector<std::string>{"ISA", "ST", "SSA", "SE"}));
+}
+
+TEST(SplitSegments, FatalTexts) {
+  EXPECT_THROW(
+      {
+        try {
+          splitSegments(std::string(2100, 'x') + "~ST*835*0001~");
+        } catch (const X12FatalError& e) {
+          EXPECT_STREQ(e.what(),
+                       "This file does not look like X12 EDI (no ISA/GS/ST header found).");
+          throw;
+        }
+      },
+      X12FatalError);
+  EXPECT_THROW(
+      {
+        try {
+          splitSegments(isa() + "~GS*HP~GE*1~IEA*1~");
+        } catch (const X12FatalError& e) {
+          EXPECT_STREQ(e.what(), "No ST transaction set found in file.");
+          throw;
+        }
+      },
+      X12FatalError);
+  EXPECT_THROW(splitSegments("TEST*835"), X12FatalError);        // "ST" not at a segment start
+  EXPECT_NO_THROW(splitSegments("\xE3\x80\x80ST*835*1~"));       // U+3000 counts as white space
+  EXPECT_NO_THROW(splitSegments("junk~ST*835*1~"));
+  EXPECT_NO_THROW(splitSegments(std::string(2100, 'x') + "ISA"  "~ST*835*1~"));
+}
+
+TEST(Elements, AtAndComposites) {
+  Segment s{0, "SVC", {"SVC", " HC:99213 ", "", "\xC2\xA0" "12\xC2\xA0"}, ""};
+  EXPECT_EQ(elementAt(&s, 1), "HC:99213");
+  EXPECT_EQ(elementAt(&s, 3), "12");
+  EXPECT_EQ(elementAt(&s, 9), "");
+  EXPECT_EQ(elementAt(nullptr, 1), "");
+  Delimiters d = defaultDelimiters();
+  EXPECT_EQ(splitComposite(" HC : 99213 :25", d), (std::vector<std::string>{"HC", "99213", "25"}));
+  EXPECT_EQ(splitComposite("", d), (std::vector<std::string>{""}));
+}
+
+TEST(Elements, LenientComposites) {
+  struct Case {
+    std::string text;
+    Delimiters delimiters;
+    std::vector<std::string> parts;
+    std::optional<std::string> mismatch;
+  };
+  Delimiters colon = defaultDelimiters();
+  Delimiters pipe{"|", ":", "~", std::nullopt};
+  Delimiters caretComponent{"*", "^", "~", std::nullopt};
+  const Case cases[] = {
+      {"HC>99213>25", colon, {"HC", "99213", "25"}, ">"},
+      {"HC:99213", colon, {"HC", "99213"}, std::nullopt},
+      {"99213", colon, {"99213"}, std::nullopt},
+      {"", colon, {""}, std::nullopt},
+      {"HC|99213", pipe, {"HC|99213"}, std::nullopt},
+      {"HC>99213", pipe, {"HC", "99213"}, ">"},
+      {"HC:99213", caretComponent, {"HC", "99213"}, ":"},
+      {"HC^99213", Delimiters{"*", ":", "~", "^"}, {"HC", "99213"}, "^"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto got = splitCompositeLenient(c.text, c.delimiters);
+    EXPECT_EQ(got.parts, c.parts);
+    EXPECT_EQ(got.mismatch, c.mismatch);
+  }
+}
+
+TEST(Dates, NormalizeX12Date) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"20240131", "2024-01-31"}, {"20240230", ""},           {"240101", "2024-01-01"},
+      {"710101", "1971-01-01"},   {"700101", "2070-01-01"},   {"20240101-20240131", "2024-01-01"},
+      {"2024-01-31", ""},         {"00500101", ""},           {" 20240229 ", "2024-02-29"},
+      {"20230229", ""},           {"19000229", ""},           {"20000229", "2000-02-29"},
+      {"20241301", ""},           {"2024013", ""},            {"", ""},
+      {"20240132-20240101", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(normalizeX12Date(in), out) << in;
+  EXPECT_FALSE(isCalendarDate(99, 1, 1));
+  EXPECT_TRUE(isCalendarDate(100, 1, 1));
+}
+
+TEST(Names, ReadName) {
+  Segment nm1{3, "NM1", {"NM1", "QC", "1", " DOE ", "JANE", "Q", "", "", "MI", "W123"}, ""};
+  EXPECT_EQ(readName(nm1), (PersonName{"DOE", "JANE", "Q", "MI", "W123"}));
+  Segment shortNm1{0, "NM1", {"NM1", "PR", "2", "ACME"}, ""};
+  EXPECT_EQ(readName(shortNm1), (PersonName{"ACME", "", "", "", ""}));
+  EXPECT_EQ(emptyName(), PersonName{});
+}
+
+TEST(Amounts, ReadAmount) {
+  std::vector<Issue> issues;
+  Segment clp{7, "CLP", {"CLP", "PCN", "1", "12.3.4", "100.5", ""}, ""};
+  EXPECT_EQ(readAmount(clp, 4, issues), 10050);
+  EXPECT_EQ(readAmount(clp, 5, issues), 0);
+  EXPECT_EQ(readAmount(clp, 9, issues), 0);
+  EXPECT_TRUE(issues.empty());
+  EXPECT_EQ(readAmount(clp, 3, issues), 0);
+  ASSERT_EQ(issues.size(), 1u);
+  EXPECT_EQ(issues[0], makeIssue("error", "BAD_AMOUNT",
+                                 "CLP03 has a non-numeric amount \"12.3.4\"", 7));
+  Segment svc{2, "SVC", {"SVC", "HC:99213", "12a"}, ""};
+  readAmount(svc, 2, issues);
+  EXPECT_EQ(issues[1].message, "SVC02 has a non-numeric amount \"12a\"");
+}
+
+}  // namespace
+}  // namespace quorvial::readers

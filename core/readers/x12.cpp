@@ -1,0 +1,332 @@
+#include "core/readers/x12.hpp"
+
+#include <cstring>
+
+#include "core/text/unicode.hpp"
+
+namespace quorvial::readers {
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+constexpr std::size_t kIsaMinimumUnits = 106;
+constexpr std::size_t kHeaderWindowUnits = 2000;
+
+std::string_view withoutBom(std::string_view text) {
+  return text.substr(0, kBom.size()) == kBom ? text.substr(kBom.size()) : text;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiAlnum(char c) {
+  return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The code point at `pos` as its own UTF-8 bytes, and where the next begins.
+std::string_view charAt(std::string_view text, std::size_t pos, std::size_t& next) {
+  next = pos;
+  text::decodeAt(text, next);
+  return text.substr(pos, next - pos);
+}
+
+bool isLineEnd(char32_t cp) { return cp == '\n' || cp == '\r' || cp == 0x2028 || cp == 0x2029; }
+
+bool detectFromIsa(std::string_view text, Delimiters& out) {
+  std::size_t isa = text.find("ISA");
+  if (isa == std::string_view::npos || !text::hasUtf16Length(text.substr(isa), kIsaMinimumUnits))
+    return false;
+  std::size_t afterElement = 0;
+  std::string_view element = charAt(text, isa + 3, afterElement);
+
+  std::size_t found = 0;
+  std::size_t sixteenth = std::string_view::npos;
+  for (std::size_t at = isa + 3; found < 16;) {
+    std::size_t hit = text.find(element, at);
+    if (hit == std::string_view::npos) break;
+    if (++found == 16) sixteenth = hit;
+    at = hit + element.size();
+  }
+  if (found < 16) return false;
+
+  std::size_t componentAt = sixteenth + element.size();
+  if (componentAt >= text.size()) return false;
+  std::size_t segmentAt = 0;
+  std::string_view component = charAt(text, componentAt, segmentAt);
+  if (segmentAt >= text.size()) return false;
+  std::size_t afterSegment = 0;
+  std::string_view segment = charAt(text, segmentAt, afterSegment);
+  if (segment == "\r" && afterSegment < text.size() && text[afterSegment] == '\n') segment = "\n";
+
+  // ISA11 is the twelfth piece of the header cut at the element separator.
+  std::optional<std::string> repetition;
+  std::string_view header = text.substr(isa, sixteenth - isa);
+  std::size_t pieceStart = 0;
+  for (int piece = 0; piece < 11; ++piece) {
+    pieceStart = header.find(element, pieceStart);
+    if (pieceStart == std::string_view::npos) break;
+    pieceStart += element.size();
+  }
+  if (pieceStart != std::string_view::npos) {
+    std::size_t pieceEnd = header.find(element, pieceStart);
+    std::string_view isa11 = header.substr(pieceStart, pieceEnd == std::string_view::npos
+                                                           ? std::string_view::npos
+                                                           : pieceEnd - pieceStart);
+    std::size_t pos = 0;
+    if (!isa11.empty()) {
+      char32_t cp = text::decodeAt(isa11, pos);
+      bool single = pos == isa11.size() && cp < 0x10000;
+      bool excluded = cp < 0x80 ? isAsciiAlnum(static_cast<char>(cp)) : false;
+      if (single && !excluded && !text::isWhiteSpace(cp)) repetition = std::string(isa11);
+    }
+  }
+
+  out = Delimiters{std::string(element), std::string(component), std::string(segment),
+                   repetition};
+  return true;
+}
+
+// Looks for "ST", a character, three digits, a character, a run free of
+// line ends, "~", "'" and "|", then "~", "'", LF or CR LF, starting at each
+// "ST" from `from`. Returns the terminator, or "~" when no such place exists.
+std::string findEnvelopeFreeTerminator(std::string_view text, std::size_t from) {
+  std::size_t candidate = text.find("ST", from);
+  while (candidate != std::string_view::npos) {
+    std::size_t pos = candidate + 2;
+    std::size_t retryFrom = candidate + 1;
+    bool prefix = false;
+    if (pos < text.size() && !isLineEnd(text::decodeAt(text, pos)) && pos + 3 <= text.size() &&
+        isDigit(text[pos]) && isDigit(text[pos + 1]) && isDigit(text[pos + 2])) {
+      pos += 3;
+      prefix = pos < text.size() && !isLineEnd(text::decodeAt(text, pos));
+    }
+    if (prefix) {
+      std::size_t runEnd = text.find_first_of("\r\n~'|", pos);
+      if (runEnd != std::string_view::npos) {
+        char end = text[runEnd];
+        if (end == '~' || end == '\'') return std::string(1, end);
+        if (end == '\n') return "\n";
+        if (end == '\r' && runEnd + 1 < text.size() && text[runEnd + 1] == '\n') return "\n";
+      } else {
+        runEnd = text.size();
+      }
+      // Every "ST" whose run would begin before runEnd stops at the same
+      // place and fails the same way, so skip past them.
+      if (runEnd >= 6 && runEnd - 6 > retryFrom) retryFrom = runEnd - 6;
+    }
+    candidate = text.find("ST", retryFrom);
+  }
+  return "~";
+}
+
+bool detectFromTransaction(std::string_view text, Delimiters& out) {
+  std::size_t st = text.find("ST");
+  while (st != std::string_view::npos &&
+         !(st + 2 < text.size() && std::strchr("*|^~", text[st + 2]) && text[st + 2] != '\0'))
+    st = text.find("ST", st + 1);
+  if (st == std::string_view::npos) return false;
+  out = Delimiters{std::string(1, text[st + 2]), ":", findEnvelopeFreeTerminator(text, st),
+                   std::nullopt};
+  return true;
+}
+
+bool passesHeaderTest(std::string_view text) {
+  std::string_view head = text::cutUtf16(text, kHeaderWindowUnits);
+  for (std::size_t i = 0; i < head.size(); ++i) {
+    std::size_t tagLength = 0;
+    if (head.compare(i, 3, "ISA") == 0)
+      tagLength = 3;
+    else if (head.compare(i, 2, "GS") == 0 || head.compare(i, 2, "ST") == 0)
+      tagLength = 2;
+    if (tagLength == 0 || i + tagLength >= head.size()) continue;
+    char after = head[i + tagLength];
+    if (after != '*' && after != '|' && after != '^') continue;
+    if (i == 0) return true;
+    std::size_t start = 0;
+    char32_t before = text::decodeBefore(head, i, start);
+    if (text::isWhiteSpace(before) || before == '~' || before == '\'') return true;
+  }
+  return text.find("ISA") != std::string_view::npos;
+}
+
+bool isSegmentId(std::string_view id) {
+  if (id.size() < 2 || id.size() > 3) return false;
+  for (char c : id)
+    if (!(isDigit(c) || (c >= 'A' && c <= 'Z'))) return false;
+  return true;
+}
+
+void keepPiece(std::string_view piece, const std::string& element, std::vector<Segment>& out) {
+  piece = text::trimStart(piece);
+  while (!piece.empty() && (piece.back() == '\r' || piece.back() == '\n')) piece.remove_suffix(1);
+  if (piece.empty()) return;
+  std::size_t firstEnd = piece.find(element);
+  std::string id = text::toUpper(text::trim(piece.substr(0, firstEnd)));
+  if (!isSegmentId(id)) return;
+
+  Segment segment;
+  segment.index = static_cast<int>(out.size());
+  segment.raw = std::string(piece);
+  segment.elements.push_back(id);
+  segment.id = std::move(id);
+  while (firstEnd != std::string_view::npos) {
+    std::size_t start = firstEnd + element.size();
+    firstEnd = piece.find(element, start);
+    segment.elements.emplace_back(piece.substr(
+        start, firstEnd == std::string_view::npos ? std::string_view::npos : firstEnd - start));
+  }
+  out.push_back(std::move(segment));
+}
+
+std::vector<std::string> cutTrimmed(std::string_view text, std::string_view separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t hit = text.find(separator, start);
+    parts.emplace_back(text::trim(text.substr(start, hit == std::string_view::npos
+                                                         ? std::string_view::npos
+                                                         : hit - start)));
+    if (hit == std::string_view::npos) break;
+    start = hit + separator.size();
+  }
+  return parts;
+}
+
+int digitsValue(std::string_view digits) {
+  int value = 0;
+  for (char c : digits) value = value * 10 + (c - '0');
+  return value;
+}
+
+bool allDigits(std::string_view s) {
+  for (char c : s)
+    if (!isDigit(c)) return false;
+  return true;
+}
+
+std::string isoDate(int year, int month, int day) {
+  if (!isCalendarDate(year, month, day)) return "";
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", year, month, day);
+  return buf;
+}
+
+std::string eightDigitDate(std::string_view d) {
+  return isoDate(digitsValue(d.substr(0, 4)), digitsValue(d.substr(4, 2)),
+                 digitsValue(d.substr(6, 2)));
+}
+
+}  // namespace
+
+Delimiters defaultDelimiters() { return Delimiters{"*", ":", "~", std::string("^")}; }
+
+DetectedDelimiters detectDelimiters(std::string_view input) {
+  std::string_view text = withoutBom(input);
+  DetectedDelimiters result;
+  if (detectFromIsa(text, result.delimiters)) {
+    result.hasIsa = true;
+  } else if (!detectFromTransaction(text, result.delimiters)) {
+    result.delimiters = defaultDelimiters();
+  }
+  return result;
+}
+
+SplitResult splitSegments(std::string_view input) {
+  std::string_view text = withoutBom(input);
+  if (!passesHeaderTest(text)) throw X12FatalError(kNotX12Message);
+  DetectedDelimiters detected = detectDelimiters(text);
+
+  SplitResult result;
+  result.delimiters = detected.delimiters;
+  result.hasIsa = detected.hasIsa;
+  const std::string& terminator = result.delimiters.segment;
+  const std::string& element = result.delimiters.element;
+  result.segments.reserve(text.size() / 40 + 1);
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t hit = text.find(terminator, start);
+    std::size_t end = hit == std::string_view::npos ? text.size() : hit;
+    keepPiece(text.substr(start, end - start), element, result.segments);
+    if (hit == std::string_view::npos) break;
+    start = hit + terminator.size();
+  }
+
+  bool hasSt = false;
+  for (const Segment& s : result.segments)
+    if (s.id == "ST") {
+      hasSt = true;
+      break;
+    }
+  if (!hasSt) throw X12FatalError(kNoTransactionMessage);
+  return result;
+}
+
+std::string_view elementView(const Segment* segment, std::size_t position) {
+  if (segment == nullptr || position >= segment->elements.size()) return {};
+  return text::trim(segment->elements[position]);
+}
+
+std::string elementAt(const Segment* segment, std::size_t position) {
+  return std::string(elementView(segment, position));
+}
+
+std::vector<std::string> splitComposite(std::string_view text, const Delimiters& delimiters) {
+  return cutTrimmed(text, delimiters.component);
+}
+
+LenientComposite splitCompositeLenient(std::string_view text, const Delimiters& delimiters) {
+  LenientComposite result{splitComposite(text, delimiters), std::nullopt};
+  if (result.parts.size() > 1 || text.empty()) return result;
+  for (const char* fallback : componentFallbacks) {
+    if (fallback == delimiters.component || fallback == delimiters.element ||
+        fallback == delimiters.segment)
+      continue;
+    if (text.find(fallback) == std::string_view::npos) continue;
+    result.parts = cutTrimmed(text, fallback);
+    result.mismatch = fallback;
+    return result;
+  }
+  return result;
+}
+
+bool isCalendarDate(int year, int month, int day) {
+  if (year < 100 || month < 1 || month > 12 || day < 1 || day > 31) return false;
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  int last = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+  return day <= last;
+}
+
+std::string normalizeX12Date(std::string_view input) {
+  std::string_view d = text::trim(input);
+  if (d.size() == 8 && allDigits(d)) return eightDigitDate(d);
+  if (d.size() == 6 && allDigits(d)) {
+    int yy = digitsValue(d.substr(0, 2));
+    return isoDate(yy > 70 ? 1900 + yy : 2000 + yy, digitsValue(d.substr(2, 2)),
+                   digitsValue(d.substr(4, 2)));
+  }
+  if (d.size() == 17 && d[8] == '-' && allDigits(d.substr(0, 8)) && allDigits(d.substr(9)))
+    return eightDigitDate(d.substr(0, 8));
+  return "";
+}
+
+PersonName emptyName() { return PersonName{}; }
+
+PersonName readName(const Segment& segment) {
+  return PersonName{elementAt(&segment, 3), elementAt(&segment, 4), elementAt(&segment, 5),
+                    elementAt(&segment, 8), elementAt(&segment, 9)};
+}
+
+Cents readAmount(const Segment& segment, std::size_t position, std::vector<Issue>& issues) {
+  std::string_view value = elementView(&segment, position);
+  try {
+    return parseCents(value);
+  } catch (const InvalidAmountError&) {
+    char pos[8];
+    std::snprintf(pos, sizeof pos, "%02zu", position);
+    issues.push_back(makeIssue("error", "BAD_AMOUNT",
+                               segment.id + pos + " has a non-numeric amount \"" +
+                                   std::string(value) + "\"",
+                               segment.index));
+    return 0;
+  }
+}
+
+}  // namespace quorvial::readers

@@ -1,0 +1,48 @@
+#include "core/text/unicode.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace quorvial::text {
+namespace {
+
+// Golden values computed by the page's own script engine (see
+// gen-js-parity.mjs): the core must trim, case-map, count and cut the same.
+TEST(TextParity, MatchesScriptEngine) {
+  std::ifstream in(std::string(QUORVIAL_SOURCE_DIR) + "/core/text/tests/fixtures/js-parity.json");
+  ASSERT_TRUE(in) << "golden file missing";
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  auto golden = nlohmann::json::parse(buffer.str());
+  ASSERT_GT(golden["cases"].size(), 10u);
+  for (const auto& c : golden["cases"]) {
+    std::string input = c["input"];
+    SCOPED_TRACE(input.substr(0, 40));
+    EXPECT_EQ(std::string(trim(input)), c["trim"].get<std::string>());
+    EXPECT_EQ(std::string(trimStart(input)), c["trimStart"].get<std::string>());
+    EXPECT_EQ(std::string(trimEnd(input)), c["trimEnd"].get<std::string>());
+    EXPECT_EQ(toUpper(input), c["upper"].get<std::string>());
+    EXPECT_EQ(toLower(input), c["lower"].get<std::string>());
+    EXPECT_EQ(utf16Length(input), c["length"].get<std::size_t>());
+    EXPECT_EQ(std::string(cutUtf16(input, 2000)), c["cut2000"].get<std::string>());
+    EXPECT_EQ(std::string(cutUtf16(input, 4000)), c["cut4000"].get<std::string>());
+    std::size_t length = c["length"];
+    EXPECT_TRUE(hasUtf16Length(input, length));
+    EXPECT_FALSE(hasUtf16Length(input, length + 1));
+  }
+}
+
+TEST(TextDecoding, BrokenBytesNeverStallAScan) {
+  std::string broken = "a\xC3";  // a cut two-byte sequence
+  EXPECT_EQ(utf16Length(broken), 2u);
+  EXPECT_EQ(std::string(trim(" \xE2\x80 ")), "\xE2\x80");
+  std::size_t start = 0;
+  EXPECT_EQ(decodeBefore("\xF0\x9F\x98\x80", 4, start), U'\U0001F600');
+  EXPECT_EQ(start, 0u);
+}
+
+}  // namespace
+}  // namespace quorvial::text

@@ -1,0 +1,49 @@
+#pragma once
+// What every binding needs at the edge of the module: no C++ exception may
+// cross into the page, bytes come in with one copy, JSON goes out as text.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "core/readers/x12.hpp"
+
+namespace quorvial::wasm {
+
+[[noreturn]] inline void throwJsError(const std::string& message, const char* name = nullptr) {
+  emscripten::val error = emscripten::val::global("Error").new_(message);
+  if (name != nullptr) error.set("name", emscripten::val(name));
+  error.throw_();
+}
+
+// Runs `body`; a C++ exception becomes a script Error with the same message.
+template <typename Body>
+auto guarded(Body&& body) -> decltype(body()) {
+  std::string message;
+  const char* name = nullptr;
+  try {
+    return std::forward<Body>(body)();
+  } catch (const readers::X12FatalError& e) {
+    // The page shows this one's message unchanged, so it keeps its name.
+    message = e.what();
+    name = readers::X12FatalError::name;
+  } catch (const std::exception& e) {
+    message = e.what();
+  } catch (...) {
+    message = "Unexpected failure in the core";
+  }
+  throwJsError(message, name);
+}
+
+// A Uint8Array copied into a C++ buffer with a single typed-array set().
+inline std::string bytesFromJs(const emscripten::val& array) {
+  std::string bytes(array["length"].as<std::size_t>(), '\0');
+  emscripten::val view(emscripten::typed_memory_view(bytes.size(),
+                                                     reinterpret_cast<unsigned char*>(bytes.data())));
+  view.call<void>("set", array);
+  return bytes;
+}
+
+}  // namespace quorvial::wasm
