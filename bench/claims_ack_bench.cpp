@@ -20,7 +20,8 @@ std::string big837(int claims) {
     text += "HL*" + n + "*1*22*0~SBR*P*18*******CI~NM1*IL*1*DOE*JOHN****MI*W" + n +
             "~NM1*PR*2*ACME*****PI*A1~CLM*PCN" + n +
             "*150***11:B:1*Y*A*Y*Y~DTP*472*D8*20240305~LX*1~SV1*HC:99213:25*100*UN*1***1~"
-            "DTP*472*D8*20240305~REF*6R*" + n + "~LX*2~SV1*HC:85025*50*UN*1~";
+            "DTP*472*D8*20240305~REF*6R*" +
+            n + "~LX*2~SV1*HC:85025*50*UN*1~";
   }
   return text + "SE*1*0001~GE*1*1~IEA*1*000000001~";
 }

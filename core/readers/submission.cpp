@@ -15,7 +15,9 @@ std::string variantOf(std::string_view version) {
   return "837P";
 }
 
-bool is837Start(const Segment& segment) { return segment.id == "ST" && at(segment, 1) == "837"; }
+bool is837Start(const Segment& segment) {
+  return segment.id == "ST" && at(segment, 1) == "837";
+}
 
 // A claim is complete once it knows its date of service: its own claim-level
 // date, or else the earliest of its lines, which undated lines then share.
@@ -252,7 +254,8 @@ SubmissionFile parse837(std::string_view text, std::string_view name,
     }
   }
 
-  if (file.claims.empty()) file.issues.push_back(makeIssue("warning", "NO_CLAIMS", kNoClaimsMessage));
+  if (file.claims.empty())
+    file.issues.push_back(makeIssue("warning", "NO_CLAIMS", kNoClaimsMessage));
   return file;
 }
 
