@@ -215,17 +215,20 @@ SubmissionFile parse837(std::string_view text, std::string_view name,
   SplitResult split = splitSegments(text);
   const std::vector<Segment>& segments = split.segments;
   bool any837 = false;
-  for (const Segment& s : segments)
-    if (is837Start(s)) {
-      any837 = true;
-      break;
-    }
+  std::size_t claimSegments = 0;
+  for (const Segment& s : segments) {
+    if (s.id == "CLM") ++claimSegments;
+    if (!any837 && is837Start(s)) any837 = true;
+  }
   if (!any837) throw X12FatalError(kNot837Message);
 
   SubmissionFile file;
   file.id = options.fileId;
   file.name = std::string(name);
   file.kind = "837P";
+  // Claims are large records; growing the list by doubling would move each
+  // of them several times in a file of thousands.
+  file.claims.reserve(claimSegments);
 
   std::string groupVersion;
   std::string groupControl;
