@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     SubmissionFile file = parse837(text, "fuzz.837", {"s1"});
     check(file, splitSegments(text).segments);
-    std::string json = dumpJson(nlohmann::json(file));
+    std::string json = submissionFileJson(file);
     require(nlohmann::json::accept(json), "JSON text is valid");
   } catch (const X12FatalError&) {
   }

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     AckFile file = parseAck(text, "fuzz.ack", {"a1"});
     check(file, splitSegments(text).segments);
-    std::string json = dumpJson(nlohmann::json(file));
+    std::string json = ackFileJson(file);
     require(nlohmann::json::accept(json), "JSON text is valid");
   } catch (const X12FatalError&) {
   }
