@@ -2,23 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "core/readers/json.hpp"
-#include "core/readers/tests/record_print.hpp"
+#include "core/readers/tests/support.hpp"
 
 namespace quorvial::readers {
 namespace {
 
-std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(QUORVIAL_SOURCE_DIR) + "/core/readers/tests/fixtures/837/" + name,
-                   std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  EXPECT_FALSE(out.str().empty()) << name;
-  return out.str();
-}
+std::string fixture(const std::string& name) { return testing_support::readerFixture("837", name); }
 
 SubmissionFile read(const std::string& fixtureName, const std::string& fileId = "s2") {
   return parse837(fixture(fixtureName), fixtureName, {fileId});
@@ -261,12 +252,9 @@ TEST(Parse837, FatalTexts) {
       {"GS*HC*1~GE*1*1~", "No ST transaction set found in file."},
   };
   for (const Case& c : cases) {
-    try {
-      parse837(c.text, "bad.txt", {"s1"});
-      ADD_FAILURE() << c.text;
-    } catch (const X12FatalError& e) {
-      EXPECT_EQ(std::string(e.what()), c.message);
-    }
+    EXPECT_EQ(testing_support::fatalMessage([&] { parse837(c.text, "bad.txt", {"s1"}); }),
+              c.message)
+        << c.text;
   }
 }
 
