@@ -54,6 +54,26 @@ Result<std::optional<std::string>> path_argument(const CommandCall& call, bool n
   return std::optional<std::string>{it->get<std::string>()};
 }
 
+// Runs `body` with the call's "path" argument, or answers the argument error
+// without running it.
+template <class Body>
+void with_path(const CommandCall& call, bool nullable, const Responder& respond, Body&& body) {
+  Result<std::optional<std::string>> path = path_argument(call, nullable);
+  if (auto* failure = std::get_if<Failure>(&path))
+    respond(CommandReply::error(failure->message));
+  else
+    body(std::get<std::optional<std::string>>(path));
+}
+
+// Answers a command body's result, or its failure as the error message.
+template <class T, class Reply>
+void answer(const Responder& respond, Result<T> result, Reply&& reply) {
+  if (auto* failure = std::get_if<Failure>(&result))
+    respond(CommandReply::error(failure->message));
+  else
+    respond(reply(std::move(std::get<T>(result))));
+}
+
 std::string folder_json(const std::optional<std::string>& folder) {
   return folder ? json_text(*folder) : "null";
 }
@@ -83,29 +103,17 @@ bool dispatch_command(AppServices& app, const CommandCall& call, Responder respo
   if (name == "take_incoming") {
     respond(CommandReply::json(incoming_json(take_incoming(app.incoming))));
   } else if (name == "read_incoming") {
-    Result<std::optional<std::string>> path = path_argument(call, false);
-    if (auto* failure = std::get_if<Failure>(&path)) {
-      respond(CommandReply::error(failure->message));
-      return true;
-    }
-    Result<std::string> bytes = read_incoming(app.incoming, *std::get<std::optional<std::string>>(path));
-    if (auto* failure = std::get_if<Failure>(&bytes))
-      respond(CommandReply::error(failure->message));
-    else
-      respond(CommandReply::bytes(std::move(std::get<std::string>(bytes))));
+    with_path(call, false, respond, [&](const std::optional<std::string>& path) {
+      answer(respond, read_incoming(app.incoming, *path),
+             [](std::string bytes) { return CommandReply::bytes(std::move(bytes)); });
+    });
   } else if (name == "watch_get") {
     respond(CommandReply::json(folder_json(watch_get(app.watch))));
   } else if (name == "watch_set") {
-    Result<std::optional<std::string>> path = path_argument(call, true);
-    if (auto* failure = std::get_if<Failure>(&path)) {
-      respond(CommandReply::error(failure->message));
-      return true;
-    }
-    Result<std::optional<std::string>> folder = watch_set(app.watch, std::get<std::optional<std::string>>(path));
-    if (auto* failure = std::get_if<Failure>(&folder))
-      respond(CommandReply::error(failure->message));
-    else
-      respond(CommandReply::json(folder_json(std::get<std::optional<std::string>>(folder))));
+    with_path(call, true, respond, [&](const std::optional<std::string>& path) {
+      answer(respond, watch_set(app.watch, path),
+             [](const std::optional<std::string>& folder) { return CommandReply::json(folder_json(folder)); });
+    });
   } else if (name == "save_export") {
     save_export(app, call, respond);
   } else if (name == "open_files_dialog") {

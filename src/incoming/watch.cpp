@@ -66,20 +66,23 @@ void write_settings_file(const std::string& settings_file, const std::optional<s
 
 }  // namespace
 
+std::optional<ListedFile> watch_entry(const std::string& folder, const std::string& name) {
+  // Names starting with "." are watched like any other.
+  if (name == "." || name == ".." || !has_edi_extension(name)) return std::nullopt;
+  std::string path = join_path(folder, name);
+  struct stat st {};
+  // The entry itself, never what a link points at; only regular files. No
+  // file is opened here.
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return ListedFile{std::move(path), {static_cast<std::uint64_t>(st.st_size), nanoseconds(st.st_mtim)}};
+}
+
 std::vector<ListedFile> list_watch_folder(const std::string& folder) {
   std::vector<ListedFile> files;
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return files;
-  while (dirent* entry = ::readdir(dir)) {
-    std::string name = entry->d_name;
-    // Names starting with "." are watched like any other.
-    if (name == "." || name == ".." || !has_edi_extension(name)) continue;
-    std::string path = join_path(folder, name);
-    struct stat st {};
-    // The entry itself, never what a link points at; only regular files.
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    files.push_back({std::move(path), {static_cast<std::uint64_t>(st.st_size), nanoseconds(st.st_mtim)}});
-  }
+  while (dirent* entry = ::readdir(dir))
+    if (auto file = watch_entry(folder, entry->d_name)) files.push_back(std::move(*file));
   ::closedir(dir);
   return files;
 }

@@ -43,6 +43,9 @@ class Watch {
   Guarded<std::optional<std::string>> settings_file;  // full path of "watch-folder.txt"
 };
 
+// One entry of the watched folder as the listing shows it (links not
+// followed): a regular file with a known extension, or nothing.
+std::optional<ListedFile> watch_entry(const std::string& folder, const std::string& name);
 // The folder's files with a known extension (no subfolders, no links, no
 // files opened), in listing order; empty when it cannot be listed.
 std::vector<ListedFile> list_watch_folder(const std::string& folder);
