@@ -23,7 +23,8 @@ std::string json_text(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string argument_error(const std::string& command, const std::string& key, const std::string& what) {
+std::string argument_error(const std::string& command, const std::string& key,
+                           const std::string& what) {
   return "invalid args `" + key + "` for command `" + command + "`: " + what;
 }
 
@@ -46,11 +47,12 @@ Result<std::optional<std::string>> path_argument(const CommandCall& call, bool n
   auto it = object.find("path");
   if (it == object.end() || it->is_null()) {
     if (nullable) return std::optional<std::string>{};
-    return Failure{argument_error(call.name, "path", it == object.end() ? "missing required key"
-                                                                        : "expected a string")};
+    return Failure{argument_error(
+        call.name, "path", it == object.end() ? "missing required key" : "expected a string")};
   }
   if (!it->is_string())
-    return Failure{argument_error(call.name, "path", nullable ? "expected a string or null" : "expected a string")};
+    return Failure{argument_error(call.name, "path",
+                                  nullable ? "expected a string or null" : "expected a string")};
   return std::optional<std::string>{it->get<std::string>()};
 }
 
@@ -90,9 +92,10 @@ void save_export(AppServices& app, const CommandCall& call, const Responder& res
   shell::Dialogs* dialogs = &app.dialogs;
   // The write happens on the dialog's callback thread, after the page has
   // long had its answer.
-  app.dialogs.save_file(name, export_filter(name), [dialogs, bytes](std::optional<std::string> path) {
-    if (path) write_export(*dialogs, *path, *bytes);
-  });
+  app.dialogs.save_file(name, export_filter(name),
+                        [dialogs, bytes](std::optional<std::string> path) {
+                          if (path) write_export(*dialogs, *path, *bytes);
+                        });
   respond(CommandReply::json("null"));
 }
 
@@ -111,8 +114,9 @@ bool dispatch_command(AppServices& app, const CommandCall& call, Responder respo
     respond(CommandReply::json(folder_json(watch_get(app.watch))));
   } else if (name == "watch_set") {
     with_path(call, true, respond, [&](const std::optional<std::string>& path) {
-      answer(respond, watch_set(app.watch, path),
-             [](const std::optional<std::string>& folder) { return CommandReply::json(folder_json(folder)); });
+      answer(respond, watch_set(app.watch, path), [](const std::optional<std::string>& folder) {
+        return CommandReply::json(folder_json(folder));
+      });
     });
   } else if (name == "save_export") {
     save_export(app, call, respond);
@@ -129,14 +133,15 @@ bool dispatch_command(AppServices& app, const CommandCall& call, Responder respo
 }
 
 void open_files_dialog(AppServices& app) {
-  shell::FileFilter filter{"EDI & Billing Files",
-                           {"835", "837", "277", "999", "era", "edi", "x12", "txt", "zip", "csv", "dat",
-                            "ack", "rsp"}};
+  shell::FileFilter filter{
+      "EDI & Billing Files",
+      {"835", "837", "277", "999", "era", "edi", "x12", "txt", "zip", "csv", "dat", "ack", "rsp"}};
   Incoming* incoming = &app.incoming;
   shell::Emitter* emitter = &app.emitter;
-  app.dialogs.pick_files(kOpenFilesTitle, std::move(filter), [incoming, emitter](std::vector<std::string> paths) {
-    if (!paths.empty()) enqueue_paths(*incoming, *emitter, paths, "open");
-  });
+  app.dialogs.pick_files(kOpenFilesTitle, std::move(filter),
+                         [incoming, emitter](std::vector<std::string> paths) {
+                           if (!paths.empty()) enqueue_paths(*incoming, *emitter, paths, "open");
+                         });
 }
 
 void import_folder_dialog(AppServices& app) {
@@ -160,7 +165,8 @@ void start_folder_import(AppServices& app, std::string folder) {
   }
 }
 
-void on_second_instance(AppServices& app, const std::vector<std::string>& args, const std::string& cwd) {
+void on_second_instance(AppServices& app, const std::vector<std::string>& args,
+                        const std::string& cwd) {
   on_second_instance(app.incoming, app.emitter, args, cwd);
 }
 

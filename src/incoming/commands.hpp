@@ -43,7 +43,8 @@ void start_folder_import(AppServices& app, std::string folder);
 
 // A second launch's command line and working directory: queues its files
 // with source "open". The caller then brings the main window forward.
-void on_second_instance(AppServices& app, const std::vector<std::string>& args, const std::string& cwd);
+void on_second_instance(AppServices& app, const std::vector<std::string>& args,
+                        const std::string& cwd);
 
 // The intake part of start-up, in order: queue the files named on this
 // process's command line (`argv`, program path first) with source "open";

@@ -13,8 +13,14 @@ struct FilterRow {
   std::string_view name;
 };
 constexpr FilterRow kFilters[] = {
-    {"xlsx", "Excel workbook"}, {"docx", "Word document"}, {"json", "JSON"}, {"csv", "CSV"},
-    {"pdf", "PDF"},             {"ics", "Calendar"},       {"iif", "QuickBooks IIF"}, {"txt", "Text"},
+    {"xlsx", "Excel workbook"},
+    {"docx", "Word document"},
+    {"json", "JSON"},
+    {"csv", "CSV"},
+    {"pdf", "PDF"},
+    {"ics", "Calendar"},
+    {"iif", "QuickBooks IIF"},
+    {"txt", "Text"},
 };
 
 std::string ascii_lower(std::string_view s) {
@@ -44,14 +50,15 @@ std::string export_file_name(const std::optional<std::string>& header) {
 std::optional<shell::FileFilter> export_filter(const std::string& name) {
   std::string ext = ascii_lower(file_extension(name));
   for (const FilterRow& row : kFilters)
-    if (row.extension == ext) return shell::FileFilter{std::string(row.name), {std::string(row.extension)}};
+    if (row.extension == ext)
+      return shell::FileFilter{std::string(row.name), {std::string(row.extension)}};
   return std::nullopt;
 }
 
 void write_export(shell::Dialogs& dialogs, const std::string& path, const std::string& bytes) {
   if (auto error = write_file(path, bytes))
-    dialogs.message("Save failed", "Could not save file: " + *error, shell::MessageKind::Error, {"OK"},
-                    [](std::optional<std::size_t>) {});
+    dialogs.message("Save failed", "Could not save file: " + *error, shell::MessageKind::Error,
+                    {"OK"}, [](std::optional<std::size_t>) {});
 }
 
 }  // namespace quorvial::incoming

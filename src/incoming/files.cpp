@@ -26,7 +26,9 @@ struct Fd {
   }
 };
 
-bool has_nul(const std::string& s) { return s.find('\0') != std::string::npos; }
+bool has_nul(const std::string& s) {
+  return s.find('\0') != std::string::npos;
+}
 
 std::optional<std::string> write_all(int fd, std::string_view bytes) {
   std::size_t done = 0;
@@ -53,12 +55,15 @@ std::optional<std::string> write_in_place(const std::string& path, std::string_v
 
 }  // namespace
 
-std::string os_error_text(int error) { return std::generic_category().message(error); }
+std::string os_error_text(int error) {
+  return std::generic_category().message(error);
+}
 
 std::string path_text(std::string_view native) {
   std::string out;
   out.reserve(native.size());
-  for (std::size_t pos = 0; pos < native.size();) text::appendUtf8(out, text::decodeAt(native, pos));
+  for (std::size_t pos = 0; pos < native.size();)
+    text::appendUtf8(out, text::decodeAt(native, pos));
   return out;
 }
 

@@ -7,8 +7,8 @@
 
 namespace quorvial::incoming {
 
-void enqueue_paths(Incoming& incoming, shell::Emitter& emitter, const std::vector<std::string>& paths,
-                   const std::string& source) {
+void enqueue_paths(Incoming& incoming, shell::Emitter& emitter,
+                   const std::vector<std::string>& paths, const std::string& source) {
   // Look at the file system before taking the locks, so that a slow mount
   // never holds up the page's take_incoming; under the locks only the cap is
   // checked and the records are appended.
@@ -83,7 +83,8 @@ std::vector<std::string> launch_file_args(const std::vector<std::string>& args, 
   for (std::size_t i = skip; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (!arg.empty() && arg.front() == '-') continue;
-    std::string path = (!cwd.empty() && (arg.empty() || arg.front() != '/')) ? join_path(cwd, arg) : arg;
+    std::string path =
+        (!cwd.empty() && (arg.empty() || arg.front() != '/')) ? join_path(cwd, arg) : arg;
     if (is_regular_file(path)) kept.push_back(std::move(path));
   }
   return kept;

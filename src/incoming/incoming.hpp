@@ -34,8 +34,8 @@ class Incoming {
 // Queues the regular files among `paths` (links followed, at most 200 MiB,
 // under their canonical path) until the queue holds 500 records, and emits
 // "quorvial://incoming" when this call queued anything. Never fails.
-void enqueue_paths(Incoming& incoming, shell::Emitter& emitter, const std::vector<std::string>& paths,
-                   const std::string& source);
+void enqueue_paths(Incoming& incoming, shell::Emitter& emitter,
+                   const std::vector<std::string>& paths, const std::string& source);
 
 // Empties the queue and returns its records in arrival order.
 std::vector<IncomingFile> take_incoming(Incoming& incoming);

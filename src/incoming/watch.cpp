@@ -54,10 +54,12 @@ std::int64_t nanoseconds(const struct timespec& t) {
 }
 
 // Best effort: the folder is still watched for this run when this fails.
-void write_settings_file(const std::string& settings_file, const std::optional<std::string>& folder) {
+void write_settings_file(const std::string& settings_file,
+                         const std::optional<std::string>& folder) {
   if (folder) {
     std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(settings_file).parent_path(), ignored);
+    std::filesystem::create_directories(std::filesystem::path(settings_file).parent_path(),
+                                        ignored);
     (void)write_file(settings_file, path_text(*folder));
   } else {
     (void)::unlink(settings_file.c_str());
@@ -74,7 +76,8 @@ std::optional<ListedFile> watch_entry(const std::string& folder, const std::stri
   // The entry itself, never what a link points at; only regular files. No
   // file is opened here.
   if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return ListedFile{std::move(path), {static_cast<std::uint64_t>(st.st_size), nanoseconds(st.st_mtim)}};
+  return ListedFile{std::move(path),
+                    {static_cast<std::uint64_t>(st.st_size), nanoseconds(st.st_mtim)}};
 }
 
 std::vector<ListedFile> list_watch_folder(const std::string& folder) {
@@ -196,7 +199,8 @@ std::optional<std::string> roaming_app_data_folder() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   if (config != nullptr && config[0] == '/') return join_path(config, kAppIdentifier);
   const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return join_path(join_path(home, ".config"), kAppIdentifier);
+  if (home != nullptr && home[0] == '/')
+    return join_path(join_path(home, ".config"), kAppIdentifier);
   return std::nullopt;
 }
 

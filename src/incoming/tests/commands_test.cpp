@@ -22,11 +22,14 @@ struct Answer {
 
 Answer call(Host& host, CommandCall c) {
   Answer a;
-  a.handled = dispatch_command(host.app, c, [&a](CommandReply r) { a.replies.push_back(std::move(r)); });
+  a.handled =
+      dispatch_command(host.app, c, [&a](CommandReply r) { a.replies.push_back(std::move(r)); });
   return a;
 }
 
-CommandCall json_call(std::string name, std::string body) { return {std::move(name), false, std::move(body), {}}; }
+CommandCall json_call(std::string name, std::string body) {
+  return {std::move(name), false, std::move(body), {}};
+}
 
 CommandCall export_call(std::optional<std::string> file_name, std::string bytes) {
   CommandCall c{"save_export", true, std::move(bytes), {}};
@@ -61,16 +64,24 @@ TEST(Dispatch, ArgumentErrorsStopTheBody) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {json_call("read_incoming", "{\"path\":5}"), "invalid args `path` for command `read_incoming`: expected a string"},
-      {json_call("read_incoming", "{}"), "invalid args `path` for command `read_incoming`: missing required key"},
-      {json_call("read_incoming", ""), "invalid args `path` for command `read_incoming`: missing required key"},
-      {json_call("read_incoming", "{\"path\":null}"), "invalid args `path` for command `read_incoming`: expected a string"},
-      {json_call("read_incoming", "[\"" + file + "\"]"), "invalid args for command `read_incoming`: expected a JSON object"},
-      {json_call("read_incoming", "{broken"), "invalid args for command `read_incoming`: expected a JSON object"},
+      {json_call("read_incoming", "{\"path\":5}"),
+       "invalid args `path` for command `read_incoming`: expected a string"},
+      {json_call("read_incoming", "{}"),
+       "invalid args `path` for command `read_incoming`: missing required key"},
+      {json_call("read_incoming", ""),
+       "invalid args `path` for command `read_incoming`: missing required key"},
+      {json_call("read_incoming", "{\"path\":null}"),
+       "invalid args `path` for command `read_incoming`: expected a string"},
+      {json_call("read_incoming", "[\"" + file + "\"]"),
+       "invalid args for command `read_incoming`: expected a JSON object"},
+      {json_call("read_incoming", "{broken"),
+       "invalid args for command `read_incoming`: expected a JSON object"},
       {CommandCall{"read_incoming", true, "{\"path\":\"" + file + "\"}", {}},
        "invalid args for command `read_incoming`: expected a JSON object"},
-      {json_call("watch_set", "{\"path\":false}"), "invalid args `path` for command `watch_set`: expected a string or null"},
-      {json_call("watch_set", "{\"path\":[\"/\"]}"), "invalid args `path` for command `watch_set`: expected a string or null"},
+      {json_call("watch_set", "{\"path\":false}"),
+       "invalid args `path` for command `watch_set`: expected a string or null"},
+      {json_call("watch_set", "{\"path\":[\"/\"]}"),
+       "invalid args `path` for command `watch_set`: expected a string or null"},
   };
   for (const Case& c : cases) expect_reply(call(host, c.call), CommandReply::Kind::Error, c.error);
   // None of them used up the permission or touched the watch.
@@ -89,10 +100,12 @@ TEST(Dispatch, QueueAndWatchCommands) {
                "[{\"path\":\"" + file + "\",\"name\":\"x.835\",\"source\":\"open\"}]");
   std::string args = nlohmann::json({{"path", file}}).dump();
   expect_reply(call(host, json_call("read_incoming", args)), CommandReply::Kind::Bytes, "bytes");
-  expect_reply(call(host, json_call("read_incoming", args)), CommandReply::Kind::Error, "not allowed");
+  expect_reply(call(host, json_call("read_incoming", args)), CommandReply::Kind::Error,
+               "not allowed");
 
   std::string watched = nlohmann::json(dir.path()).dump();
-  expect_reply(call(host, json_call("watch_set", "{\"path\":" + watched + "}")), CommandReply::Kind::Json, watched);
+  expect_reply(call(host, json_call("watch_set", "{\"path\":" + watched + "}")),
+               CommandReply::Kind::Json, watched);
   expect_reply(call(host, json_call("watch_get", "")), CommandReply::Kind::Json, watched);
   expect_reply(call(host, json_call("watch_set", "{\"path\":\"era\"}")), CommandReply::Kind::Error,
                "Choose an existing folder.");
@@ -126,9 +139,11 @@ TEST(SaveExport, ProposedNameAndFilter) {
       {"REPORT.XLSX", "REPORT.XLSX", std::pair<std::string, std::string>{"Excel workbook", "xlsx"}},
       {"letter.Docx", "letter.Docx", std::pair<std::string, std::string>{"Word document", "docx"}},
       {"state.json", "state.json", std::pair<std::string, std::string>{"JSON", "json"}},
-      {"Q1 report _final_.pdf", "Q1 report _final_.pdf", std::pair<std::string, std::string>{"PDF", "pdf"}},
+      {"Q1 report _final_.pdf", "Q1 report _final_.pdf",
+       std::pair<std::string, std::string>{"PDF", "pdf"}},
       {"deadlines.ics", "deadlines.ics", std::pair<std::string, std::string>{"Calendar", "ics"}},
-      {"deposits.iif", "deposits.iif", std::pair<std::string, std::string>{"QuickBooks IIF", "iif"}},
+      {"deposits.iif", "deposits.iif",
+       std::pair<std::string, std::string>{"QuickBooks IIF", "iif"}},
       {"claim.txt", "claim.txt", std::pair<std::string, std::string>{"Text", "txt"}},
       {"data.tar.gz", "data.tar.gz", std::nullopt},
       {"notes", "notes", std::nullopt},
@@ -196,7 +211,8 @@ TEST(SaveExport, WritesTheBytesOrShowsWhyNot) {
   }
   // Nothing but the written files is left behind.
   std::size_t entries = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path())) entries += e.path().filename().string()[0] == '.';
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    entries += e.path().filename().string()[0] == '.';
   EXPECT_EQ(entries, 0u);
 }
 
@@ -204,7 +220,8 @@ TEST(SaveExport, ReadOnlyFolderShowsPermissionDenied) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
   TempDir dir;
   std::filesystem::create_directories(dir / "locked");
-  std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(
+      dir / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   Host host;
   host.dialogs.save_answer = dir / "locked/a.csv";
   call(host, export_call("a.csv", "x"));
@@ -240,8 +257,8 @@ TEST(OpenFilesDialog, TitleFilterAndQueue) {
   ASSERT_TRUE(host.dialogs.opened[0].filter);
   EXPECT_EQ(host.dialogs.opened[0].filter->name, "EDI & Billing Files");
   EXPECT_EQ(host.dialogs.opened[0].filter->extensions,
-            (std::vector<std::string>{"835", "837", "277", "999", "era", "edi", "x12", "txt", "zip", "csv", "dat",
-                                      "ack", "rsp"}));
+            (std::vector<std::string>{"835", "837", "277", "999", "era", "edi", "x12", "txt", "zip",
+                                      "csv", "dat", "ack", "rsp"}));
   std::vector<IncomingFile> taken = take_incoming(host.incoming);
   ASSERT_EQ(taken.size(), 2u);
   EXPECT_EQ(taken[0].path, a);
@@ -264,7 +281,8 @@ TEST(ImportFolderDialog, ScansOnItsOwnThreadAndQueuesInScanOrder) {
   expect_reply(call(host, json_call("import_folder_dialog", "")), CommandReply::Kind::Json, "null");
   ASSERT_EQ(host.dialogs.opened.size(), 1u);
   EXPECT_EQ(host.dialogs.opened[0].kind, "folder");
-  EXPECT_EQ(host.dialogs.opened[0].title_or_name, "Import existing 835 / 837 / 277CA / 999 files from a folder");
+  EXPECT_EQ(host.dialogs.opened[0].title_or_name,
+            "Import existing 835 / 837 / 277CA / 999 files from a folder");
   ASSERT_TRUE(host.emitter.wait_for(1));
   std::vector<IncomingFile> taken = take_incoming(host.incoming);
   ASSERT_EQ(taken.size(), 2u);

@@ -18,7 +18,8 @@ std::vector<std::vector<std::string>> make_files(const TempDir& dir, int threads
   std::vector<std::vector<std::string>> files(threads);
   for (int t = 0; t < threads; ++t)
     for (int i = 0; i < per_thread; ++i)
-      files[t].push_back(testing::write(dir / ("t" + std::to_string(t) + "-" + std::to_string(i) + ".835"), "x"));
+      files[t].push_back(
+          testing::write(dir / ("t" + std::to_string(t) + "-" + std::to_string(i) + ".835"), "x"));
   return files;
 }
 
@@ -42,7 +43,8 @@ TEST(Concurrency, EnqueueFromManyThreadsLosesNothing) {
       // Several small calls per thread, so that calls interleave.
       for (int i = 0; i < per_thread; i += 5)
         enqueue_paths(host.incoming, host.emitter,
-                      std::vector<std::string>(files[t].begin() + i, files[t].begin() + i + 5), "open");
+                      std::vector<std::string>(files[t].begin() + i, files[t].begin() + i + 5),
+                      "open");
     });
   for (auto& w : writers) w.join();
   done = true;
@@ -62,7 +64,8 @@ TEST(Concurrency, EnqueueFromManyThreadsLosesNothing) {
       if (f.path.rfind(prefix, 0) == 0) mine.push_back(f.path);
     EXPECT_EQ(mine, files[t]);
   }
-  for (const std::string& p : paths) EXPECT_TRUE(std::holds_alternative<std::string>(read_incoming(host.incoming, p)));
+  for (const std::string& p : paths)
+    EXPECT_TRUE(std::holds_alternative<std::string>(read_incoming(host.incoming, p)));
 }
 
 TEST(Concurrency, CapHoldsUnderContention) {

@@ -26,7 +26,8 @@ namespace quorvial::incoming::testing {
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvial-intake-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "quorvial-intake-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     // Canonical, so that paths compare equal to what realpath answers.
     path_ = std::filesystem::canonical(pattern).string();
@@ -51,7 +52,8 @@ inline std::string write(const std::string& path, const std::string& content) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) throw std::runtime_error("cannot create " + path);
-  if (!content.empty() && ::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size()))
+  if (!content.empty() &&
+      ::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size()))
     throw std::runtime_error("cannot write " + path);
   ::close(fd);
   return path;
@@ -140,7 +142,8 @@ class FakeDialogs : public shell::Dialogs {
     opened.push_back({"files", title, std::move(filter)});
     done(files_answer);
   }
-  void pick_folder(const std::string& title, std::function<void(std::optional<std::string>)> done) override {
+  void pick_folder(const std::string& title,
+                   std::function<void(std::optional<std::string>)> done) override {
     opened.push_back({"folder", title, std::nullopt});
     done(folder_answer);
   }

@@ -20,7 +20,8 @@ void fill(Host& host, const std::string& file, std::size_t n) {
 TEST(IncomingQueue, CapOf500) {
   TempDir dir;
   std::string filler = testing::write(dir / "filler.835", "x");
-  std::vector<std::string> three = {testing::write(dir / "a.835", "a"), testing::write(dir / "b.835", "b"),
+  std::vector<std::string> three = {testing::write(dir / "a.835", "a"),
+                                    testing::write(dir / "b.835", "b"),
                                     testing::write(dir / "c.835", "c")};
   Host host;
   fill(host, filler, 499);
@@ -63,9 +64,11 @@ TEST(IncomingQueue, WhatIsQueuedAndWhatIsSkipped) {
     std::optional<std::string> queued_as;
   };
   const std::vector<Case> cases = {
-      {exact, exact},       {over, std::nullopt},    {empty, empty},        {link, target},
-      {relative_link, target}, {dir.path() + "/real/./../real/target.835", target},
-      {dangling, std::nullopt}, {pipe, std::nullopt}, {folder, std::nullopt}, {missing, std::nullopt},
+      {exact, exact},           {over, std::nullopt},
+      {empty, empty},           {link, target},
+      {relative_link, target},  {dir.path() + "/real/./../real/target.835", target},
+      {dangling, std::nullopt}, {pipe, std::nullopt},
+      {folder, std::nullopt},   {missing, std::nullopt},
       {"", std::nullopt},
   };
   for (const Case& c : cases) {
@@ -92,7 +95,9 @@ TEST(IncomingQueue, TakeEmptiesTheQueueAndAnswersJsonInKeyOrder) {
   EXPECT_EQ(incoming_json(take_incoming(host.incoming)), "[]");
   enqueue_paths(host.incoming, host.emitter, {a}, "open");
   std::string json = incoming_json(take_incoming(host.incoming));
-  EXPECT_EQ(json, nlohmann::ordered_json::array({{{"path", a}, {"name", "a \"q\".835"}, {"source", "open"}}}).dump());
+  EXPECT_EQ(json, nlohmann::ordered_json::array(
+                      {{{"path", a}, {"name", "a \"q\".835"}, {"source", "open"}}})
+                      .dump());
   EXPECT_EQ(json.find("\"path\""), 2u);
   EXPECT_LT(json.find("\"name\""), json.find("\"source\""));
   EXPECT_TRUE(take_incoming(host.incoming).empty());
@@ -109,7 +114,8 @@ TEST(IncomingQueue, EachQueuedPathIsReadableOnce) {
   Result<std::string> first = read_incoming(host.incoming, file);
   ASSERT_TRUE(std::holds_alternative<std::string>(first));
   EXPECT_EQ(std::get<std::string>(first), "ISA*00~ST*835*0001~");
-  for (const std::string& path : {file, never, dir.path() + "/./remit.835", std::string("relative.835")}) {
+  for (const std::string& path :
+       {file, never, dir.path() + "/./remit.835", std::string("relative.835")}) {
     Result<std::string> again = read_incoming(host.incoming, path);
     ASSERT_TRUE(std::holds_alternative<Failure>(again)) << path;
     EXPECT_EQ(std::get<Failure>(again).message, "not allowed") << path;
@@ -143,15 +149,17 @@ TEST(IncomingQueue, ReadFailuresUseUpThePermission) {
   struct Case {
     std::string path, message;
   };
-  for (const Case& c : {Case{deleted, "No such file or directory"}, Case{grown, "file is larger than 200 MiB"},
-                        Case{replaced, "not a regular file"}}) {
+  for (const Case& c :
+       {Case{deleted, "No such file or directory"}, Case{grown, "file is larger than 200 MiB"},
+        Case{replaced, "not a regular file"}}) {
     Result<std::string> r = read_incoming(host.incoming, c.path);
     ASSERT_TRUE(std::holds_alternative<Failure>(r)) << c.path;
     EXPECT_EQ(std::get<Failure>(r).message, c.message);
     testing::write(c.path + ".tmp", "back");
     std::filesystem::remove(c.path);
     std::filesystem::rename(c.path + ".tmp", c.path);
-    EXPECT_EQ(std::get<Failure>(read_incoming(host.incoming, c.path)).message, "not allowed") << c.path;
+    EXPECT_EQ(std::get<Failure>(read_incoming(host.incoming, c.path)).message, "not allowed")
+        << c.path;
   }
 }
 
@@ -187,8 +195,9 @@ TEST(LaunchArgs, KeepsExistingRegularFilesInOrder) {
   std::string link = testing::symlink(a, dir / "link.835");
   std::string folder_link = testing::symlink(dir.path(), dir / "folder-link");
   std::string pipe = testing::fifo(dir / "pipe");
-  const std::vector<std::string> args = {"prog", "-v", a, dir / "missing", dir.path(), b, "-A",
-                                         link, folder_link, pipe, "", "--", "-"};
+  const std::vector<std::string> args = {"prog", "-v", a,    dir / "missing", dir.path(),
+                                         b,      "-A", link, folder_link,     pipe,
+                                         "",     "--", "-"};
   EXPECT_EQ(launch_file_args(args, 1), (std::vector<std::string>{a, b, link}))
       << "links are kept as written";
   EXPECT_TRUE(launch_file_args({"prog", "-A"}, 1, dir.path()).empty()) << dash << " exists";
@@ -206,7 +215,8 @@ TEST(SecondInstance, RelativeArgumentsMeanTheSecondLaunchsDirectory) {
   std::filesystem::current_path(ours.path());
 
   Host host;
-  on_second_instance(host.app, {"quorvial", "remit.835", "-x", absolute, "missing.835", "."}, theirs.path());
+  on_second_instance(host.app, {"quorvial", "remit.835", "-x", absolute, "missing.835", "."},
+                     theirs.path());
   std::filesystem::current_path(saved);
 
   std::vector<IncomingFile> taken = take_incoming(host.incoming);

@@ -20,12 +20,12 @@ std::vector<std::string> relative(const TempDir& dir, const std::vector<std::str
 }
 
 TEST(EdiExtension, TheFourteenAndNothingElse) {
-  for (const char* name : {"a.835", "a.837", "a.277", "a.999", "a.era", "a.edi", "a.x12", "a.txt", "a.dat",
-                           "a.rsp", "a.ack", "a.zip", "a.rmt", "a.out", "A.EDI", "x.Rmt", ".hidden.835",
-                           "/d.ir/a.835", "a.b.835"})
+  for (const char* name : {"a.835", "a.837", "a.277", "a.999", "a.era", "a.edi", "a.x12", "a.txt",
+                           "a.dat", "a.rsp", "a.ack", "a.zip", "a.rmt", "a.out", "A.EDI", "x.Rmt",
+                           ".hidden.835", "/d.ir/a.835", "a.b.835"})
     EXPECT_TRUE(has_edi_extension(name)) << name;
-  for (const char* name : {"a.csv", "a.pdf", "x.edi.bak", "noext", ".835", "a.", "a.8355", "/dir.835/file",
-                           "a.835 ", "a.x 12"})
+  for (const char* name : {"a.csv", "a.pdf", "x.edi.bak", "noext", ".835", "a.", "a.8355",
+                           "/dir.835/file", "a.835 ", "a.x 12"})
     EXPECT_FALSE(has_edi_extension(name)) << name;
 }
 
@@ -53,13 +53,14 @@ TEST(LooksLikeEdi, SignatureAndTransactionHeaders) {
       {std::string("PK\x03", 3), false},
       {std::string("xPK\x03\x04", 5), false},
       {padding + "ST*8", false},
-      {padding + "ST*835", false},       // header crosses byte 4096
+      {padding + "ST*835", false},  // header crosses byte 4096
       {std::string(4096, ' ') + "ST*835", false},
       {std::string(4090, ' ') + "ST*835", true},  // ends exactly at byte 4096
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     std::string path = testing::write(dir / ("f" + std::to_string(i) + ".txt"), cases[i].content);
-    EXPECT_EQ(looks_like_edi(path), cases[i].expected) << i << ": " << cases[i].content.substr(0, 40);
+    EXPECT_EQ(looks_like_edi(path), cases[i].expected)
+        << i << ": " << cases[i].content.substr(0, 40);
   }
   EXPECT_FALSE(looks_like_edi(dir / "missing.835"));
   EXPECT_FALSE(looks_like_edi(testing::fifo(dir / "pipe.835"))) << "a FIFO is never read";
@@ -91,9 +92,10 @@ TEST(FolderScan, DepthNamesLinksAndContent) {
   testing::sparse(dir / "sizes/over.csv", 209'715'201);
   testing::sparse(dir / "sizes/exact.csv", 209'715'200);
 
-  EXPECT_EQ(relative(dir, scan_folder(dir.path())),
-            (std::vector<std::string>{"Claims.CSV", "a/b/c/d/x.835", "batch.zip", "elsewhere/inner.835", "pipe.835",
-                                      "remit.txt", "sizes/exact.csv"}))
+  EXPECT_EQ(
+      relative(dir, scan_folder(dir.path())),
+      (std::vector<std::string>{"Claims.CSV", "a/b/c/d/x.835", "batch.zip", "elsewhere/inner.835",
+                                "pipe.835", "remit.txt", "sizes/exact.csv"}))
       << "a sparse file of zeros has no header, so only exact.csv (taken by name) is kept";
 }
 
@@ -114,7 +116,8 @@ TEST(FolderScan, StopsAt500InByteOrderDepthFirst) {
   TempDir dir;
   // 600 qualifying files: 100 in an early subfolder, 500 beside it.
   for (int i = 0; i < 100; ++i) testing::write(dir / ("A-sub/" + std::to_string(i) + ".csv"), "x");
-  for (int i = 0; i < 500; ++i) testing::write(dir / ("f" + std::to_string(1000 + i) + ".csv"), "x");
+  for (int i = 0; i < 500; ++i)
+    testing::write(dir / ("f" + std::to_string(1000 + i) + ".csv"), "x");
   testing::write(dir / "B.835", kRemit);
   testing::write(dir / "a.835", kRemit);
   std::vector<std::string> found = relative(dir, scan_folder(dir.path()));

@@ -110,7 +110,8 @@ TEST(WatchPoll, AFolderThatVanishesAndReturns) {
   EXPECT_TRUE(watch_poll(watch).empty());
   {
     std::lock_guard lock(watch.pending_sizes.mutex);
-    EXPECT_TRUE(watch.pending_sizes.value.empty()) << "an unlistable folder empties the pending files";
+    EXPECT_TRUE(watch.pending_sizes.value.empty())
+        << "an unlistable folder empties the pending files";
   }
   std::filesystem::rename(dir / "away", folder);
   EXPECT_TRUE(watch_poll(watch).empty());
@@ -259,12 +260,16 @@ class Env {
     if (const char* v = std::getenv(name)) saved_ = v;
   }
   ~Env() {
-    if (saved_) ::setenv(name_, saved_->c_str(), 1);
-    else ::unsetenv(name_);
+    if (saved_)
+      ::setenv(name_, saved_->c_str(), 1);
+    else
+      ::unsetenv(name_);
   }
   void set(const char* value) {
-    if (value) ::setenv(name_, value, 1);
-    else ::unsetenv(name_);
+    if (value)
+      ::setenv(name_, value, 1);
+    else
+      ::unsetenv(name_);
   }
 
  private:
