@@ -216,16 +216,36 @@ TEST(SaveExport, WritesTheBytesOrShowsWhyNot) {
   EXPECT_EQ(entries, 0u);
 }
 
-TEST(SaveExport, ReadOnlyFolderShowsPermissionDenied) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+TEST(SaveExport, ThePageIsAnsweredBeforeTheDialogCloses) {
   TempDir dir;
+  Host host;
+  host.dialogs.defer = true;
+  host.dialogs.save_answer = dir / "later.csv";
+  CommandCall c = export_call("later.csv", "a,b\r\n");
+  Answer a = call(host, c);
+  c.body = "changed after the call";  // the dialog holds its own copy
+  expect_reply(a, CommandReply::Kind::Json, "null");
+  EXPECT_FALSE(std::filesystem::exists(dir / "later.csv"));
+  ASSERT_EQ(host.dialogs.later.size(), 1u);
+  host.dialogs.later[0]();
+  EXPECT_EQ(testing::read(dir / "later.csv"), "a,b\r\n");
+}
+
+TEST(SaveExport, ReadOnlyFolderShowsPermissionDenied) {
+  TempDir dir;
+  std::string target = dir / "locked/a.csv";
   std::filesystem::create_directories(dir / "locked");
   std::filesystem::permissions(
       dir / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  // Root may write into any folder, but sysfs refuses new files to everyone.
+  if (::geteuid() == 0) target = "/sys/quorvial-save-test.csv";
+  if (::geteuid() == 0 && !std::filesystem::is_directory("/sys/kernel"))
+    GTEST_SKIP() << "no read-only folder for root";
   Host host;
-  host.dialogs.save_answer = dir / "locked/a.csv";
+  host.dialogs.save_answer = target;
   call(host, export_call("a.csv", "x"));
   ASSERT_EQ(host.dialogs.messages.size(), 1u);
+  EXPECT_EQ(host.dialogs.messages[0].title, "Save failed");
   EXPECT_EQ(host.dialogs.messages[0].text, "Could not save file: Permission denied");
 }
 

@@ -134,6 +134,11 @@ class FakeDialogs : public shell::Dialogs {
   std::optional<std::string> folder_answer;
   std::optional<std::string> save_answer;
 
+  // When set, answers wait in `later` until the test runs them, as a dialog
+  // the user has not closed yet.
+  bool defer = false;
+  std::vector<std::function<void()>> later;
+
   std::vector<Opened> opened;
   std::vector<Message> messages;
 
@@ -150,7 +155,10 @@ class FakeDialogs : public shell::Dialogs {
   void save_file(const std::string& name, std::optional<shell::FileFilter> filter,
                  std::function<void(std::optional<std::string>)> done) override {
     opened.push_back({"save", name, std::move(filter)});
-    done(save_answer);
+    if (defer)
+      later.push_back([done, answer = save_answer] { done(answer); });
+    else
+      done(save_answer);
   }
   void message(const std::string& title, const std::string& text, shell::MessageKind kind,
                std::vector<std::string>, std::function<void(std::optional<std::size_t>)>) override {
