@@ -2,7 +2,8 @@
 // in a worker.
 import { useEffect, useState } from 'react';
 
-import { formatCents, parseCents, splitSegments, startCoreWorker } from '../core';
+import { formatCents, parseCents, splitSegments } from '../core';
+import { startCoreWorker } from '../core/workerClient';
 
 const sample = 'ST*835*0001~BPR*I*1234.56*C~SE*3*0001~';
 
