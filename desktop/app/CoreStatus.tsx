@@ -36,11 +36,15 @@ export function CoreStatus({ initialDemo }: { initialDemo: boolean }) {
 
   useEffect(() => {
     const core = startCoreWorker();
+    let current = true;
     Promise.all([core.call('splitSegments', sample), core.call('parseCents', '$1,234.56')]).then(
-      ([split, cents]) => setWorker({ state: 'ok', text: describe(split.segments.length, cents) }),
-      (error: unknown) => setWorker({ state: 'failed', text: String(error) }),
+      ([split, cents]) => current && setWorker({ state: 'ok', text: describe(split.segments.length, cents) }),
+      (error: unknown) => current && setWorker({ state: 'failed', text: String(error) }),
     );
-    return () => core.terminate();
+    return () => {
+      current = false;
+      core.terminate();
+    };
   }, []);
 
   return (
