@@ -46,20 +46,23 @@ const KeyedTexts& categoryLabels() {
 
 const KeyedTexts& categoryGuidance() {
   static const KeyedTexts guidance({
-      {"patient",
-       "Transfer the balance to patient responsibility and send a statement."},
+      {"patient", "Transfer the balance to patient responsibility and send a statement."},
       {"contractual",
-       "Usually a contractual write-off. Compare the allowed amount to your contract or to this payer's historical allowed before writing it off."},
+       "Usually a contractual write-off. Compare the allowed amount to your contract or to this "
+       "payer's historical allowed before writing it off."},
       {"rebill",
-       "Correct the data on the claim and submit a corrected/replacement claim (frequency code 7). This normally does not require a formal appeal."},
+       "Correct the data on the claim and submit a corrected/replacement claim (frequency code 7). "
+       "This normally does not require a formal appeal."},
       {"appeal",
-       "Gather documentation (notes, authorization, policy citation) and file an appeal/reconsideration before the payer's deadline."},
+       "Gather documentation (notes, authorization, policy citation) and file an "
+       "appeal/reconsideration before the payer's deadline."},
       {"cob",
-       "Verify coordination of benefits with the patient and bill the correct primary payer first."},
+       "Verify coordination of benefits with the patient and bill the correct primary payer "
+       "first."},
       {"eligibility",
-       "Re-verify eligibility for the date of service; correct member info or locate active coverage."},
-      {"info",
-       "Informational — no action needed unless the amount is unexpected."},
+       "Re-verify eligibility for the date of service; correct member info or locate active "
+       "coverage."},
+      {"info", "Informational — no action needed unless the amount is unexpected."},
   });
   return guidance;
 }

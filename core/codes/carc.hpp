@@ -2,12 +2,11 @@
 // The claim adjustment reason codes (CARC) a remittance's CAS segments cite,
 // with what each one asks the biller to do. Static data: built once on first
 // use, never changed afterwards.
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace quorvial::codes {
 
@@ -21,9 +20,9 @@ struct CoreScenario {
 struct CarcEntry {
   std::string code;  // as X12 writes it: "45", "A1", "B13", "P32"
   std::string title;
-  std::string category;  // an action category key, e.g. "contractual"
-  std::vector<std::string> groups;  // at least one group code, "CO" by default
-  std::optional<std::string> action;  // when absent, the category's guidance stands in
+  std::string category;                     // an action category key, e.g. "contractual"
+  std::vector<std::string> groups;          // at least one group code, "CO" by default
+  std::optional<std::string> action;        // when absent, the category's guidance stands in
   std::optional<std::string> coreScenario;  // a CoreScenario id
 };
 

@@ -41,6 +41,8 @@ CarcEntry row(const char* code, const char* title, const char* category,
   return entry;
 }
 
+// One row per code, kept on one line each so the table reads like the list it is.
+// clang-format off
 std::vector<CarcEntry> buildTable() {
   return {
       row("1", "Deductible amount", patient, {PR}, "Bill the patient; confirm the deductible accumulator matches the payer portal.", S2),
@@ -414,6 +416,7 @@ std::vector<CarcEntry> buildTable() {
       row("P32", "Payment adjusted per Property & Casualty fee schedule or state rule", contractual),
   };
 }
+// clang-format on
 
 }  // namespace
 

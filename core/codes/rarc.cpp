@@ -1,13 +1,15 @@
 // The remark-code table and the number bands that stand in for the N codes
 // it lacks.
+#include "core/codes/rarc.hpp"
+
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/codes/rarc.hpp"
 #include "core/text/unicode.hpp"
 
 namespace quorvial::codes {
 
+// clang-format off
 const std::vector<RarcRow>& rarcTable() {
   static const std::vector<RarcRow> rows = {
       {"M1", false, "X-ray not taken within the past 12 months or near enough to the start of treatment."},
@@ -99,7 +101,7 @@ const std::vector<RarcRow>& rarcTable() {
       {"M111", false, "Chiropractic manipulative treatment is not paid when the patient refuses to have an x-ray taken."},
       {"M112", false, "Reimbursement for this item is based on the single payment amount required under the DMEPOS competitive bidding program for the area."},
       {"M113", false, "Records show the patient began using this item before the current competitive bidding contract period."},
-      {"M114", false, "Processed under a competitive bidding demonstration project."},
+      {"M114", false, "Processed under the rules of the DMEPOS competitive bidding program or a demonstration project."},
       {"M115", false, "This item is denied when provided to this patient by a non-contract or non-demonstration supplier."},
       {"M116", false, "Processed under a demonstration project or program that is ending; further services may not be paid under it."},
       {"M117", false, "Not covered unless submitted via electronic claim."},
@@ -907,6 +909,7 @@ const std::vector<RarcBand>& rarcBands() {
   };
   return bands;
 }
+// clang-format on
 
 namespace {
 

@@ -3,11 +3,10 @@
 // cite. The table holds the codes with texts of their own; N codes up to
 // N885 that it lacks get the text of their number band, so any of those a
 // payer sends still reads sensibly. Static data, built once on first use.
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace quorvial::codes {
 

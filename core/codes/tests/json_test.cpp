@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "core/codes/json.hpp"
+
+#include <gtest/gtest.h>
 
 namespace quorvial::codes {
 namespace {
