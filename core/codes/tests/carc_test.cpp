@@ -348,9 +348,8 @@ TEST(CarcTable, TitlesAreWrittenOutForEveryCode) {
     EXPECT_NE(e.title.front(), ' ') << e.code;
     ++uses[e.title];
   }
-  // Some property-and-casualty codes restate an older numeric code, so a
-  // title may appear twice; more often than that means a copied stand-in.
-  for (const auto& [title, count] : uses) EXPECT_LE(count, 2) << title;
+  // Each code names its own reason; no title stands in for several codes.
+  for (const auto& [title, count] : uses) EXPECT_EQ(count, 1) << title;
 }
 
 TEST(CarcLookup, UpperCasesButNeitherTrimsNorPads) {
