@@ -250,3 +250,44 @@ TEST(RawExport, KeepsOnlyTheScopedClientsTransactions) {
 
 }  // namespace
 }  // namespace quorvial::storage
+
+#include <cstdlib>
+
+#include "core/demo/demo.hpp"
+#include "core/storage/resident.hpp"
+
+namespace quorvial::storage {
+namespace {
+
+// The masked raw export of the sample data for a pinned day. The same text
+// is checked against the WebAssembly build, so both number tokens alike.
+TEST(RawExport, SampleDataGolden) {
+  ResidentStore store;
+  auto files = demo::generateDemoFiles("2026-12-16");
+  int subs = store.addSubmission(readers::parse837(files[0].text, files[0].name, {"s1"}));
+  std::vector<int> remits;
+  for (std::size_t i = 1; i < files.size(); ++i)
+    remits.push_back(store.addRemit(readers::parse835(
+        files[i].text, files[i].name, {"r" + std::to_string(i), 0})));
+  int scope = store.makeScope(remits, {subs}, "", {});
+  int handle = store.newRedactor(true);
+  store.redactor(handle).seed(store.scope(scope));
+  std::string text = rawX12Export(store.scope(scope), store.redactor(handle));
+  EXPECT_EQ(store.redactor(handle).patientKeyDisplay("SAMPLEY|B"), "Name-1");
+
+  std::string path = std::string(QUORVIAL_SOURCE_DIR) +
+                     "/core/storage/tests/fixtures/demo_raw_redacted_2026-12-16.txt";
+  if (std::getenv("QUORVIAL_UPDATE_GOLDEN") != nullptr) std::ofstream(path, std::ios::binary) << text;
+  EXPECT_EQ(text, fixtureText("demo_raw_redacted_2026-12-16.txt"));
+
+  // A replaced redactor's handle is refused; removed files stay in old scopes.
+  int replaced = store.newRedactor(false);
+  EXPECT_THROW(store.redactor(handle), std::invalid_argument);
+  store.removeFile(remits[0]);
+  EXPECT_THROW(store.remit(remits[0]), std::invalid_argument);
+  EXPECT_EQ(rawX12Export(store.scope(scope), store.redactor(replaced)).substr(0, 27),
+            "### demo_northwind_era.835\n");
+}
+
+}  // namespace
+}  // namespace quorvial::storage
