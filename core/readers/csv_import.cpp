@@ -372,17 +372,19 @@ std::vector<CsvTemplate> importCsvTemplates(std::string_view jsonText, std::int6
   return accepted;
 }
 
+nlohmann::ordered_json orderedTemplateJson(const CsvTemplate& tpl) {
+  nlohmann::ordered_json headers = nlohmann::ordered_json::object();
+  for (const auto& [key, value] : tpl.headersByField) headers[key] = value;
+  return nlohmann::ordered_json{{"id", tpl.id},
+                                {"name", tpl.name},
+                                {"pmSystem", tpl.pmSystem},
+                                {"headersByField", headers},
+                                {"createdAt", tpl.createdAt}};
+}
+
 std::string writeCsvTemplateFile(const std::vector<CsvTemplate>& templates) {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const auto& tpl : templates) {
-    nlohmann::ordered_json headers = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : tpl.headersByField) headers[key] = value;
-    list.push_back(nlohmann::ordered_json{{"id", tpl.id},
-                                          {"name", tpl.name},
-                                          {"pmSystem", tpl.pmSystem},
-                                          {"headersByField", headers},
-                                          {"createdAt", tpl.createdAt}});
-  }
+  for (const auto& tpl : templates) list.push_back(orderedTemplateJson(tpl));
   nlohmann::ordered_json file{{"version", 1}, {"templates", list}};
   return file.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
@@ -540,13 +542,7 @@ std::string isoTimestamp(std::int64_t ms) {
 }
 
 void to_json(nlohmann::json& j, const CsvTemplate& tpl) {
-  nlohmann::json headers = nlohmann::json::object();
-  for (const auto& [key, value] : tpl.headersByField) headers[key] = value;
-  j = nlohmann::json{{"id", tpl.id},
-                     {"name", tpl.name},
-                     {"pmSystem", tpl.pmSystem},
-                     {"headersByField", headers},
-                     {"createdAt", tpl.createdAt}};
+  j = nlohmann::json::parse(orderedTemplateJson(tpl).dump());
 }
 
 nlohmann::json mappingJson(const ColumnMapping& mapping) {

@@ -120,6 +120,8 @@ SubmissionFile buildCsvClaims(const CsvRows& rows, const ColumnMapping& mapping,
 std::string isoTimestamp(std::int64_t ms);
 
 void to_json(nlohmann::json& j, const CsvTemplate& tpl);
+// Fields in the order of the template file (the page keeps key order).
+nlohmann::ordered_json orderedTemplateJson(const CsvTemplate& tpl);
 void to_json(nlohmann::json& j, const PendingCsvImport& pending);
 nlohmann::json mappingJson(const ColumnMapping& mapping);
 // Mapping from JSON {key: column}; entries that are not fields or not

@@ -44,6 +44,10 @@ std::vector<readers::CsvTemplate> templateList(const std::string& jsonText) {
   return out;
 }
 
+std::string dumpOrdered(const nlohmann::ordered_json& j) {
+  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 std::string normalizeHeaderText(const std::string& text) { return readers::normalizeHeader(text); }
 
 std::string autoMapColumnsJson(const std::string& headerJson, const std::string& system) {
@@ -62,7 +66,7 @@ std::string makeCsvTemplateJson(const std::string& name, const std::string& syst
     auto tpl = readers::makeCsvTemplate(name, system, textList(headerJson),
                                         readers::mappingFromJson(parseJson(mappingJson)),
                                         static_cast<std::int64_t>(nowMs), random4, given);
-    return readers::dumpJson(nlohmann::json(tpl));
+    return dumpOrdered(readers::orderedTemplateJson(tpl));
   });
 }
 
@@ -82,8 +86,10 @@ val pickCsvTemplateIndex(const std::string& headerJson, const std::string& templ
 
 std::string importCsvTemplatesJson(const std::string& text, double nowMs) {
   return guarded([&] {
-    return readers::dumpJson(
-        nlohmann::json(readers::importCsvTemplates(text, static_cast<std::int64_t>(nowMs))));
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const auto& tpl : readers::importCsvTemplates(text, static_cast<std::int64_t>(nowMs)))
+      list.push_back(readers::orderedTemplateJson(tpl));
+    return dumpOrdered(list);
   });
 }
 
@@ -105,9 +111,28 @@ std::string buildCsvClaimsJson(const std::string& rowsJson, const std::string& m
   });
 }
 
+std::string makePendingCsvImportJson(const std::string& name, const std::string& rowsJson,
+                                     const std::string& templatesJson) {
+  return guarded([&] {
+    return readers::dumpJson(nlohmann::json(
+        readers::makePendingCsvImport(name, rowList(rowsJson), templateList(templatesJson))));
+  });
+}
+
+// The field table and the system choices, so the page has no copy of them.
+std::string csvImportTablesJson() {
+  nlohmann::json fields = nlohmann::json::array();
+  for (const auto& f : readers::csvClaimFields)
+    fields.push_back({{"key", f.key}, {"label", f.label}, {"required", f.required}});
+  nlohmann::json systems = nlohmann::json::array();
+  for (auto s : readers::pmSystems) systems.push_back(s);
+  return readers::dumpJson({{"csvClaimFields", fields}, {"pmSystems", systems}});
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(quorvial_csv_import) {
+  emscripten::function("csvImportTables", &csvImportTablesJson);
   emscripten::function("normalizeHeader", &normalizeHeaderText);
   emscripten::function("autoMapColumns", &autoMapColumnsJson);
   emscripten::function("makeCsvTemplate", &makeCsvTemplateJson);
@@ -118,4 +143,5 @@ EMSCRIPTEN_BINDINGS(quorvial_csv_import) {
   emscripten::function("csvTemplateFileName", &csvTemplateFileNameText);
   emscripten::function("normalizeDate", &normalizeDateText);
   emscripten::function("buildCsvClaims", &buildCsvClaimsJson);
+  emscripten::function("makePendingCsvImport", &makePendingCsvImportJson);
 }
