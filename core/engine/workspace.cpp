@@ -216,6 +216,13 @@ void to_json(nlohmann::json& j, const NormalizedState& state) {
                      {"csvTemplates", state.csvTemplates}};
 }
 
+void to_json(nlohmann::json& j, const PersistedState& state) {
+  j = nlohmann::json{{"v", state.v},
+                     {"activeWorkspaceId", state.activeWorkspaceId},
+                     {"workspaces", state.workspaces},
+                     {"csvTemplates", state.csvTemplates}};
+}
+
 void to_json(nlohmann::json& j, const RecoveryTotals& t) {
   j = nlohmann::json{{"suspectedCents", t.suspectedCents},
                      {"confirmedCents", t.confirmedCents},

@@ -68,6 +68,14 @@ struct NormalizedState {
   nlohmann::json csvTemplates = nlohmann::json::array();
 };
 
+// The stored form of all workspaces, as the vault and bundles keep it.
+struct PersistedState {
+  int v = 2;
+  std::string activeWorkspaceId;
+  std::vector<Workspace> workspaces;
+  nlohmann::json csvTemplates = nlohmann::json::array();
+};
+
 struct RecoveryTotals {
   Cents suspectedCents = 0;
   Cents confirmedCents = 0;
@@ -99,6 +107,7 @@ void to_json(nlohmann::json& j, const WorkItemState& state);
 void to_json(nlohmann::json& j, const MonthlySnapshot& snapshot);
 void to_json(nlohmann::json& j, const Workspace& workspace);
 void to_json(nlohmann::json& j, const NormalizedState& state);
+void to_json(nlohmann::json& j, const PersistedState& state);
 void to_json(nlohmann::json& j, const RecoveryTotals& totals);
 
 }  // namespace quorvial::engine

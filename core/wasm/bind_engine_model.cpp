@@ -1,5 +1,8 @@
 // Bindings of the date and key helpers, label tables, layouts and the
 // workspace model. Records cross as JSON text.
+#include <cmath>
+#include <stdexcept>
+
 #include "core/engine/calendar.hpp"
 #include "core/engine/json_read.hpp"
 #include "core/engine/layouts.hpp"
@@ -22,7 +25,11 @@ int daysBetweenValue(const std::string& first, const std::string& second) {
 }
 
 std::string addDaysValue(const std::string& date, double days) {
-  return guarded([&] { return engine::addDays(date, static_cast<long long>(days)); });
+  return guarded([&] {
+    if (!std::isfinite(days) || std::fabs(days) > 1e8)
+      throw std::invalid_argument("The number of days must be a whole number.");
+    return engine::addDays(date, static_cast<long long>(days));
+  });
 }
 
 std::string patientKeyValue(const std::string& last, const std::string& first) {

@@ -4,6 +4,8 @@
 #include <set>
 
 #include "core/demo/demo.hpp"
+#include "core/readers/remit.hpp"
+#include "core/readers/submission.hpp"
 #include "core/readers/x12.hpp"
 
 namespace quorvial::demo {
@@ -190,6 +192,63 @@ TEST(Demo, SubmissionsGroupedByHalfMonth) {
   EXPECT_NE(files[0].text.find("SBR*P*18*******MB~\nNM1*IL*1*"), std::string::npos);
   EXPECT_NE(files[0].text.find("SV1*HC:97110:GP*120*UN*2***1~"), std::string::npos);
   EXPECT_NE(files[0].text.find("ST*837*0001*005010X222A1~"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvial::demo
+
+namespace quorvial::demo {
+namespace {
+
+TEST(Demo, ReadersAcceptTheSampleFiles) {
+  auto files = generateDemoFiles(day);
+  struct Expect {
+    const char* name;
+    std::size_t claims;
+    Cents sumPaid;
+    Cents amount;
+    std::vector<std::string> issues;
+  };
+  const Expect expectations[] = {
+      // The forwarding-balance adjustment carries no reference by design.
+      {"demo_northwind_era.835", 21, 173920, 166860, {"PLB_NO_REFERENCE"}},
+      {"demo_medicare_era.835", 16, 80484, 80484, {"SE01_COUNT"}},
+      {"demo_blueharbor_era.835", 17, 155232, 155232, {}},
+  };
+  for (const auto& e : expectations) {
+    SCOPED_TRACE(e.name);
+    const std::string& text = file(files, e.name).text;
+    auto remit = readers::parse835(text, e.name, {"r", static_cast<std::int64_t>(text.size())});
+    ASSERT_EQ(remit.payments.size(), 1u);
+    const auto& payment = remit.payments[0];
+    EXPECT_EQ(payment.claims.size(), e.claims);
+    EXPECT_EQ(payment.totals.sumClaimPaid, e.sumPaid);
+    EXPECT_EQ(payment.amount, e.amount);
+    EXPECT_TRUE(payment.totals.balanced);
+    EXPECT_EQ(payment.payee.tin, "990000001");
+    std::vector<std::string> codes;
+    for (const auto& issue : payment.issues) codes.push_back(issue.code);
+    for (const auto& issue : remit.issues) codes.push_back(issue.code);
+    EXPECT_EQ(codes, e.issues);
+    for (const auto& claim : payment.claims) EXPECT_TRUE(claim.balanced) << claim.pcn;
+  }
+  auto nw = readers::parse835(files[1].text, files[1].name, {"r", 0});
+  ASSERT_EQ(nw.payments[0].plbs.size(), 1u);
+  const auto& plb = nw.payments[0].plbs[0];
+  ASSERT_EQ(plb.adjustments.size(), 2u);
+  EXPECT_EQ(plb.adjustments[0].reason, "WO");
+  EXPECT_EQ(plb.adjustments[0].reference, "NW8812345670");
+  EXPECT_EQ(plb.adjustments[0].amount, 4560);
+  EXPECT_EQ(plb.adjustments[1].amount, 2500);
+  const auto& line = nw.payments[0].claims[0].serviceLines[0];
+  EXPECT_EQ(line.allowed, 14250);
+  EXPECT_EQ(line.paid, 11250);
+
+  auto subs = readers::parse837(files[0].text, files[0].name, {"s"});
+  ASSERT_EQ(subs.claims.size(), 59u);
+  EXPECT_TRUE(subs.issues.empty());
+  EXPECT_EQ(subs.claims[0].pcn, "DMO24057");  // the earliest half-month comes first
+  EXPECT_EQ(subs.claims[0].billingTin, "990000001");
 }
 
 }  // namespace

@@ -264,3 +264,32 @@ TEST(Workspace, RecoveryTotals) {
 
 }  // namespace
 }  // namespace quorvial::engine
+
+namespace quorvial::engine {
+namespace {
+
+// What is saved comes back unchanged.
+TEST(Workspace, StoredStateRoundTrips) {
+  PersistedState saved;
+  saved.activeWorkspaceId = "ws-2";
+  saved.workspaces.push_back(newWorkspace("default", "Default Workspace"));
+  Workspace second = newWorkspace("ws-2", "Clinic \xC3\xA9", "12-3456789");
+  second.items["k"] = {"recovered", std::string("called"), 100, 90, "2026-12-16T10:00:00.000Z"};
+  second.settings.rules.push_back({"ACME", 60, 90});
+  second.feeSchedule.push_back({"fs-1", "ACME", "99213", std::string("25"), 9500, std::string("n")});
+  second.mpfs.workGpci = 1.094;
+  second.exportLayouts.push_back(makeLayout("custom-7", "", "claims", std::vector<std::string>{}));
+  second.snapshots.push_back({"2026-11", "2026-12-01T00:00:00.000Z", 3, 1, 4, 500, 20, 900, 100, 31});
+  saved.workspaces.push_back(second);
+  saved.csvTemplates.push_back({{"id", "csvtpl-1"}, {"name", "Mine"}, {"pmSystem", "Generic"},
+                                {"headersByField", {{"pcn", "Acct"}}}, {"createdAt", "c"}});
+  nlohmann::json stored = nlohmann::json::parse(nlohmann::json(saved).dump());
+  EXPECT_EQ(stored["v"], 2);
+  NormalizedState back = normalizePersistedState(stored);
+  EXPECT_EQ(back.activeWorkspaceId, "ws-2");
+  EXPECT_EQ(back.workspaces, saved.workspaces);
+  EXPECT_EQ(back.csvTemplates, saved.csvTemplates);
+}
+
+}  // namespace
+}  // namespace quorvial::engine
