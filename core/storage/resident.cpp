@@ -25,9 +25,45 @@ int ResidentStore::addSubmission(readers::SubmissionFile file) {
   return handle;
 }
 
+int ResidentStore::addAck(readers::AckFile file) {
+  int handle = next_++;
+  acks_[handle] = std::make_shared<const readers::AckFile>(std::move(file));
+  return handle;
+}
+
 void ResidentStore::removeFile(int handle) {
   remits_.erase(handle);
   subs_.erase(handle);
+  acks_.erase(handle);
+}
+
+const readers::AckFile& ResidentStore::ack(int handle) const {
+  auto found = acks_.find(handle);
+  if (found == acks_.end()) unknown("acknowledgement file", handle);
+  return *found->second;
+}
+
+const engine::AnalysisResult& ResidentStore::analyzeScope(int scopeHandle,
+                                                          engine::AnalysisOptions options,
+                                                          const std::vector<int>& ackHandles) {
+  const WorkspaceScope& s = scope(scopeHandle);
+  engine::AnalysisInput input;
+  for (const ScopedRemit& r : s.remits) {
+    input.remitFiles.push_back(r.file);
+    for (std::size_t p : r.payments) input.payments.push_back(&r.file->payments[p]);
+  }
+  for (const ScopedSubmission& sub : s.subs) {
+    input.submissionFiles.push_back(sub.file);
+    for (std::size_t c : sub.claims) input.submittedClaims.push_back(&sub.file->claims[c]);
+  }
+  for (int handle : ackHandles) options.acks.push_back(ack(handle));
+  lastAnalysis_ = engine::analyzeInput(input, options);
+  return *lastAnalysis_;
+}
+
+const engine::AnalysisResult& ResidentStore::lastAnalysis() const {
+  if (!lastAnalysis_) throw std::invalid_argument("No analysis has been run yet.");
+  return *lastAnalysis_;
 }
 
 const readers::RemitFile& ResidentStore::remit(int handle) const {

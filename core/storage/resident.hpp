@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/engine/analysis.hpp"
+#include "core/readers/ack.hpp"
 #include "core/readers/remit.hpp"
 #include "core/readers/submission.hpp"
 #include "core/storage/redactor.hpp"
@@ -19,11 +21,13 @@ class ResidentStore {
  public:
   int addRemit(readers::RemitFile file);
   int addSubmission(readers::SubmissionFile file);
+  int addAck(readers::AckFile file);
   // Forgets a file; scopes made earlier keep their own reference to it.
   void removeFile(int handle);
 
   const readers::RemitFile& remit(int handle) const;
   const readers::SubmissionFile& submission(int handle) const;
+  const readers::AckFile& ack(int handle) const;
 
   int makeScope(const std::vector<int>& remitHandles, const std::vector<int>& subHandles,
                 const std::string& tin, const ScopeOptions& options);
@@ -31,6 +35,13 @@ class ResidentStore {
   void releaseScope(int handle);
   // The scoped file at `position` of the scope's remittances.
   const ScopedRemit& scopedRemit(int scopeHandle, std::size_t position) const;
+
+  // Analyses a scope's payments and claims with these acknowledgement
+  // files, and keeps the result for the writers until the next analysis.
+  const engine::AnalysisResult& analyzeScope(int scopeHandle, engine::AnalysisOptions options,
+                                             const std::vector<int>& ackHandles);
+  // The last analysis; throws when there has been none.
+  const engine::AnalysisResult& lastAnalysis() const;
 
   // Replaces the shared Redactor; the previous handle stops working.
   int newRedactor(bool enabled);
@@ -45,6 +56,8 @@ class ResidentStore {
   int next_ = 1;
   std::map<int, std::shared_ptr<const readers::RemitFile>> remits_;
   std::map<int, std::shared_ptr<const readers::SubmissionFile>> subs_;
+  std::map<int, std::shared_ptr<const readers::AckFile>> acks_;
+  std::optional<engine::AnalysisResult> lastAnalysis_;
   std::map<int, Scope> scopes_;
   int redactorHandle_ = 0;
   std::unique_ptr<Redactor> redactor_;

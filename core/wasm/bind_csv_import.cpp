@@ -126,7 +126,7 @@ std::string csvImportTablesJson() {
     fields.push_back({{"key", f.key}, {"label", f.label}, {"required", f.required}});
   nlohmann::json systems = nlohmann::json::array();
   for (auto s : readers::pmSystems) systems.push_back(s);
-  return readers::dumpJson({{"csvClaimFields", fields}, {"pmSystems", systems}});
+  return readers::dumpJson(nlohmann::json{{"csvClaimFields", fields}, {"pmSystems", systems}});
 }
 
 }  // namespace
