@@ -560,6 +560,10 @@ RemitFile parse835(std::string_view input, std::string_view name, const Parse835
     file.issues.push_back(makeIssue(
         "warning", "NO_ISA", "File has no ISA envelope; delimiters were inferred from the ST segment."));
 
+  // Nothing here reads a segment's raw text; letting it go before the
+  // records are built keeps the peak memory of a large file lower.
+  for (Segment& s : split.segments) std::string().swap(s.raw);
+
   const std::vector<Segment>& segments = split.segments;
   const std::size_t count = segments.size();
   std::string version;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -717,6 +718,38 @@ TEST(Parse835, EnvelopeFreeFileReadsNormally) {
   ASSERT_EQ(file.payments.size(), 1u);
   EXPECT_EQ(file.payments[0].version, "005010X221A1");  // from ST03
   EXPECT_EQ(content(file.payments[0]), content(read(fixture("balanced.835")).payments.at(0)));
+}
+
+// Sums that would pass the range of 64-bit cents stop at its ends rather
+// than wrapping round to a plausible-looking amount.
+TEST(Parse835, HugeAmountsSaturate) {
+  const Payment p = firstPayment(fixture("hostile/huge-amounts.835"));
+  EXPECT_EQ(p.claims.size(), 120u);
+  EXPECT_EQ(p.totals.sumClaimPaid, INT64_MAX);
+  EXPECT_FALSE(p.claims[0].balanced);
+  EXPECT_EQ(p.claims[0].balanceDiff, -399999999999999996);  // still exact
+  EXPECT_TRUE(find(p.issues, "SE01_COUNT"));
+}
+
+// Every fixture, and every input that ever made a reader fail (kept under
+// the fixtures folder), reads to a file or is refused with a message.
+TEST(Parse835, EveryFixtureReadsOrIsRefused) {
+  std::filesystem::path root = std::string(QUORVIAL_SOURCE_DIR) + "/core/readers/tests/fixtures/835";
+  int files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    std::string text = fixture(std::filesystem::relative(entry.path(), root).string());
+    SCOPED_TRACE(entry.path().string());
+    try {
+      RemitFile file = read(text);
+      EXPECT_FALSE(file.payments.empty());
+      EXPECT_FALSE(nlohmann::json::parse(remitFileJson(file), nullptr, false).is_discarded());
+    } catch (const X12FatalError& e) {
+      EXPECT_FALSE(std::string(e.what()).empty());
+    }
+  }
+  EXPECT_GE(files, 14);
 }
 
 TEST(DollarsText, Table) {
