@@ -3,6 +3,7 @@
 // that a worker importing this file does not bundle a second worker.
 export { loadCore, coreModule, isCoreLoaded } from './load';
 export * from './bindings';
+export * from './remit';
 export type { CoreModule, CoreModuleOptions, FormatCentsOptions } from './module';
 export type * from './types';
 export { X12_FATAL_ERROR } from './types';
