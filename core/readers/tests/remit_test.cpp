@@ -252,6 +252,7 @@ TEST(Parse835, LayoutVariantsLoseNoClaim) {
       {"variant-pipe.835", 1, {}, {"|", ":", "~", "^"}},
       {"variant-caret.835", 1, {}, {"^", ":", "~", std::nullopt}},
       {"variant-rewrapped.835", 1, {"COMPONENT_SEP_MISMATCH"}, {"*", ":", "~", "^"}},
+      {"variant-isa16-gt.835", 1, {"COMPONENT_SEP_MISMATCH"}, {"*", ">", "~", "^"}},
       {"variant-two-interchanges.835", 3, {}, {"*", ":", "~", "^"}},
   };
   for (const Case& c : cases) {
@@ -268,6 +269,10 @@ TEST(Parse835, LayoutVariantsLoseNoClaim) {
       EXPECT_EQ(codes(p.issues), c.issueCodes);
     }
   }
+  RemitFile gt = read(fixture("variant-isa16-gt.835"));
+  EXPECT_EQ(gt.payments[0].issues.at(0).message,
+            "Composite element uses \":\" instead of ISA16 \">\"; parsed automatically.");
+  EXPECT_EQ(gt.payments[0].issues.at(0).segmentIndex, 21);
   RemitFile two = read(fixture("variant-two-interchanges.835"));
   EXPECT_EQ(two.payments[1].controlNumber, "0002");
   EXPECT_EQ(two.payments[2].controlNumber, "0003");
@@ -749,7 +754,7 @@ TEST(Parse835, EveryFixtureReadsOrIsRefused) {
       EXPECT_FALSE(std::string(e.what()).empty());
     }
   }
-  EXPECT_GE(files, 14);
+  EXPECT_GE(files, 15);
 }
 
 TEST(DollarsText, Table) {
