@@ -1,7 +1,8 @@
+#include "core/readers/remit.hpp"
+
 #include <iostream>
 #include <nlohmann/json.hpp>
 
-#include "core/readers/remit.hpp"
 #include "tools/cli/commands.hpp"
 
 namespace {
@@ -16,7 +17,8 @@ int remitCommand(const std::vector<std::string>& args) {
   quorvial::readers::Parse835Options options{args.size() > 1 ? args[1] : "r1",
                                              static_cast<std::int64_t>(text.size())};
   try {
-    std::cout << quorvial::readers::remitFileJson(quorvial::readers::parse835(text, args[0], options))
+    std::cout << quorvial::readers::remitFileJson(
+                     quorvial::readers::parse835(text, args[0], options))
               << "\n";
     return 0;
   } catch (const quorvial::readers::X12FatalError& e) {
