@@ -1,7 +1,7 @@
 #include "core/readers/remit.hpp"
 
-#include <climits>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 namespace quorvial::readers {
@@ -11,21 +11,29 @@ namespace {
 // exceed int64 in a crafted file; they stop at the bounds instead.
 Cents addCents(Cents a, Cents b) {
   Cents out = 0;
-  if (__builtin_add_overflow(a, b, &out)) return b > 0 ? LLONG_MAX : LLONG_MIN;
+  if (__builtin_add_overflow(a, b, &out))
+    return b > 0 ? std::numeric_limits<Cents>::max() : std::numeric_limits<Cents>::min();
   return out;
 }
 
 Cents subCents(Cents a, Cents b) {
   Cents out = 0;
-  if (__builtin_sub_overflow(a, b, &out)) return b < 0 ? LLONG_MAX : LLONG_MIN;
+  if (__builtin_sub_overflow(a, b, &out))
+    return b < 0 ? std::numeric_limits<Cents>::max() : std::numeric_limits<Cents>::min();
   return out;
 }
 
-std::string_view view(const Segment& s, std::size_t position) { return elementView(&s, position); }
+std::string_view view(const Segment& s, std::size_t position) {
+  return elementView(&s, position);
+}
 
-std::string text(const Segment& s, std::size_t position) { return elementAt(&s, position); }
+std::string text(const Segment& s, std::size_t position) {
+  return elementAt(&s, position);
+}
 
-std::string quoted(std::string_view value) { return "\"" + std::string(value) + "\""; }
+std::string quoted(std::string_view value) {
+  return "\"" + std::string(value) + "\"";
+}
 
 bool isOneOf(std::string_view id, std::initializer_list<std::string_view> ids) {
   for (std::string_view candidate : ids)
@@ -60,24 +68,55 @@ bool countMatches(std::string_view declared, int count) {
 enum class State { header, payer, payee, claim, line };
 
 // The segments this reader acts on; everything else only extends extents.
-enum class Kind { other, bpr, trn, dtm, n1, ref, per, lx, clp, cas, nm1, mia, moa, amt, svc, lq, plb, se };
+enum class Kind {
+  other,
+  bpr,
+  trn,
+  dtm,
+  n1,
+  ref,
+  per,
+  lx,
+  clp,
+  cas,
+  nm1,
+  mia,
+  moa,
+  amt,
+  svc,
+  lq,
+  plb,
+  se
+};
 
 // One switch instead of a string compare per known id, for every segment.
 Kind kindOf(const std::string& id) {
   auto is = [&](const char* name) { return id == name; };
   switch (id[0]) {
-    case 'A': return is("AMT") ? Kind::amt : Kind::other;
-    case 'B': return is("BPR") ? Kind::bpr : Kind::other;
-    case 'C': return is("CLP") ? Kind::clp : is("CAS") ? Kind::cas : Kind::other;
-    case 'D': return is("DTM") ? Kind::dtm : Kind::other;
-    case 'L': return is("LX") ? Kind::lx : is("LQ") ? Kind::lq : Kind::other;
-    case 'M': return is("MIA") ? Kind::mia : is("MOA") ? Kind::moa : Kind::other;
-    case 'N': return is("N1") ? Kind::n1 : is("NM1") ? Kind::nm1 : Kind::other;
-    case 'P': return is("PER") ? Kind::per : is("PLB") ? Kind::plb : Kind::other;
-    case 'R': return is("REF") ? Kind::ref : Kind::other;
-    case 'S': return is("SVC") ? Kind::svc : is("SE") ? Kind::se : Kind::other;
-    case 'T': return is("TRN") ? Kind::trn : Kind::other;
-    default: return Kind::other;
+    case 'A':
+      return is("AMT") ? Kind::amt : Kind::other;
+    case 'B':
+      return is("BPR") ? Kind::bpr : Kind::other;
+    case 'C':
+      return is("CLP") ? Kind::clp : is("CAS") ? Kind::cas : Kind::other;
+    case 'D':
+      return is("DTM") ? Kind::dtm : Kind::other;
+    case 'L':
+      return is("LX") ? Kind::lx : is("LQ") ? Kind::lq : Kind::other;
+    case 'M':
+      return is("MIA") ? Kind::mia : is("MOA") ? Kind::moa : Kind::other;
+    case 'N':
+      return is("N1") ? Kind::n1 : is("NM1") ? Kind::nm1 : Kind::other;
+    case 'P':
+      return is("PER") ? Kind::per : is("PLB") ? Kind::plb : Kind::other;
+    case 'R':
+      return is("REF") ? Kind::ref : Kind::other;
+    case 'S':
+      return is("SVC") ? Kind::svc : is("SE") ? Kind::se : Kind::other;
+    case 'T':
+      return is("TRN") ? Kind::trn : Kind::other;
+    default:
+      return Kind::other;
   }
 }
 
@@ -135,22 +174,28 @@ class TransactionReader {
 
   void handle(const Segment& s, Kind kind) {
     switch (kind) {
-      case Kind::bpr: return readBpr(s);
+      case Kind::bpr:
+        return readBpr(s);
       case Kind::trn:
         if (state_ == State::header) {
           payment_.traceNumber = text(s, 2);
           payment_.payerTin = text(s, 3);
         }
         return;
-      case Kind::dtm: return readDtm(s);
-      case Kind::n1: return readN1(s);
-      case Kind::ref: return readRef(s);
-      case Kind::per: return readPer(s);
+      case Kind::dtm:
+        return readDtm(s);
+      case Kind::n1:
+        return readN1(s);
+      case Kind::ref:
+        return readRef(s);
+      case Kind::per:
+        return readPer(s);
       case Kind::lx:
         closeClaim();
         state_ = State::header;
         return;
-      case Kind::clp: return openClaim(s);
+      case Kind::clp:
+        return openClaim(s);
       case Kind::cas:
         if (state_ == State::line && lineOpen_) {
           appendAll(openLine().adjustments, readCas(s, payment_.issues));
@@ -158,11 +203,16 @@ class TransactionReader {
           appendAll(claim_->adjustments, readCas(s, payment_.issues));
         }
         return;
-      case Kind::nm1: return readNm1(s);
-      case Kind::mia: return appendRemarks(s, {5, 20, 21, 22, 23});
-      case Kind::moa: return appendRemarks(s, {3, 4, 5, 6, 7});
-      case Kind::amt: return readAmt(s);
-      case Kind::svc: return openServiceLine(s);
+      case Kind::nm1:
+        return readNm1(s);
+      case Kind::mia:
+        return appendRemarks(s, {5, 20, 21, 22, 23});
+      case Kind::moa:
+        return appendRemarks(s, {3, 4, 5, 6, 7});
+      case Kind::amt:
+        return readAmt(s);
+      case Kind::svc:
+        return openServiceLine(s);
       case Kind::lq:
         if (lineOpen_ && view(s, 1) == "HE") openLine().remarks.push_back(text(s, 2));
         return;
@@ -175,7 +225,8 @@ class TransactionReader {
         closeClaim();
         checkCount(s);
         return;
-      case Kind::other: return;
+      case Kind::other:
+        return;
     }
   }
 
@@ -226,9 +277,8 @@ class TransactionReader {
                                ") is not a valid calendar date.",
            s.index);
     }
-    if ((method == "ACH" || method == "FWT") &&
-        (view(s, 12).empty() || view(s, 13).empty() || view(s, 14).empty() ||
-         view(s, 15).empty())) {
+    if ((method == "ACH" || method == "FWT") && (view(s, 12).empty() || view(s, 13).empty() ||
+                                                 view(s, 14).empty() || view(s, 15).empty())) {
       warn(issues, "BPR_BANK_MISSING",
            "BPR12–BPR15 (receiver bank routing/account) are incomplete for an electronic "
            "payment.",
@@ -434,7 +484,8 @@ class TransactionReader {
 
 void addFileIssue(RemitFile& file, const char* severity, const char* code, std::string message,
                   int segmentIndex, std::optional<std::string> hint = std::nullopt) {
-  file.issues.push_back(makeIssue(severity, code, std::move(message), segmentIndex, std::move(hint)));
+  file.issues.push_back(
+      makeIssue(severity, code, std::move(message), segmentIndex, std::move(hint)));
 }
 
 }  // namespace
@@ -455,8 +506,8 @@ std::vector<std::string> CompositeSplitter::operator()(std::string_view composit
 }
 
 std::string dollarsText(Cents cents) {
-  unsigned long long magnitude =
-      cents < 0 ? 0ULL - static_cast<unsigned long long>(cents) : static_cast<unsigned long long>(cents);
+  unsigned long long magnitude = cents < 0 ? 0ULL - static_cast<unsigned long long>(cents)
+                                           : static_cast<unsigned long long>(cents);
   char buf[32];
   std::snprintf(buf, sizeof buf, "%s%llu.%02llu", cents < 0 ? "-" : "", magnitude / 100,
                 magnitude % 100);
@@ -557,8 +608,13 @@ RemitFile parse835(std::string_view input, std::string_view name, const Parse835
   file.size = options.size;
   file.delimiters = split.delimiters;
   if (!split.hasIsa)
-    file.issues.push_back(makeIssue(
-        "warning", "NO_ISA", "File has no ISA envelope; delimiters were inferred from the ST segment."));
+    file.issues.push_back(
+        makeIssue("warning", "NO_ISA",
+                  "File has no ISA envelope; delimiters were inferred from the ST segment."));
+
+  // Nothing here reads a segment's raw text; letting it go before the
+  // records are built keeps the peak memory of a large file lower.
+  for (Segment& s : split.segments) std::string().swap(s.raw);
 
   const std::vector<Segment>& segments = split.segments;
   const std::size_t count = segments.size();
@@ -600,9 +656,9 @@ RemitFile parse835(std::string_view input, std::string_view name, const Parse835
                    "reconciled reliably.");
     }
     std::string transactionVersion = version.empty() ? text(s, 3) : version;
-    file.payments.push_back(parse835Transaction(
-        std::span<const Segment>(segments.data() + i, end - i), file.delimiters, file.id,
-        file.name, transactions++, transactionVersion));
+    file.payments.push_back(
+        parse835Transaction(std::span<const Segment>(segments.data() + i, end - i), file.delimiters,
+                            file.id, file.name, transactions++, transactionVersion));
     i = end;
   }
   if (file.payments.empty()) throw X12FatalError(kNo835Message);

@@ -49,13 +49,13 @@ struct ServiceLine {
   std::string id;  // claim id + ":l" + position
   std::string qualifier;
   std::string procedure;
-  std::vector<std::string> modifiers;  // at most 4
-  Cents charge = 0;                    // SVC02
-  Cents paid = 0;                      // SVC03
-  std::string revenueCode;             // SVC04
-  std::string units;                   // SVC05, "1" when empty
-  std::string originalQualifier;       // SVC06-1
-  std::string originalProcedure;       // SVC06-2
+  std::vector<std::string> modifiers;          // at most 4
+  Cents charge = 0;                            // SVC02
+  Cents paid = 0;                              // SVC03
+  std::string revenueCode;                     // SVC04
+  std::string units;                           // SVC05, "1" when empty
+  std::string originalQualifier;               // SVC06-1
+  std::string originalProcedure;               // SVC06-2
   std::vector<std::string> originalModifiers;  // at most 4
   std::string originalUnits;                   // SVC07
   std::string serviceDate;
@@ -141,10 +141,10 @@ struct Payment {
   int transactionIndex = 0;
   std::string controlNumber;  // ST02
   std::string version;
-  std::string handlingCode;    // BPR01
-  Cents amount = 0;            // BPR02 as written
+  std::string handlingCode;  // BPR01
+  Cents amount = 0;          // BPR02 as written
   std::string creditDebit = "C";
-  std::string method;          // BPR04
+  std::string method;  // BPR04
   std::string paymentDate;
   std::string traceNumber;     // TRN02
   std::string payerTin;        // TRN03

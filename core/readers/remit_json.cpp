@@ -32,8 +32,12 @@ void putText(std::string& o, std::string_view s) {
   }
 }
 
-void putInt(std::string& o, std::int64_t v) { o += std::to_string(v); }
-void putBool(std::string& o, bool v) { o += v ? "true" : "false"; }
+void putInt(std::string& o, std::int64_t v) {
+  o += std::to_string(v);
+}
+void putBool(std::string& o, bool v) {
+  o += v ? "true" : "false";
+}
 
 // Writes the braces and the commas between fields.
 class Obj {
@@ -83,7 +87,9 @@ void putIssue(std::string& o, const Issue& i) {
   if (i.hint) j.text("hint", *i.hint);
 }
 
-void putIssues(std::string& o, const std::vector<Issue>& issues) { putList(o, issues, putIssue); }
+void putIssues(std::string& o, const std::vector<Issue>& issues) {
+  putList(o, issues, putIssue);
+}
 
 void putName(std::string& o, const PersonName& n) {
   Obj j(o);
@@ -283,17 +289,35 @@ std::string remitFileJson(const RemitFile& f) {
   return o;
 }
 
-void to_json(nlohmann::json& j, const Adjustment& a) { viaText<Adjustment, putAdjustment>(j, a); }
+void to_json(nlohmann::json& j, const Adjustment& a) {
+  viaText<Adjustment, putAdjustment>(j, a);
+}
 void to_json(nlohmann::json& j, const PlbAdjustment& a) {
   viaText<PlbAdjustment, putPlbAdjustment>(j, a);
 }
-void to_json(nlohmann::json& j, const PlbRecord& p) { viaText<PlbRecord, putPlb>(j, p); }
-void to_json(nlohmann::json& j, const ServiceLine& l) { viaText<ServiceLine, putLine>(j, l); }
-void to_json(nlohmann::json& j, const RemitClaim& c) { viaText<RemitClaim, putClaim>(j, c); }
-void to_json(nlohmann::json& j, const Payer& p) { viaText<Payer, putPayer>(j, p); }
-void to_json(nlohmann::json& j, const Payee& p) { viaText<Payee, putPayee>(j, p); }
-void to_json(nlohmann::json& j, const PaymentTotals& t) { viaText<PaymentTotals, putTotals>(j, t); }
-void to_json(nlohmann::json& j, const Payment& p) { viaText<Payment, putPayment>(j, p); }
-void to_json(nlohmann::json& j, const RemitFile& f) { viaText<RemitFile, putFile>(j, f); }
+void to_json(nlohmann::json& j, const PlbRecord& p) {
+  viaText<PlbRecord, putPlb>(j, p);
+}
+void to_json(nlohmann::json& j, const ServiceLine& l) {
+  viaText<ServiceLine, putLine>(j, l);
+}
+void to_json(nlohmann::json& j, const RemitClaim& c) {
+  viaText<RemitClaim, putClaim>(j, c);
+}
+void to_json(nlohmann::json& j, const Payer& p) {
+  viaText<Payer, putPayer>(j, p);
+}
+void to_json(nlohmann::json& j, const Payee& p) {
+  viaText<Payee, putPayee>(j, p);
+}
+void to_json(nlohmann::json& j, const PaymentTotals& t) {
+  viaText<PaymentTotals, putTotals>(j, t);
+}
+void to_json(nlohmann::json& j, const Payment& p) {
+  viaText<Payment, putPayment>(j, p);
+}
+void to_json(nlohmann::json& j, const RemitFile& f) {
+  viaText<RemitFile, putFile>(j, f);
+}
 
 }  // namespace quorvial::readers

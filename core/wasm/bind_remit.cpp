@@ -24,4 +24,6 @@ std::string parse835Json(const std::string& text, const std::string& name, const
 
 }  // namespace
 
-EMSCRIPTEN_BINDINGS(quorvial_readers_remit) { emscripten::function("parse835", &parse835Json); }
+EMSCRIPTEN_BINDINGS(quorvial_readers_remit) {
+  emscripten::function("parse835", &parse835Json);
+}

@@ -3,6 +3,7 @@
 // that a worker importing this file does not bundle a second worker.
 export { loadCore, coreModule, isCoreLoaded } from './load';
 export * from './bindings';
+export * from './remit';
 export * from './dispatch';
 export * from './csvImport';
 export * from './engine';

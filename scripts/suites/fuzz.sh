@@ -3,8 +3,11 @@
 # sanitizers, then runs each one for a while (FUZZ_SECONDS, default 60).
 # A harness names its seed folder in a "// fuzz-seeds: <path>" line;
 # without one, core/readers/tests/fixtures/<name without fuzz_>/ is used when
-# it exists; <harness>.dict beside it is used as the dictionary. New inputs go to build/fuzz/corpus/<harness>/, crashing inputs to
-# build/fuzz/crashes/; keep each crashing input as a fixture with a test.
+# it exists; <harness>.dict beside it is used as the dictionary. New inputs
+# go to build/fuzz/corpus/<harness>/, crashing inputs to build/fuzz/crashes/.
+# Keep each crashing input as a fixture (for the 835 reader under
+# core/readers/tests/fixtures/835/crashes/, where a test reads every file)
+# and fix the fault.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 SRC="$ROOT/core/readers/fuzz"

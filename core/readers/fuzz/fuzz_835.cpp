@@ -66,7 +66,8 @@ void check(const RemitFile& file) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   try {
-    RemitFile file = parse835(text, "fuzz.835", Parse835Options{"r1", static_cast<std::int64_t>(size)});
+    RemitFile file =
+        parse835(text, "fuzz.835", Parse835Options{"r1", static_cast<std::int64_t>(size)});
     check(file);
     nlohmann::json parsed = nlohmann::json::parse(remitFileJson(file), nullptr, false);
     require(!parsed.is_discarded(), "the JSON text is valid JSON");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -24,7 +25,9 @@ RemitFile read(const std::string& text, const std::string& fileId = "r1") {
   return parse835(text, "era.835", Parse835Options{fileId, static_cast<std::int64_t>(text.size())});
 }
 
-Payment firstPayment(const std::string& text) { return read(text).payments.at(0); }
+Payment firstPayment(const std::string& text) {
+  return read(text).payments.at(0);
+}
 
 const std::string kIsa =
     "ISA*00*          *00*          *ZZ*PAYER          *ZZ*PROVIDER       *240105*1200*^*00501*"
@@ -47,8 +50,8 @@ std::string interchange(const std::string& transactions, const std::string& gs08
 std::string payment(const std::string& amount, const std::vector<std::string>& body,
                     const std::string& creditDebit = "C") {
   std::vector<std::string> all = {
-      "BPR*I*" + amount + "*" + creditDebit + "*CHK************20240105",
-      "N1*PR*PAYER", "N1*PE*CLINIC*XX*1234567893"};
+      "BPR*I*" + amount + "*" + creditDebit + "*CHK************20240105", "N1*PR*PAYER",
+      "N1*PE*CLINIC*XX*1234567893"};
   all.insert(all.end(), body.begin(), body.end());
   return interchange(transaction(all));
 }
@@ -223,12 +226,16 @@ TEST(Parse835, JsonOmitsAbsentOptionalFieldsAndNullsTheNoneOnes) {
 
 TEST(Parse835, JsonTextEscapesWhatIsNotPlainText) {
   // Quotes, backslashes, control characters and bytes that are not UTF-8.
-  RemitFile file =
-      read(payment("1", {"CLP*P\"1\\*1*1*1", "NM1*QC*1*D\x1FOE*J\xFF" "ANE", "REF*6R*\t\xC3\xA9"}));
+  RemitFile file = read(payment("1", {"CLP*P\"1\\*1*1*1",
+                                      "NM1*QC*1*D\x1FOE*J\xFF"
+                                      "ANE",
+                                      "REF*6R*\t\xC3\xA9"}));
   std::string text = remitFileJson(file);
   EXPECT_NE(text.find(R"("P\"1\\")"), std::string::npos);
   EXPECT_NE(text.find(R"("D\u001fOE")"), std::string::npos);
-  EXPECT_NE(text.find("\"J\xEF\xBF\xBD" "ANE\""), std::string::npos);
+  EXPECT_NE(text.find("\"J\xEF\xBF\xBD"
+                      "ANE\""),
+            std::string::npos);
   EXPECT_NE(text.find("\"\\t\xC3\xA9\""), std::string::npos);
   nlohmann::json parsed = nlohmann::json::parse(text);
   EXPECT_EQ(parsed["payments"][0]["claims"][0]["pcn"], "P\"1\\");
@@ -251,6 +258,7 @@ TEST(Parse835, LayoutVariantsLoseNoClaim) {
       {"variant-pipe.835", 1, {}, {"|", ":", "~", "^"}},
       {"variant-caret.835", 1, {}, {"^", ":", "~", std::nullopt}},
       {"variant-rewrapped.835", 1, {"COMPONENT_SEP_MISMATCH"}, {"*", ":", "~", "^"}},
+      {"variant-isa16-gt.835", 1, {"COMPONENT_SEP_MISMATCH"}, {"*", ">", "~", "^"}},
       {"variant-two-interchanges.835", 3, {}, {"*", ":", "~", "^"}},
   };
   for (const Case& c : cases) {
@@ -267,6 +275,10 @@ TEST(Parse835, LayoutVariantsLoseNoClaim) {
       EXPECT_EQ(codes(p.issues), c.issueCodes);
     }
   }
+  RemitFile gt = read(fixture("variant-isa16-gt.835"));
+  EXPECT_EQ(gt.payments[0].issues.at(0).message,
+            "Composite element uses \":\" instead of ISA16 \">\"; parsed automatically.");
+  EXPECT_EQ(gt.payments[0].issues.at(0).segmentIndex, 21);
   RemitFile two = read(fixture("variant-two-interchanges.835"));
   EXPECT_EQ(two.payments[1].controlNumber, "0002");
   EXPECT_EQ(two.payments[2].controlNumber, "0003");
@@ -315,8 +327,8 @@ TEST(Parse835, BalanceMessages) {
        {"Claim P1: CLP03 − ΣCAS ≠ CLP04 (off by 5.00)",
         "Claim P1 line 99213: SVC02 − ΣCAS ≠ SVC03 (off by 5.00)"}},
       {"line off while the claim balances",
-       {"CLP*P1*1*100.00*80.00", "CAS*OA*23*5.00", "SVC*HC:99213*100.00*80.00",
-        "CAS*CO*45*15.00", "SVC*HC:99212*0*0"},
+       {"CLP*P1*1*100.00*80.00", "CAS*OA*23*5.00", "SVC*HC:99213*100.00*80.00", "CAS*CO*45*15.00",
+        "SVC*HC:99212*0*0"},
        {"Claim P1 line 99213: SVC02 − ΣCAS ≠ SVC03 (off by 5.00)"}},
       {"line charges and payments do not enter the claim balance",
        {"CLP*P1*1*100.00*80.00", "CAS*CO*45*20.00", "SVC*HC:99213*999.00*999.00"},
@@ -327,7 +339,8 @@ TEST(Parse835, BalanceMessages) {
     const Payment p = firstPayment(payment("80.00", c.body));
     std::vector<std::string> messages;
     for (const Issue& i : p.issues)
-      if (i.code == "CLAIM_UNBALANCED" || i.code == "LINE_UNBALANCED") messages.push_back(i.message);
+      if (i.code == "CLAIM_UNBALANCED" || i.code == "LINE_UNBALANCED")
+        messages.push_back(i.message);
     EXPECT_EQ(messages, c.messages);
     EXPECT_EQ(codes(p.issues).size(), c.messages.size()) << nlohmann::json(p.issues).dump();
   }
@@ -335,8 +348,9 @@ TEST(Parse835, BalanceMessages) {
   EXPECT_EQ(off.claims[0].balanceDiff, 500);
   EXPECT_EQ(off.issues[0].segmentIndex, 6);
   EXPECT_EQ(off.issues[1].segmentIndex, 7);
-  EXPECT_EQ(off.issues[0].hint, "The payer's adjustments do not explain the full difference between "
-                                "billed and paid. Review the claim before posting.");
+  EXPECT_EQ(off.issues[0].hint,
+            "The payer's adjustments do not explain the full difference between "
+            "billed and paid. Review the claim before posting.");
   EXPECT_FALSE(off.issues[1].hint);
 }
 
@@ -349,16 +363,24 @@ TEST(Parse835, PaymentBalanceWithProviderAdjustments) {
     PaymentTotals totals;
   };
   const Case cases[] = {
-      {"two claims and a PLB", "170.00", "C",
+      {"two claims and a PLB",
+       "170.00",
+       "C",
        {"CLP*A*1*100*100", "CLP*B*1*100*80*0", "CAS*CO*45*20", "PLB*X*20231231*WO:F1*10.00"},
        {18000, 1000, 17000, 0, true}},
-      {"debit that the PLB explains", "100.00", "D",
+      {"debit that the PLB explains",
+       "100.00",
+       "D",
        {"CLP*A*4*100*0", "CAS*CO*50*100", "PLB*X*20231231*WO:F1*100.00"},
        {0, 10000, -10000, 0, true}},
-      {"negative PLB raises the expected payment", "125.00", "C",
+      {"negative PLB raises the expected payment",
+       "125.00",
+       "C",
        {"CLP*A*1*100*100", "PLB*X*20231231*L6:INT*-25.00"},
        {10000, -2500, 12500, 0, true}},
-      {"several PLB adjustments in one segment", "50.00", "C",
+      {"several PLB adjustments in one segment",
+       "50.00",
+       "C",
        {"CLP*A*1*100*100", "PLB*X*20231231*WO:F1*30.00*FB:F2*20.00"},
        {10000, 5000, 5000, 0, true}},
   };
@@ -368,7 +390,8 @@ TEST(Parse835, PaymentBalanceWithProviderAdjustments) {
     EXPECT_EQ(p.totals, c.totals);
     EXPECT_FALSE(find(p.issues, "PAYMENT_UNBALANCED"));
   }
-  const Payment off = firstPayment(payment("100.00", {"CLP*A*1*100*100", "PLB*X*20231231*WO:F1*-0.50"}, "D"));
+  const Payment off =
+      firstPayment(payment("100.00", {"CLP*A*1*100*100", "PLB*X*20231231*WO:F1*-0.50"}, "D"));
   EXPECT_EQ(off.totals, (PaymentTotals{10000, -50, 10050, -20050, false}));
   const Issue* issue = find(off.issues, "PAYMENT_UNBALANCED");
   ASSERT_TRUE(issue);
@@ -388,17 +411,27 @@ TEST(Parse835, PaymentDateTable) {
   const Case cases[] = {
       {"normal check", "BPR*I*0*C*CHK************20240105", "2024-01-05", {}, ""},
       {"shifted check", shifted, "2024-01-05", {"BPR16_SHIFTED"}, ""},
-      {"shifted non-payment", "BPR*I*0*C*NON***********20240105", "2024-01-05",
-       {"BPR16_SHIFTED"}, ""},
-      {"ACH cannot be shifted", "BPR*I*0*C*ACH***********20240105", "",
+      {"shifted non-payment",
+       "BPR*I*0*C*NON***********20240105",
+       "2024-01-05",
+       {"BPR16_SHIFTED"},
+       ""},
+      {"ACH cannot be shifted",
+       "BPR*I*0*C*ACH***********20240105",
+       "",
        {"BPR16_MISSING", "BPR_BANK_MISSING"},
        "BPR16 (payment effective date) is missing or invalid."},
-      {"thirteenth month is quoted, never shifted", "BPR*I*0*C*CHK***********20240105*20241301",
-       "", {"BPR16_MISSING"},
+      {"thirteenth month is quoted, never shifted",
+       "BPR*I*0*C*CHK***********20240105*20241301",
+       "",
+       {"BPR16_MISSING"},
        "BPR16 (payment effective date \"20241301\") is not a valid calendar date."},
       {"complete ACH", "BPR*I*0*C*ACH*CCP*01*1*DA*2*3**01*4*DA*5*20240105", "2024-01-05", {}, ""},
-      {"wire with a bank field missing", "BPR*I*0*C*FWT*CCP*01*1*DA*2*3**01**DA*5*20240105",
-       "2024-01-05", {"BPR_BANK_MISSING"}, ""},
+      {"wire with a bank field missing",
+       "BPR*I*0*C*FWT*CCP*01*1*DA*2*3**01**DA*5*20240105",
+       "2024-01-05",
+       {"BPR_BANK_MISSING"},
+       ""},
       {"empty BPR03 is credit", "BPR*I*0**CHK************240105", "2024-01-05", {}, ""},
   };
   for (const Case& c : cases) {
@@ -431,22 +464,28 @@ TEST(Parse835, EveryIssueCode) {
   };
   const std::string noHint;
   const Case cases[] = {
-      {transaction(body({})), true,
-       {"warning", "NO_ISA", "File has no ISA envelope; delimiters were inferred from the ST segment.",
-        std::nullopt, std::nullopt}},
-      {interchange(transaction(body({})) + "ST*999*0002~AK1*HP*1~SE*3*0002~"), true,
+      {transaction(body({})),
+       true,
+       {"warning", "NO_ISA",
+        "File has no ISA envelope; delimiters were inferred from the ST segment.", std::nullopt,
+        std::nullopt}},
+      {interchange(transaction(body({})) + "ST*999*0002~AK1*HP*1~SE*3*0002~"),
+       true,
        {"warning", "NOT_835", "Skipped transaction set 999 (not an 835).", 7, std::nullopt}},
-      {interchange("ST*835*0042~" + bpr + "~N1*PR*P~N1*PE*C*XX*1~"), true,
+      {interchange("ST*835*0042~" + bpr + "~N1*PR*P~N1*PE*C*XX*1~"),
+       true,
        {"error", "TRUNCATED",
         "Transaction ST*835*0042 has no matching SE segment. The file appears truncated.", 2,
         "Re-download the ERA from your clearinghouse; a partial file cannot be reconciled "
         "reliably."}},
-      {interchange(transaction(body({"CLP*P1*1*1*1", "SVC*HC>99213*1*1"}))), false,
+      {interchange(transaction(body({"CLP*P1*1*1*1", "SVC*HC>99213*1*1"}))),
+       false,
        {"warning", "COMPONENT_SEP_MISMATCH",
         "Composite element uses \">\" instead of ISA16 \":\"; parsed automatically.", 7,
         "Common when a clearinghouse re-wraps an 835 in a new ISA envelope without rewriting inner "
         "separators."}},
-      {interchange(transaction(body({"CLP*P1*1*12.3.4*0"}))), false,
+      {interchange(transaction(body({"CLP*P1*1*12.3.4*0"}))),
+       false,
        {"error", "BAD_AMOUNT", "CLP03 has a non-numeric amount \"12.3.4\"", 6, std::nullopt}},
       {interchange(transaction({"BPR*I*0*C*CHK***********20240105", "N1*PR*P", "N1*PE*C*XX*1"})),
        false,
@@ -454,7 +493,8 @@ TEST(Parse835, EveryIssueCode) {
         "Payment date was placed in BPR15 instead of BPR16 (shifted check BPR); recovered "
         "automatically.",
         3, std::nullopt}},
-      {interchange(transaction({"BPR*I*0*C*CHK", "N1*PR*P", "N1*PE*C*XX*1"})), false,
+      {interchange(transaction({"BPR*I*0*C*CHK", "N1*PR*P", "N1*PE*C*XX*1"})),
+       false,
        {"warning", "BPR16_MISSING", "BPR16 (payment effective date) is missing or invalid.", 3,
         std::nullopt}},
       {interchange(transaction({"BPR*I*0*C*ACH************20240105", "N1*PR*P", "N1*PE*C*XX*1"})),
@@ -463,34 +503,43 @@ TEST(Parse835, EveryIssueCode) {
         "BPR12–BPR15 (receiver bank routing/account) are incomplete for an electronic payment.", 3,
         "Non-blocking: reconciliation still runs, but bank tie-out by account will need the TRN02 "
         "trace number."}},
-      {interchange(transaction({bpr, "N1*PR*P", "N1*PE*C*XX"})), false,
+      {interchange(transaction({bpr, "N1*PR*P", "N1*PE*C*XX"})),
+       false,
        {"warning", "N1PE_ID_MISSING", "N103/N104 (payee identifier) missing on N1*PE.", 5,
         std::nullopt}},
-      {interchange(transaction(body({"CLP*P7*1*10*9"}))), false,
+      {interchange(transaction(body({"CLP*P7*1*10*9"}))),
+       false,
        {"warning", "CLAIM_UNBALANCED", "Claim P7: CLP03 − ΣCAS ≠ CLP04 (off by 1.00)", 6,
         "The payer's adjustments do not explain the full difference between billed and paid. "
         "Review the claim before posting."}},
-      {interchange(transaction(body({"CLP*P7*1*10*9", "CAS*CO*45*1", "SVC*HC:97110*10*8"}))), false,
+      {interchange(transaction(body({"CLP*P7*1*10*9", "CAS*CO*45*1", "SVC*HC:97110*10*8"}))),
+       false,
        {"warning", "LINE_UNBALANCED", "Claim P7 line 97110: SVC02 − ΣCAS ≠ SVC03 (off by 2.00)", 8,
         std::nullopt}},
-      {interchange("ST*835*0001~" + bpr + "~N1*PR*P~N1*PE*C*XX*1~SE*25*0001~"), false,
+      {interchange("ST*835*0001~" + bpr + "~N1*PR*P~N1*PE*C*XX*1~SE*25*0001~"),
+       false,
        {"warning", "SE01_COUNT", "SE01 declares 25 segments but the transaction contains 5.", 6,
         "Envelope defect only. Amounts were still reconciled; tell the payer/clearinghouse if it "
         "repeats."}},
-      {interchange(transaction(parties)), false,
+      {interchange(transaction(parties)),
+       false,
        {"error", "NO_BPR", "Missing BPR (financial information) segment.", 2, std::nullopt}},
-      {interchange(transaction({bpr, "N1*PE*C*XX*1"})), false,
+      {interchange(transaction({bpr, "N1*PE*C*XX*1"})),
+       false,
        {"warning", "N1PR_MISSING", "Payer identification (N1*PR) is missing.", std::nullopt,
         std::nullopt}},
-      {interchange(transaction({bpr, "N1*PR*P"})), false,
+      {interchange(transaction({bpr, "N1*PR*P"})),
+       false,
        {"warning", "N1PE_MISSING", "Payee identification (N1*PE) is missing.", std::nullopt,
         std::nullopt}},
-      {interchange(transaction(body({"CLP*P1*1*10*10"}))), false,
-       {"warning", "PAYMENT_UNBALANCED",
-        "BPR02 (0.00) ≠ ΣCLP04 − ΣPLB (10.00); difference -10.00.", std::nullopt,
+      {interchange(transaction(body({"CLP*P1*1*10*10"}))),
+       false,
+       {"warning", "PAYMENT_UNBALANCED", "BPR02 (0.00) ≠ ΣCLP04 − ΣPLB (10.00); difference -10.00.",
+        std::nullopt,
         "The deposit does not tie out to the claims in this ERA. Check for missing claims or an "
         "unreported offset."}},
-      {interchange(transaction(body({"PLB*X*20231231*WO*0*72:FCN1*0"}))), false,
+      {interchange(transaction(body({"PLB*X*20231231*WO*0*72:FCN1*0"}))),
+       false,
        {"warning", "PLB_NO_REFERENCE", "PLB WO adjustment of 0.00 has no FCN/claim reference.", 6,
         "Ask the payer for the original claim number; untraceable takebacks are a common source of "
         "unapplied cash."}},
@@ -516,8 +565,9 @@ TEST(Parse835, SegmentCountAcceptsOnlyDecimalDigits) {
     std::string se01;
     bool flagged;
   };
-  const Case cases[] = {{"5", false}, {"005", false}, {" 5 ", false}, {"6", true},  {"+5", true},
-                        {"5.0", true}, {"0x5", true},  {"", true},     {"99999999999999999999", true}};
+  const Case cases[] = {{"5", false},  {"005", false}, {" 5 ", false},
+                        {"6", true},   {"+5", true},   {"5.0", true},
+                        {"0x5", true}, {"", true},     {"99999999999999999999", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.se01);
     RemitFile file = read(interchange(head + "SE*" + c.se01 + "*1~"));
@@ -547,8 +597,8 @@ TEST(Parse835, TransactionsAndInterchangesInOneFile) {
   // A foreign transaction without its SE swallows everything up to the next
   // SE, including an 835 that begins on the way.
   const std::string bpr = "BPR*I*0*C*CHK************20240105~N1*PR*P~N1*PE*C*XX*1~";
-  RemitFile swallowed = read(interchange("ST*999*1~AK1*HP*1~ST*835*2~" + bpr + "SE*6*2~" +
-                                         "ST*835*3~" + bpr + "SE*5*3~"));
+  RemitFile swallowed = read(
+      interchange("ST*999*1~AK1*HP*1~ST*835*2~" + bpr + "SE*6*2~" + "ST*835*3~" + bpr + "SE*5*3~"));
   ASSERT_EQ(swallowed.payments.size(), 1u);
   EXPECT_EQ(swallowed.payments[0].controlNumber, "3");
   EXPECT_EQ(swallowed.payments[0].transactionIndex, 0);
@@ -576,7 +626,8 @@ TEST(Parse835, CompositesAdjustmentsAndProviderAdjustments) {
       read(interchange(transaction({"BPR*I*0*C*CHK************20240105", "N1*PR*P", "N1*PE*C*XX*1",
                                     claim[0], claim[1], claim[2], claim[3]}) +
                        transaction({"BPR*I*0*C*CHK************20240105", "N1*PR*P", "N1*PE*C*XX*1",
-                                    claim[0], claim[2]}, "0002")));
+                                    claim[0], claim[2]},
+                                   "0002")));
   const Payment& p = file.payments.at(0);
   EXPECT_EQ(codes(p.issues), (std::vector<std::string>{"COMPONENT_SEP_MISMATCH"}));
   const ServiceLine& line = p.claims.at(0).serviceLines.at(0);
@@ -586,12 +637,13 @@ TEST(Parse835, CompositesAdjustmentsAndProviderAdjustments) {
   EXPECT_EQ(line.originalProcedure, "99214");
   EXPECT_EQ(line.originalModifiers, (std::vector<std::string>{"25", "59"}));
   EXPECT_EQ(p.plbs.at(0).adjustments.at(0), (PlbAdjustment{"FB", "X:Y", 0}));
-  EXPECT_EQ(codes(file.payments.at(1).issues), (std::vector<std::string>{"COMPONENT_SEP_MISMATCH"}));
+  EXPECT_EQ(codes(file.payments.at(1).issues),
+            (std::vector<std::string>{"COMPONENT_SEP_MISMATCH"}));
 
-  const Payment q = firstPayment(payment("0", {"CLP*P1*1*0*0",
-                         "SVC*HC:A1:M1::M2:M3:M4:M5*0*0***AD:B1:::X1:X2:X3:X4:X5",
-                         "CAS*CO*1*1*1*2*2**3*3*3*4*4*4*5*5*5*6*6*6*7*7*7*8*8*8*9*-1",
-                         "CAS*PR**5*1*6*6", "PLB*X*20231231*WO*0*L6:A:B*1.25**9*72*0"}));
+  const Payment q = firstPayment(
+      payment("0", {"CLP*P1*1*0*0", "SVC*HC:A1:M1::M2:M3:M4:M5*0*0***AD:B1:::X1:X2:X3:X4:X5",
+                    "CAS*CO*1*1*1*2*2**3*3*3*4*4*4*5*5*5*6*6*6*7*7*7*8*8*8*9*-1", "CAS*PR**5*1*6*6",
+                    "PLB*X*20231231*WO*0*L6:A:B*1.25**9*72*0"}));
   const ServiceLine& l = q.claims.at(0).serviceLines.at(0);
   EXPECT_EQ(l.modifiers, (std::vector<std::string>{"M1", "M2", "M3", "M4"}));
   EXPECT_EQ(l.originalQualifier, "AD");
@@ -610,15 +662,15 @@ TEST(Parse835, CompositesAdjustmentsAndProviderAdjustments) {
   std::vector<std::string> noReference;
   for (const Issue& i : q.issues)
     if (i.code == "PLB_NO_REFERENCE") noReference.push_back(i.message);
-  EXPECT_EQ(noReference, (std::vector<std::string>{
-                             "PLB WO adjustment of 0.00 has no FCN/claim reference.",
-                             "PLB 72 adjustment of 0.00 has no FCN/claim reference."}));
+  EXPECT_EQ(noReference,
+            (std::vector<std::string>{"PLB WO adjustment of 0.00 has no FCN/claim reference.",
+                                      "PLB 72 adjustment of 0.00 has no FCN/claim reference."}));
 }
 
 TEST(Parse835, CasTripletsEightAndEmptyReason) {
-  const Payment p = firstPayment(payment("0", {"CLP*P1*1*35*0",
-                         "CAS*CO*1*1**2*1**3*1**4*1**5*1**6*1**7*1**8*1*",
-                         "CAS*PR**9*1*45*27"}));
+  const Payment p =
+      firstPayment(payment("0", {"CLP*P1*1*35*0", "CAS*CO*1*1**2*1**3*1**4*1**5*1**6*1**7*1**8*1*",
+                                 "CAS*PR**9*1*45*27"}));
   const RemitClaim& c = p.claims.at(0);
   ASSERT_EQ(c.adjustments.size(), 9u);
   EXPECT_EQ(c.adjustments[7].carc, "8");
@@ -651,11 +703,26 @@ TEST(Parse835, PayeeIdentifiers) {
 }
 
 TEST(Parse835, SegmentsOutOfPlaceAreIgnored) {
-  const Payment p = firstPayment(payment("0", {"TRN*1*LATE", "CAS*CO*45*1", "SVC*HC:1*1*1", "NM1*QC*1*X", "AMT*AU*1",
-                         "MOA***MA01", "N1*PR*SECOND*XV*ID2", "REF*2U*IGNORED", "PER*CX*A*TE*1",
-                         "PER*CX*B", "LX*1", "CLP*P1*1*0*0", "DTM*472*20240101", "SVC*HC:2*0*0",
-                         "DTM*232*20240101", "AMT*AU*5", "LQ*XX*N1", "N1*PE*C2*XX*9", "LQ*HE*N2",
-                         "CAS*CO*45*0"}));
+  const Payment p = firstPayment(payment("0", {"TRN*1*LATE",
+                                               "CAS*CO*45*1",
+                                               "SVC*HC:1*1*1",
+                                               "NM1*QC*1*X",
+                                               "AMT*AU*1",
+                                               "MOA***MA01",
+                                               "N1*PR*SECOND*XV*ID2",
+                                               "REF*2U*IGNORED",
+                                               "PER*CX*A*TE*1",
+                                               "PER*CX*B",
+                                               "LX*1",
+                                               "CLP*P1*1*0*0",
+                                               "DTM*472*20240101",
+                                               "SVC*HC:2*0*0",
+                                               "DTM*232*20240101",
+                                               "AMT*AU*5",
+                                               "LQ*XX*N1",
+                                               "N1*PE*C2*XX*9",
+                                               "LQ*HE*N2",
+                                               "CAS*CO*45*0"}));
   EXPECT_EQ(p.traceNumber, "");
   EXPECT_EQ(p.payer.name, "SECOND");
   EXPECT_EQ(p.payer.id, "ID2");
@@ -666,7 +733,7 @@ TEST(Parse835, SegmentsOutOfPlaceAreIgnored) {
   EXPECT_FALSE(c.coverageAmount);
   EXPECT_TRUE(c.remarks.empty());
   const ServiceLine& l = c.serviceLines.at(0);
-  EXPECT_EQ(l.serviceDate, "");  // claim dates are never copied to lines
+  EXPECT_EQ(l.serviceDate, "");                            // claim dates are never copied to lines
   EXPECT_EQ(l.remarks, (std::vector<std::string>{"N2"}));  // LQ follows the open line in any state
   EXPECT_TRUE(l.adjustments.empty());
   EXPECT_EQ(c.adjustments.size(), 1u);  // a CAS after N1 belongs to the claim
@@ -674,8 +741,9 @@ TEST(Parse835, SegmentsOutOfPlaceAreIgnored) {
 }
 
 TEST(Parse835, ExtentsEndBeforeTheNextLoop) {
-  const Payment p = firstPayment(payment("0", {"CLP*P1*1*0*0", "SVC*HC:1*0*0", "DTM*472*20240101", "CLP*P2*1*0*0",
-                         "SVC*HC:2*0*0", "SVC*HC:3*0*0", "REF*6R*X", "LX*2", "CLP*P3*1*0*0"}));
+  const Payment p = firstPayment(
+      payment("0", {"CLP*P1*1*0*0", "SVC*HC:1*0*0", "DTM*472*20240101", "CLP*P2*1*0*0",
+                    "SVC*HC:2*0*0", "SVC*HC:3*0*0", "REF*6R*X", "LX*2", "CLP*P3*1*0*0"}));
   ASSERT_EQ(p.claims.size(), 3u);
   EXPECT_EQ(p.claims[0].segmentStart, 6);
   EXPECT_EQ(p.claims[0].segmentEnd, 8);
@@ -717,6 +785,39 @@ TEST(Parse835, EnvelopeFreeFileReadsNormally) {
   ASSERT_EQ(file.payments.size(), 1u);
   EXPECT_EQ(file.payments[0].version, "005010X221A1");  // from ST03
   EXPECT_EQ(content(file.payments[0]), content(read(fixture("balanced.835")).payments.at(0)));
+}
+
+// Sums that would pass the range of 64-bit cents stop at its ends rather
+// than wrapping round to a plausible-looking amount.
+TEST(Parse835, HugeAmountsSaturate) {
+  const Payment p = firstPayment(fixture("hostile/huge-amounts.835"));
+  EXPECT_EQ(p.claims.size(), 120u);
+  EXPECT_EQ(p.totals.sumClaimPaid, INT64_MAX);
+  EXPECT_FALSE(p.claims[0].balanced);
+  EXPECT_EQ(p.claims[0].balanceDiff, -399999999999999996);  // still exact
+  EXPECT_TRUE(find(p.issues, "SE01_COUNT"));
+}
+
+// Every fixture, and every input that ever made a reader fail (kept under
+// the fixtures folder), reads to a file or is refused with a message.
+TEST(Parse835, EveryFixtureReadsOrIsRefused) {
+  std::filesystem::path root =
+      std::string(QUORVIAL_SOURCE_DIR) + "/core/readers/tests/fixtures/835";
+  int files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    std::string text = fixture(std::filesystem::relative(entry.path(), root).string());
+    SCOPED_TRACE(entry.path().string());
+    try {
+      RemitFile file = read(text);
+      EXPECT_FALSE(file.payments.empty());
+      EXPECT_FALSE(nlohmann::json::parse(remitFileJson(file), nullptr, false).is_discarded());
+    } catch (const X12FatalError& e) {
+      EXPECT_FALSE(std::string(e.what()).empty());
+    }
+  }
+  EXPECT_GE(files, 15);
 }
 
 TEST(DollarsText, Table) {

@@ -1,21 +1,9 @@
 // Records of the file dispatcher and the claims CSV import, with the field
 // names the core writes.
-import type { Cents, Issue, PersonName, Delimiters } from './readers';
+import type { Cents, Issue, PersonName } from './readers';
+import type { RemitFile } from './remit';
 
 export type CsvRow = string[];
-
-/** A remittance file (its payments are read by the 835 reader). */
-export interface RemitFile {
-  id: string;
-  name: string;
-  size: number;
-  kind: '835';
-  payments: unknown[];
-  issues: Issue[];
-  /** The element list of every kept segment; position i is segment index i. */
-  segments: string[][];
-  delimiters: Delimiters;
-}
 
 export interface SubmittedLine {
   procedure: string;
