@@ -20,7 +20,7 @@ val readFileEntry(const std::string& name, const val& bytes, double counter) {
     std::string entry;
     {
       const std::string data = quorvial::wasm::bytesFromJs(bytes);
-      entry = readers::dumpJson(readers::readFile(name, data, next));
+      entry = readers::readFile(name, data, next);
     }
     val result = val::object();
     result.set("entryJson", val(entry));
