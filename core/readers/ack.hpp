@@ -2,12 +2,11 @@
 // Acknowledgements of submitted claims: the 277CA (claim by claim status from
 // the payer or clearinghouse) and the 999 (accepted or rejected transaction
 // sets with their syntax errors).
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "core/readers/issue.hpp"
 #include "core/readers/money.hpp"

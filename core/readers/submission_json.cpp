@@ -4,12 +4,9 @@
 namespace quorvial::readers {
 
 void to_json(nlohmann::json& j, const SubmittedLine& line) {
-  j = nlohmann::json{{"procedure", line.procedure},
-                     {"modifiers", line.modifiers},
-                     {"charge", line.charge},
-                     {"units", line.units},
-                     {"serviceDate", line.serviceDate},
-                     {"controlNumber", line.controlNumber},
+  j = nlohmann::json{{"procedure", line.procedure},     {"modifiers", line.modifiers},
+                     {"charge", line.charge},           {"units", line.units},
+                     {"serviceDate", line.serviceDate}, {"controlNumber", line.controlNumber},
                      {"revenueCode", line.revenueCode}};
   if (line.tooth) j["tooth"] = *line.tooth;
 }

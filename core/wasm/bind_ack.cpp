@@ -16,7 +16,9 @@ std::string parseAckJson(const std::string& text, const std::string& name,
   });
 }
 
-std::string ackLevelText(const std::string& category) { return readers::ackLevel(category); }
+std::string ackLevelText(const std::string& category) {
+  return readers::ackLevel(category);
+}
 
 }  // namespace
 
