@@ -2,7 +2,8 @@
 // in a worker.
 import { useEffect, useState } from 'react';
 
-import { formatCents, parseCents, splitSegments, startCoreWorker } from '../core';
+import { formatCents, parseCents, splitSegments } from '../core';
+import { startCoreWorker } from '../core/workerClient';
 
 const sample = 'ST*835*0001~BPR*I*1234.56*C~SE*3*0001~';
 
@@ -35,11 +36,15 @@ export function CoreStatus({ initialDemo }: { initialDemo: boolean }) {
 
   useEffect(() => {
     const core = startCoreWorker();
+    let current = true;
     Promise.all([core.call('splitSegments', sample), core.call('parseCents', '$1,234.56')]).then(
-      ([split, cents]) => setWorker({ state: 'ok', text: describe(split.segments.length, cents) }),
-      (error: unknown) => setWorker({ state: 'failed', text: String(error) }),
+      ([split, cents]) => current && setWorker({ state: 'ok', text: describe(split.segments.length, cents) }),
+      (error: unknown) => current && setWorker({ state: 'failed', text: String(error) }),
     );
-    return () => core.terminate();
+    return () => {
+      current = false;
+      core.terminate();
+    };
   }, []);
 
   return (

@@ -39,7 +39,11 @@ export function WatchFolderControl({ bridge, compact = false }: WatchFolderContr
     );
   };
   const stop = () => {
-    void bridge.stop().then(() => setFolder(null));
+    // A failed stop leaves the folder shown: the host is still watching it.
+    bridge.stop().then(
+      () => setFolder(null),
+      () => undefined,
+    );
   };
 
   if (compact) {

@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
 
-import { detectOs, initialDemoRequested, installNativeFeel } from './bootstrap';
+import { detectOs, initialDemoRequested, installNativeFeel, prepareDesktop } from './bootstrap';
+import { isDesktop } from './bridge';
 import { emitHook } from './shell';
 
 describe('bootstrap', () => {
@@ -62,5 +63,44 @@ describe('bootstrap', () => {
       document.body.dispatchEvent(event);
       expect(event.defaultPrevented).toBe(cancelled);
     });
+  });
+});
+
+describe('prepareDesktop', () => {
+  // A window whose address and user agent the test chooses, over jsdom's document.
+  function fakeWindow(port: string): Window {
+    return {
+      document,
+      navigator: { userAgent: 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15' },
+      location: { port },
+      addEventListener: window.addEventListener.bind(window),
+      removeEventListener: window.removeEventListener.bind(window),
+    } as unknown as Window;
+  }
+
+  function cancelled(type: 'contextmenu' | 'keydown'): boolean {
+    const event =
+      type === 'contextmenu'
+        ? new MouseEvent('contextmenu', { bubbles: true, cancelable: true })
+        : new KeyboardEvent('keydown', { key: 'F5', bubbles: true, cancelable: true });
+    document.body.dispatchEvent(event);
+    return event.defaultPrevented;
+  }
+
+  it.each([
+    ['', true],
+    ['8080', true],
+    ['1420', false],
+  ])('on port %j sets the root attributes and the bridge; menu and reload cancelled: %s', (port, guarded) => {
+    const undo = prepareDesktop(fakeWindow(port));
+    try {
+      expect(document.documentElement.dataset.os).toBe('linux');
+      expect(document.documentElement.dataset.shell).toBe('desktop');
+      expect(isDesktop()).toBe(true);
+      expect(cancelled('contextmenu')).toBe(guarded);
+      expect(cancelled('keydown')).toBe(guarded);
+    } finally {
+      undo();
+    }
   });
 });

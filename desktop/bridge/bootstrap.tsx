@@ -50,14 +50,19 @@ export interface BootstrapOptions {
   win?: Window;
 }
 
-/** Steps before the render: the operating system, the bridge, links and keys. */
-export function prepareDesktop(win: Window = window): void {
+/** Steps before the render: the operating system, the bridge, links and keys. Returns the undo of the listeners. */
+export function prepareDesktop(win: Window = window): () => void {
   const root = win.document.documentElement;
   root.dataset.os = detectOs(win.navigator.userAgent);
   root.dataset.shell = 'desktop';
   installBridge(desktopMembers());
-  installLinkCapture(win.document, openUrl);
-  if (win.location.port !== developmentPort) installNativeFeel(win);
+  const removeLinks = installLinkCapture(win.document, openUrl);
+  // The development server keeps the browser's menu and reload keys.
+  const removeFeel = win.location.port !== developmentPort ? installNativeFeel(win) : () => undefined;
+  return () => {
+    removeLinks();
+    removeFeel();
+  };
 }
 
 export function initialDemoRequested(search: string): boolean {

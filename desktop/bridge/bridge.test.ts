@@ -34,6 +34,7 @@ describe('invoke', () => {
     expect(await invoke('take_incoming')).toEqual(['x']);
     expect(await invoke('read_incoming', { path: '/a' })).toEqual(new Uint8Array([1, 2]));
     await invoke('save_export', new Uint8Array([7]), { 'x-file-name': 'a.csv' });
+    await invoke('plugin:opener|open_url', { url: 'https://app.quorvial.com/' });
     setTransport(null);
 
     expect(seen.map(([url, init]) => [url, init.method, init.headers, init.body])).toEqual([
@@ -44,6 +45,13 @@ describe('invoke', () => {
         'POST',
         { 'content-type': 'application/octet-stream', 'x-file-name': 'a.csv' },
         new Uint8Array([7]),
+      ],
+      // A shell command's name is escaped in the address; the host decodes it.
+      [
+        'quorvial://localhost/ipc/plugin%3Aopener%7Copen_url',
+        'POST',
+        { 'content-type': 'application/json' },
+        '{"url":"https://app.quorvial.com/"}',
       ],
     ]);
   });
@@ -117,8 +125,13 @@ describe('watch', () => {
     expect(await watch.choose()).toBe(result);
     const setCall = host.calls.find((c) => c.command === 'watch_set');
     expect(setCall?.json).toEqual(set === undefined ? undefined : { path: set });
-    expect(host.calls[0]?.json).toEqual({
-      title: 'Choose the folder where your clearinghouse saves ERA / 277CA / 999 files',
+    expect(host.calls[0]).toMatchObject({
+      command: 'plugin:dialog|open',
+      json: {
+        directory: true,
+        multiple: false,
+        title: 'Choose the folder where your clearinghouse saves ERA / 277CA / 999 files',
+      },
     });
   });
 

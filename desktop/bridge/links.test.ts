@@ -65,9 +65,9 @@ describe('link capture', () => {
     expect(click('<a href="https://other.test/">o</a>').defaultPrevented).toBe(true);
     expect(click('<a href="http://app.quorvial.com/x">o</a>').defaultPrevented).toBe(true);
     await settle();
-    expect(host.calls.map((c) => c.json)).toEqual([
-      { url: 'https://other.test/' },
-      { url: 'http://app.quorvial.com/x' },
+    expect(host.calls.map((c) => [c.command, c.json])).toEqual([
+      ['plugin:opener|open_url', { url: 'https://other.test/' }],
+      ['plugin:opener|open_url', { url: 'http://app.quorvial.com/x' }],
     ]);
     expect(host.opened).toEqual([]);
   });

@@ -6,12 +6,15 @@
 // tests a test transport stands in for the IPC (setTransport).
 import { ipcBase } from './config';
 
-/** The shell's own commands the page uses, beside the program's commands. */
+/**
+ * The shell's own commands the page uses, beside the program's commands. The
+ * host grants these by name (and checks the opener's address itself).
+ */
 export const shellCommands = {
   /** {"url"}: opens a web address in the system browser if the allow-list admits it. */
-  openUrl: 'open_url',
-  /** {"title"}: the folder dialog; answers the chosen folder, or null when cancelled, once it closes. */
-  pickFolder: 'pick_folder',
+  openUrl: 'plugin:opener|open_url',
+  /** {"directory", "multiple", "title"}: answers once the dialog closes. */
+  dialogOpen: 'plugin:dialog|open',
 } as const;
 
 /** The name of the global function through which the host delivers events. */
@@ -93,9 +96,23 @@ export async function openUrl(url: string): Promise<void> {
   await invoke(shellCommands.openUrl, { url });
 }
 
-/** The host's folder dialog (one folder): the chosen path, or null when cancelled. */
+export interface DialogOpenOptions {
+  directory: boolean;
+  multiple: boolean;
+  title: string;
+}
+
+/** The host's open dialog: the chosen path (a list with `multiple`), or null when cancelled. */
+export async function dialogOpen(options: DialogOpenOptions): Promise<string | string[] | null> {
+  const chosen = await invoke<unknown>(shellCommands.dialogOpen, options);
+  if (typeof chosen === 'string') return chosen;
+  if (Array.isArray(chosen)) return chosen.filter((entry): entry is string => typeof entry === 'string');
+  return null;
+}
+
+/** The folder dialog for one folder: its path, or null when cancelled. */
 export async function pickFolder(title: string): Promise<string | null> {
-  const chosen = await invoke<unknown>(shellCommands.pickFolder, { title });
+  const chosen = await dialogOpen({ directory: true, multiple: false, title });
   return typeof chosen === 'string' ? chosen : null;
 }
 

@@ -1,4 +1,6 @@
-// The page's one door to the WebAssembly core.
+// The page's one door to the WebAssembly core, for the page and for workers.
+// The core worker's client is imported from './workerClient' on its own, so
+// that a worker importing this file does not bundle a second worker.
 export { loadCore, coreModule, isCoreLoaded } from './load';
 export * from './bindings';
 export * from './dispatch';
@@ -6,4 +8,3 @@ export * from './csvImport';
 export type { CoreModule, CoreModuleOptions, FormatCentsOptions } from './module';
 export type * from './types';
 export { X12_FATAL_ERROR } from './types';
-export { startCoreWorker, type CoreWorker } from './workerClient';

@@ -101,15 +101,15 @@ export function installFakeHost(options: FakeHostOptions = {}): FakeHost {
         host.watched = path;
         return jsonReply(path);
       }
-      case 'pick_folder':
-        return jsonReply(options.pickedFolder ?? null);
+      case 'plugin:dialog|open':
+        return jsonReply(args.directory === true ? (options.pickedFolder ?? null) : null);
       case 'save_export':
         if (!call.bytes) return refusal('expected raw binary export payload');
         return jsonReply(null);
       case 'open_files_dialog':
       case 'import_folder_dialog':
         return jsonReply(null);
-      case 'open_url': {
+      case 'plugin:opener|open_url': {
         const target = String(args.url);
         if (!(options.allowedUrls ?? []).some((prefix) => target.startsWith(prefix))) {
           return refusal('This address may not be opened.');
