@@ -72,4 +72,3 @@ void BM_Parse835(benchmark::State& state) {
 BENCHMARK(BM_ReadFileToJson)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Parse835)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-BENCHMARK_MAIN();

@@ -44,10 +44,6 @@ std::vector<readers::CsvTemplate> templateList(const std::string& jsonText) {
   return out;
 }
 
-std::string dumpOrdered(const nlohmann::ordered_json& j) {
-  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
 std::string normalizeHeaderText(const std::string& text) { return readers::normalizeHeader(text); }
 
 std::string autoMapColumnsJson(const std::string& headerJson, const std::string& system) {
@@ -66,7 +62,7 @@ std::string makeCsvTemplateJson(const std::string& name, const std::string& syst
     auto tpl = readers::makeCsvTemplate(name, system, textList(headerJson),
                                         readers::mappingFromJson(parseJson(mappingJson)),
                                         static_cast<std::int64_t>(nowMs), random4, given);
-    return dumpOrdered(readers::orderedTemplateJson(tpl));
+    return readers::dumpJson(readers::orderedTemplateJson(tpl));
   });
 }
 
@@ -89,7 +85,7 @@ std::string importCsvTemplatesJson(const std::string& text, double nowMs) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const auto& tpl : readers::importCsvTemplates(text, static_cast<std::int64_t>(nowMs)))
       list.push_back(readers::orderedTemplateJson(tpl));
-    return dumpOrdered(list);
+    return readers::dumpJson(list);
   });
 }
 
@@ -126,7 +122,7 @@ std::string csvImportTablesJson() {
     fields.push_back({{"key", f.key}, {"label", f.label}, {"required", f.required}});
   nlohmann::json systems = nlohmann::json::array();
   for (auto s : readers::pmSystems) systems.push_back(s);
-  return readers::dumpJson({{"csvClaimFields", fields}, {"pmSystems", systems}});
+  return readers::dumpJson(nlohmann::json{{"csvClaimFields", fields}, {"pmSystems", systems}});
 }
 
 }  // namespace
