@@ -71,4 +71,3 @@ void BM_Parse835(benchmark::State& state) {
 // Argument: 0 for "~" terminators, 1 for line feeds.
 BENCHMARK(BM_ReadFileToJson)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Parse835)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-

@@ -68,14 +68,15 @@ struct Writer {
 };
 
 inline std::string isa(const std::string& control, bool lineFeeds) {
-  return "ISA*00*          *00*          *ZZ*QUORVIALPAYER  *ZZ*QUORVIALCLINIC *240105*1200*^*00501*" +
+  return "ISA*00*          *00*          *ZZ*QUORVIALPAYER  *ZZ*QUORVIALCLINIC "
+         "*240105*1200*^*00501*" +
          control + "*0*P*:" + (lineFeeds ? "\n" : "~");
 }
 
-constexpr const char* kLast[] = {"SMITH", "JOHNSON", "GARCIA", "NGUYEN", "PATEL", "MUELLER",
-                                 "OKAFOR", "ROSSI", "KIM", "DUBOIS", "SILVA", "COHEN"};
-constexpr const char* kFirst[] = {"ANA", "JAMES", "MARIA", "WEI", "PRIYA", "LUKAS",
-                                  "CHIDI", "GIULIA", "MIN", "CLAIRE", "JOAO", "NOA"};
+constexpr const char* kLast[] = {"SMITH",  "JOHNSON", "GARCIA", "NGUYEN", "PATEL", "MUELLER",
+                                 "OKAFOR", "ROSSI",   "KIM",    "DUBOIS", "SILVA", "COHEN"};
+constexpr const char* kFirst[] = {"ANA",   "JAMES",  "MARIA", "WEI",    "PRIYA", "LUKAS",
+                                  "CHIDI", "GIULIA", "MIN",   "CLAIRE", "JOAO",  "NOA"};
 constexpr const char* kCodes[] = {"99213", "99214", "99203", "97110", "97140", "90837",
                                   "90834", "36415", "80053", "J1100", "G0283", "93000"};
 constexpr const char* kModifiers[] = {"25", "59", "GT", "95", "KX", "GP"};
@@ -153,8 +154,8 @@ inline void write835Transaction(Writer& w, Rng& rng, int file, const std::vector
   for (const auto& c : claims) {
     const int sign = c.status == 22 ? -1 : 1;
     w.seg("CLP*" + c.pcn + "*" + std::to_string(c.status) + "*" + money(sign * c.charge) + "*" +
-          money(sign * c.paid) + "*" + (c.patient ? money(sign * c.patient) : "") + "*12*" +
-          "ICN" + c.pcn.substr(1) + (c.status == 22 ? "9" : "") + "*11*1");
+          money(sign * c.paid) + "*" + (c.patient ? money(sign * c.patient) : "") + "*12*" + "ICN" +
+          c.pcn.substr(1) + (c.status == 22 ? "9" : "") + "*11*1");
     w.seg("NM1*QC*1*" + c.last + "*" + c.first + "****MI*" + c.member);
     if (rng.chance(30)) w.seg("NM1*82*1*WELBY*MARCUS****XX*1987654321");
     w.seg("DTM*232*" + c.date);
@@ -168,13 +169,15 @@ inline void write835Transaction(Writer& w, Rng& rng, int file, const std::vector
         w.seg("LQ*HE*N290");
       } else {
         w.seg("CAS*CO*45*" + money(sign * l.contractual));
-        if (l.patient) w.seg(std::string("CAS*PR*") + (rng.chance(50) ? "2" : "3") + "*" +
-                             money(sign * l.patient));
+        if (l.patient)
+          w.seg(std::string("CAS*PR*") + (rng.chance(50) ? "2" : "3") + "*" +
+                money(sign * l.patient));
         w.seg("AMT*B6*" + money(sign * (l.charge - l.contractual)));
       }
     }
   }
-  if (plb) w.seg("PLB*1234567893*20241231*WO:" + pad(rng.below(100000), 6) + "*" + money(plbAmount));
+  if (plb)
+    w.seg("PLB*1234567893*20241231*WO:" + pad(rng.below(100000), 6) + "*" + money(plbAmount));
   w.seg("SE*" + std::to_string(w.count - start + 1) + "*" + st);
 }
 
@@ -271,8 +274,7 @@ inline GeneratedSet generateSet(Rng& rng, int file, const CorpusOptions& options
 
 // One 835 of about `targetBytes`: one interchange whose transactions of 100
 // claims each are repeated with fresh claims until the size is reached.
-inline std::string generateLargeRemit(std::uint64_t seed, std::size_t targetBytes,
-                                      bool lineFeeds) {
+inline std::string generateLargeRemit(std::uint64_t seed, std::size_t targetBytes, bool lineFeeds) {
   using namespace detail;
   Rng rng(seed);
   const std::string end = lineFeeds ? "\n" : "~";

@@ -2,11 +2,10 @@
 // One loaded file (already taken out of its archive) to its ParseEntry:
 // decoded, sniffed and handed to the 835, 837, acknowledgement or CSV reader.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace quorvial::readers {
 

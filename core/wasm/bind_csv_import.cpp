@@ -30,7 +30,8 @@ readers::CsvRows rowList(const std::string& jsonText) {
   for (const auto& row : j) {
     rows.emplace_back();
     if (!row.is_array()) continue;
-    for (const auto& cell : row) rows.back().push_back(cell.is_string() ? cell.get<std::string>() : "");
+    for (const auto& cell : row)
+      rows.back().push_back(cell.is_string() ? cell.get<std::string>() : "");
   }
   return rows;
 }
@@ -44,7 +45,9 @@ std::vector<readers::CsvTemplate> templateList(const std::string& jsonText) {
   return out;
 }
 
-std::string normalizeHeaderText(const std::string& text) { return readers::normalizeHeader(text); }
+std::string normalizeHeaderText(const std::string& text) {
+  return readers::normalizeHeader(text);
+}
 
 std::string autoMapColumnsJson(const std::string& headerJson, const std::string& system) {
   return guarded([&] {
@@ -97,7 +100,9 @@ std::string csvTemplateFileNameText(double nowMs) {
   return readers::csvTemplateFileName(static_cast<std::int64_t>(nowMs));
 }
 
-std::string normalizeDateText(const std::string& text) { return readers::normalizeDate(text); }
+std::string normalizeDateText(const std::string& text) {
+  return readers::normalizeDate(text);
+}
 
 std::string buildCsvClaimsJson(const std::string& rowsJson, const std::string& mappingJson,
                                const std::string& fileName, const std::string& fileId) {

@@ -35,7 +35,8 @@ int parseCommand(const std::vector<std::string>& args) {
     try {
       for (auto& member : cli::readZip(name, bytes)) files.push_back(std::move(member));
     } catch (const cli::ZipError& e) {
-      archiveErrors.push_back(readers::errorEntry(name, std::string(readers::kZipFailedPrefix) + e.what()));
+      archiveErrors.push_back(
+          readers::errorEntry(name, std::string(readers::kZipFailedPrefix) + e.what()));
     }
   }
   // Entries are written one at a time: a large remittance's text is big

@@ -2,12 +2,13 @@
 //   Writes N sets of remit-NNNN.835, claims-NNNN.837 and acks-NNNN.277 into
 //   DIR (the 837 and 277CA cover the 835's claims); with --large-mb, one
 //   large.835 of about that many MB instead.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
-#include <sys/stat.h>
 
 #include "bench/generator/corpus.hpp"
 
@@ -16,7 +17,8 @@ namespace {
 bool writeFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
-  if (!out) std::cerr << "quorvial-corpus: cannot write " << path << ": " << std::strerror(errno) << "\n";
+  if (!out)
+    std::cerr << "quorvial-corpus: cannot write " << path << ": " << std::strerror(errno) << "\n";
   return static_cast<bool>(out);
 }
 
@@ -41,13 +43,20 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc) throw std::invalid_argument(arg);
         return argv[++i];
       };
-      if (arg == "--seed") seed = std::stoull(value());
-      else if (arg == "--files") files = std::stoi(value());
-      else if (arg == "--claims") options.claimsPerFile = std::stoi(value());
-      else if (arg == "--line-feeds") options.lineFeeds = true;
-      else if (arg == "--large-mb") largeMb = std::stol(value());
-      else if (!arg.empty() && arg[0] == '-') return usage();
-      else dir = arg;
+      if (arg == "--seed")
+        seed = std::stoull(value());
+      else if (arg == "--files")
+        files = std::stoi(value());
+      else if (arg == "--claims")
+        options.claimsPerFile = std::stoi(value());
+      else if (arg == "--line-feeds")
+        options.lineFeeds = true;
+      else if (arg == "--large-mb")
+        largeMb = std::stol(value());
+      else if (!arg.empty() && arg[0] == '-')
+        return usage();
+      else
+        dir = arg;
     }
   } catch (const std::exception&) {
     return usage();

@@ -15,11 +15,12 @@ nlohmann::json read(std::string_view name, std::string_view bytes, std::int64_t&
 const std::string kIsa =
     "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       "
     "*240105*1200*^*00501*000000001*0*P*:~";
-const std::string k835 = kIsa +
-                         "GS*HP*S*R*20240105*1200*1*X*005010X221A1~ST*835*0001~"
-                         "BPR*I*100*C*CHK************20240105~TRN*1*123*1~"
-                         "N1*PR*ACME~N1*PE*CLINIC*XX*1234567893~"
-                         "CLP*P1*1*100*100**MC*ICN1~NM1*QC*1*DO\xC9*JOS\xC9~SE*8*0001~GE*1*1~IEA*1*1~";
+const std::string k835 =
+    kIsa +
+    "GS*HP*S*R*20240105*1200*1*X*005010X221A1~ST*835*0001~"
+    "BPR*I*100*C*CHK************20240105~TRN*1*123*1~"
+    "N1*PR*ACME~N1*PE*CLINIC*XX*1234567893~"
+    "CLP*P1*1*100*100**MC*ICN1~NM1*QC*1*DO\xC9*JOS\xC9~SE*8*0001~GE*1*1~IEA*1*1~";
 const std::string k837 = kIsa +
                          "GS*HC*S*R*20240105*1200*1*X*005010X222A1~ST*837*0001*005010X222A1~"
                          "BHT*0019*00*1*20240105*1200*CH~CLM*P1*100***11:B:1~SE*4*0001~";
