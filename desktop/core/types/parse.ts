@@ -4,13 +4,117 @@ import type { Cents, Issue, PersonName, Delimiters } from './readers';
 
 export type CsvRow = string[];
 
-/** A remittance file (its payments are read by the 835 reader). */
+export interface Adjustment {
+  group: string;
+  carc: string;
+  amount: Cents;
+  quantity?: string;
+  segmentIndex: number;
+}
+
+export interface PlbAdjustment {
+  reason: string;
+  reference: string;
+  /** Signed as written; positive reduces the payment. */
+  amount: Cents;
+}
+
+export interface PlbRecord {
+  providerId: string;
+  fiscalPeriodDate: string;
+  adjustments: PlbAdjustment[];
+  segmentIndex: number;
+}
+
+export interface ServiceLine {
+  id: string;
+  qualifier: string;
+  procedure: string;
+  modifiers: string[];
+  charge: Cents;
+  paid: Cents;
+  revenueCode: string;
+  units: string;
+  originalQualifier: string;
+  originalProcedure: string;
+  originalModifiers: string[];
+  originalUnits: string;
+  serviceDate: string;
+  serviceDateEnd: string;
+  adjustments: Adjustment[];
+  allowed: Cents | null;
+  remarks: string[];
+  controlNumber: string;
+  renderingNpi: string;
+  segmentStart: number;
+  segmentEnd: number;
+  balanced: boolean;
+  balanceDiff: Cents;
+}
+
+export interface RemitClaim {
+  id: string;
+  pcn: string;
+  status: string;
+  charge: Cents;
+  paid: Cents;
+  patientResponsibility: Cents;
+  filingIndicator: string;
+  payerClaimControl: string;
+  facilityCode: string;
+  frequency: string;
+  drg: string;
+  patient: PersonName;
+  insured: PersonName | null;
+  correctedPatient: PersonName | null;
+  renderingNpi: string;
+  crossoverPayer?: string;
+  statementFrom: string;
+  statementTo: string;
+  receivedDate: string;
+  adjustments: Adjustment[];
+  serviceLines: ServiceLine[];
+  remarks: string[];
+  coverageAmount: Cents | null;
+  interestAmount: Cents | null;
+  segmentStart: number;
+  segmentEnd: number;
+  balanced: boolean;
+  balanceDiff: Cents;
+}
+
+export interface Payment {
+  id: string;
+  fileId: string;
+  fileName: string;
+  transactionIndex: number;
+  controlNumber: string;
+  version: string;
+  handlingCode: string;
+  amount: Cents;
+  creditDebit: string;
+  method: string;
+  paymentDate: string;
+  traceNumber: string;
+  payerTin: string;
+  productionDate: string;
+  payer: { name: string; id: string; idQualifier: string; contact: string };
+  payee: { name: string; npi: string; tin: string; idQualifier: string };
+  claims: RemitClaim[];
+  plbs: PlbRecord[];
+  issues: Issue[];
+  totals: { sumClaimPaid: Cents; sumPlb: Cents; expectedPayment: Cents; diff: Cents; balanced: boolean };
+  segmentStart: number;
+  segmentEnd: number;
+}
+
+/** A remittance file. */
 export interface RemitFile {
   id: string;
   name: string;
   size: number;
   kind: '835';
-  payments: unknown[];
+  payments: Payment[];
   issues: Issue[];
   /** The element list of every kept segment; position i is segment index i. */
   segments: string[][];
@@ -57,13 +161,48 @@ export interface SubmissionFile {
   issues: Issue[];
 }
 
-/** A 277CA or 999 file (its acknowledgements are read by the ack reader). */
+export interface ClaimAck {
+  id: string;
+  fileName: string;
+  pcn: string;
+  payerName: string;
+  payerId: string;
+  providerNpi: string;
+  providerTin: string;
+  patient: { last: string; first: string };
+  category: string;
+  statusCode: string;
+  entity: string;
+  level: 'accepted' | 'received' | 'rejected' | 'other';
+  statusDate: string;
+  charge: Cents | null;
+  payerClaimNumber: string;
+  clearinghouseTrace: string;
+  serviceDate: string;
+  messages: string[];
+  segmentIndex: number;
+}
+
+export interface BatchAck {
+  id: string;
+  fileName: string;
+  gsControl: string;
+  stControl: string;
+  transactionSet: string;
+  result: string;
+  rejected: boolean;
+  ackDate: string;
+  errors: string[];
+}
+
+/** A 277CA or 999 file. */
 export interface AckFile {
   id: string;
   name: string;
-  kind: string;
+  kind: '277CA' | '999';
+  claims: ClaimAck[];
+  batches: BatchAck[];
   issues: Issue[];
-  [field: string]: unknown;
 }
 
 export type ParseEntry =
