@@ -2,3 +2,4 @@
 // this file only gathers them, so callers import every type from one place.
 export * from './types/readers';
 export * from './types/parse';
+export * from './types/engine';

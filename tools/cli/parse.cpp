@@ -6,39 +6,19 @@
 #include "core/readers/dispatch.hpp"
 #include "core/readers/json.hpp"
 #include "tools/cli/commands.hpp"
-#include "tools/cli/zip_archive.hpp"
+#include "tools/cli/inputs.hpp"
 
 namespace {
 
 namespace readers = quorvial::readers;
 namespace cli = quorvial::cli;
 
-std::string baseName(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 int parseCommand(const std::vector<std::string>& args) {
   if (args.empty()) {
     std::cerr << "usage: quorvial-core parse FILE...\n";
     return 2;
   }
-  nlohmann::json archiveErrors = nlohmann::json::array();
-  std::vector<cli::ZipMember> files;
-  for (const auto& path : args) {
-    const std::string name = baseName(path);
-    std::string bytes = cli::readFile(path);
-    if (!cli::looksLikeZip(name, bytes)) {
-      files.push_back({name, std::move(bytes)});
-      continue;
-    }
-    try {
-      for (auto& member : cli::readZip(name, bytes)) files.push_back(std::move(member));
-    } catch (const cli::ZipError& e) {
-      archiveErrors.push_back(
-          readers::errorEntry(name, std::string(readers::kZipFailedPrefix) + e.what()));
-    }
-  }
+  cli::Inputs inputs = cli::expandInputs(args);
   // Entries are written one at a time: a large remittance's text is big
   // enough that holding every entry at once would double the peak.
   std::cout << "[";
@@ -47,7 +27,10 @@ int parseCommand(const std::vector<std::string>& args) {
     std::cout << (first ? "" : ",") << entry;
     first = false;
   };
-  for (const auto& error : archiveErrors) emit(readers::dumpJson(error));
+  for (const auto& [name, reason] : inputs.archiveErrors)
+    emit(readers::dumpJson(
+        readers::errorEntry(name, std::string(readers::kZipFailedPrefix) + reason)));
+  auto& files = inputs.files;
   std::int64_t counter = 0;
   for (std::size_t i = 0; i < files.size() && i < readers::maxFilesPerParse; ++i) {
     emit(readers::readFile(files[i].name, files[i].bytes, counter));
