@@ -1,14 +1,7 @@
 // The analysis records as the core returns them (amounts in cents, dates as
 // ISO text, empty when absent).
+import type { Adjustment } from './parse';
 import type { Cents } from './readers';
-
-export interface Adjustment {
-  group: string;
-  carc: string;
-  amount: Cents;
-  quantity?: string;
-  segmentIndex: number;
-}
 
 export interface FeeRate {
   id: string;
