@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/readers/ack.hpp"
+#include "core/readers/json.hpp"
 #include "core/readers/submission.hpp"
 
 namespace {
@@ -45,6 +46,21 @@ void BM_Parse837(benchmark::State& state) {
                           static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_Parse837)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The JSON text the page receives, written from records already read.
+void BM_SubmissionJson(benchmark::State& state) {
+  std::string text = big837(static_cast<int>(state.range(0)));
+  readers::SubmissionFile file = readers::parse837(text, "big.837", {"s1"});
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string json = readers::submissionFileJson(file);
+    bytes = json.size();
+    benchmark::DoNotOptimize(json);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_SubmissionJson)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_Parse277ca(benchmark::State& state) {
   std::string text = big277(static_cast<int>(state.range(0)));

@@ -187,6 +187,9 @@ AckFile parse277ca(const std::vector<Segment>& segments, std::string_view name,
 AckFile parse999(const std::vector<Segment>& segments, std::string_view name,
                  std::string_view fileId);
 
+// The file's JSON text as the page receives it (the same values as dumpJson
+// of the tree form, written directly).
+std::string ackFileJson(const AckFile& file);
 void to_json(nlohmann::json& j, const AckPatient& patient);
 void to_json(nlohmann::json& j, const ClaimAck& claim);
 void to_json(nlohmann::json& j, const BatchAck& batch);

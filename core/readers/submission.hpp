@@ -73,6 +73,9 @@ inline constexpr const char* kNoClaimsMessage = "No CLM segments found in 837 fi
 SubmissionFile parse837(std::string_view text, std::string_view name,
                         const Parse837Options& options);
 
+// The file's JSON text as the page receives it (the same values as dumpJson
+// of the tree form, written directly).
+std::string submissionFileJson(const SubmissionFile& file);
 void to_json(nlohmann::json& j, const SubmittedLine& line);
 void to_json(nlohmann::json& j, const SubmittedClaim& claim);
 void to_json(nlohmann::json& j, const SubmissionFile& file);

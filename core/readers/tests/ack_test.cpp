@@ -480,6 +480,10 @@ TEST(AckJson, NullChargeAndFieldNames) {
     EXPECT_TRUE(batch.contains(key)) << key;
   EXPECT_EQ(batch["rejected"], true);
   EXPECT_EQ(j["issues"][0]["segmentIndex"], 52);
+  EXPECT_EQ(nlohmann::json::parse(ackFileJson(file)), j);
+  std::string text = ackFileJson(file);
+  // Fields in the order the records list them.
+  EXPECT_EQ(text.rfind("{\"id\":\"a3\",\"name\":\"277ca_claims.edi\",\"kind\":\"277CA\",\"claims\":[", 0), 0u);
 }
 
 }  // namespace

@@ -332,6 +332,14 @@ TEST(Parse837, JsonForm) {
   EXPECT_FALSE(claim["lines"][1].contains("tooth"));
   EXPECT_EQ(claim["lines"][1]["modifiers"], nlohmann::json::array());
 
+  // The page's text carries the same values; quotes, control characters and
+  // bytes that are not UTF-8 come out escaped or replaced, never as bad JSON.
+  EXPECT_EQ(nlohmann::json::parse(submissionFileJson(file)), j);
+  SubmissionFile odd = parse837("ST*837*1~CLM*A\"\\\x01\xFF*1~", "odd\"name", {"s1"});
+  nlohmann::json oddJson = nlohmann::json::parse(submissionFileJson(odd));
+  EXPECT_EQ(oddJson["name"], "odd\"name");
+  EXPECT_EQ(oddJson["claims"][0]["pcn"], "A\"\\\x01\xEF\xBF\xBD");
+
   nlohmann::json bare = readSegments({"ST*837*", "CLM*A*"}).claims[0];
   for (const char* absent : {"billType", "gsControl", "stControl", "originalIcn"})
     EXPECT_FALSE(bare.contains(absent)) << absent;
