@@ -53,7 +53,8 @@ const std::vector<PmSystemPhrases> pmSystemSynonyms = {
     {"Tebra / Kareo", "dos", {"service from date", "dos from", "from date", "date of service"}},
     {"Tebra / Kareo", "cpt", {"procedure code", "cpt code", "cpt"}},
     {"Tebra / Kareo", "charge", {"total charge", "charge amount", "billed"}},
-    {"Tebra / Kareo", "submitted",
+    {"Tebra / Kareo",
+     "submitted",
      {"claim created date", "billed date", "date billed", "created date"}},
     {"Office Ally", "pcn", {"claim #", "claim number", "patient control number", "pcn"}},
     {"Office Ally", "patientLast", {"patient last name", "last name"}},
@@ -171,7 +172,9 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
   return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
 
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Up to `most` ASCII digits from `pos`; their count.
 std::size_t digitRun(std::string_view s, std::size_t pos, std::size_t most) {
@@ -256,7 +259,9 @@ std::vector<std::pair<std::string, std::string>> fieldHeaders(const nlohmann::js
 
 }  // namespace
 
-bool isCsvClaimField(std::string_view key) { return fieldIndex(key) < csvClaimFields.size(); }
+bool isCsvClaimField(std::string_view key) {
+  return fieldIndex(key) < csvClaimFields.size();
+}
 
 std::string normalizeHeader(std::string_view input) {
   // A run mixing "_", "-" and white space ends up one blank either way: the
@@ -446,8 +451,7 @@ SubmissionFile buildCsvClaims(const CsvRows& rows, const ColumnMapping& mapping,
 
   const auto cell = [&](const std::vector<std::string>& row, std::string_view key) -> std::string {
     auto it = mapping.find(key);
-    if (it == mapping.end() || it->second < 0 ||
-        static_cast<std::size_t>(it->second) >= row.size())
+    if (it == mapping.end() || it->second < 0 || static_cast<std::size_t>(it->second) >= row.size())
       return {};
     return std::string(text::trim(row[static_cast<std::size_t>(it->second)]));
   };

@@ -17,37 +17,39 @@ nlohmann::json errorEntry(std::string_view name, std::string_view message) {
   return nlohmann::json{{"type", "error"}, {"name", name}, {"message", message}};
 }
 
-nlohmann::json readFile(std::string_view name, std::string_view bytes, std::int64_t& counter) {
+std::string readFile(std::string_view name, std::string_view bytes, std::int64_t& counter) {
   try {
     const std::string text = decodeText(bytes);
     const std::string_view type = sniffFileType(text);
     if (type == "835") {
       const std::string id = "r" + std::to_string(++counter);
-      RemitFile file = parse835(text, name, {id, static_cast<std::int64_t>(bytes.size())});
-      return nlohmann::json{{"type", "835"}, {"file", file}};
+      // Written straight to text: a large remittance's records as a JSON
+      // tree would take several times the file in memory.
+      const RemitFile file = parse835(text, name, {id, static_cast<std::int64_t>(bytes.size())});
+      return "{\"type\":\"835\",\"file\":" + remitFileJson(file) + "}";
     }
     if (type == "837") {
       const std::string id = "s" + std::to_string(++counter);
-      return nlohmann::json{{"type", "837"}, {"file", parse837(text, name, {id})}};
+      return dumpJson(nlohmann::json{{"type", "837"}, {"file", parse837(text, name, {id})}});
     }
     if (type == "ack") {
       const std::string id = "a" + std::to_string(++counter);
-      return nlohmann::json{{"type", "ack"}, {"file", parseAck(text, name, {id})}};
+      return dumpJson(nlohmann::json{{"type", "ack"}, {"file", parseAck(text, name, {id})}});
     }
     if (type == "csv") {
       // The rows come from a second, lenient UTF-8 reading: a windows-1252
       // export shows U+FFFD where its accented letters were, as the page
       // would show them.
-      return nlohmann::json{
-          {"type", "csv"}, {"name", name}, {"rows", parseCsv(decodeUtf8Lenient(bytes))}};
+      return dumpJson(nlohmann::json{
+          {"type", "csv"}, {"name", name}, {"rows", parseCsv(decodeUtf8Lenient(bytes))}});
     }
-    return errorEntry(name, kNotRecognizedMessage);
+    return dumpJson(errorEntry(name, kNotRecognizedMessage));
   } catch (const X12FatalError& e) {
-    return errorEntry(name, e.what());
+    return dumpJson(errorEntry(name, e.what()));
   } catch (const std::bad_alloc&) {
-    return errorEntry(name, std::string(kParseFailedPrefix) + "out of memory");
+    return dumpJson(errorEntry(name, std::string(kParseFailedPrefix) + "out of memory"));
   } catch (const std::exception& e) {
-    return errorEntry(name, std::string(kParseFailedPrefix) + e.what());
+    return dumpJson(errorEntry(name, std::string(kParseFailedPrefix) + e.what()));
   }
 }
 

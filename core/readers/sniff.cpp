@@ -8,7 +8,9 @@
 namespace quorvial::readers {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // An "ST" counts only where a segment can begin: at the start of the text,
 // after white space, "~", "'" or the file's own segment terminator. Without

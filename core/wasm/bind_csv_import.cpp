@@ -30,7 +30,8 @@ readers::CsvRows rowList(const std::string& jsonText) {
   for (const auto& row : j) {
     rows.emplace_back();
     if (!row.is_array()) continue;
-    for (const auto& cell : row) rows.back().push_back(cell.is_string() ? cell.get<std::string>() : "");
+    for (const auto& cell : row)
+      rows.back().push_back(cell.is_string() ? cell.get<std::string>() : "");
   }
   return rows;
 }
@@ -44,11 +45,9 @@ std::vector<readers::CsvTemplate> templateList(const std::string& jsonText) {
   return out;
 }
 
-std::string dumpOrdered(const nlohmann::ordered_json& j) {
-  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+std::string normalizeHeaderText(const std::string& text) {
+  return readers::normalizeHeader(text);
 }
-
-std::string normalizeHeaderText(const std::string& text) { return readers::normalizeHeader(text); }
 
 std::string autoMapColumnsJson(const std::string& headerJson, const std::string& system) {
   return guarded([&] {
@@ -66,7 +65,7 @@ std::string makeCsvTemplateJson(const std::string& name, const std::string& syst
     auto tpl = readers::makeCsvTemplate(name, system, textList(headerJson),
                                         readers::mappingFromJson(parseJson(mappingJson)),
                                         static_cast<std::int64_t>(nowMs), random4, given);
-    return dumpOrdered(readers::orderedTemplateJson(tpl));
+    return readers::dumpJson(readers::orderedTemplateJson(tpl));
   });
 }
 
@@ -89,7 +88,7 @@ std::string importCsvTemplatesJson(const std::string& text, double nowMs) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const auto& tpl : readers::importCsvTemplates(text, static_cast<std::int64_t>(nowMs)))
       list.push_back(readers::orderedTemplateJson(tpl));
-    return dumpOrdered(list);
+    return readers::dumpJson(list);
   });
 }
 
@@ -101,7 +100,9 @@ std::string csvTemplateFileNameText(double nowMs) {
   return readers::csvTemplateFileName(static_cast<std::int64_t>(nowMs));
 }
 
-std::string normalizeDateText(const std::string& text) { return readers::normalizeDate(text); }
+std::string normalizeDateText(const std::string& text) {
+  return readers::normalizeDate(text);
+}
 
 std::string buildCsvClaimsJson(const std::string& rowsJson, const std::string& mappingJson,
                                const std::string& fileName, const std::string& fileId) {

@@ -2,9 +2,9 @@
 // as bytes with the reader's id counter; its ParseEntry comes back as JSON
 // with the raised counter. The counter lives on the page side, so a core
 // instance that has to be made again does not restart the ids.
+#include "core/readers/decode.hpp"
 #include "core/readers/dispatch.hpp"
 #include "core/readers/json.hpp"
-#include "core/readers/decode.hpp"
 #include "core/readers/sniff.hpp"
 #include "core/wasm/boundary.hpp"
 
@@ -20,7 +20,7 @@ val readFileEntry(const std::string& name, const val& bytes, double counter) {
     std::string entry;
     {
       const std::string data = quorvial::wasm::bytesFromJs(bytes);
-      entry = readers::dumpJson(readers::readFile(name, data, next));
+      entry = readers::readFile(name, data, next);
     }
     val result = val::object();
     result.set("entryJson", val(entry));

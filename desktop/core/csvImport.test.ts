@@ -24,10 +24,21 @@ describe('claims CSV import', () => {
     const header = ['Encounter ID', 'Claim ID', 'DOS', 'Procedure Code', 'Total Charge'];
     expect(autoMapColumns(header, 'Tebra / Kareo')).toEqual({ pcn: 0, dos: 2, cpt: 3, charge: 4 });
     expect(autoMapColumns(header)).toEqual({ pcn: 1, dos: 2, cpt: 3, charge: 4 });
-    expect(csvClaimFields().filter((f) => f.required).map((f) => f.key)).toEqual(['dos', 'cpt', 'charge']);
+    expect(
+      csvClaimFields()
+        .filter((f) => f.required)
+        .map((f) => f.key),
+    ).toEqual(['dos', 'cpt', 'charge']);
     expect(pmSystems()[0]).toBe('Auto-detect');
 
-    const tpl = makeCsvTemplate(' Tebra ', 'Tebra / Kareo', header, autoMapColumns(header, 'Tebra / Kareo'), undefined, 0);
+    const tpl = makeCsvTemplate(
+      ' Tebra ',
+      'Tebra / Kareo',
+      header,
+      autoMapColumns(header, 'Tebra / Kareo'),
+      undefined,
+      0,
+    );
     expect(tpl.id).toMatch(/^csvtpl-0-[0-9a-z]{4}$/);
     expect(tpl).toMatchObject({ name: 'Tebra', createdAt: '1970-01-01T00:00:00.000Z' });
     expect(pickCsvTemplate(['Encounter ID', 'Procedure Code', 'Total Charge'], [tpl])).toBeNull();
@@ -50,7 +61,11 @@ describe('claims CSV import', () => {
   });
 
   it('numbers CSV files without an id of their own', () => {
-    const rows = [['DOS', 'CPT', 'Charge'], ['2024-03-05', 'j1100', 'abc'], ['2024-03-05', 'j1100', '5']];
+    const rows = [
+      ['DOS', 'CPT', 'Charge'],
+      ['2024-03-05', 'j1100', 'abc'],
+      ['2024-03-05', 'j1100', '5'],
+    ];
     const first = buildCsvClaims(rows, { dos: 0, cpt: 1, charge: 2 }, 'a.csv');
     const second = buildCsvClaims(rows, { dos: 0, cpt: 1, charge: 2 }, 'b.csv');
     expect(second.id).not.toBe(first.id);

@@ -1,13 +1,6 @@
 // Wrappers of the claims CSV import. Lists and records cross as JSON.
 import { coreModule } from './load';
-import type {
-  ColumnMapping,
-  CsvClaimField,
-  CsvRow,
-  CsvTemplate,
-  PendingCsvImport,
-  SubmissionFile,
-} from './types';
+import type { ColumnMapping, CsvClaimField, CsvRow, CsvTemplate, PendingCsvImport, SubmissionFile } from './types';
 
 declare module './module' {
   interface CoreModule {

@@ -1,11 +1,12 @@
 // parseFiles with the real WebAssembly core; zip fixtures are built here.
-import { strToU8, Zip, ZipDeflate, ZipPassThrough, zipSync } from 'fflate';
+import { strToU8, zipSync } from 'fflate';
 import { beforeAll, describe, expect, it } from 'vitest';
 
 import { loadCore, readFile, sniffFileType } from '../core';
 import type { ParseEntry, ParseFile } from '../core/types';
-import { handleParseRequest } from './handleParseRequest';
+import { failedReply, handleParseRequest } from './handleParseRequest';
 import { createReader } from './parseFiles';
+import { findSignature, zipInOrder } from './testZip';
 
 beforeAll(async () => {
   await loadCore();
@@ -89,14 +90,21 @@ describe('parseFiles: archives', () => {
     expect(entries).toHaveLength(201);
     expect(seen).toHaveLength(200);
     expect(seen.at(-1)).toBe('two.zip/y99.csv');
-    expect(entries.at(-1)).toEqual({ type: 'error', name: '50 more files', message: 'Only the first 200 files were read.' });
+    expect(entries.at(-1)).toEqual({
+      type: 'error',
+      name: '50 more files',
+      message: 'Only the first 200 files were read.',
+    });
   });
 
   it('refuses an archive that would expand past the bounds', () => {
     const MiB = 1024 * 1024;
     // Stored members whose central-directory entries declare large sizes.
     const declaring = (sizes: number[]) => {
-      const zip = zipInOrder(sizes.map((_, i) => [`m${i}.835`, strToU8(remit())]), false);
+      const zip = zipInOrder(
+        sizes.map((_, i) => [`m${i}.835`, strToU8(remit())]),
+        false,
+      );
       let at = 0;
       for (const size of sizes) {
         at = findSignature(zip, [0x50, 0x4b, 0x01, 0x02], at);
@@ -148,7 +156,14 @@ describe('parseFiles: ids, decoding, sniffing', () => {
     expect(entry?.type).toBe('835');
     expect(JSON.stringify(entry)).toContain('ACMÿ');
     const [csv] = createReader().parseFiles([file('w.csv', strToU8('Name,DOS\nJos\u00e9,1\n', true))]);
-    expect(csv).toEqual({ type: 'csv', name: 'w.csv', rows: [['Name', 'DOS'], ['Jos\ufffd', '1']] });
+    expect(csv).toEqual({
+      type: 'csv',
+      name: 'w.csv',
+      rows: [
+        ['Name', 'DOS'],
+        ['Jos\ufffd', '1'],
+      ],
+    });
   });
 
   it('sniffs as the page counts characters', () => {
@@ -166,6 +181,20 @@ describe('parseFiles: ids, decoding, sniffing', () => {
 });
 
 describe('parse worker', () => {
+  it('still names every file when the core itself fails', () => {
+    const reader = createReader(() => {
+      throw new Error('memory access out of bounds');
+    });
+    expect(reader.parseFiles([file('a.835', remit())])).toEqual([
+      { type: 'error', name: 'a.835', message: 'Parse failed: memory access out of bounds' },
+    ]);
+    expect(failedReply({ id: 3, files: [file('b.835', remit())] }, 'no core')).toEqual({
+      id: 3,
+      entries: [{ type: 'error', name: 'b.835', message: 'Parse failed: no core' }],
+      ms: 0,
+    });
+  });
+
   it('answers with the same entries as the page module, the request id and whole milliseconds', () => {
     const files = () => [
       file('claims.zip', zipSync({ '1.835': strToU8(remit()), 'a/b.837': strToU8(claims) })),
@@ -179,31 +208,3 @@ describe('parse worker', () => {
     expect(reply.entries).toEqual(createReader().parseFiles(files()));
   });
 });
-
-// zipSync takes an object, whose integer-like keys come first; fixtures
-// whose order matters are written member by member instead.
-function zipInOrder(members: [string, Uint8Array][], deflate = true): Uint8Array {
-  const chunks: Uint8Array[] = [];
-  const zip = new Zip((error, chunk) => {
-    if (error) throw error;
-    chunks.push(chunk);
-  });
-  for (const [name, data] of members) {
-    const entry = deflate ? new ZipDeflate(name) : new ZipPassThrough(name);
-    zip.add(entry);
-    entry.push(data, true);
-  }
-  zip.end();
-  const out = new Uint8Array(chunks.reduce((n, c) => n + c.length, 0));
-  let at = 0;
-  for (const c of chunks) {
-    out.set(c, at);
-    at += c.length;
-  }
-  return out;
-}
-
-function findSignature(bytes: Uint8Array, sig: number[], from = 0): number {
-  for (let i = from; i < bytes.length - 3; ++i) if (sig.every((b, k) => bytes[i + k] === b)) return i;
-  throw new Error('signature not found');
-}

@@ -19,15 +19,26 @@ int parseCommand(const std::vector<std::string>& args) {
     return 2;
   }
   cli::Inputs inputs = cli::expandInputs(args);
-  nlohmann::json entries = nlohmann::json::array();
+  // Entries are written one at a time: a large remittance's text is big
+  // enough that holding every entry at once would double the peak.
+  std::cout << "[";
+  bool first = true;
+  const auto emit = [&](const std::string& entry) {
+    std::cout << (first ? "" : ",") << entry;
+    first = false;
+  };
   for (const auto& [name, reason] : inputs.archiveErrors)
-    entries.push_back(readers::errorEntry(name, std::string(readers::kZipFailedPrefix) + reason));
-  const auto& files = inputs.files;
+    emit(readers::dumpJson(
+        readers::errorEntry(name, std::string(readers::kZipFailedPrefix) + reason)));
+  auto& files = inputs.files;
   std::int64_t counter = 0;
-  for (std::size_t i = 0; i < files.size() && i < readers::maxFilesPerParse; ++i)
-    entries.push_back(readers::readFile(files[i].name, files[i].bytes, counter));
-  if (auto cap = readers::capEntry(files.size())) entries.push_back(std::move(*cap));
-  std::cout << readers::dumpJson(entries) << "\n";
+  for (std::size_t i = 0; i < files.size() && i < readers::maxFilesPerParse; ++i) {
+    emit(readers::readFile(files[i].name, files[i].bytes, counter));
+    files[i].bytes.clear();
+    files[i].bytes.shrink_to_fit();
+  }
+  if (auto cap = readers::capEntry(files.size())) emit(readers::dumpJson(*cap));
+  std::cout << "]\n";
   return 0;
 }
 

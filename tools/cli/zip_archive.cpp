@@ -2,8 +2,8 @@
 
 #include <zlib.h>
 
-#include "core/text/unicode.hpp"
 #include "core/readers/decode.hpp"
+#include "core/text/unicode.hpp"
 
 namespace quorvial::cli {
 namespace {
@@ -61,9 +61,9 @@ std::vector<Entry> centralDirectory(std::string_view d) {
     Entry entry;
     const std::int64_t nameStart = o + 46;
     if (nameStart >= 0 && nameStart < l)
-      entry.path = memberPath(d.substr(static_cast<std::size_t>(nameStart),
-                                       static_cast<std::size_t>(nameLength)),
-                              (le(d, o + 8, 2) & 2048) != 0);
+      entry.path = memberPath(
+          d.substr(static_cast<std::size_t>(nameStart), static_cast<std::size_t>(nameLength)),
+          (le(d, o + 8, 2) & 2048) != 0);
     entry.method = static_cast<unsigned>(le(d, o + 10, 2));
     entry.size = le(d, o + 20, 4);
     entry.originalSize = le(d, o + 24, 4);
@@ -85,8 +85,9 @@ std::vector<Entry> centralDirectory(std::string_view d) {
     }
     o = extraEnd + static_cast<std::int64_t>(le(d, o + 32, 2));
     const std::int64_t lh = static_cast<std::int64_t>(local);
-    entry.dataStart = static_cast<std::uint64_t>(lh + 30 + static_cast<std::int64_t>(le(d, lh + 26, 2)) +
-                                                 static_cast<std::int64_t>(le(d, lh + 28, 2)));
+    entry.dataStart =
+        static_cast<std::uint64_t>(lh + 30 + static_cast<std::int64_t>(le(d, lh + 26, 2)) +
+                                   static_cast<std::int64_t>(le(d, lh + 28, 2)));
     if (o > l || entry.dataStart + entry.size > static_cast<std::uint64_t>(l) ||
         (entry.method == 8 && entry.originalSize > entry.size * 1032))
       throw ZipError("invalid zip data");

@@ -27,9 +27,12 @@ TEST(CsvImport, NormalizeHeader) {
   EXPECT_EQ(normalizeHeader("PATIENT-FIRST-NAME"), "patient first name");
   EXPECT_EQ(normalizeHeader("  Date__of - Service\t "), "date of service");
   EXPECT_EQ(normalizeHeader("Date_"), "date ");  // trimmed before the runs become blanks
-  EXPECT_EQ(normalizeHeader("\xC2\xA0" "Claim\xE3\x80\x80#"), "claim #");
+  EXPECT_EQ(normalizeHeader("\xC2\xA0"
+                            "Claim\xE3\x80\x80#"),
+            "claim #");
   // Full case mapping: a template saved on one spelling finds the other.
-  EXPECT_EQ(normalizeHeader("FECHA DE ATENCI\xC3\x93N"), normalizeHeader("Fecha de atenci\xC3\xB3n"));
+  EXPECT_EQ(normalizeHeader("FECHA DE ATENCI\xC3\x93N"),
+            normalizeHeader("Fecha de atenci\xC3\xB3n"));
 }
 
 TEST(CsvImport, AutoMapColumns) {
@@ -48,30 +51,41 @@ TEST(CsvImport, AutoMapColumns) {
        {"Submitted Date", "Date"},
        "Auto-detect",
        {{"dos", 1}, {"submitted", 0}}},
-      {"normalised headers", {"Service_Date", "PATIENT-FIRST-NAME"}, "Generic",
+      {"normalised headers",
+       {"Service_Date", "PATIENT-FIRST-NAME"},
+       "Generic",
        {{"dos", 0}, {"patientFirst", 1}}},
-      {"last and first name columns", {"Last Name", "First Name"}, "Auto-detect",
+      {"last and first name columns",
+       {"Last Name", "First Name"},
+       "Auto-detect",
        {{"patientLast", 0}, {"patientFirst", 1}}},
       // The system's own phrase wins before the generic "claim id" is tried.
-      {"Tebra encounter id first", {"Claim ID", "Encounter ID"}, "Tebra / Kareo",
-       {{"pcn", 1}}},
+      {"Tebra encounter id first", {"Claim ID", "Encounter ID"}, "Tebra / Kareo", {{"pcn", 1}}},
       {"same file without a system", {"Claim ID", "Encounter ID"}, "Auto-detect", {{"pcn", 0}}},
       {"contains stage", {"Primary Insurance Plan"}, "Auto-detect", {{"payer", 0}}},
       {"one amount column goes to charge only", {"Amount"}, "Auto-detect", {{"charge", 0}}},
-      {"Office Ally", {"Patient Last Name", "From DOS", "CPT/HCPCS", "Mod 1", "Charges", "Date Sent"},
+      {"Office Ally",
+       {"Patient Last Name", "From DOS", "CPT/HCPCS", "Mod 1", "Charges", "Date Sent"},
        "Office Ally",
-       {{"patientLast", 0}, {"dos", 1}, {"cpt", 2}, {"modifiers", 3}, {"charge", 4},
+       {{"patientLast", 0},
+        {"dos", 1},
+        {"cpt", 2},
+        {"modifiers", 3},
+        {"charge", 4},
         {"submitted", 5}}},
       {"SimplePractice",
        {"Client", "Insurance Payer", "Appointment Date", "Service Code", "Fee", "Policy Number"},
        "SimplePractice",
-       {{"patientName", 0}, {"payer", 1}, {"dos", 2}, {"cpt", 3}, {"charge", 4},
-        {"memberId", 5}}},
-      {"TherapyNotes", {"Insurer", "Submitted", "Date", "Service Code", "Billed"}, "TherapyNotes",
+       {{"patientName", 0}, {"payer", 1}, {"dos", 2}, {"cpt", 3}, {"charge", 4}, {"memberId", 5}}},
+      {"TherapyNotes",
+       {"Insurer", "Submitted", "Date", "Service Code", "Billed"},
+       "TherapyNotes",
        {{"payer", 0}, {"submitted", 1}, {"dos", 2}, {"cpt", 3}, {"charge", 4}}},
       // Without the system, no generic phrase equals or is contained in
       // "insurer" or "submitted".
-      {"TherapyNotes headers, generic", {"Insurer", "Submitted", "Date"}, "Auto-detect",
+      {"TherapyNotes headers, generic",
+       {"Insurer", "Submitted", "Date"},
+       "Auto-detect",
        {{"dos", 2}}},
       {"empty header", {}, "Auto-detect", {}},
   };
@@ -95,10 +109,10 @@ TEST(CsvImport, TemplatesRoundTripAndPick) {
             (ColumnMapping{{"pcn", 2}, {"dos", 3}, {"cpt", 1}, {"charge", 0}}));
 
   // 5 against 7 mapped fields: the second; 7 against 7: the first.
-  const auto five = makeCsvTemplate(
-      "five", "Generic", header, {{"pcn", 0}, {"dos", 1}, {"cpt", 2}, {"charge", 3}, {"units", 4}},
-      1, "0000");
-  const ColumnMapping sevenMap{{"pcn", 0},    {"dos", 1},   {"cpt", 2},     {"charge", 3},
+  const auto five =
+      makeCsvTemplate("five", "Generic", header,
+                      {{"pcn", 0}, {"dos", 1}, {"cpt", 2}, {"charge", 3}, {"units", 4}}, 1, "0000");
+  const ColumnMapping sevenMap{{"pcn", 0},   {"dos", 1},   {"cpt", 2},     {"charge", 3},
                                {"units", 4}, {"payer", 5}, {"memberId", 6}};
   const auto seven = makeCsvTemplate("seven", "Generic", header, sevenMap, 2, "0000");
   const auto sevenToo = makeCsvTemplate("seven too", "Generic", header, sevenMap, 3, "0000");
@@ -152,7 +166,8 @@ TEST(CsvImport, ImportTemplates) {
   EXPECT_EQ(got[0].id, "csvtpl-1700000000000-0");
   EXPECT_EQ(got[0].name, "A");
   EXPECT_EQ(got[0].pmSystem, "Generic");
-  EXPECT_EQ(got[0].headersByField, (std::vector<std::pair<std::string, std::string>>{{"dos", "DOS"}}));
+  EXPECT_EQ(got[0].headersByField,
+            (std::vector<std::pair<std::string, std::string>>{{"dos", "DOS"}}));
   EXPECT_EQ(got[0].createdAt, "2023-11-14T22:13:20.000Z");
   EXPECT_EQ(got[1].id, "keep");
   EXPECT_EQ(got[1].pmSystem, "Office Ally");
@@ -162,13 +177,24 @@ TEST(CsvImport, ImportTemplates) {
 
 TEST(CsvImport, NormalizeDate) {
   const std::pair<const char*, const char*> cases[] = {
-      {"2024-3-5", "2024-03-05"},   {"3/5/24", "2024-03-05"},     {"3/5/2024 10:30", "2024-03-05"},
-      {"20240305", "2024-03-05"},   {"5.3.2024", ""},             {" 2024-03-05T10:00 ", "2024-03-05"},
-      {"12/31/1999", "1999-12-31"}, {"2024-123-5", ""},           {"202403051", ""},
-      {"", ""},                     {"3/5/2", ""},
+      {"2024-3-5", "2024-03-05"},
+      {"3/5/24", "2024-03-05"},
+      {"3/5/2024 10:30", "2024-03-05"},
+      {"20240305", "2024-03-05"},
+      {"5.3.2024", ""},
+      {" 2024-03-05T10:00 ", "2024-03-05"},
+      {"12/31/1999", "1999-12-31"},
+      {"2024-123-5", ""},
+      {"202403051", ""},
+      {"", ""},
+      {"3/5/2", ""},
       // Dates that are not on the calendar become the empty date.
-      {"13/05/2024", ""},           {"2/30/24", ""},              {"2024-02-30", ""},
-      {"20241301", ""},             {"2/29/2024", "2024-02-29"},  {"2/29/2023", ""},
+      {"13/05/2024", ""},
+      {"2/30/24", ""},
+      {"2024-02-30", ""},
+      {"20241301", ""},
+      {"2/29/2024", "2024-02-29"},
+      {"2/29/2023", ""},
       {"3/5/024", ""},  // a three-digit year makes no ISO date
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(normalizeDate(in), want) << in;
@@ -177,8 +203,8 @@ TEST(CsvImport, NormalizeDate) {
 TEST(CsvImport, BuildCsvClaims) {
   const CsvRows rows = {
       {"Claim", "Patient", "DOS", "CPT", "Mods", "Charge", "Units", "Payer", "Member", "Sent"},
-      {"P1", "Doe, Jane, extra", "03/05/2024", "99213-25", "25, 59|gt", "$100.00", "", "Acme",
-       "M1", ""},
+      {"P1", "Doe, Jane, extra", "03/05/2024", "99213-25", "25, 59|gt", "$100.00", "", "Acme", "M1",
+       ""},
       {"P1", "ignored", "2024-03-01", "j1100", "", "1,250.50", "2", "Other", "", "3/9/24"},
       {"", "Jane Q Doe", "3/7/24", "97110", "", "", "", "", "", ""},
       {"", "Bad Charge", "3/7/24", "97110", "", "abc", "", "", "", ""},
@@ -188,10 +214,9 @@ TEST(CsvImport, BuildCsvClaims) {
       {"", "Bad Date", "13/08/24", "97110", "", "10", "", "", "", ""},
       {"", "Short Row", "3/9/24", "90837"},
   };
-  const ColumnMapping mapping = {{"pcn", 0},     {"patientName", 1}, {"dos", 2},
-                                 {"cpt", 3},     {"modifiers", 4},   {"charge", 5},
-                                 {"units", 6},   {"payer", 7},       {"memberId", 8},
-                                 {"submitted", 9}};
+  const ColumnMapping mapping = {{"pcn", 0},       {"patientName", 1}, {"dos", 2},   {"cpt", 3},
+                                 {"modifiers", 4}, {"charge", 5},      {"units", 6}, {"payer", 7},
+                                 {"memberId", 8},  {"submitted", 9}};
   const SubmissionFile file = buildCsvClaims(rows, mapping, "claims.csv", "csv3");
   EXPECT_EQ(file.id, "csv3");
   EXPECT_EQ(file.kind, "CSV");
@@ -206,7 +231,7 @@ TEST(CsvImport, BuildCsvClaims) {
   EXPECT_EQ(p1.source, "CSV");
   EXPECT_EQ(p1.sourceFile, "claims.csv");
   EXPECT_EQ(p1.charge, 10000 + 125050);
-  EXPECT_EQ(p1.serviceDate, "2024-03-01");  // the earlier of the two rows
+  EXPECT_EQ(p1.serviceDate, "2024-03-01");    // the earlier of the two rows
   EXPECT_EQ(p1.submittedDate, "2024-03-05");  // from the first row
   EXPECT_EQ(p1.payerName, "Acme");
   EXPECT_EQ(p1.patient, (PersonName{"Doe", "Jane", "", "MI", "M1"}));

@@ -25,8 +25,7 @@ TEST(SniffFileType, Cases) {
   };
   const std::string emoji = "\xF0\x9F\x98\x80";
   const Case cases[] = {
-      {"835 with envelope", kIsa + "GS*HP*S*R*20240105*1200*1*X*005010X221A1~ST*835*0001~",
-       "835"},
+      {"835 with envelope", kIsa + "GS*HP*S*R*20240105*1200*1*X*005010X221A1~ST*835*0001~", "835"},
       {"837", kIsa + "ST*837*0001*005010X222A1~", "837"},
       {"277CA", "ST*277*0001~", "ack"},
       {"999 with pipes", "ST|999|0001\n", "ack"},
@@ -47,7 +46,10 @@ TEST(SniffFileType, Cases) {
       {"CSV with comma", "Claim,DOS\n1,2\n", "csv"},
       {"CSV with tab", "Claim\tDOS\n", "csv"},
       {"CSV with semicolon and CRLF", "Claim;DOS\r\n", "csv"},
-      {"CSV after BOM", "\xEF\xBB\xBF" "a,b\n", "csv"},
+      {"CSV after BOM",
+       "\xEF\xBB\xBF"
+       "a,b\n",
+       "csv"},
       {"pipes only", "a|b|c\n1|2|3\n", "unknown"},
       {"one line, no line end", "Claim,DOS", "unknown"},
       {"separator on the second line only", "Claim\nA,B\n", "unknown"},
@@ -60,8 +62,7 @@ TEST(SniffFileType, Cases) {
       {"astral characters, ST inside", repeat(emoji, 1996) + "\nST*835", "835"},
       {"ST beyond 4,000", repeat("x", 4000) + "\nST*835*1~", "unknown"},
       {"line feed beyond 4,000", "a,b" + repeat("x", 4000) + "\n", "unknown"},
-      {"835 after 2,500 characters without envelope", repeat("x", 2500) + "\nST*835*0001~",
-       "835"},
+      {"835 after 2,500 characters without envelope", repeat("x", 2500) + "\nST*835*0001~", "835"},
   };
   for (const auto& c : cases) EXPECT_EQ(sniffFileType(c.text), c.want) << c.name;
 }

@@ -45,13 +45,48 @@ export interface SubmissionFile {
   issues: Issue[];
 }
 
-/** A 277CA or 999 file (its acknowledgements are read by the ack reader). */
+export interface ClaimAck {
+  id: string;
+  fileName: string;
+  pcn: string;
+  payerName: string;
+  payerId: string;
+  providerNpi: string;
+  providerTin: string;
+  patient: { last: string; first: string };
+  category: string;
+  statusCode: string;
+  entity: string;
+  level: 'accepted' | 'received' | 'rejected' | 'other';
+  statusDate: string;
+  charge: Cents | null;
+  payerClaimNumber: string;
+  clearinghouseTrace: string;
+  serviceDate: string;
+  messages: string[];
+  segmentIndex: number;
+}
+
+export interface BatchAck {
+  id: string;
+  fileName: string;
+  gsControl: string;
+  stControl: string;
+  transactionSet: string;
+  result: string;
+  rejected: boolean;
+  ackDate: string;
+  errors: string[];
+}
+
+/** A 277CA or 999 file. */
 export interface AckFile {
   id: string;
   name: string;
-  kind: string;
+  kind: '277CA' | '999';
+  claims: ClaimAck[];
+  batches: BatchAck[];
   issues: Issue[];
-  [field: string]: unknown;
 }
 
 export type ParseEntry =

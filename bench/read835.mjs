@@ -1,0 +1,132 @@
+// Reading a large 835: the WebAssembly core (as the page calls it), the
+// native core (core_bench on the same file), and two npm X12 parsers, side
+// by side. Prints MB/s, peak memory and our speed as a ratio to each peer.
+//   node bench/read835.mjs [--mb 50] [--seed 835] [--runs 3] [FILE...]
+// Without files it generates (seeded) one 835 with "~" and one with line
+// feeds under bench/corpus/. Needs the native and wasm builds.
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, statSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { basename, dirname, join } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const root = dirname(here);
+const bin = join(root, 'build', 'native', 'bin');
+const wasmModule = join(root, 'desktop', 'core', 'build', 'quorvial-core.mjs');
+
+const args = process.argv.slice(2);
+const option = (name, fallback) => {
+  const i = args.indexOf(name);
+  if (i < 0) return fallback;
+  const value = args[i + 1];
+  args.splice(i, 2);
+  return value;
+};
+
+// One measurement in a child process of its own, so peak memory is its own.
+async function measure(parser, file, runs) {
+  const bytes = readFileSync(file);
+  const mb = bytes.length / 1e6;
+  let run;
+  if (parser === 'quorvial (wasm)') {
+    const { default: createCore } = await import(pathToFileURL(wasmModule).href);
+    const core = await createCore({});
+    const input = new Uint8Array(bytes);
+    run = () => JSON.parse(core.readFile(basename(file), input, 0).entryJson);
+  } else if (parser === 'node-x12') {
+    const { X12Parser } = createRequire(import.meta.url)('node-x12');
+    run = () => new X12Parser().parse(new TextDecoder().decode(bytes));
+  } else if (parser === 'x12-parser') {
+    const { X12parser } = await import('x12-parser');
+    const { Readable } = await import('node:stream');
+    run = () =>
+      new Promise((resolve, reject) => {
+        // Every segment kept, as the other readers keep theirs.
+        const segments = [];
+        Readable.from([bytes])
+          .pipe(new X12parser())
+          .on('data', (s) => segments.push(s))
+          .on('end', () => resolve(segments))
+          .on('error', reject);
+      });
+  } else {
+    throw new Error(`unknown parser ${parser}`);
+  }
+  await run(); // warm-up
+  const times = [];
+  for (let i = 0; i < runs; ++i) {
+    const started = performance.now();
+    await run();
+    times.push(performance.now() - started);
+  }
+  times.sort((a, b) => a - b);
+  const ms = times[Math.floor(times.length / 2)];
+  return { mbps: mb / (ms / 1000), ms, peakMB: process.resourceUsage().maxRSS / 1024 };
+}
+
+function nativeMeasure(file) {
+  const result = spawnSync(
+    join(bin, 'core_bench'),
+    ['--benchmark_filter=BM_ReadFileToJson/0', '--benchmark_format=json', '--benchmark_min_time=1'],
+    { env: { ...process.env, QUORVIAL_BENCH_FILE: file }, encoding: 'utf8', maxBuffer: 1 << 26 },
+  );
+  if (result.status !== 0) return { error: (result.stderr || 'core_bench failed').trim().split('\n').pop() };
+  const bench = JSON.parse(result.stdout).benchmarks[0];
+  return { mbps: bench.bytes_per_second / 1e6, ms: bench.real_time, peakMB: bench.peakRssMB };
+}
+
+if (args[0] === '--child') {
+  const [, parser, file, runs] = args;
+  try {
+    process.stdout.write(JSON.stringify(await measure(parser, file, Number(runs))));
+  } catch (error) {
+    process.stdout.write(JSON.stringify({ error: String(error?.message ?? error).split('\n')[0] }));
+  }
+  process.exit(0);
+}
+
+const mb = Number(option('--mb', '50'));
+const seed = option('--seed', '835');
+const runs = Number(option('--runs', '3'));
+let files = args;
+if (files.length === 0) {
+  const dir = join(here, 'corpus');
+  mkdirSync(dir, { recursive: true });
+  files = [];
+  for (const [label, extra] of [['tilde', []], ['lines', ['--line-feeds']]]) {
+    const out = join(dir, `large-${mb}mb-${label}`);
+    const file = join(out, 'large.835');
+    if (!existsSync(file)) {
+      const made = spawnSync(join(bin, 'quorvial-corpus'), ['--seed', seed, '--large-mb', String(mb), ...extra, out], {
+        stdio: 'inherit',
+      });
+      if (made.status !== 0) throw new Error('quorvial-corpus failed: build the native preset first');
+    }
+    files.push(file);
+  }
+}
+
+const peers = ['node-x12', 'x12-parser'];
+for (const file of files) {
+  const size = (statSync(file).size / 1e6).toFixed(1);
+  console.log(`\n${file} (${size} MB)`);
+  const rows = { 'quorvial (native)': nativeMeasure(file) };
+  for (const parser of ['quorvial (wasm)', ...peers]) {
+    const child = spawnSync(process.execPath, ['--max-old-space-size=8192', fileURLToPath(import.meta.url), '--child', parser, file, String(runs)], {
+      encoding: 'utf8',
+      maxBuffer: 1 << 26,
+    });
+    rows[parser] = child.status === 0 && child.stdout ? JSON.parse(child.stdout) : { error: (child.stderr || 'failed').trim().split('\n').pop() };
+  }
+  const ours = rows['quorvial (wasm)'];
+  for (const [parser, r] of Object.entries(rows)) {
+    if (r.error) {
+      console.log(`  ${parser.padEnd(18)} failed: ${r.error}`);
+      continue;
+    }
+    let line = `  ${parser.padEnd(18)} ${r.mbps.toFixed(1).padStart(8)} MB/s ${r.ms.toFixed(0).padStart(8)} ms   peak ${r.peakMB.toFixed(0).padStart(6)} MB`;
+    if (peers.includes(parser) && ours && !ours.error) line += `   wasm core is ${(ours.mbps / r.mbps).toFixed(2)}x its speed`;
+    console.log(line);
+  }
+}
