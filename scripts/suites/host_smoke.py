@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""Smoke test of the real host: WebKitWebDriver starts it with --automation
+(under Xvfb and a private D-Bus bus, see host-smoke.sh) and checks that the
+window opens at its configured size on the embedded page, that the page's
+scripts run under the policy, and that the page can reach the host's
+commands but nothing else."""
+import json
+import os
+import socket
+import subprocess
+import sys
+import time
+import urllib.error
+import urllib.request
+
+HOST = sys.argv[1]
+DRIVER = os.environ.get("WEBKIT_WEBDRIVER", "WebKitWebDriver")
+failures = []
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def call(method, url, body=None, timeout=60):
+    data = None if body is None else json.dumps(body).encode()
+    req = urllib.request.Request(url, data=data, method=method,
+                                 headers={"Content-Type": "application/json"})
+    try:
+        with urllib.request.urlopen(req, timeout=timeout) as r:
+            return json.loads(r.read() or b"{}").get("value")
+    except urllib.error.HTTPError as e:
+        raise RuntimeError(f"{method} {url}: {e.code} {e.read()[:500]!r}")
+
+
+def check(name, ok, detail=""):
+    print(("ok   " if ok else "FAIL ") + name + (f" ({detail})" if detail else ""))
+    if not ok:
+        failures.append(name)
+
+
+def main():
+    port = free_port()
+    base = f"http://127.0.0.1:{port}"
+    driver = subprocess.Popen([DRIVER, f"--port={port}"], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.STDOUT)
+    session = None
+    try:
+        for _ in range(100):
+            try:
+                call("GET", base + "/status", timeout=2)
+                break
+            except Exception:
+                time.sleep(0.1)
+        caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
+            "binary": HOST, "args": ["--automation"]}}}}
+        session = call("POST", base + "/session", caps, timeout=90)["sessionId"]
+        s = f"{base}/session/{session}"
+
+        def run(script, *args):
+            return call("POST", s + "/execute/sync", {"script": script, "args": list(args)})
+
+        def run_async(script):
+            return call("POST", s + "/execute/async", {"script": script, "args": []})
+
+        deadline = time.time() + 30
+        state = None
+        while time.time() < deadline:
+            state = run("return [document.readyState, location.href]")
+            if state[0] == "complete":
+                break
+            time.sleep(0.2)
+        check("page loaded from the app origin", state is not None and state[0] == "complete"
+              and state[1].startswith("quorvial://localhost/"), repr(state))
+
+        rect = call("GET", s + "/window/rect")
+        check("window is 1360x880", rect["width"] == 1360 and rect["height"] == 880, repr(rect))
+        title = call("GET", s + "/title")
+        check("document title", title == "Quorvial", repr(title))
+
+        marks = run("return [document.documentElement.dataset.inline || null,"
+                    " document.documentElement.dataset.module || null,"
+                    " typeof window.__quorvial_emit]")
+        if marks[0] is not None or marks[1] is not None:
+            # The stand-in page marks both of its scripts.
+            check("inline script allowed by its hash", marks[0] == "ran", repr(marks))
+            check("module script runs", marks[1] == "ran", repr(marks))
+        else:
+            # The real page: its core must answer once the workbench is up.
+            ready = None
+            end = time.time() + 30
+            while time.time() < end:
+                ready = run("return document.getElementById('root') &&"
+                            " document.getElementById('root').children.length > 0")
+                if ready:
+                    break
+                time.sleep(0.3)
+            check("page rendered", bool(ready))
+
+        ipc = run_async("""
+          const done = arguments[arguments.length - 1];
+          const out = {};
+          fetch('quorvial://localhost/ipc/' + encodeURIComponent('plugin:event|listen'),
+                {method: 'POST', headers: {'content-type': 'application/json'}, body: '{}'})
+            .then(r => r.text().then(t => { out.listen = [r.status, t]; }))
+            .catch(e => { out.listen = String(e); })
+            .then(() => fetch('quorvial://localhost/ipc/' + encodeURIComponent('plugin:window|close'),
+                              {method: 'POST', body: '{}'}))
+            .then(r => r.text().then(t => { out.close = [r.status, t]; }))
+            .catch(e => { out.close = String(e); })
+            .then(() => fetch('/index.html'))
+            .then(() => { out.own = 'fetched'; }, () => { out.own = 'blocked'; })
+            .then(() => done(out));
+        """)
+        check("granted shell command answers", ipc.get("listen") == [200, "null"], repr(ipc))
+        check("refused shell command fails", isinstance(ipc.get("close"), list)
+              and ipc["close"][0] >= 400 and "not allowed" in ipc["close"][1], repr(ipc))
+        check("policy blocks fetches of the own origin", ipc.get("own") == "blocked", repr(ipc))
+
+        run("window.location = 'https://example.test/'; return null")
+        time.sleep(1.0)
+        where = run("return location.href")
+        check("navigation off the app origin is refused",
+              where.startswith("quorvial://localhost/"), repr(where))
+    finally:
+        if session:
+            try:
+                call("DELETE", f"{base}/session/{session}", timeout=20)
+            except Exception as e:
+                print("closing the session:", e)
+        driver.terminate()
+        try:
+            driver.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            driver.kill()
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,29 @@
+#pragma once
+// The IPC router: a page command arrives as a POST to
+// quorvial://localhost/ipc/<command>; this decides whether it runs and
+// where it goes. Replies (JSON, bytes, or a failure with a plain message)
+// go through the responder, which the platform layer turns into a response.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "src/app/access.hpp"
+#include "src/incoming/commands.hpp"
+#include "src/shell/services.hpp"
+
+namespace quorvial::app {
+
+// The command named by a request path ("/ipc/take_incoming"), percent-decoded;
+// none for any other path or a broken escape.
+std::optional<std::string> ipc_command_name(std::string_view path);
+
+struct IpcEnv {
+  incoming::AppServices& services;
+  shell::Dialogs& dialogs;
+  shell::Opener& opener;
+};
+
+void route_ipc(IpcEnv& env, const shell::CommandCall& call, const Caller& caller,
+               shell::Responder respond);
+
+}  // namespace quorvial::app
