@@ -135,7 +135,30 @@ def main():
             driver.wait(timeout=10)
         except subprocess.TimeoutExpired:
             driver.kill()
+    second_launch()
     return 1 if failures else 0
+
+
+def second_launch():
+    """A second start hands its command line to the running instance and
+    ends at once, without a window of its own."""
+    first = subprocess.Popen([HOST], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(3)  # until the first instance owns its bus name
+        check("first instance runs", first.poll() is None)
+        started = time.time()
+        second = subprocess.run([HOST, "-x", os.path.abspath(__file__)], timeout=20,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        took = time.time() - started
+        check("second launch ends at once with status 0", second.returncode == 0 and took < 10,
+              f"status {second.returncode} after {took:.1f}s")
+        check("first instance keeps running", first.poll() is None)
+    finally:
+        first.terminate()
+        try:
+            first.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            first.kill()
 
 
 if __name__ == "__main__":

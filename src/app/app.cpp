@@ -112,7 +112,11 @@ void run(int argc, char** argv) {
   auto* host = new shell::Host(settings);
   Intake& intake = make_intake(host->emitter(), host->dialogs());
   auto* updates = new UpdateEnv{context->plugins, host->opener(), host->dialogs()};
-  auto* ipc = new IpcEnv{intake.services(), host->dialogs(), host->opener()};
+  auto* ipc = new IpcEnv{[&intake](const shell::CommandCall& call, shell::Responder respond) {
+                          return incoming::dispatch_command(intake.services(), call,
+                                                            std::move(respond));
+                        },
+                        host->dialogs(), host->opener()};
   auto* menu = new MenuContext{
       [&intake] { incoming::open_files_dialog(intake.services()); },
       [&intake] { incoming::import_folder_dialog(intake.services()); },

@@ -17,7 +17,7 @@ std::string_view strip_query(std::string_view path) {
 }
 
 bool is_ipc(std::string_view path) {
-  return path.substr(0, kIpcPrefix.size()) == kIpcPrefix || path == "/ipc";
+  return path.substr(0, kIpcPrefix.size()) == kIpcPrefix;
 }
 
 const EmbeddedFile* exact(const AssetTable& table, std::string_view key) {

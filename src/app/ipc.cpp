@@ -104,7 +104,7 @@ void route_ipc(IpcEnv& env, const shell::CommandCall& call, const Caller& caller
       shell_command(env, call, std::move(respond));
       return;
     case CommandRoute::Program:
-      if (!incoming::dispatch_command(env.services, call, respond)) {
+      if (!env.dispatch(call, respond)) {
         respond(shell::CommandReply::error("command " + call.name + " not found"));
       }
       return;

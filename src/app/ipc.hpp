@@ -3,12 +3,12 @@
 // quorvial://localhost/ipc/<command>; this decides whether it runs and
 // where it goes. Replies (JSON, bytes, or a failure with a plain message)
 // go through the responder, which the platform layer turns into a response.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "src/app/access.hpp"
-#include "src/incoming/commands.hpp"
 #include "src/shell/services.hpp"
 
 namespace quorvial::app {
@@ -18,7 +18,9 @@ namespace quorvial::app {
 std::optional<std::string> ipc_command_name(std::string_view path);
 
 struct IpcEnv {
-  incoming::AppServices& services;
+  // The program's own commands (incoming::dispatch_command); false when the
+  // name is not one of them.
+  std::function<bool(const shell::CommandCall&, shell::Responder)> dispatch;
   shell::Dialogs& dialogs;
   shell::Opener& opener;
 };
