@@ -119,6 +119,11 @@ def main():
               and ipc["close"][0] >= 400 and "not allowed" in ipc["close"][1], repr(ipc))
         check("policy blocks fetches of the own origin", ipc.get("own") == "blocked", repr(ipc))
 
+        call("POST", s + "/window/rect", {"width": 800, "height": 500})
+        small = call("GET", s + "/window/rect")
+        check("window never smaller than 960x620",
+              small["width"] >= 960 and small["height"] >= 620, repr(small))
+
         run("window.location = 'https://example.test/'; return null")
         time.sleep(1.0)
         where = run("return location.href")
@@ -142,22 +147,31 @@ def main():
 def second_launch():
     """A second start hands its command line to the running instance and
     ends at once, without a window of its own."""
-    first = subprocess.Popen([HOST], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(os.environ["XDG_CONFIG_HOME"], "second"))
+    first = subprocess.Popen([HOST], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         time.sleep(3)  # until the first instance owns its bus name
         check("first instance runs", first.poll() is None)
         started = time.time()
-        second = subprocess.run([HOST, "-x", os.path.abspath(__file__)], timeout=20,
+        second = subprocess.run([HOST, "-x", os.path.abspath(__file__)], env=env, timeout=20,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         took = time.time() - started
         check("second launch ends at once with status 0", second.returncode == 0 and took < 10,
               f"status {second.returncode} after {took:.1f}s")
         check("first instance keeps running", first.poll() is None)
-    finally:
         first.terminate()
+        first.wait(timeout=10)
+        state_file = os.path.join(env["XDG_CONFIG_HOME"], "com.quorvial.desktop",
+                                  ".window-state.json")
         try:
-            first.wait(timeout=10)
-        except subprocess.TimeoutExpired:
+            with open(state_file) as f:
+                saved = json.load(f).get("main", {})
+        except (OSError, ValueError) as e:
+            saved = {"error": str(e)}
+        check("window state saved on the way out",
+              saved.get("width") == 1360 and saved.get("height") == 880, repr(saved))
+    finally:
+        if first.poll() is None:
             first.kill()
 
 

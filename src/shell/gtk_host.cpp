@@ -1,10 +1,12 @@
 #include "src/shell/gtk_host.hpp"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <csignal>
 #include <cctype>
 #include <cstdio>
 #include <map>
@@ -800,6 +802,19 @@ int Host::run(int argc, char** argv) {
                      static_cast<Impl*>(data)->save_window_state();
                    }),
                    impl_.get());
+  // A session ending (SIGTERM, SIGHUP) or Ctrl+C closes the program the way
+  // Quit does, so the window's state is kept.
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    g_unix_signal_add(
+        signal,
+        [](gpointer data) -> gboolean {
+          auto* impl = static_cast<Impl*>(data);
+          impl->save_window_state();
+          g_application_quit(G_APPLICATION(impl->app));
+          return G_SOURCE_REMOVE;
+        },
+        impl_.get());
+  }
   return g_application_run(G_APPLICATION(impl_->app), argc, argv);
 }
 

@@ -1,5 +1,4 @@
 #include <brotli/encode.h>
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +8,7 @@
 
 #include "src/app/assets.hpp"
 #include "src/app/config.hpp"
+#include "tools/embed_assets/csp_hash.hpp"
 #include "tools/embed_assets/inline_scripts.hpp"
 
 namespace quorvial::app {
@@ -187,21 +187,6 @@ std::string read_file(const std::filesystem::path& path) {
   return buffer.str();
 }
 
-std::string sha256_source(const std::string& bytes) {
-  gchar* hex = nullptr;
-  GChecksum* sum = g_checksum_new(G_CHECKSUM_SHA256);
-  g_checksum_update(sum, reinterpret_cast<const guchar*>(bytes.data()),
-                    static_cast<gssize>(bytes.size()));
-  guint8 digest[32];
-  gsize length = sizeof digest;
-  g_checksum_get_digest(sum, digest, &length);
-  g_checksum_free(sum);
-  hex = g_base64_encode(digest, length);
-  std::string out = std::string("'sha256-") + hex + "'";
-  g_free(hex);
-  return out;
-}
-
 TEST(EmbeddedPage, TableIsExactlyThePageBuild) {
   const AssetTable& table = embedded_assets();
   std::filesystem::path dist = QUORVIAL_PAGE_DIST;
@@ -221,7 +206,7 @@ TEST(EmbeddedPage, TableIsExactlyThePageBuild) {
     std::string key(file.key);
     if (key.size() > 3 && (key.substr(key.size() - 3) == ".js" ||
                            (key.size() > 4 && key.substr(key.size() - 4) == ".mjs"))) {
-      script_hashes.push_back(sha256_source(served.body));
+      script_hashes.push_back(tools::csp_hash(served.body));
     }
   }
   EXPECT_EQ(embedded, on_disk);
@@ -231,7 +216,7 @@ TEST(EmbeddedPage, TableIsExactlyThePageBuild) {
   // The inline script hash covers exactly its text in the built page.
   std::vector<std::string> inline_hashes;
   for (const std::string& script : tools::inline_scripts(read_file(dist / "index.html"))) {
-    inline_hashes.push_back(sha256_source(script));
+    inline_hashes.push_back(tools::csp_hash(script));
   }
   auto page = table.page_script_hashes.find("/index.html");
   ASSERT_NE(page, table.page_script_hashes.end());

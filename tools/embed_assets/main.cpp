@@ -7,7 +7,6 @@
 //   - one hash per script file (.js, .mjs), in key order (byte-wise);
 //   - per HTML file, one hash per inline script, in document order.
 #include <brotli/encode.h>
-#include <glib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,9 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "tools/embed_assets/csp_hash.hpp"
 #include "tools/embed_assets/inline_scripts.hpp"
 
 namespace fs = std::filesystem;
+using quorvial::tools::csp_hash;
 using quorvial::tools::inline_scripts;
 
 namespace {
@@ -44,21 +45,6 @@ std::string compress(const std::string& plain) {
     throw std::runtime_error("brotli compression failed");
   }
   out.resize(size);
-  return out;
-}
-
-// "'sha256-<base64>'" as a Content-Security-Policy source.
-std::string csp_hash(const std::string& bytes) {
-  GChecksum* sum = g_checksum_new(G_CHECKSUM_SHA256);
-  g_checksum_update(sum, reinterpret_cast<const guchar*>(bytes.data()),
-                    static_cast<gssize>(bytes.size()));
-  guint8 digest[32];
-  gsize length = sizeof digest;
-  g_checksum_get_digest(sum, digest, &length);
-  g_checksum_free(sum);
-  gchar* b64 = g_base64_encode(digest, length);
-  std::string out = std::string("'sha256-") + b64 + "'";
-  g_free(b64);
   return out;
 }
 
