@@ -1,8 +1,20 @@
 #pragma once
-// The IPC router: a page command arrives as a POST to
-// quorvial://localhost/ipc/<command>; this decides whether it runs and
-// where it goes. Replies (JSON, bytes, or a failure with a plain message)
-// go through the responder, which the platform layer turns into a response.
+// The IPC router: decides whether a page command runs and where it goes.
+//
+// How the page talks to the host (desktop/bridge/shell.ts is the other end):
+//   request  POST quorvial://localhost/ipc/<encodeURIComponent(command)>
+//            body: JSON text (any content type but the next), or raw bytes
+//            with "content-type: application/octet-stream"; other headers
+//            (such as "x-file-name") reach the command lower-cased.
+//   reply    200 with "application/json" (JSON text) or
+//            "application/octet-stream" (bytes); a failure is a 4xx status
+//            with the plain message as text/plain.
+//   shell commands the page may use: "plugin:event|listen" and
+//            "plugin:event|unlisten" (answer null), "plugin:dialog|open"
+//            with {directory, multiple, title} (a path, a list of paths, or
+//            null), "plugin:opener|open_url" with {url} (allow-listed).
+//   events   the host calls window.__quorvial_emit(name, null) in the page;
+//            the page defines that function and keeps its own listeners.
 #include <functional>
 #include <optional>
 #include <string>
