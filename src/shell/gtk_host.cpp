@@ -334,13 +334,17 @@ struct Host::Impl {
   // --- the scheme and IPC ---------------------------------------------------
 
   static void finish(WebKitURISchemeRequest* request, int status, const std::string& type,
-                     const std::string& body,
+                     std::string body,
                      const std::vector<std::pair<std::string, std::string>>& headers) {
-    GBytes* bytes = g_bytes_new(body.data(), body.size());
+    // The bytes move into the stream (replies can be files of 200 MB).
+    auto* owned = new std::string(std::move(body));
+    const gint64 size = static_cast<gint64>(owned->size());
+    GBytes* bytes = g_bytes_new_with_free_func(
+        owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
+        owned);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     g_bytes_unref(bytes);
-    WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
     webkit_uri_scheme_response_set_content_type(response, type.c_str());
     SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -354,16 +358,16 @@ struct Host::Impl {
     g_object_unref(stream);
   }
 
-  static void finish_reply(WebKitURISchemeRequest* request, const CommandReply& reply) {
+  static void finish_reply(WebKitURISchemeRequest* request, CommandReply reply) {
     switch (reply.kind) {
       case CommandReply::Kind::Json:
-        finish(request, 200, "application/json", reply.body, {});
+        finish(request, 200, "application/json", std::move(reply.body), {});
         break;
       case CommandReply::Kind::Bytes:
-        finish(request, 200, "application/octet-stream", reply.body, {});
+        finish(request, 200, "application/octet-stream", std::move(reply.body), {});
         break;
       case CommandReply::Kind::Error:
-        finish(request, 400, "text/plain; charset=utf-8", reply.body, {});
+        finish(request, 400, "text/plain; charset=utf-8", std::move(reply.body), {});
         break;
     }
   }
@@ -441,8 +445,8 @@ struct Host::Impl {
       Responder respond = [pending](CommandReply reply) {
         if (pending->answered.exchange(true)) return;
         WebKitURISchemeRequest* r = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(pending->request));
-        on_ui([r, reply] {
-          finish_reply(r, reply);
+        on_ui([r, reply = std::move(reply)]() mutable {
+          finish_reply(r, std::move(reply));
           g_object_unref(r);
         });
       };
@@ -450,7 +454,7 @@ struct Host::Impl {
       return;
     }
     SchemeResponse answer = hooks.serve(path);
-    finish(request, answer.status, answer.content_type, answer.body, answer.headers);
+    finish(request, answer.status, answer.content_type, std::move(answer.body), answer.headers);
   }
 
   // --- window, view and menu ---------------------------------------------
