@@ -6,6 +6,7 @@ scripts run under the policy, and that the page can reach the host's
 commands but nothing else."""
 import json
 import os
+import shutil
 import socket
 import subprocess
 import sys
@@ -118,6 +119,30 @@ def main():
         check("refused shell command fails", isinstance(ipc.get("close"), list)
               and ipc["close"][0] >= 400 and "not allowed" in ipc["close"][1], repr(ipc))
         check("policy blocks fetches of the own origin", ipc.get("own") == "blocked", repr(ipc))
+
+        # Ctrl+Shift+D is the menu's "Load Sample Data": the host answers the
+        # key with the load-demo event, sent into the page.
+        run("window.__seen = []; window.__quorvial_emit = (name, payload) =>"
+            " window.__seen.push([name, payload]); return null")
+        # A real key press through the X server (WebDriver's own key actions
+        # go to the page, past the window's accelerators).
+        if shutil.which("xdotool"):
+            subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Quorvial$",
+                            "windowfocus", "--sync", "key", "--clearmodifiers", "ctrl+shift+d"],
+                           timeout=20, check=False)
+            seen = None
+            end = time.time() + 5
+            while time.time() < end:
+                seen = run("return window.__seen")
+                if seen:
+                    break
+                time.sleep(0.2)
+            time.sleep(0.5)
+            seen = run("return window.__seen")
+            check("Ctrl+Shift+D sends one load-demo event",
+                  seen == [["quorvial://load-demo", None]], repr(seen))
+        else:
+            print("skip key press (no xdotool)")
 
         call("POST", s + "/window/rect", {"width": 800, "height": 500})
         small = call("GET", s + "/window/rect")
