@@ -14,6 +14,8 @@ install_packages() {
   local wanted missing=()
   wanted=$(grep -v '^#' "$ROOT/scripts/packages.txt" | sed '/^$/d')
   for pkg in $wanted; do
+    # A nodejs build that bundles npm conflicts with Debian's npm package.
+    if [ "$pkg" = npm ] && command -v npm >/dev/null 2>&1; then continue; fi
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
   done
   if [ ${#missing[@]} -gt 0 ]; then
