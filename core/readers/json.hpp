@@ -18,5 +18,6 @@ nlohmann::json splitResultJson(const SplitResult& result);
 // Serialises with invalid UTF-8 replaced rather than throwing; control
 // characters (some files use 0x1C-0x1F as separators) come out escaped.
 std::string dumpJson(const nlohmann::json& j);
+std::string dumpJson(const nlohmann::ordered_json& j);
 
 }  // namespace quorvial::readers

@@ -122,24 +122,31 @@ def first_start(session):
     title = call("GET", s + "/title")
     check("document title", title == "Quorvial", repr(title))
 
-    marks = run("return [document.documentElement.dataset.inline || null,"
-                " document.documentElement.dataset.module || null,"
-                " typeof window.__quorvial_emit]")
-    if marks[0] is not None or marks[1] is not None:
-        # The stand-in page marks both of its scripts.
-        check("inline script allowed by its hash", marks[0] == "ran", repr(marks))
-        check("module script runs", marks[1] == "ran", repr(marks))
-    else:
-        # The real page: its core must answer once the workbench is up.
-        ready = None
-        end = time.time() + 30
-        while time.time() < end:
-            ready = run("return document.getElementById('root') &&"
-                        " document.getElementById('root').children.length > 0")
-            if ready:
-                break
-            time.sleep(0.3)
-        check("page rendered", bool(ready))
+    # The page renders, and where it shows the core's status
+    # (on the page and in its worker), both answered.
+    ready = None
+    end = time.time() + 30
+    while time.time() < end:
+        ready = run("""
+          const root = document.getElementById('root');
+          if (!root || root.children.length === 0) return null;
+          const states = [...document.querySelectorAll('[data-testid^="core-"]')]
+            .map(e => e.dataset.state);
+          return states.includes('waiting') ? null : states;""")
+        if ready is not None:
+            break
+        time.sleep(0.3)
+    check("page rendered and its core answers",
+          ready is not None and all(state == "ok" for state in ready), repr(ready))
+    # The inline pre-paint script runs only through its hash in the policy.
+    if run("return !!document.querySelector('meta[name=color-scheme]')"):
+        run("localStorage.setItem('color-scheme', 'dark'); location.reload(); return null")
+        time.sleep(0.5)
+        wait_loaded(session)
+        scheme = run("return document.querySelector('meta[name=color-scheme]')"
+                     ".getAttribute('content')")
+        check("inline script applies the stored colour scheme", scheme == "dark", repr(scheme))
+        run("localStorage.removeItem('color-scheme'); return null")
 
     ipc = run_async("""
       const done = arguments[arguments.length - 1];

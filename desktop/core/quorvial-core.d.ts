@@ -1,0 +1,6 @@
+// The module emscripten writes (core/wasm/): a factory resolving to the
+// object whose functions are the bindings. load.ts gives it its type.
+declare module '*/quorvial-core.mjs' {
+  const createCore: (options?: object) => Promise<unknown>;
+  export default createCore;
+}
