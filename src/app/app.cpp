@@ -1,0 +1,167 @@
+#include "src/app/app.hpp"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "src/app/access.hpp"
+#include "src/app/assets.hpp"
+#include "src/app/config.hpp"
+#include "src/app/intake.hpp"
+#include "src/app/ipc.hpp"
+#include "src/app/launch_args.hpp"
+#include "src/app/menu.hpp"
+#include "src/app/setup.hpp"
+#include "src/app/update_check.hpp"
+#include "src/shell/gtk_host.hpp"
+#include "src/shell/window_state.hpp"
+
+namespace quorvial::app {
+namespace {
+
+// The context is built on a thread with a large stack of its own, so its
+// construction can never overflow the main thread's stack.
+AppContext* build_context_on_own_stack() {
+  struct Job {
+    AppContext* context = nullptr;
+    bool failed = false;
+  } job;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 8 * 1024 * 1024);
+  pthread_t thread;
+  int rc = pthread_create(
+      &thread, &attr,
+      [](void* data) -> void* {
+        auto* j = static_cast<Job*>(data);
+        try {
+          j->context = new AppContext(build_app_context());
+        } catch (...) {
+          j->failed = true;
+        }
+        return nullptr;
+      },
+      &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack\n");
+    std::exit(1);
+  }
+  pthread_join(thread, nullptr);
+  if (job.failed || job.context == nullptr) {
+    std::fprintf(stderr, "the generated application context failed during its creation\n");
+    std::exit(101);
+  }
+  return job.context;
+}
+
+shell::SchemeResponse to_scheme_response(const AssetResponse& asset) {
+  shell::SchemeResponse response;
+  response.status = asset.status;
+  response.content_type = asset.content_type;
+  response.body = asset.body;
+  if (asset.csp) response.headers.emplace_back("Content-Security-Policy", *asset.csp);
+  return response;
+}
+
+bool has_arg(int argc, char** argv, const char* wanted) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], wanted) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void run(int argc, char** argv) {
+  // Everything below lives until the process ends: detached threads (the
+  // watch, scans, writes, update checks) may still use it while it does.
+  AppContext* context = build_context_on_own_stack();
+  const bool updates_enabled = updater_configured(context->plugins);
+  const std::string app_id(context->identity.identifier);
+
+  shell::HostSettings settings;
+  settings.app_id = app_id;
+  settings.scheme = std::string(kAppScheme);
+  settings.origin = std::string(kAppOrigin);
+  settings.start_uri = std::string(kAppOrigin) + "/";
+  settings.title = std::string(context->window.title);
+  settings.width = context->window.width;
+  settings.height = context->window.height;
+  settings.min_width = context->window.min_width;
+  settings.min_height = context->window.min_height;
+  for (int i = 0; i < 4; ++i) settings.background[i] = context->window.background[i] / 255.0;
+  settings.icon_png = std::string(context->default_icon_png);
+  const std::string config_dir = shell::user_config_dir(app_id);
+  settings.window_state_file = config_dir + "/" + shell::kWindowStateFile;
+  settings.window_label = std::string(context->window.label);
+  settings.data_dir = shell::user_data_dir(app_id);
+  settings.cache_dir = shell::user_cache_dir(app_id);
+  settings.automation = has_arg(argc, argv, "--automation");
+#ifndef NDEBUG
+  settings.developer_tools = true;
+#endif
+
+  auto* host = new shell::Host(settings);
+  Intake& intake = make_intake(host->emitter(), host->dialogs());
+  auto* updates = new UpdateEnv{context->plugins, host->opener(), host->dialogs()};
+  auto* ipc = new IpcEnv{[&intake](const shell::CommandCall& call, shell::Responder respond) {
+                          return incoming::dispatch_command(intake.services(), call,
+                                                            std::move(respond));
+                        },
+                        host->dialogs(), host->opener()};
+  auto* menu = new MenuContext{
+      [&intake] { incoming::open_files_dialog(intake.services()); },
+      [&intake] { incoming::import_folder_dialog(intake.services()); },
+      host->emitter(),
+      host->opener(),
+      [updates] { std::thread([updates] { manual_update_check(*updates); }).detach(); },
+  };
+
+  shell::HostHooks hooks;
+  hooks.serve = [context](const std::string& path) {
+    return to_scheme_response(serve_asset(*context->assets, context->csp, path));
+  };
+  hooks.command = [ipc](const shell::CommandCall& raw, bool main_view,
+                        const std::string& document_uri, shell::Responder respond) {
+    shell::CommandCall call = raw;
+    std::optional<std::string> name = ipc_command_name(raw.name);
+    if (!name) {
+      respond(shell::CommandReply::error("malformed command address"));
+      return;
+    }
+    call.name = *name;
+    route_ipc(*ipc, call, Caller{main_view, document_uri}, std::move(respond));
+  };
+  hooks.allow_navigation = [](const std::string& uri) { return navigation_allowed(uri); };
+  hooks.ready = [host, &intake, config_dir, updates_enabled,
+                 updates](const std::vector<std::string>& args) {
+    SetupEnv env{intake, args, config_dir, updates_enabled,
+                 [host](const std::vector<shell::Submenu>& bar, const shell::AboutInfo& about) {
+                   host->set_menu(bar, about);
+                 },
+                 [updates] { std::thread([updates] { startup_update_check(*updates); }).detach(); }};
+    setup_app(env);
+  };
+  hooks.second_instance = [&intake](const std::vector<std::string>& args, const std::string& cwd) {
+    // Relative arguments name files in the second launch's own directory.
+    std::vector<std::string> files = launch_file_args(args, 1, cwd);
+    if (!files.empty()) intake.enqueue_open(files);
+  };
+  hooks.menu_event = [menu](const std::string& id) { on_menu_event(*menu, id); };
+  host->set_hooks(std::move(hooks));
+
+  int status = host->run(argc, argv);
+  std::fflush(nullptr);
+  // Detached threads may still be running; end without static destructors.
+  _exit(status);
+}
+
+}  // namespace quorvial::app

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include "src/app/config.hpp"
+
+namespace quorvial::app {
+namespace {
+
+TEST(UpdaterConfigured, OnlyANonBlankKeyCounts) {
+  const std::pair<const char*, bool> cases[] = {
+      {"{}", false},
+      {"", false},
+      {"not json", false},
+      {"[]", false},
+      {R"({"other": {}})", false},
+      {R"({"updater": {}})", false},
+      {R"({"updater": null})", false},
+      {R"({"updater": {"pubkey": null}})", false},
+      {R"({"updater": {"pubkey": 5}})", false},
+      {R"({"updater": {"pubkey": {}}})", false},
+      {R"({"updater": {"pubkey": ""}})", false},
+      {R"({"updater": {"pubkey": "   "}})", false},
+      {R"({"updater": {"pubkey": " \u00a0\u3000\n"}})", false},
+      {R"({"updater": {"pubkey": " RWQf6LRCGA9i53mlYecO4IzT51TGPpvWucNSCh1CBM0QTaLn73Y7GFO3 "}})",
+       true},
+  };
+  for (const auto& [json, expected] : cases) {
+    EXPECT_EQ(updater_configured(json), expected) << json;
+  }
+}
+
+TEST(AppContext, ShipsWithoutAnUpdateKeyAndWithTheWindowSettings) {
+  AppContext context = build_app_context();
+  EXPECT_FALSE(updater_configured(context.plugins));
+  EXPECT_EQ(context.identity.version, "0.2.0");
+  EXPECT_EQ(context.identity.identifier, "com.quorvial.desktop");
+  EXPECT_EQ(context.identity.package_description.size(), 75u);
+  EXPECT_EQ(context.window.width, 1360);
+  EXPECT_EQ(context.window.height, 880);
+  EXPECT_EQ(context.window.min_width, 960);
+  EXPECT_EQ(context.window.min_height, 620);
+  EXPECT_EQ(context.window.title, "Quorvial");
+  // The default icon is a PNG.
+  ASSERT_GT(context.default_icon_png.size(), 8u);
+  EXPECT_EQ(context.default_icon_png.substr(1, 3), "PNG");
+}
+
+}  // namespace
+}  // namespace quorvial::app
