@@ -19,9 +19,9 @@
 #include "src/app/launch_args.hpp"
 #include "src/app/menu.hpp"
 #include "src/app/setup.hpp"
-#include "src/app/update_check.hpp"
 #include "src/shell/gtk_host.hpp"
 #include "src/shell/window_state.hpp"
+#include "src/updates/wiring.hpp"
 
 namespace quorvial::app {
 namespace {
@@ -111,7 +111,12 @@ void run(int argc, char** argv) {
 
   auto* host = new shell::Host(settings);
   Intake& intake = make_intake(host->emitter(), host->dialogs());
-  auto* updates = new UpdateEnv{context->plugins, host->opener(), host->dialogs()};
+  // The self-update service exists only when updates_enabled; before the
+  // new version replaces this process the window state is saved and the
+  // single-instance name given up, so the new process becomes the instance.
+  updates::UpdateApp* updates = &updates::make_update_app(
+      context->plugins, std::string(context->identity.version), host->dialogs(), host->opener(),
+      [host] { host->prepare_restart(); });
   auto* ipc = new IpcEnv{[&intake](const shell::CommandCall& call, shell::Responder respond) {
                           return incoming::dispatch_command(intake.services(), call,
                                                             std::move(respond));
@@ -122,7 +127,7 @@ void run(int argc, char** argv) {
       [&intake] { incoming::import_folder_dialog(intake.services()); },
       host->emitter(),
       host->opener(),
-      [updates] { std::thread([updates] { manual_update_check(*updates); }).detach(); },
+      [updates] { updates::start_manual_update_check(*updates); },
   };
 
   shell::HostHooks hooks;
@@ -147,7 +152,7 @@ void run(int argc, char** argv) {
                  [host](const std::vector<shell::Submenu>& bar, const shell::AboutInfo& about) {
                    host->set_menu(bar, about);
                  },
-                 [updates] { std::thread([updates] { startup_update_check(*updates); }).detach(); }};
+                 [updates] { updates::start_startup_update_check(*updates); }};
     setup_app(env);
   };
   hooks.second_instance = [&intake](const std::vector<std::string>& args, const std::string& cwd) {
