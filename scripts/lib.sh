@@ -47,39 +47,6 @@ build() {
   jobs=$(nproc)
   log "Building the WebAssembly core"
   (cd "$ROOT" && cmake --preset wasm >/dev/null && cmake --build --preset wasm -j "$jobs")
-  # Until the page project exists, the host embeds a stand-in page; the
-  # setting is passed every time so that the real page takes over once it is there.
-  local dist=""
-  if [ ! -f "$ROOT/desktop/package.json" ]; then
-    dist="$ROOT/build/placeholder-page"
-    placeholder_page "$dist"
-  fi
   log "Building the native core, tools, tests and host"
-  (cd "$ROOT" && cmake --preset native -DQUORVIAL_DIST_DIR="$dist" >/dev/null &&
-    cmake --build --preset native -j "$jobs")
-}
-
-# A stand-in page for hosts built before the page project exists: an inline
-# script (its hash must be in the policy) and a module script, each leaving
-# a mark the host's smoke test reads.
-placeholder_page() {
-  local dir="$1"
-  mkdir -p "$dir/assets"
-  cat > "$dir/index.html" <<'HTML'
-<!doctype html>
-<html lang="en">
-  <head>
-    <meta charset="UTF-8" />
-    <title>Quorvial</title>
-    <script>
-      document.documentElement.dataset.inline = "ran";
-    </script>
-    <script type="module" src="./assets/placeholder.js"></script>
-  </head>
-  <body><div id="root">Quorvial</div></body>
-</html>
-HTML
-  cat > "$dir/assets/placeholder.js" <<'JS'
-document.documentElement.dataset.module = "ran";
-JS
+  (cd "$ROOT" && cmake --preset native >/dev/null && cmake --build --preset native -j "$jobs")
 }

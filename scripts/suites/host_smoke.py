@@ -42,131 +42,188 @@ def check(name, ok, detail=""):
         failures.append(name)
 
 
-def main():
-    port = free_port()
-    base = f"http://127.0.0.1:{port}"
-    driver = subprocess.Popen([DRIVER, f"--port={port}"], stdout=subprocess.DEVNULL,
-                              stderr=subprocess.STDOUT)
-    session = None
-    try:
+class Session:
+    """One WebDriver session on a fresh host started with --automation."""
+
+    def __init__(self, env):
+        port = free_port()
+        self.base = f"http://127.0.0.1:{port}"
+        self.driver = subprocess.Popen([DRIVER, f"--port={port}"], env=env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
+        self.id = None
+
+    def __enter__(self):
         for _ in range(100):
             try:
-                call("GET", base + "/status", timeout=2)
+                call("GET", self.base + "/status", timeout=2)
                 break
             except Exception:
                 time.sleep(0.1)
         caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
             "binary": HOST, "args": ["--automation"]}}}}
-        session = call("POST", base + "/session", caps, timeout=90)["sessionId"]
-        s = f"{base}/session/{session}"
+        self.id = call("POST", self.base + "/session", caps, timeout=90)["sessionId"]
+        self.url = f"{self.base}/session/{self.id}"
+        return self
 
-        def run(script, *args):
-            return call("POST", s + "/execute/sync", {"script": script, "args": list(args)})
-
-        def run_async(script):
-            return call("POST", s + "/execute/async", {"script": script, "args": []})
-
-        deadline = time.time() + 30
-        state = None
-        while time.time() < deadline:
-            state = run("return [document.readyState, location.href]")
-            if state[0] == "complete":
-                break
-            time.sleep(0.2)
-        check("page loaded from the app origin", state is not None and state[0] == "complete"
-              and state[1].startswith("quorvial://localhost/"), repr(state))
-
-        rect = call("GET", s + "/window/rect")
-        check("window is 1360x880", rect["width"] == 1360 and rect["height"] == 880, repr(rect))
-        title = call("GET", s + "/title")
-        check("document title", title == "Quorvial", repr(title))
-
-        marks = run("return [document.documentElement.dataset.inline || null,"
-                    " document.documentElement.dataset.module || null,"
-                    " typeof window.__quorvial_emit]")
-        if marks[0] is not None or marks[1] is not None:
-            # The stand-in page marks both of its scripts.
-            check("inline script allowed by its hash", marks[0] == "ran", repr(marks))
-            check("module script runs", marks[1] == "ran", repr(marks))
-        else:
-            # The real page: its core must answer once the workbench is up.
-            ready = None
-            end = time.time() + 30
-            while time.time() < end:
-                ready = run("return document.getElementById('root') &&"
-                            " document.getElementById('root').children.length > 0")
-                if ready:
-                    break
-                time.sleep(0.3)
-            check("page rendered", bool(ready))
-
-        ipc = run_async("""
-          const done = arguments[arguments.length - 1];
-          const out = {};
-          fetch('quorvial://localhost/ipc/' + encodeURIComponent('plugin:event|listen'),
-                {method: 'POST', headers: {'content-type': 'application/json'}, body: '{}'})
-            .then(r => r.text().then(t => { out.listen = [r.status, t]; }))
-            .catch(e => { out.listen = String(e); })
-            .then(() => fetch('quorvial://localhost/ipc/' + encodeURIComponent('plugin:window|close'),
-                              {method: 'POST', body: '{}'}))
-            .then(r => r.text().then(t => { out.close = [r.status, t]; }))
-            .catch(e => { out.close = String(e); })
-            .then(() => fetch('/index.html'))
-            .then(() => { out.own = 'fetched'; }, () => { out.own = 'blocked'; })
-            .then(() => done(out));
-        """)
-        check("granted shell command answers", ipc.get("listen") == [200, "null"], repr(ipc))
-        check("refused shell command fails", isinstance(ipc.get("close"), list)
-              and ipc["close"][0] >= 400 and "not allowed" in ipc["close"][1], repr(ipc))
-        check("policy blocks fetches of the own origin", ipc.get("own") == "blocked", repr(ipc))
-
-        # Ctrl+Shift+D is the menu's "Load Sample Data": the host answers the
-        # key with the load-demo event, sent into the page.
-        run("window.__seen = []; window.__quorvial_emit = (name, payload) =>"
-            " window.__seen.push([name, payload]); return null")
-        # A real key press through the X server (WebDriver's own key actions
-        # go to the page, past the window's accelerators).
-        if shutil.which("xdotool"):
-            subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Quorvial$",
-                            "windowfocus", "--sync", "key", "--clearmodifiers", "ctrl+shift+d"],
-                           timeout=20, check=False)
-            seen = None
-            end = time.time() + 5
-            while time.time() < end:
-                seen = run("return window.__seen")
-                if seen:
-                    break
-                time.sleep(0.2)
-            time.sleep(0.5)
-            seen = run("return window.__seen")
-            check("Ctrl+Shift+D sends one load-demo event",
-                  seen == [["quorvial://load-demo", None]], repr(seen))
-        else:
-            print("skip key press (no xdotool)")
-
-        call("POST", s + "/window/rect", {"width": 800, "height": 500})
-        small = call("GET", s + "/window/rect")
-        check("window never smaller than 960x620",
-              small["width"] >= 960 and small["height"] >= 620, repr(small))
-
-        run("window.location = 'https://example.test/'; return null")
-        time.sleep(1.0)
-        where = run("return location.href")
-        check("navigation off the app origin is refused",
-              where.startswith("quorvial://localhost/"), repr(where))
-    finally:
-        if session:
+    def __exit__(self, *exc):
+        if self.id:
             try:
-                call("DELETE", f"{base}/session/{session}", timeout=20)
-            except Exception as e:
-                print("closing the session:", e)
-        driver.terminate()
+                call("DELETE", self.url, timeout=20)
+            except Exception:
+                pass  # the window may already be gone
+        self.driver.terminate()
         try:
-            driver.wait(timeout=10)
+            self.driver.wait(timeout=10)
         except subprocess.TimeoutExpired:
-            driver.kill()
+            self.driver.kill()
+
+    def run(self, script, *args):
+        return call("POST", self.url + "/execute/sync", {"script": script, "args": list(args)})
+
+    def run_async(self, script):
+        return call("POST", self.url + "/execute/async", {"script": script, "args": []})
+
+    def get(self, what):
+        return call("GET", self.url + what)
+
+    def post(self, what, body):
+        return call("POST", self.url + what, body)
+
+
+def wait_loaded(session):
+    deadline = time.time() + 30
+    state = None
+    while time.time() < deadline:
+        state = session.run("return [document.readyState, location.href]")
+        if state[0] == "complete":
+            break
+        time.sleep(0.2)
+    return state
+
+
+def main():
+    with Session(dict(os.environ)) as session:
+        first_start(session)
+    restored_start()
     second_launch()
     return 1 if failures else 0
+
+
+def first_start(session):
+    s = session.url
+    run = session.run
+    run_async = session.run_async
+    state = wait_loaded(session)
+    check("page loaded from the app origin", state is not None and state[0] == "complete"
+          and state[1].startswith("quorvial://localhost/"), repr(state))
+
+    rect = call("GET", s + "/window/rect")
+    check("window is 1360x880", rect["width"] == 1360 and rect["height"] == 880, repr(rect))
+    title = call("GET", s + "/title")
+    check("document title", title == "Quorvial", repr(title))
+
+    # The page renders, and where it shows the core's status
+    # (on the page and in its worker), both answered.
+    ready = None
+    end = time.time() + 30
+    while time.time() < end:
+        ready = run("""
+          const root = document.getElementById('root');
+          if (!root || root.children.length === 0) return null;
+          const states = [...document.querySelectorAll('[data-testid^="core-"]')]
+            .map(e => e.dataset.state);
+          return states.includes('waiting') ? null : states;""")
+        if ready is not None:
+            break
+        time.sleep(0.3)
+    check("page rendered and its core answers",
+          ready is not None and all(state == "ok" for state in ready), repr(ready))
+    # The inline pre-paint script runs only through its hash in the policy.
+    if run("return !!document.querySelector('meta[name=color-scheme]')"):
+        run("localStorage.setItem('color-scheme', 'dark'); location.reload(); return null")
+        time.sleep(0.5)
+        wait_loaded(session)
+        scheme = run("return document.querySelector('meta[name=color-scheme]')"
+                     ".getAttribute('content')")
+        check("inline script applies the stored colour scheme", scheme == "dark", repr(scheme))
+        run("localStorage.removeItem('color-scheme'); return null")
+
+    ipc = run_async("""
+      const done = arguments[arguments.length - 1];
+      const out = {};
+      fetch('quorvial://localhost/ipc/' + encodeURIComponent('plugin:event|listen'),
+            {method: 'POST', headers: {'content-type': 'application/json'}, body: '{}'})
+        .then(r => r.text().then(t => { out.listen = [r.status, t]; }))
+        .catch(e => { out.listen = String(e); })
+        .then(() => fetch('quorvial://localhost/ipc/' + encodeURIComponent('plugin:window|close'),
+                          {method: 'POST', body: '{}'}))
+        .then(r => r.text().then(t => { out.close = [r.status, t]; }))
+        .catch(e => { out.close = String(e); })
+        .then(() => fetch('/index.html'))
+        .then(() => { out.own = 'fetched'; }, () => { out.own = 'blocked'; })
+        .then(() => done(out));
+    """)
+    check("granted shell command answers", ipc.get("listen") == [200, "null"], repr(ipc))
+    check("refused shell command fails", isinstance(ipc.get("close"), list)
+          and ipc["close"][0] >= 400 and "not allowed" in ipc["close"][1], repr(ipc))
+    check("policy blocks fetches of the own origin", ipc.get("own") == "blocked", repr(ipc))
+
+    # Ctrl+Shift+D is the menu's "Load Sample Data": the host answers the
+    # key with the load-demo event, sent into the page.
+    run("window.__seen = []; window.__quorvial_emit = (name, payload) =>"
+        " window.__seen.push([name, payload]); return null")
+    # A real key press through the X server (WebDriver's own key actions
+    # go to the page, past the window's accelerators).
+    if shutil.which("xdotool"):
+        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Quorvial$",
+                        "windowfocus", "--sync", "key", "--clearmodifiers", "ctrl+shift+d"],
+                       timeout=20, check=False)
+        seen = None
+        end = time.time() + 5
+        while time.time() < end:
+            seen = run("return window.__seen")
+            if seen:
+                break
+            time.sleep(0.2)
+        time.sleep(0.5)
+        seen = run("return window.__seen")
+        check("Ctrl+Shift+D sends one load-demo event",
+              seen == [["quorvial://load-demo", None]], repr(seen))
+    else:
+        print("skip key press (no xdotool)")
+
+    call("POST", s + "/window/rect", {"width": 800, "height": 500})
+    small = call("GET", s + "/window/rect")
+    check("window never smaller than 960x620",
+          small["width"] >= 960 and small["height"] >= 620, repr(small))
+
+    run("const a = document.createElement('a'); a.href = 'quorvial://localhost/other';"
+        " a.target = '_blank'; document.body.appendChild(a); a.click(); a.remove();"
+        " window.open('quorvial://localhost/x'); return null")
+    time.sleep(1.0)
+    handles = session.get("/window/handles")
+    check("no page opens a second window", len(handles) == 1, repr(handles))
+
+    run("window.location = 'https://example.test/'; return null")
+    time.sleep(1.0)
+    where = run("return location.href")
+    check("navigation off the app origin is refused",
+          where.startswith("quorvial://localhost/"), repr(where))
+
+
+def restored_start():
+    """A remembered size and position replace the defaults."""
+    config = os.path.join(os.environ["XDG_CONFIG_HOME"], "restored")
+    os.makedirs(os.path.join(config, "com.quorvial.desktop"), exist_ok=True)
+    with open(os.path.join(config, "com.quorvial.desktop", ".window-state.json"), "w") as f:
+        json.dump({"main": {"width": 1100, "height": 700, "x": 30, "y": 20, "maximized": False,
+                            "fullscreen": False, "decorated": True, "visible": True}}, f)
+    with Session(dict(os.environ, XDG_CONFIG_HOME=config)) as session:
+        wait_loaded(session)
+        rect = session.get("/window/rect")
+        check("remembered geometry restored",
+              (rect["x"], rect["y"], rect["width"], rect["height"]) == (30, 20, 1100, 700),
+              repr(rect))
 
 
 def second_launch():

@@ -14,11 +14,12 @@
 #include "src/app/access.hpp"
 #include "src/app/assets.hpp"
 #include "src/app/config.hpp"
-#include "src/app/intake.hpp"
 #include "src/app/ipc.hpp"
-#include "src/app/launch_args.hpp"
 #include "src/app/menu.hpp"
 #include "src/app/setup.hpp"
+#include "src/incoming/commands.hpp"
+#include "src/incoming/incoming.hpp"
+#include "src/incoming/watch.hpp"
 #include "src/shell/gtk_host.hpp"
 #include "src/shell/window_state.hpp"
 #include "src/updates/wiring.hpp"
@@ -99,7 +100,9 @@ void run(int argc, char** argv) {
   settings.min_height = context->window.min_height;
   for (int i = 0; i < 4; ++i) settings.background[i] = context->window.background[i] / 255.0;
   settings.icon_png = std::string(context->default_icon_png);
-  const std::string config_dir = shell::user_config_dir(app_id);
+  // The one per-user settings folder, shared with "watch-folder.txt".
+  const std::optional<std::string> data_folder = incoming::roaming_app_data_folder();
+  const std::string config_dir = data_folder.value_or(shell::user_config_dir(app_id));
   settings.window_state_file = config_dir + "/" + shell::kWindowStateFile;
   settings.window_label = std::string(context->window.label);
   settings.data_dir = shell::user_data_dir(app_id);
@@ -110,21 +113,21 @@ void run(int argc, char** argv) {
 #endif
 
   auto* host = new shell::Host(settings);
-  Intake& intake = make_intake(host->emitter(), host->dialogs());
+  auto* services = new incoming::AppServices{host->emitter(), host->dialogs(),
+                                             *new incoming::Incoming(), *new incoming::Watch()};
   // The self-update service exists only when updates_enabled; before the
   // new version replaces this process the window state is saved and the
   // single-instance name given up, so the new process becomes the instance.
   updates::UpdateApp* updates = &updates::make_update_app(
       context->plugins, std::string(context->identity.version), host->dialogs(), host->opener(),
       [host] { host->prepare_restart(); });
-  auto* ipc = new IpcEnv{[&intake](const shell::CommandCall& call, shell::Responder respond) {
-                          return incoming::dispatch_command(intake.services(), call,
-                                                            std::move(respond));
-                        },
-                        host->dialogs(), host->opener()};
+  auto* ipc = new IpcEnv{[services](const shell::CommandCall& call, shell::Responder respond) {
+                           return incoming::dispatch_command(*services, call, std::move(respond));
+                         },
+                         host->dialogs(), host->opener()};
   auto* menu = new MenuContext{
-      [&intake] { incoming::open_files_dialog(intake.services()); },
-      [&intake] { incoming::import_folder_dialog(intake.services()); },
+      [services] { incoming::open_files_dialog(*services); },
+      [services] { incoming::import_folder_dialog(*services); },
       host->emitter(),
       host->opener(),
       [updates] { updates::start_manual_update_check(*updates); },
@@ -146,19 +149,24 @@ void run(int argc, char** argv) {
     route_ipc(*ipc, call, Caller{main_view, document_uri}, std::move(respond));
   };
   hooks.allow_navigation = [](const std::string& uri) { return navigation_allowed(uri); };
-  hooks.ready = [host, &intake, config_dir, updates_enabled,
+  hooks.ready = [host, services, data_folder, updates_enabled,
                  updates](const std::vector<std::string>& args) {
-    SetupEnv env{intake, args, config_dir, updates_enabled,
+    SetupEnv env{args, data_folder, updates_enabled,
                  [host](const std::vector<shell::Submenu>& bar, const shell::AboutInfo& about) {
                    host->set_menu(bar, about);
+                 },
+                 [services](const std::vector<std::string>& argv,
+                            const std::optional<std::string>& folder) {
+                   incoming::setup_intake(*services, argv, folder);
                  },
                  [updates] { updates::start_startup_update_check(*updates); }};
     setup_app(env);
   };
-  hooks.second_instance = [&intake](const std::vector<std::string>& args, const std::string& cwd) {
-    // Relative arguments name files in the second launch's own directory.
-    std::vector<std::string> files = launch_file_args(args, 1, cwd);
-    if (!files.empty()) intake.enqueue_open(files);
+  // Relative arguments name files in the second launch's own directory; the
+  // platform layer brings the window forward afterwards.
+  hooks.second_instance = [services](const std::vector<std::string>& args,
+                                     const std::string& cwd) {
+    incoming::on_second_instance(*services, args, cwd);
   };
   hooks.menu_event = [menu](const std::string& id) { on_menu_event(*menu, id); };
   host->set_hooks(std::move(hooks));

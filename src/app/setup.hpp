@@ -1,24 +1,16 @@
 #pragma once
-// The start-up hook: menu, command-line files, the restored watched folder
-// and the background threads.
+// The start-up hook: the menu bar, then the intake (command-line files, the
+// restored watched folder, the watch thread), then the start-up update check.
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "src/app/intake.hpp"
 #include "src/shell/menu_model.hpp"
 
 namespace quorvial::app {
 
-inline constexpr const char* kWatchSettingsFile = "watch-folder.txt";
-
-// The folder named by "watch-folder.txt": its text, trimmed of white space,
-// when it is valid UTF-8 and names an existing directory (links followed).
-std::optional<std::string> restored_watch_folder(const std::string& settings_file);
-
 struct SetupEnv {
-  Intake& intake;
   std::vector<std::string> argv;  // the process's own command line
   // The per-user settings folder ($XDG_CONFIG_HOME/com.quorvial.desktop);
   // none when it cannot be resolved.
@@ -26,6 +18,11 @@ struct SetupEnv {
   bool updates_enabled = false;
   // Sets the menu bar; throws when the platform refuses it.
   std::function<void(const std::vector<shell::Submenu>&, const shell::AboutInfo&)> set_menu;
+  // incoming::setup_intake: queues the command-line files, restores the
+  // watched folder from "watch-folder.txt" and starts the watch thread.
+  std::function<void(const std::vector<std::string>& argv,
+                     const std::optional<std::string>& data_folder)>
+      setup_intake;
   std::function<void()> start_startup_update_check;
 };
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "src/app/white_space.hpp"
+#include "core/text/unicode.hpp"
 
 namespace quorvial::app {
 
@@ -13,7 +13,7 @@ bool updater_configured(std::string_view plugins_json) {
   if (updater == plugins.end() || !updater->is_object()) return false;
   auto key = updater->find("pubkey");
   if (key == updater->end() || !key->is_string()) return false;
-  return !trim_white_space(key->get_ref<const std::string&>()).empty();
+  return !text::isBlank(key->get_ref<const std::string&>());
 }
 
 }  // namespace quorvial::app

@@ -1,11 +1,9 @@
 #pragma once
 // Recording stand-ins for the platform services.
-#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "src/app/intake.hpp"
 #include "src/shell/services.hpp"
 
 namespace quorvial::testing {
@@ -53,29 +51,6 @@ struct FakeDialogs : shell::Dialogs {
     titles.push_back(title);
     done(std::nullopt);
   }
-};
-
-// Records what start-up asks of the queue and the watched folder.
-struct FakeIntake : app::Intake {
-  incoming::AppServices& services() override { std::abort(); }  // set-up never dispatches
-  void enqueue_open(const std::vector<std::string>& paths) override {
-    calls.push_back("enqueue:" + std::to_string(paths.size()));
-    queued.insert(queued.end(), paths.begin(), paths.end());
-  }
-  void set_settings_file(const std::string& path) override {
-    calls.push_back("settings");
-    settings_file = path;
-  }
-  void set_watch_folder(const std::string& folder) override {
-    calls.push_back("watch");
-    watched = folder;
-  }
-  void start_watch_loop() override { calls.push_back("loop"); }
-
-  std::vector<std::string> calls;
-  std::vector<std::string> queued;
-  std::optional<std::string> settings_file;
-  std::optional<std::string> watched;
 };
 
 }  // namespace quorvial::testing

@@ -2,10 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "src/app/launch_args.hpp"
+#include "src/incoming/incoming.hpp"
 #include "src/tests/temp_dir.hpp"
 
-namespace quorvial::app {
+namespace quorvial::incoming {
 namespace {
 
 using testing::TempDir;
@@ -25,7 +25,7 @@ TEST(LaunchFileArgs, KeepsExistingRegularFilesInOrder) {
   // Links to files stay as written, not resolved; "-A" given by its full
   // path does not start with a dash and stays.
   std::vector<std::string> expected = {a, b, dash, t / "link.835"};
-  EXPECT_EQ(launch_file_args(args), expected);
+  EXPECT_EQ(launch_file_args(args, 1), expected);
 }
 
 TEST(LaunchFileArgs, DashNamesAreDroppedEvenWhenTheFileExists) {
@@ -33,14 +33,14 @@ TEST(LaunchFileArgs, DashNamesAreDroppedEvenWhenTheFileExists) {
   t.file("-A");
   std::string here = std::filesystem::current_path().string();
   std::filesystem::current_path(t.path);
-  EXPECT_TRUE(launch_file_args({"quorvial", "-A"}).empty());
-  EXPECT_EQ(launch_file_args({"quorvial", "./-A"}), std::vector<std::string>{"./-A"});
+  EXPECT_TRUE(launch_file_args({"quorvial", "-A"}, 1).empty());
+  EXPECT_EQ(launch_file_args({"quorvial", "./-A"}, 1), std::vector<std::string>{"./-A"});
   std::filesystem::current_path(here);
 }
 
 TEST(LaunchFileArgs, ProgramPathAloneGivesNothing) {
-  EXPECT_TRUE(launch_file_args({"quorvial"}).empty());
-  EXPECT_TRUE(launch_file_args({}).empty());
+  EXPECT_TRUE(launch_file_args({"quorvial"}, 1).empty());
+  EXPECT_TRUE(launch_file_args({}, 1).empty());
 }
 
 TEST(LaunchFileArgs, SecondLaunchResolvesAgainstItsOwnDirectory) {
@@ -59,4 +59,4 @@ TEST(LaunchFileArgs, SecondLaunchResolvesAgainstItsOwnDirectory) {
 }
 
 }  // namespace
-}  // namespace quorvial::app
+}  // namespace quorvial::incoming

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "src/app/site.hpp"
-#include "src/app/white_space.hpp"
+#include "core/text/unicode.hpp"
 
 namespace quorvial::updates {
 namespace {
@@ -40,7 +40,7 @@ std::string up_to_date_text(std::string_view running_version) {
 std::string update_available_text(const UpdateDescription& update) {
   std::string notes;
   if (update.notes) {
-    std::string_view trimmed = app::trim_white_space(*update.notes);
+    std::string_view trimmed = text::trim(*update.notes);
     if (!trimmed.empty()) notes = "\n\n" + std::string(trimmed);
   }
   return "Quorvial " + update.version + " is available (you have " + update.current_version + ")." +

@@ -21,7 +21,7 @@ TEST(UpdaterConfigured, OnlyAStringKeyThatIsNotBlankCounts) {
       {R"({"updater": {"pubkey": {}}})", false},
       {R"({"updater": {"pubkey": ""}})", false},
       {R"({"updater": {"pubkey": "   "}})", false},
-      {R"({"updater": {"pubkey": "\t\n \u00a0\u3000"}})", false},
+      {R"({"updater": {"pubkey": "\t\n \u00a0\u3000\ufeff"}})", false},
       {R"({"updater": "RWQ"})", false},
       {R"({"updater": {"pubkey": " RWQf6LRCGA9i53mlYecO4IzT51TGPpvWucNSCh1CBM0QTaLn73Y7GFO3 "}})",
        true},

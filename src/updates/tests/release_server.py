@@ -3,7 +3,8 @@
 
 Serves files under --root on 127.0.0.1 (a free port, printed on the first
 line of stdout), with the test's own certificate. A path below
-/status/<code>/ answers that status. Every request is appended to --log as
+/status/<code>/ answers that status; /redirect?to=<address> answers 302 to
+that address. Every request is appended to --log as
 "<path> <accept header>". The server ends when its standard input closes,
 so it never outlives the test that started it.
 """
@@ -14,6 +15,7 @@ import os
 import ssl
 import sys
 import threading
+import urllib.parse
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -22,6 +24,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def do_GET(self):
         with open(self.log_path, "a", encoding="utf-8") as log:
             log.write(f"{self.path} {self.headers.get('Accept', '')}\n")
+        if self.path.startswith("/redirect?to="):
+            self.send_response(302)
+            self.send_header("Location", urllib.parse.unquote(self.path[len("/redirect?to="):]))
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         parts = self.path.split("/")
         if len(parts) > 2 and parts[1] == "status" and parts[2].isdigit():
             self.send_error(int(parts[2]))

@@ -65,6 +65,8 @@ struct Installation {
   }
 
   // Runs one interactive check that accepts the offer.
+  std::uint64_t max_package_bytes = 1 << 20;
+
   void check(const std::string& endpoint, const std::string& pubkey, bool accept = true) {
     nlohmann::json plugins = {
         {"updater", {{"pubkey", pubkey}, {"endpoint", endpoint}, {"target", target}}}};
@@ -74,6 +76,7 @@ struct Installation {
     options.http.connect_timeout_seconds = 5;
     options.http.description_timeout_seconds = 10;
     options.http.package_timeout_seconds = 10;
+    options.http.max_package_bytes = max_package_bytes;
     options.before_restart = [this] { saved_state = true; };
     options.exec = [this](const std::string& program) { execs.push_back(program); };
     UpdateApp app{plugins.dump(), "0.2.0", dialogs, opener,
@@ -159,6 +162,39 @@ TEST(SelfUpdate, WhatDoesNotVerifyIsNeverInstalled) {
                   keys().good.public_line());
     install.expect_untouched("The update address is not a secure (https) address.");
   }
+  {
+    Installation install;  // an https address that redirects to plain HTTP
+    std::string signature = signed_package("downgrade", keys().good);
+    install.check(publish("downgrade", "0.10.0", signature,
+                          shared_server().url("/redirect?to=http://127.0.0.1:9/quorvial.bin")),
+                  keys().good.public_line());
+    EXPECT_EQ(install.dialogs.shown.size(), 2u);
+    if (install.dialogs.shown.size() == 2) {
+      EXPECT_EQ(install.dialogs.shown[1].text.rfind("The update could not be downloaded: ", 0), 0u)
+          << install.dialogs.shown[1].text;
+    }
+    EXPECT_EQ(read_file(install.target), kOld);
+    EXPECT_EQ(list_dir(install.dir.path.string()), std::vector<std::string>{"quorvial"});
+  }
+  {
+    Installation install;  // larger than the cap
+    install.max_package_bytes = 16;
+    install.check(publish("large", "0.10.0", signed_package("large", keys().good)),
+                  keys().good.public_line());
+    install.expect_untouched(
+        "The update could not be downloaded: the server sent more than allowed.");
+  }
+}
+
+TEST(SelfUpdate, AnHttpsRedirectIsFollowed) {
+  Installation install;
+  std::string signature = signed_package("moved", keys().good);
+  install.check(publish("moved", "0.10.0", signature,
+                        shared_server().url("/redirect?to=" +
+                                            shared_server().url("/moved/quorvial.bin"))),
+                keys().good.public_line());
+  EXPECT_EQ(install.dialogs.titles(), std::vector<std::string>{"Update available"});
+  EXPECT_EQ(read_file(install.target), kNew);
 }
 
 TEST(SelfUpdate, TheReleaseDescriptionDecidesWhatIsOffered) {
