@@ -307,6 +307,10 @@ std::string normalizeX12Date(std::string_view input) {
   return "";
 }
 
+std::string rangeStartDate(std::string_view text) {
+  return normalizeX12Date(text.substr(0, text.find('-')));
+}
+
 PersonName emptyName() { return PersonName{}; }
 
 PersonName readName(const Segment& segment) {

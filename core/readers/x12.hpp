@@ -83,6 +83,9 @@ LenientComposite splitCompositeLenient(std::string_view text, const Delimiters& 
 bool isCalendarDate(int year, int month, int day);
 // CCYYMMDD, YYMMDD or CCYYMMDD-CCYYMMDD to "YYYY-MM-DD"; anything else "".
 std::string normalizeX12Date(std::string_view text);
+// A date element that may hold a range ("20240301-20240305", "240301-240305"):
+// the part before the first "-" read as a date.
+std::string rangeStartDate(std::string_view text);
 
 PersonName emptyName();
 PersonName readName(const Segment& segment);

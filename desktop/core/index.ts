@@ -3,6 +3,10 @@
 // that a worker importing this file does not bundle a second worker.
 export { loadCore, coreModule, isCoreLoaded } from './load';
 export * from './bindings';
+export * from './dispatch';
+export * from './csvImport';
+export * from './engine';
+export * from './demo';
 export type { CoreModule, CoreModuleOptions, FormatCentsOptions } from './module';
 export type * from './types';
 export { X12_FATAL_ERROR } from './types';

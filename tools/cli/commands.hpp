@@ -26,4 +26,7 @@ struct Register {
 // Reads a whole file; throws std::runtime_error with a readable message.
 std::string readFile(const std::string& path);
 
+// Today's date in UTC as YYYY-MM-DD (the tools may read the clock; the core never does).
+std::string todayUtc();
+
 }  // namespace quorvial::cli

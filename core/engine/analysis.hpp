@@ -1,0 +1,190 @@
+#pragma once
+// The reconciliation: remittances against submitted claims, contracts and
+// acknowledgements, giving classified lines and a scored recovery queue.
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "core/engine/payer_rules.hpp"
+#include "core/engine/records.hpp"
+#include "core/engine/settings.hpp"
+#include "core/readers/ack.hpp"
+#include "core/readers/remit.hpp"
+#include "core/readers/submission.hpp"
+
+namespace quorvial::engine {
+
+struct AnalysisOptions {
+  std::string today;  // ISO date; the caller always supplies it
+  long long ghostDays = 30;
+  long long minSamples = 5;
+  long long lookbackDays = 365;
+  std::vector<PayerRule> rules = payerRules();
+  std::vector<FeeRate> feeSchedule;
+  std::optional<MpfsSettings> mpfs;
+  std::vector<readers::AckFile> acks;
+};
+
+struct AnalysedLine {
+  std::string id;
+  std::string paymentId;
+  std::string claimId;
+  std::string payer;
+  std::string pcn;
+  std::string claimStatus;
+  std::string patientKey;
+  std::string procedure;
+  std::vector<std::string> modifiers;
+  std::string originalProcedure;
+  std::string serviceDate;
+  Cents charge = 0;
+  Cents paid = 0;
+  Cents allowed = 0;
+  std::string allowedSource;
+  Cents patientResp = 0;
+  std::vector<readers::Adjustment> adjustments;
+  std::vector<std::string> remarks;
+  std::string cls = "paid";
+  std::string reason;
+  std::string submittedProcedure;
+};
+
+struct Baseline {
+  std::string key;
+  std::string payer;
+  std::string procedure;
+  std::string modifiers;
+  int n = 0;
+  std::optional<Cents> mode;
+  Cents median = 0;
+  Cents baseline = 0;
+  std::string method;
+};
+
+struct PayerRow {
+  std::string payer;
+  int payments = 0;
+  int claims = 0;
+  Cents billed = 0;
+  Cents paid = 0;
+  Cents plb = 0;
+  Cents deposits = 0;
+  Cents patientResp = 0;
+  Cents co45 = 0;
+  Cents recoverable = 0;
+};
+
+struct SystemicPattern {
+  std::string id;
+  std::string payer;
+  std::string code;
+  std::string carcTitle;
+  std::optional<std::string> rarc;
+  std::string dimension;
+  std::string dimensionValue;
+  int count = 0;
+  Cents totalImpact = 0;
+  std::vector<std::string> claimIds;
+  std::string filterQuery;
+  std::string hint;
+};
+
+struct PromptPayCandidate {
+  std::string claimId;
+  std::string paymentId;
+  std::string payer;
+  std::string pcn;
+  std::string receivedDate;
+  std::string paymentDate;
+  int daysElapsed = 0;
+  Cents paid = 0;
+};
+
+struct ClaimMatch {
+  std::string status;
+  std::vector<std::string> submittedIds;
+  std::optional<std::string> note;
+};
+
+struct MatchSummary {
+  int exact = 0;
+  int lowConfidence = 0;
+  int multipleCandidates = 0;
+  int unmatchedRemits = 0;
+  int duplicateRemitPayments = 0;
+  int mpfsSkippedNon2026 = 0;
+};
+
+struct AnalysisSummary {
+  int files = 0;
+  int payments = 0;
+  int claims = 0;
+  int serviceLines = 0;
+  Cents billed = 0;
+  Cents paid = 0;
+  Cents plb = 0;
+  Cents deposits = 0;
+  Cents patientResp = 0;
+  Cents co45 = 0;
+  Cents recoverable = 0;
+  Cents expiredAmount = 0;
+  Cents suspectedUnderpaid = 0;
+  int ghostCount = 0;
+  Cents ghostAmount = 0;
+  int frontEndRejects = 0;
+  int acksLoaded = 0;
+  int unbalancedPayments = 0;
+  int issues = 0;
+  std::vector<std::pair<std::string, int>> byClass;  // every class, in label order
+};
+
+struct AnalysisResult {
+  std::vector<AnalysedLine> lines;
+  std::vector<Baseline> baselines;
+  std::vector<WorkItem> items;
+  std::vector<PayerRow> payers;
+  std::vector<SystemicPattern> systemicPatterns;
+  std::vector<PromptPayCandidate> promptPayCandidates;
+  int matchedSubmissions = 0;
+  int unmatchedRemitClaims = 0;
+  std::vector<std::pair<std::string, ClaimMatch>> claimMatches;  // in remitted-claim order
+  MatchSummary matchSummary;
+  AnalysisSummary summary;
+};
+
+AnalysisResult analyzeRemits(const std::vector<const readers::RemitFile*>& remits,
+                             const std::vector<const readers::SubmissionFile*>& submissions,
+                             const AnalysisOptions& options);
+
+// What an analysis reads, when only part of each file is in scope (the
+// active workspace's payments and claims). Nothing is copied.
+struct AnalysisInput {
+  std::vector<const readers::RemitFile*> remitFiles;  // for the file count and file issues
+  std::vector<const readers::Payment*> payments;      // in file and transaction order
+  std::vector<const readers::SubmissionFile*> submissionFiles;  // for their issues
+  std::vector<const readers::SubmittedClaim*> submittedClaims;  // in file order
+};
+AnalysisResult analyzeInput(const AnalysisInput& input, const AnalysisOptions& options);
+
+// The options as the page sends them: {today, ghostDays, minSamples,
+// lookbackDays, rules, feeSchedule, mpfs}; fields of the wrong type keep
+// their defaults. Acknowledgement files are passed separately.
+AnalysisOptions analysisOptionsFromJson(const nlohmann::json& j);
+
+// One sentence on what to do next about an item.
+std::string nextStepAdvice(const WorkItem& item);
+
+void to_json(nlohmann::json& j, const AnalysedLine& line);
+void to_json(nlohmann::json& j, const Baseline& b);
+void to_json(nlohmann::json& j, const PayerRow& row);
+void to_json(nlohmann::json& j, const SystemicPattern& p);
+void to_json(nlohmann::json& j, const PromptPayCandidate& c);
+void to_json(nlohmann::json& j, const ClaimMatch& m);
+void to_json(nlohmann::json& j, const MatchSummary& m);
+void to_json(nlohmann::json& j, const AnalysisSummary& s);
+void to_json(nlohmann::json& j, const AnalysisResult& r);
+
+}  // namespace quorvial::engine

@@ -1,0 +1,64 @@
+#pragma once
+// State of one analysis run, shared by the steps in analysis.cpp and
+// patterns.cpp. Nothing here outlives analyzeRemits.
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/engine/analysis.hpp"
+#include "core/engine/matching.hpp"
+
+namespace quorvial::engine::detail {
+
+// What an analysed line came from.
+struct LineSource {
+  const readers::Payment* payment = nullptr;
+  const readers::RemitClaim* claim = nullptr;
+  readers::ServiceLine line;  // the claim-level line for claims without lines
+  std::string renderingNpi;   // the line's, else its claim's
+  std::optional<Cents> itemRecoverable;  // of the line's work item, when it got one
+};
+
+struct ExpectedAllowed {
+  Cents allowed = 0;
+  std::string tier;
+  std::optional<std::string> label;
+};
+
+struct Run {
+  const AnalysisOptions& options;
+  AnalysisResult result;
+  std::vector<LineSource> sources;  // beside result.lines
+  std::vector<const readers::Payment*> payments;
+  std::vector<const readers::SubmittedClaim*> submitted;
+  std::vector<bool> matched;  // beside `submitted`
+  std::unordered_map<std::string, std::size_t> pairing;  // remitted claim id → submitted index
+  std::unordered_map<std::string, const readers::RemitClaim*> claimByIcn;
+  std::unordered_map<std::string, std::vector<Cents>> samples;
+  std::vector<std::string> sampleOrder;
+  std::unordered_map<std::string, Baseline> baselines;
+  std::unordered_map<std::string, double> payerRatios;
+  std::unordered_map<std::string, AckMatch> acks;
+
+  explicit Run(const AnalysisOptions& o) : options(o) {}
+
+  std::optional<ExpectedAllowed> resolveExpectedAllowed(const std::string& payer,
+                                                        const std::string& filingIndicator,
+                                                        const std::string& procedure,
+                                                        const std::vector<std::string>& modifiers,
+                                                        Cents charge,
+                                                        const std::string& serviceDate) const;
+};
+
+std::string payerDisplay(const readers::Payment& payment);
+std::string money(Cents cents);  // "$12.50", no grouping
+std::string baselineKey(std::string_view payer, std::string_view procedure,
+                        std::vector<std::string> modifiers);
+bool isDenialAdjustment(const readers::Adjustment& adjustment);
+bool isLowerLevel(std::string_view paid, std::string_view billed);
+double appealability(const std::vector<readers::Adjustment>& adjustments, const std::string& type);
+
+void findPatterns(Run& run);
+void findPromptPay(Run& run);
+void buildTotals(Run& run, const AnalysisInput& input);
+
+}  // namespace quorvial::engine::detail

@@ -1,0 +1,155 @@
+#include "core/engine/matching.hpp"
+
+#include "core/text/unicode.hpp"
+
+namespace quorvial::engine {
+namespace {
+
+std::string key(std::string_view s) { return text::toUpper(text::trim(s)); }
+
+std::string digitsOnly(std::string_view s) {
+  std::string out;
+  for (char c : s)
+    if (c >= '0' && c <= '9') out.push_back(c);
+  return out;
+}
+
+bool sameIdentifier(std::string_view a, std::string_view b) {
+  return a.empty() || b.empty() || digitsOnly(a) == digitsOnly(b);
+}
+
+std::string withoutLeadingZeros(std::string_view s) {
+  std::size_t first = s.find_first_not_of('0');
+  return first == std::string_view::npos ? std::string() : std::string(s.substr(first));
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i != 0) out += separator;
+    out += parts[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+const readers::SubmittedLine* matchSubmittedLine(const readers::SubmittedClaim& claim,
+                                                 const readers::ServiceLine& line,
+                                                 std::set<std::size_t>& used) {
+  const auto& lines = claim.lines;
+  auto take = [&](std::size_t i) {
+    used.insert(i);
+    return &lines[i];
+  };
+  if (!line.controlNumber.empty()) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (!used.count(i) && !lines[i].controlNumber.empty() &&
+          lines[i].controlNumber == line.controlNumber)
+        return take(i);
+  }
+  std::vector<std::size_t> candidates;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (used.count(i)) continue;
+    if (line.serviceDate.empty() || lines[i].serviceDate.empty() ||
+        lines[i].serviceDate == line.serviceDate)
+      candidates.push_back(i);
+  }
+  const std::string& billedCode =
+      line.originalProcedure.empty() ? line.procedure : line.originalProcedure;
+  std::string billedModifiers =
+      joined(line.originalModifiers.empty() ? line.modifiers : line.originalModifiers, ",");
+  for (std::size_t i : candidates)
+    if (lines[i].procedure == billedCode && joined(lines[i].modifiers, ",") == billedModifiers)
+      return take(i);
+  for (std::size_t i : candidates)
+    if (lines[i].procedure == billedCode) return take(i);
+  for (std::size_t i : candidates)
+    if (lines[i].charge == line.charge) return take(i);
+  return nullptr;
+}
+
+std::unordered_map<std::string, AckMatch> matchAcknowledgements(
+    const std::vector<const readers::SubmittedClaim*>& claims,
+    const std::vector<readers::AckFile>& acks) {
+  std::unordered_map<std::string, AckMatch> out;
+  if (acks.empty()) return out;
+
+  std::unordered_map<std::string, std::vector<const readers::ClaimAck*>> statusesByPcn;
+  std::unordered_map<std::string, const readers::BatchAck*> batches;
+  for (const readers::AckFile& file : acks) {
+    for (const readers::ClaimAck& status : file.claims) statusesByPcn[key(status.pcn)].push_back(&status);
+    for (const readers::BatchAck& batch : file.batches) {
+      std::string batchKey =
+          withoutLeadingZeros(batch.gsControl) + "|" + withoutLeadingZeros(batch.stControl);
+      auto [it, inserted] = batches.emplace(batchKey, &batch);
+      if (!inserted && batch.ackDate >= it->second->ackDate) it->second = &batch;
+    }
+  }
+
+  for (const readers::SubmittedClaim* claim : claims) {
+    AckMatch match;
+    auto hit = statusesByPcn.find(key(claim->pcn));
+    if (hit != statusesByPcn.end()) {
+      for (const readers::ClaimAck* status : hit->second) {
+        if (!sameIdentifier(status->providerTin, claim->billingTin)) continue;
+        if (!sameIdentifier(status->providerNpi, claim->billingNpi)) continue;
+        if (status->charge && *status->charge != claim->charge && claim->charge != 0) continue;
+        if ((status->level == "accepted" || status->level == "received") &&
+            !status->statusDate.empty() &&
+            (match.firstAcceptedDate.empty() || status->statusDate < match.firstAcceptedDate))
+          match.firstAcceptedDate = status->statusDate;
+        if (match.claim == nullptr || status->statusDate > match.claim->statusDate ||
+            (status->statusDate == match.claim->statusDate && status->level == "rejected"))
+          match.claim = status;
+      }
+    }
+    if (claim->gsControl && claim->stControl) {
+      auto batch = batches.find(withoutLeadingZeros(*claim->gsControl) + "|" +
+                                withoutLeadingZeros(*claim->stControl));
+      if (batch != batches.end()) match.batch = batch->second;
+    }
+    if (match.claim != nullptr || match.batch != nullptr) out.emplace(claim->id, match);
+  }
+  return out;
+}
+
+std::string ackCode(const AckMatch& match) {
+  if (match.claim != nullptr) {
+    std::vector<std::string> parts;
+    if (!match.claim->category.empty()) parts.push_back(match.claim->category);
+    if (!match.claim->statusCode.empty()) parts.push_back(match.claim->statusCode);
+    return "277CA-" + joined(parts, ":");
+  }
+  if (match.batch != nullptr) return "999-" + match.batch->result;
+  return "999-?";
+}
+
+std::string ackSentence(const AckMatch& match) {
+  if (match.claim != nullptr && match.claim->level == "rejected") {
+    const readers::ClaimAck& status = *match.claim;
+    std::string who = status.entity == "PR"                             ? "the payer"
+                      : (status.entity == "41" || status.entity == "AY") ? "the clearinghouse"
+                                                                         : "a front-end edit";
+    std::string out = "Rejected by " + who;
+    if (!status.statusDate.empty()) out += " on " + status.statusDate;
+    out += " (277CA " + status.category + ":" + status.statusCode + ")";
+    std::vector<std::string> messages;
+    for (const std::string& m : status.messages)
+      if (m.rfind("Also ", 0) != 0) messages.push_back(m);
+    if (!messages.empty()) out += " \xE2\x80\x94 " + joined(messages, "; ");
+    return out;
+  }
+  std::string out = "837 transaction rejected by the clearinghouse";
+  if (match.batch != nullptr) {
+    if (!match.batch->ackDate.empty()) out += " on " + match.batch->ackDate;
+    out += " (999 " + match.batch->result + ")";
+    std::vector<std::string> errors(match.batch->errors.begin(),
+                                    match.batch->errors.begin() +
+                                        std::min<std::size_t>(2, match.batch->errors.size()));
+    if (!errors.empty()) out += " \xE2\x80\x94 " + joined(errors, "; ");
+  }
+  return out;
+}
+
+}  // namespace quorvial::engine

@@ -1,0 +1,317 @@
+// Steps 12 to 14 of the analysis: systemic patterns, prompt-pay candidates,
+// payer rows and the summary; and the next-step advice of one item.
+#include <algorithm>
+#include <unordered_map>
+
+#include "core/codes/carc.hpp"
+#include "core/engine/analysis_run.hpp"
+#include "core/engine/calendar.hpp"
+
+namespace quorvial::engine {
+namespace detail {
+namespace {
+
+struct PatternEntry {
+  std::string claimId;
+  std::string payer;
+  std::string code;
+  std::string title;
+  std::optional<std::string> remark;
+  std::string npi;
+  std::string cpt;
+  Cents impact = 0;
+};
+
+bool endsWith(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+// The value held by the most entries (ties go to the first seen), and its count.
+template <typename Get>
+std::pair<std::string, int> topValue(const std::vector<const PatternEntry*>& entries, Get get) {
+  std::vector<std::pair<std::string, int>> counts;
+  for (const PatternEntry* e : entries) {
+    const std::string& v = get(*e);
+    if (v.empty()) continue;
+    auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == v; });
+    if (it == counts.end()) counts.emplace_back(v, 1);
+    else ++it->second;
+  }
+  std::pair<std::string, int> best{"", 0};
+  for (const auto& c : counts)
+    if (c.second > best.second) best = c;
+  return best;
+}
+
+std::string hintFor(const std::string& code, const std::string& dimension, const std::string& value) {
+  bool cpt = dimension == "cpt";
+  if (dimension == "rendering_npi")
+    return "Multiple lines share Rendering NPI " + value +
+           " \xE2\x80\x94 verify clinician credentialing, taxonomy code, and payer enrollment.";
+  if (code == "DOWNCODE")
+    return "Repeated level-of-care reductions on " + (cpt ? "CPT " + value : std::string("this payer")) +
+           " \xE2\x80\x94 batch-submit MDM/time clinical notes for appeal.";
+  if (code == "CO-45-ZERO")
+    return "Multiple $0 CO-45 write-offs \xE2\x80\x94 likely a payer fee-schedule load or contract "
+           "mapping error; escalate to provider relations.";
+  if (endsWith(code, "-16") || endsWith(code, "-97") || endsWith(code, "-4"))
+    return "Repeated coding/claim-data denials" + (cpt ? " on CPT " + value : std::string()) +
+           " \xE2\x80\x94 check PM claim scrubbing rules, modifiers, and POS.";
+  if (endsWith(code, "-197"))
+    return "Repeated missing-authorization denials" + (cpt ? " on CPT " + value : std::string()) +
+           " \xE2\x80\x94 audit prior-auth workflow before scheduling.";
+  return "Systemic pattern across " + (cpt ? "CPT " + value : std::string("multiple claims")) +
+         " \xE2\x80\x94 fix the root workflow before rebilling individually.";
+}
+
+}  // namespace
+
+void findPatterns(Run& run) {
+  std::vector<PatternEntry> entries;
+  for (std::size_t i = 0; i < run.result.lines.size(); ++i) {
+    const AnalysedLine& l = run.result.lines[i];
+    const LineSource& source = run.sources[i];
+    PatternEntry e{l.claimId, l.payer, "", "", std::nullopt, source.renderingNpi, l.procedure, 0};
+    if (!l.remarks.empty()) e.remark = l.remarks.front();
+    if (l.cls == "downcode") {
+      e.code = "DOWNCODE";
+      e.title = "Level-of-care downcoding";
+      e.impact = source.itemRecoverable.value_or(0);
+    } else if (l.cls == "co45_zero") {
+      e.code = "CO-45-ZERO";
+      e.title = "Whole-line CO-45 zero-pay";
+      e.impact = source.itemRecoverable.value_or(0);
+    } else if (l.cls == "denial" || l.cls == "partial_denial") {
+      const readers::Adjustment* keyAdj = nullptr;
+      Cents denied = 0;
+      bool anyDenial = false;
+      for (const readers::Adjustment& a : l.adjustments)
+        if (isDenialAdjustment(a)) {
+          if (!anyDenial) keyAdj = &a;
+          anyDenial = true;
+          denied += a.amount;
+        }
+      if (keyAdj == nullptr)
+        for (const readers::Adjustment& a : l.adjustments)
+          if (a.group != "PR") {
+            keyAdj = &a;
+            break;
+          }
+      if (keyAdj == nullptr) continue;
+      e.code = keyAdj->group + "-" + keyAdj->carc;
+      const codes::CarcEntry* entry = codes::carcLookup(keyAdj->carc);
+      e.title = entry != nullptr ? entry->title : "Adjustment code";
+      e.impact = anyDenial ? denied : keyAdj->amount;
+    } else {
+      continue;
+    }
+    entries.push_back(std::move(e));
+  }
+
+  std::vector<std::string> groupOrder;
+  std::unordered_map<std::string, std::vector<const PatternEntry*>> groups;
+  for (const PatternEntry& e : entries) {
+    std::string k = e.payer + "|" + e.code;
+    auto [it, inserted] = groups.try_emplace(k);
+    if (inserted) groupOrder.push_back(k);
+    it->second.push_back(&e);
+  }
+
+  std::vector<SystemicPattern> patterns;
+  for (const std::string& k : groupOrder) {
+    const auto& group = groups[k];
+    if (group.size() < 2) continue;
+    double size = static_cast<double>(group.size());
+    auto npi = topValue(group, [](const PatternEntry& e) -> const std::string& { return e.npi; });
+    static const std::string kNoCpt;
+    auto cpt = topValue(group, [](const PatternEntry& e) -> const std::string& {
+      return e.cpt == "(claim)" ? kNoCpt : e.cpt;
+    });
+    std::string dimension = "payer_code", value = group.front()->code;
+    std::vector<const PatternEntry*> members = group;
+    auto narrow = [&](const std::string& dim, const std::string& v, auto get) {
+      dimension = dim;
+      value = v;
+      members.clear();
+      for (const PatternEntry* e : group)
+        if (get(*e) == v) members.push_back(e);
+    };
+    if (npi.second >= 2 && npi.second / size >= 0.6)
+      narrow("rendering_npi", npi.first, [](const PatternEntry& e) { return e.npi; });
+    else if (cpt.second >= 2 && cpt.second / size >= 0.6)
+      narrow("cpt", cpt.first, [](const PatternEntry& e) { return e.cpt; });
+
+    SystemicPattern p;
+    p.id = "sys:" + k + ":" + dimension + ":" + value;
+    p.payer = group.front()->payer;
+    p.code = group.front()->code;
+    p.carcTitle = group.front()->title;
+    for (const PatternEntry* e : members)
+      if (e->remark) {
+        p.rarc = e->remark;
+        break;
+      }
+    p.dimension = dimension;
+    p.dimensionValue = value;
+    p.count = static_cast<int>(members.size());
+    for (const PatternEntry* e : members) {
+      p.totalImpact += e->impact;
+      if (std::find(p.claimIds.begin(), p.claimIds.end(), e->claimId) == p.claimIds.end())
+        p.claimIds.push_back(e->claimId);
+    }
+    p.filterQuery = p.code == "DOWNCODE" ? (dimension == "cpt" ? value : "Billed")
+                    : p.code == "CO-45-ZERO" ? "CO-45"
+                                             : p.code;
+    p.hint = hintFor(p.code, dimension, value);
+    patterns.push_back(std::move(p));
+  }
+  std::stable_sort(patterns.begin(), patterns.end(), [](const SystemicPattern& a, const SystemicPattern& b) {
+    if (a.totalImpact != b.totalImpact) return a.totalImpact > b.totalImpact;
+    return a.count > b.count;
+  });
+  if (patterns.size() > 8) patterns.resize(8);
+  run.result.systemicPatterns = std::move(patterns);
+}
+
+void findPromptPay(Run& run) {
+  auto& out = run.result.promptPayCandidates;
+  for (const readers::Payment* payment : run.payments) {
+    if (payment->paymentDate.empty()) continue;
+    bool interestPaid = false;
+    for (const readers::PlbRecord& plb : payment->plbs)
+      for (const readers::PlbAdjustment& a : plb.adjustments)
+        interestPaid = interestPaid || (a.reason == "L6" && a.amount < 0);
+    if (interestPaid) continue;
+    for (const readers::RemitClaim& claim : payment->claims) {
+      if (claim.status == "22" || claim.paid <= 0 || claim.receivedDate.empty()) continue;
+      if (claim.interestAmount && *claim.interestAmount > 0) continue;
+      int days = daysBetween(claim.receivedDate, payment->paymentDate);
+      if (days <= 45 || days > 730) continue;
+      out.push_back(PromptPayCandidate{claim.id, payment->id, payerDisplay(*payment), claim.pcn,
+                                       claim.receivedDate, payment->paymentDate, days, claim.paid});
+    }
+  }
+  std::stable_sort(out.begin(), out.end(), [](const PromptPayCandidate& a, const PromptPayCandidate& b) {
+    if (a.daysElapsed != b.daysElapsed) return a.daysElapsed > b.daysElapsed;
+    return a.paid > b.paid;
+  });
+}
+
+void buildTotals(Run& run, const AnalysisInput& input) {
+  AnalysisResult& r = run.result;
+  std::vector<PayerRow>& rows = r.payers;
+  std::unordered_map<std::string, std::size_t> rowOf;
+  auto row = [&](const std::string& payer) -> PayerRow& {
+    auto [it, inserted] = rowOf.try_emplace(payer, rows.size());
+    if (inserted) rows.push_back(PayerRow{payer});
+    return rows[it->second];
+  };
+  for (const readers::Payment* p : run.payments) {
+    PayerRow& pr = row(payerDisplay(*p));
+    pr.payments += 1;
+    pr.claims += static_cast<int>(p->claims.size());
+    for (const readers::RemitClaim& c : p->claims) pr.billed += c.charge;
+    pr.paid += p->totals.sumClaimPaid;
+    pr.plb += p->totals.sumPlb;
+    pr.deposits += p->creditDebit == "D" ? -p->amount : p->amount;
+  }
+  for (const AnalysedLine& l : r.lines) {
+    PayerRow& pr = row(l.payer);
+    pr.patientResp += l.patientResp;
+    for (const readers::Adjustment& a : l.adjustments)
+      if (a.carc == "45" && a.group != "PR") pr.co45 += a.amount;
+  }
+  AnalysisSummary& s = r.summary;
+  for (const WorkItem& item : r.items) {
+    row(item.payer).recoverable += item.recoverable;
+    s.recoverable += item.recoverable;
+    if (item.type == "underpayment" || item.type == "downcode" || item.type == "co45_zero")
+      s.suspectedUnderpaid += item.recoverable;
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const PayerRow& a, const PayerRow& b) { return a.paid > b.paid; });
+
+  s.files = static_cast<int>(input.remitFiles.size());
+  s.payments = static_cast<int>(run.payments.size());
+  for (const readers::Payment* p : run.payments) {
+    s.claims += static_cast<int>(p->claims.size());
+    if (!p->totals.balanced) ++s.unbalancedPayments;
+    s.issues += static_cast<int>(p->issues.size());
+  }
+  s.serviceLines = static_cast<int>(r.lines.size());
+  for (const PayerRow& pr : rows) {
+    s.billed += pr.billed;
+    s.paid += pr.paid;
+    s.plb += pr.plb;
+    s.deposits += pr.deposits;
+    s.patientResp += pr.patientResp;
+    s.co45 += pr.co45;
+  }
+  s.acksLoaded = static_cast<int>(run.options.acks.size());
+  for (const readers::RemitFile* f : input.remitFiles) s.issues += static_cast<int>(f->issues.size());
+  for (const readers::SubmissionFile* f : input.submissionFiles) s.issues += static_cast<int>(f->issues.size());
+  for (const Label& cls : lineClassLabels) {
+    int count = 0;
+    for (const AnalysedLine& l : r.lines) count += l.cls == cls.key ? 1 : 0;
+    s.byClass.emplace_back(cls.key, count);
+  }
+}
+
+}  // namespace detail
+
+std::string nextStepAdvice(const WorkItem& item) {
+  const std::string& t = item.type;
+  if (t == "cob_followup")
+    return "Verify crossover receipt with the secondary payer; if not auto-forwarded, submit with the "
+           "primary EOB.";
+  if (t == "front_end_reject")
+    return "Fix the rejected field (see the 277CA/999 reason), then resubmit as a new original claim "
+           "(frequency 1) \xE2\x80\x94 a rejected claim was never on file with the payer.";
+  if (t == "ghost_ar") {
+    bool payerHasIt = false;
+    for (const std::string& c : item.codes)
+      for (const char* prefix : {"277CA-A0", "277CA-A1", "277CA-A2", "277CA-A5"})
+        payerHasIt = payerHasIt || c.rfind(prefix, 0) == 0;
+    bool deadlinePassed = item.daysLeft && *item.daysLeft < 0;
+    if (payerHasIt && !deadlinePassed)
+      return "The payer has the claim. Request status (276/277 or payer portal) and escalate if it is "
+             "past the prompt-pay window.";
+    // Acknowledged, but the filing deadline has passed: an item that is not
+    // expired was received in time, so the acknowledgement is the proof.
+    if (payerHasIt && !item.expired)
+      return "The payer acknowledged this claim inside the filing limit. Request status and, if denied "
+             "CO-29, appeal with the 277CA as proof.";
+    if (item.expired)
+      return "Timely filing window passed. Load the clearinghouse 999/277CA files to look for acceptance "
+             "proof \xE2\x80\x94 appeal only if you have proof of timely submission.";
+    return "Check claim status (276/277 or payer portal). Load the clearinghouse 277CA to see whether the "
+           "payer accepted it; if not on file, resubmit.";
+  }
+  if (t == "underpayment")
+    return "Compare to your contract rate or MPFS calculation; if confirmed, request reprocessing at the "
+           "expected rate.";
+  if (t == "downcode")
+    return "Pull the clinical note; if MDM or documented time supports the billed level, appeal with "
+           "documentation.";
+  if (t == "co45_zero")
+    return "Call provider relations: a full-line CO-45 with $0 paid usually means a fee schedule or "
+           "credentialing load error.";
+  if (t == "plb")
+    return item.recoverable > 0
+               ? "Dispute this PLB offset: demand the exact claim ICN/FCN and verify compliance with your "
+                 "contractual lookback window."
+               : "Match the referenced claim and confirm the takeback is valid and within the lookback "
+                 "window.";
+  for (const std::string& c : item.codes) {
+    std::size_t dash = c.find('-');
+    if (dash == std::string::npos || dash == 0) continue;
+    std::size_t next = c.find('-', dash + 1);
+    std::string_view second = std::string_view(c).substr(dash + 1, next == std::string::npos ? std::string::npos : next - dash - 1);
+    if (const codes::CarcEntry* entry = codes::carcLookup(second)) {
+      if (entry->action) return *entry->action;
+      if (const std::string* guidance = codes::categoryGuidance().find(entry->category)) return *guidance;
+    }
+  }
+  return "Review the remark codes and decide whether to appeal or correct.";
+}
+
+}  // namespace quorvial::engine

@@ -1,0 +1,80 @@
+#pragma once
+// Expected allowed amounts from contract fee rows and from the built-in
+// subset of the CY 2026 Medicare physician fee schedule.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "core/engine/settings.hpp"
+#include "core/readers/money.hpp"
+
+namespace quorvial::engine {
+
+using readers::Cents;
+
+struct ExpectedPrice {
+  Cents allowedCents = 0;
+  std::string source;  // "contract" or "mpfs"
+  std::string label;
+
+  bool operator==(const ExpectedPrice&) const = default;
+};
+
+struct MpfsConversionFactors {
+  double nonQpp;
+  double qpp;
+};
+inline constexpr MpfsConversionFactors mpfsConversionFactors{33.4009, 33.5675};
+
+struct MpfsSchedule {
+  const char* version;
+  const char* effectiveFrom;
+  const char* effectiveTo;
+  const char* source;
+  const char* sourceUrl;
+  const char* coverageNote;
+};
+extern const MpfsSchedule mpfsSchedule;
+
+struct MpfsLocality {
+  const char* label;
+  double work;
+  double pe;
+  double mp;
+};
+extern const std::vector<MpfsLocality> mpfsLocalities;
+
+struct MpfsRvu {
+  const char* code;
+  double work;
+  double peNonFacility;
+  double peFacility;
+  double mp;
+  const char* label;
+};
+extern const std::vector<MpfsRvu> mpfsRvus;
+
+bool mpfsYearCheck(std::string_view serviceDate);
+std::optional<Cents> mpfsPrice(std::string_view code, const MpfsSettings& settings);
+
+// The payer counts as Medicare for pricing: filing indicator MB/MA, or one
+// of the Medicare contractors' names anywhere in the payer's name.
+bool isMedicareForPricing(std::string_view payerName, std::string_view filingIndicator);
+
+std::optional<ExpectedPrice> lookupExpectedAllowed(std::string_view payerName,
+                                                   std::string_view filingIndicator,
+                                                   std::string_view procedure,
+                                                   const std::vector<std::string>& modifiers,
+                                                   const std::vector<FeeRate>& feeRows,
+                                                   const std::optional<MpfsSettings>& mpfs,
+                                                   std::string_view serviceDate);
+
+std::vector<FeeRate> parseFeeScheduleCsv(std::string_view text);
+
+void to_json(nlohmann::json& j, const ExpectedPrice& price);
+nlohmann::json mpfsScheduleJson();
+
+}  // namespace quorvial::engine

@@ -1,0 +1,99 @@
+#include "core/engine/records.hpp"
+
+#include "core/engine/json_read.hpp"
+#include "core/engine/workspace.hpp"
+#include "core/text/unicode.hpp"
+
+namespace quorvial::engine {
+
+namespace {
+
+template <typename T>
+nlohmann::json orNull(const std::optional<T>& value) {
+  return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+}
+
+}  // namespace
+
+void to_json(nlohmann::json& j, const WorkItem& item) {
+  j = nlohmann::json{{"id", item.id},
+                     {"type", item.type},
+                     {"payer", item.payer},
+                     {"pcn", item.pcn},
+                     {"patientKey", item.patientKey},
+                     {"procedure", item.procedure},
+                     {"serviceDate", item.serviceDate},
+                     {"billed", item.billed},
+                     {"paid", item.paid},
+                     {"allowed", orNull(item.allowed)},
+                     {"expected", orNull(item.expected)},
+                     {"recoverable", item.recoverable},
+                     {"appealability", item.appealability},
+                     {"deadline", item.deadline},
+                     {"daysLeft", orNull(item.daysLeft)},
+                     {"expired", item.expired},
+                     {"urgency", item.urgency},
+                     {"score", item.score},
+                     {"codes", item.codes},
+                     {"reason", item.reason}};
+  if (item.claimId) j["claimId"] = *item.claimId;
+  if (item.lineId) j["lineId"] = *item.lineId;
+  if (item.paymentId) j["paymentId"] = *item.paymentId;
+  if (item.submittedId) j["submittedId"] = *item.submittedId;
+  j["ruleLabel"] = item.ruleLabel;
+  j["evidenceTier"] = item.evidenceTier;
+}
+
+WorkItem workItemFromJson(const nlohmann::json& j) {
+  WorkItem item;
+  if (!j.is_object()) return item;
+  item.id = textField(j, "id");
+  item.type = textField(j, "type");
+  item.payer = textField(j, "payer");
+  item.pcn = textField(j, "pcn");
+  item.patientKey = textField(j, "patientKey");
+  item.procedure = textField(j, "procedure");
+  item.serviceDate = textField(j, "serviceDate");
+  item.billed = integerField(j, "billed").value_or(0);
+  item.paid = integerField(j, "paid").value_or(0);
+  item.allowed = integerField(j, "allowed");
+  item.expected = integerField(j, "expected");
+  item.recoverable = integerField(j, "recoverable").value_or(0);
+  item.appealability = numberField(j, "appealability").value_or(0);
+  item.deadline = textField(j, "deadline");
+  if (auto days = integerField(j, "daysLeft")) item.daysLeft = static_cast<int>(*days);
+  item.expired = boolField(j, "expired").value_or(false);
+  item.urgency = numberField(j, "urgency").value_or(0);
+  item.score = numberField(j, "score").value_or(0);
+  item.codes = textListField(j, "codes");
+  item.reason = textField(j, "reason");
+  item.claimId = optionalTextField(j, "claimId");
+  item.lineId = optionalTextField(j, "lineId");
+  item.paymentId = optionalTextField(j, "paymentId");
+  item.submittedId = optionalTextField(j, "submittedId");
+  item.ruleLabel = textField(j, "ruleLabel");
+  item.evidenceTier = textField(j, "evidenceTier");
+  return item;
+}
+
+std::string patientKey(std::string_view last, std::string_view first) {
+  std::string key = text::toUpper(text::trim(last));
+  key += '|';
+  std::string_view given = text::trim(first);
+  if (!given.empty()) {
+    // The first character is a whole code point, never a cut UTF-8 sequence.
+    std::size_t pos = 0;
+    text::decodeAt(given, pos);
+    key += text::toUpper(given.substr(0, pos));
+  }
+  return key;
+}
+
+nlohmann::json labelsJson() {
+  return nlohmann::json{{"evidenceTierLabels", labelTableJson(evidenceTierLabels)},
+                        {"itemTypeLabels", labelTableJson(itemTypeLabels)},
+                        {"lineClassLabels", labelTableJson(lineClassLabels)},
+                        {"workStatusLabels", labelTableJson(workStatusLabels)}};
+}
+
+}  // namespace quorvial::engine

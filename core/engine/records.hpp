@@ -1,0 +1,119 @@
+#pragma once
+// The analysis records that other parts of the program share: the work item,
+// the label tables in their fixed order, the patient key and rounding.
+#include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/readers/money.hpp"
+
+namespace quorvial::engine {
+
+using readers::Cents;
+
+// Rounds to the nearest integer with halves upwards, as the page's
+// Math.round does. Exact: floor(x + 0.5) would round 0.49999999999999994 up.
+inline double roundHalfUp(double x) {
+  double f = std::floor(x);
+  return (x - f >= 0.5) ? f + 1 : f;
+}
+
+struct Label {
+  const char* key;
+  const char* label;
+};
+
+inline constexpr Label evidenceTierLabels[] = {
+    {"contract", "Contract fee schedule"},
+    {"mpfs", "Medicare MPFS CY 2026"},
+    {"statistical", "Historical ERA baseline"},
+    {"era_code", "ERA adjustment / code"},
+};
+
+inline constexpr Label itemTypeLabels[] = {
+    {"denial", "Denial"},
+    {"partial_denial", "Partial denial"},
+    {"underpayment", "Suspected underpayment"},
+    {"downcode", "Suspected downcode"},
+    {"co45_zero", "CO-45 zero-pay"},
+    {"ghost_ar", "No 835 seen (follow-up)"},
+    {"front_end_reject", "Rejected before adjudication (277CA/999)"},
+    {"plb", "PLB takeback"},
+    {"cob_followup", "Secondary / COB"},
+};
+
+inline constexpr Label lineClassLabels[] = {
+    {"reversal", "Reversal"},
+    {"cob", "Forwarded / COB"},
+    {"downcode", "Suspected downcode"},
+    {"co45_zero", "CO-45 zero-pay"},
+    {"denial", "Denied"},
+    {"partial_denial", "Partially denied"},
+    {"underpayment", "Suspected underpayment"},
+    {"paid", "Paid"},
+};
+
+// The label of `key` in `table`, or the key itself when the table lacks it.
+template <std::size_t N>
+std::string labelOf(const Label (&table)[N], std::string_view key) {
+  for (const Label& entry : table)
+    if (key == entry.key) return entry.label;
+  return std::string(key);
+}
+
+// A table as an ordered list of {key, label} objects (objects keyed by name
+// would lose the order once they cross to the page).
+template <std::size_t N>
+nlohmann::json labelTableJson(const Label (&table)[N]) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const Label& entry : table) list.push_back({{"key", entry.key}, {"label", entry.label}});
+  return list;
+}
+
+// One entry of the recovery queue.
+struct WorkItem {
+  std::string id;
+  std::string type;
+  std::string payer;
+  std::string pcn;
+  std::string patientKey;
+  std::string procedure;
+  std::string serviceDate;
+  Cents billed = 0;
+  Cents paid = 0;
+  std::optional<Cents> allowed;
+  std::optional<Cents> expected;
+  Cents recoverable = 0;
+  double appealability = 0;
+  std::string deadline;
+  std::optional<int> daysLeft;
+  bool expired = false;
+  double urgency = 0;
+  double score = 0;
+  std::vector<std::string> codes;
+  std::string reason;
+  std::optional<std::string> claimId;
+  std::optional<std::string> lineId;
+  std::optional<std::string> paymentId;
+  std::optional<std::string> submittedId;
+  std::string ruleLabel;
+  std::string evidenceTier;
+};
+
+void to_json(nlohmann::json& j, const WorkItem& item);
+// Reads a work item as the page sends it back; a field of the wrong type
+// keeps its default instead of throwing.
+WorkItem workItemFromJson(const nlohmann::json& j);
+
+// The trimmed, upper-cased last name, "|", and the upper-cased first
+// character of the trimmed first name (nothing when it is blank).
+std::string patientKey(std::string_view last, std::string_view first);
+
+// The three label tables (and the work statuses) as one JSON object.
+nlohmann::json labelsJson();
+
+}  // namespace quorvial::engine

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "core/engine/calendar.hpp"
+#include "core/engine/records.hpp"
+
+namespace quorvial::engine {
+namespace {
+
+TEST(Calendar, DaysBetweenAcrossMonthsYearsAndLeapDays) {
+  struct Case {
+    const char* first;
+    const char* second;
+    int days;
+  };
+  const Case cases[] = {
+      {"2026-01-31", "2026-03-01", 29},  {"2026-03-01", "2026-01-31", -29},
+      {"2024-01-10", "2025-03-01", 416}, {"2024-02-28", "2024-03-01", 2},
+      {"2023-02-28", "2023-03-01", 1},   {"2000-02-28", "2000-03-01", 2},
+      {"1900-02-28", "1900-03-01", 1},   {"2026-12-31", "2027-01-01", 1},
+      {"1969-12-31", "1970-01-01", 1},   {"2026-05-05", "2026-05-05", 0},
+      // Only the first ten characters count (timestamps pass through).
+      {"2026-05-05T23:59:59.999Z", "2026-05-06T00:00:00.000Z", 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(daysBetween(c.first, c.second), c.days) << c.first;
+}
+
+TEST(Calendar, AddDaysRollsOverMonthsYearsAndLeapDays) {
+  struct Case {
+    const char* date;
+    long long days;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"2026-12-30", 5, "2027-01-04"},   {"2024-02-28", 1, "2024-02-29"},
+      {"2023-02-28", 1, "2023-03-01"},   {"2024-03-01", -1, "2024-02-29"},
+      {"2027-01-04", -5, "2026-12-30"},  {"2026-12-16", -340, "2026-01-10"},
+      {"2000-02-29", 365, "2001-02-28"}, {"1970-01-01", -1, "1969-12-31"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(addDays(c.date, c.days), c.result) << c.date;
+  // Round trip over four years, one day at a time, agrees with daysBetween.
+  std::string day = "2023-12-25";
+  for (int i = 1; i <= 1500; ++i) {
+    std::string next = addDays(day, 1);
+    ASSERT_EQ(daysBetween(day, next), 1) << day;
+    day = next;
+  }
+  EXPECT_EQ(day, addDays("2023-12-25", 1500));
+}
+
+TEST(PatientKey, TrimsUpperCasesAndTakesOneWholeCharacter) {
+  EXPECT_EQ(patientKey("o'neil", ""), "O'NEIL|");
+  EXPECT_EQ(patientKey("Smith ", "john"), "SMITH|J");
+  EXPECT_EQ(patientKey("\xC2\xA0" "doe\xEF\xBB\xBF", "  \xC3\xA9mile"), "DOE|\xC3\x89");
+  EXPECT_EQ(patientKey("stra\xC3\x9F" "e", "\xC3\x9F"), "STRASSE|SS");
+  EXPECT_EQ(patientKey("", "   "), "|");
+}
+
+TEST(RoundHalfUp, MatchesTheScriptRounding) {
+  EXPECT_EQ(roundHalfUp(0.49999999999999994), 0);
+  EXPECT_EQ(roundHalfUp(2.5), 3);
+  EXPECT_EQ(roundHalfUp(-2.5), -2);
+  EXPECT_EQ(roundHalfUp(5125 * 0.7), 3587);
+}
+
+TEST(Labels, TablesKeepTheirOrder) {
+  auto labels = labelsJson();
+  ASSERT_EQ(labels["lineClassLabels"].size(), 8u);
+  EXPECT_EQ(labels["lineClassLabels"][0]["key"], "reversal");
+  EXPECT_EQ(labels["lineClassLabels"][7]["label"], "Paid");
+  EXPECT_EQ(labels["itemTypeLabels"].size(), 9u);
+  EXPECT_EQ(labels["evidenceTierLabels"][3]["label"], "ERA adjustment / code");
+  EXPECT_EQ(labels["workStatusLabels"][4]["key"], "written_off");
+  EXPECT_EQ(labelOf(itemTypeLabels, "front_end_reject"), "Rejected before adjudication (277CA/999)");
+}
+
+}  // namespace
+}  // namespace quorvial::engine

@@ -1,0 +1,25 @@
+#pragma once
+// Bytes to text the way the page's TextDecoder does it, so that the core
+// and the page see the same characters in the same file.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvial::readers {
+
+// Strict UTF-8 (overlong forms, encoded surrogates and code points past
+// U+10FFFF are failures); one leading byte-order mark is dropped. None when
+// the bytes are not UTF-8.
+std::optional<std::string> decodeUtf8Strict(std::string_view bytes);
+// UTF-8 in which each maximal invalid subpart becomes one U+FFFD; one leading
+// byte-order mark is dropped.
+std::string decodeUtf8Lenient(std::string_view bytes);
+// windows-1252 as the encoding standard defines it: 0x80-0x9F through its
+// table (0x81, 0x8D, 0x8F, 0x90, 0x9D stay C1 controls), the rest byte for
+// code point. Never fails; a byte-order mark is kept as "ï»¿".
+std::string decodeWindows1252(std::string_view bytes);
+
+// Strict UTF-8, else windows-1252.
+std::string decodeText(std::string_view bytes);
+
+}  // namespace quorvial::readers

@@ -1,0 +1,591 @@
+#include "core/readers/remit.hpp"
+
+#include <climits>
+#include <cstdio>
+#include <utility>
+
+namespace quorvial::readers {
+namespace {
+
+// Amounts are bounded by the money reader, but sums of many can still
+// exceed int64 in a crafted file; they stop at the bounds instead.
+Cents addCents(Cents a, Cents b) {
+  Cents out = 0;
+  if (__builtin_add_overflow(a, b, &out)) return b > 0 ? LLONG_MAX : LLONG_MIN;
+  return out;
+}
+
+Cents subCents(Cents a, Cents b) {
+  Cents out = 0;
+  if (__builtin_sub_overflow(a, b, &out)) return b < 0 ? LLONG_MAX : LLONG_MIN;
+  return out;
+}
+
+std::string_view view(const Segment& s, std::size_t position) { return elementView(&s, position); }
+
+std::string text(const Segment& s, std::size_t position) { return elementAt(&s, position); }
+
+std::string quoted(std::string_view value) { return "\"" + std::string(value) + "\""; }
+
+bool isOneOf(std::string_view id, std::initializer_list<std::string_view> ids) {
+  for (std::string_view candidate : ids)
+    if (id == candidate) return true;
+  return false;
+}
+
+// The non-empty components from `first` on, at most four of them.
+std::vector<std::string> modifiersFrom(std::vector<std::string>& parts, std::size_t first) {
+  std::vector<std::string> out;
+  for (std::size_t i = first; i < parts.size() && out.size() < 4; ++i)
+    if (!parts[i].empty()) out.push_back(std::move(parts[i]));
+  return out;
+}
+
+void warn(std::vector<Issue>& issues, const char* code, std::string message,
+          std::optional<int> segmentIndex = std::nullopt,
+          std::optional<std::string> hint = std::nullopt) {
+  issues.push_back(makeIssue("warning", code, std::move(message), segmentIndex, std::move(hint)));
+}
+
+// A count written as decimal digits; anything else (signs, points, letters)
+// is not a segment count.
+bool countMatches(std::string_view declared, int count) {
+  if (declared.empty()) return false;
+  for (char c : declared)
+    if (c < '0' || c > '9') return false;
+  while (declared.size() > 1 && declared.front() == '0') declared.remove_prefix(1);
+  return declared == std::to_string(count);
+}
+
+enum class State { header, payer, payee, claim, line };
+
+class TransactionReader {
+ public:
+  TransactionReader(std::span<const Segment> segments, const Delimiters& delimiters,
+                    const std::string& fileId, const std::string& fileName, int transactionIndex,
+                    const std::string& version)
+      : segments_(segments), split_(delimiters, payment_.issues) {
+    payment_.id = fileId + ":t" + std::to_string(transactionIndex);
+    payment_.fileId = fileId;
+    payment_.fileName = fileName;
+    payment_.transactionIndex = transactionIndex;
+    payment_.version = version;
+    if (!segments.empty()) {
+      payment_.controlNumber = text(segments.front(), 2);
+      payment_.segmentStart = segments.front().index;
+      payment_.segmentEnd = segments.back().index;
+    }
+  }
+
+  Payment read() {
+    for (const Segment& s : segments_) {
+      extendExtents(s);
+      handle(s);
+    }
+    closeClaim();
+    finish();
+    return std::move(payment_);
+  }
+
+ private:
+  void extendExtents(const Segment& s) {
+    const std::string& id = s.id;
+    bool ends = id == "CLP" || id == "LX" || id == "PLB" || id == "SE";
+    if (claim_ && !ends) claim_->segmentEnd = s.index;
+    if (lineOpen_ && !ends && id != "SVC") openLine().segmentEnd = s.index;
+  }
+
+  ServiceLine& openLine() { return claim_->serviceLines.back(); }
+
+  void closeClaim() {
+    if (!claim_) return;
+    if (lineOpen_) claim_->segmentEnd = openLine().segmentEnd;
+    balanceClaim(*claim_, payment_.issues);
+    payment_.claims.push_back(std::move(*claim_));
+    claim_.reset();
+    lineOpen_ = false;
+  }
+
+  void handle(const Segment& s) {
+    const std::string& id = s.id;
+    if (id == "BPR") return readBpr(s);
+    if (id == "TRN") {
+      if (state_ == State::header) {
+        payment_.traceNumber = text(s, 2);
+        payment_.payerTin = text(s, 3);
+      }
+      return;
+    }
+    if (id == "DTM") return readDtm(s);
+    if (id == "N1") return readN1(s);
+    if (id == "REF") return readRef(s);
+    if (id == "PER") {
+      if (state_ == State::payer && payment_.payer.contact.empty()) {
+        std::string_view name = view(s, 2), number = view(s, 4);
+        std::string contact(name);
+        if (!number.empty()) {
+          if (!contact.empty()) contact += ' ';
+          contact += number;
+        }
+        payment_.payer.contact = std::move(contact);
+      }
+      return;
+    }
+    if (id == "LX") {
+      closeClaim();
+      state_ = State::header;
+      return;
+    }
+    if (id == "CLP") return openClaim(s);
+    if (id == "CAS") {
+      if (state_ == State::line && lineOpen_) {
+        appendAll(openLine().adjustments, readCas(s, payment_.issues));
+      } else if (claim_) {
+        appendAll(claim_->adjustments, readCas(s, payment_.issues));
+      }
+      return;
+    }
+    if (id == "NM1") return readNm1(s);
+    if (id == "MIA") return appendRemarks(s, {5, 20, 21, 22, 23});
+    if (id == "MOA") return appendRemarks(s, {3, 4, 5, 6, 7});
+    if (id == "AMT") return readAmt(s);
+    if (id == "SVC") return openServiceLine(s);
+    if (id == "LQ") {
+      if (lineOpen_ && view(s, 1) == "HE") openLine().remarks.push_back(text(s, 2));
+      return;
+    }
+    if (id == "PLB") {
+      closeClaim();
+      state_ = State::header;
+      payment_.plbs.push_back(readPlb(s, split_, payment_.issues));
+      return;
+    }
+    if (id == "SE") {
+      closeClaim();
+      checkCount(s);
+    }
+  }
+
+  static void appendAll(std::vector<Adjustment>& to, std::vector<Adjustment> from) {
+    if (to.empty()) {
+      to = std::move(from);
+      return;
+    }
+    for (Adjustment& a : from) to.push_back(std::move(a));
+  }
+
+  void readBpr(const Segment& s) {
+    sawBpr_ = true;
+    std::vector<Issue>& issues = payment_.issues;
+    payment_.handlingCode = text(s, 1);
+    payment_.amount = readAmount(s, 2, issues);
+    payment_.creditDebit = text(s, 3);
+    if (payment_.creditDebit.empty()) payment_.creditDebit = "C";
+    payment_.method = text(s, 4);
+    std::string_view bpr16 = view(s, 16);
+    payment_.paymentDate = normalizeX12Date(bpr16);
+    const std::string& method = payment_.method;
+    if (payment_.paymentDate.empty() && bpr16.empty() && (method == "CHK" || method == "NON")) {
+      std::string shifted = normalizeX12Date(view(s, 15));
+      if (!shifted.empty()) {
+        payment_.paymentDate = std::move(shifted);
+        warn(issues, "BPR16_SHIFTED",
+             "Payment date was placed in BPR15 instead of BPR16 (shifted check BPR); recovered "
+             "automatically.",
+             s.index);
+      }
+    }
+    if (payment_.paymentDate.empty()) {
+      warn(issues, "BPR16_MISSING",
+           bpr16.empty() ? std::string("BPR16 (payment effective date) is missing or invalid.")
+                         : "BPR16 (payment effective date " + quoted(bpr16) +
+                               ") is not a valid calendar date.",
+           s.index);
+    }
+    if ((method == "ACH" || method == "FWT") &&
+        (view(s, 12).empty() || view(s, 13).empty() || view(s, 14).empty() ||
+         view(s, 15).empty())) {
+      warn(issues, "BPR_BANK_MISSING",
+           "BPR12–BPR15 (receiver bank routing/account) are incomplete for an electronic "
+           "payment.",
+           s.index,
+           "Non-blocking: reconciliation still runs, but bank tie-out by account will need the "
+           "TRN02 trace number.");
+    }
+  }
+
+  void readDtm(const Segment& s) {
+    std::string_view qualifier = view(s, 1);
+    if (state_ == State::header || state_ == State::payer || state_ == State::payee) {
+      if (qualifier == "405") payment_.productionDate = normalizeX12Date(view(s, 2));
+    } else if (state_ == State::claim && claim_) {
+      if (qualifier == "232")
+        claim_->statementFrom = normalizeX12Date(view(s, 2));
+      else if (qualifier == "233")
+        claim_->statementTo = normalizeX12Date(view(s, 2));
+      else if (qualifier == "050")
+        claim_->receivedDate = normalizeX12Date(view(s, 2));
+    } else if (state_ == State::line && lineOpen_) {
+      if (qualifier == "472" || qualifier == "150")
+        openLine().serviceDate = normalizeX12Date(view(s, 2));
+      else if (qualifier == "151")
+        openLine().serviceDateEnd = normalizeX12Date(view(s, 2));
+    }
+  }
+
+  void readN1(const Segment& s) {
+    std::string_view entity = view(s, 1);
+    if (entity == "PR") {
+      state_ = State::payer;
+      payment_.payer.name = text(s, 2);
+      payment_.payer.idQualifier = text(s, 3);
+      payment_.payer.id = text(s, 4);
+    } else if (entity == "PE") {
+      state_ = State::payee;
+      Payee& payee = payment_.payee;
+      payee.name = text(s, 2);
+      payee.idQualifier = text(s, 3);
+      (payee.idQualifier == "FI" ? payee.tin : payee.npi) = text(s, 4);
+      if (payee.idQualifier.empty() || view(s, 4).empty())
+        warn(payment_.issues, "N1PE_ID_MISSING", "N103/N104 (payee identifier) missing on N1*PE.",
+             s.index);
+    }
+  }
+
+  void readRef(const Segment& s) {
+    std::string_view qualifier = view(s, 1);
+    if (state_ == State::payee && qualifier == "TJ") {
+      payment_.payee.tin = text(s, 2);
+    } else if (state_ == State::payer && qualifier == "2U") {
+      if (payment_.payer.id.empty()) payment_.payer.id = text(s, 2);
+    } else if (state_ == State::line && lineOpen_ && qualifier == "6R") {
+      openLine().controlNumber = text(s, 2);
+    }
+  }
+
+  void openClaim(const Segment& s) {
+    closeClaim();
+    state_ = State::claim;
+    std::vector<Issue>& issues = payment_.issues;
+    RemitClaim claim;
+    claim.id = payment_.id + ":c" + std::to_string(payment_.claims.size());
+    claim.pcn = text(s, 1);
+    claim.status = text(s, 2);
+    claim.charge = readAmount(s, 3, issues);
+    claim.paid = readAmount(s, 4, issues);
+    claim.patientResponsibility = readAmount(s, 5, issues);
+    claim.filingIndicator = text(s, 6);
+    claim.payerClaimControl = text(s, 7);
+    claim.facilityCode = text(s, 8);
+    claim.frequency = text(s, 9);
+    claim.drg = text(s, 11);
+    claim.segmentStart = claim.segmentEnd = s.index;
+    claim_ = std::move(claim);
+  }
+
+  void readNm1(const Segment& s) {
+    if (!claim_) return;
+    std::string_view entity = view(s, 1);
+    if (entity == "QC") {
+      claim_->patient = readName(s);
+    } else if (entity == "IL") {
+      claim_->insured = readName(s);
+    } else if (entity == "74") {
+      claim_->correctedPatient = readName(s);
+    } else if (entity == "82") {
+      claim_->renderingNpi = text(s, 9);
+    } else if (entity == "TT") {
+      std::string name = text(s, 3);
+      claim_->crossoverPayer = name.empty() ? text(s, 9) : std::move(name);
+    }
+  }
+
+  void appendRemarks(const Segment& s, std::initializer_list<std::size_t> positions) {
+    if (!claim_) return;
+    for (std::size_t position : positions) {
+      std::string_view remark = view(s, position);
+      if (!remark.empty()) claim_->remarks.emplace_back(remark);
+    }
+  }
+
+  void readAmt(const Segment& s) {
+    std::string_view qualifier = view(s, 1);
+    if (state_ == State::line && lineOpen_) {
+      if (qualifier == "B6") openLine().allowed = readAmount(s, 2, payment_.issues);
+    } else if (claim_) {
+      if (qualifier == "AU")
+        claim_->coverageAmount = readAmount(s, 2, payment_.issues);
+      else if (qualifier == "I")
+        claim_->interestAmount = readAmount(s, 2, payment_.issues);
+    }
+  }
+
+  void openServiceLine(const Segment& s) {
+    if (!claim_) return;
+    state_ = State::line;
+    std::vector<Issue>& issues = payment_.issues;
+    ServiceLine line;
+    line.id = claim_->id + ":l" + std::to_string(claim_->serviceLines.size());
+    std::vector<std::string> code = split_(view(s, 1), s.index);
+    line.qualifier = std::move(code[0]);
+    if (code.size() > 1) line.procedure = std::move(code[1]);
+    line.modifiers = modifiersFrom(code, 2);
+    line.charge = readAmount(s, 2, issues);
+    line.paid = readAmount(s, 3, issues);
+    line.revenueCode = text(s, 4);
+    line.units = text(s, 5);
+    if (line.units.empty()) line.units = "1";
+    std::string_view original = view(s, 6);
+    if (!original.empty()) {
+      std::vector<std::string> billed = split_(original, s.index);
+      line.originalQualifier = std::move(billed[0]);
+      if (billed.size() > 1) line.originalProcedure = std::move(billed[1]);
+      line.originalModifiers = modifiersFrom(billed, 2);
+    }
+    line.originalUnits = text(s, 7);
+    line.segmentStart = line.segmentEnd = s.index;
+    claim_->serviceLines.push_back(std::move(line));
+    lineOpen_ = true;
+  }
+
+  void checkCount(const Segment& se) {
+    int count = se.index - payment_.segmentStart + 1;
+    std::string_view declared = view(se, 1);
+    if (countMatches(declared, count)) return;
+    warn(payment_.issues, "SE01_COUNT",
+         "SE01 declares " + (declared.empty() ? std::string("?") : std::string(declared)) +
+             " segments but the transaction contains " + std::to_string(count) + ".",
+         se.index,
+         "Envelope defect only. Amounts were still reconciled; tell the payer/clearinghouse if it "
+         "repeats.");
+  }
+
+  void finish() {
+    std::vector<Issue>& issues = payment_.issues;
+    if (!sawBpr_)
+      issues.push_back(makeIssue("error", "NO_BPR", "Missing BPR (financial information) segment.",
+                                 payment_.segmentStart));
+    if (payment_.payer.name.empty())
+      warn(issues, "N1PR_MISSING", "Payer identification (N1*PR) is missing.");
+    if (payment_.payee.name.empty())
+      warn(issues, "N1PE_MISSING", "Payee identification (N1*PE) is missing.");
+
+    PaymentTotals& totals = payment_.totals;
+    for (const RemitClaim& claim : payment_.claims)
+      totals.sumClaimPaid = addCents(totals.sumClaimPaid, claim.paid);
+    for (const PlbRecord& plb : payment_.plbs)
+      totals.sumPlb = addCents(totals.sumPlb, sumAmounts(plb.adjustments));
+    totals.expectedPayment = subCents(totals.sumClaimPaid, totals.sumPlb);
+    Cents signedPayment = payment_.creditDebit == "D" ? -payment_.amount : payment_.amount;
+    totals.diff = subCents(signedPayment, totals.expectedPayment);
+    totals.balanced = totals.diff == 0;
+    if (!totals.balanced)
+      warn(issues, "PAYMENT_UNBALANCED",
+           "BPR02 (" + dollarsText(signedPayment) + ") ≠ ΣCLP04 − ΣPLB (" +
+               dollarsText(totals.expectedPayment) + "); difference " + dollarsText(totals.diff) +
+               ".",
+           std::nullopt,
+           "The deposit does not tie out to the claims in this ERA. Check for missing claims or "
+           "an unreported offset.");
+
+    for (const PlbRecord& plb : payment_.plbs)
+      for (const PlbAdjustment& a : plb.adjustments)
+        if (a.reference.empty() && isOneOf(a.reason, {"WO", "FB", "L6", "72"}))
+          warn(issues, "PLB_NO_REFERENCE",
+               "PLB " + a.reason + " adjustment of " + dollarsText(a.amount) +
+                   " has no FCN/claim reference.",
+               plb.segmentIndex,
+               "Ask the payer for the original claim number; untraceable takebacks are a common "
+               "source of unapplied cash.");
+  }
+
+  std::span<const Segment> segments_;
+  Payment payment_;
+  CompositeSplitter split_;
+  State state_ = State::header;
+  std::optional<RemitClaim> claim_;
+  bool lineOpen_ = false;
+  bool sawBpr_ = false;
+};
+
+void addFileIssue(RemitFile& file, const char* severity, const char* code, std::string message,
+                  int segmentIndex, std::optional<std::string> hint = std::nullopt) {
+  file.issues.push_back(makeIssue(severity, code, std::move(message), segmentIndex, std::move(hint)));
+}
+
+}  // namespace
+
+std::vector<std::string> CompositeSplitter::operator()(std::string_view composite,
+                                                       int segmentIndex) {
+  LenientComposite result = splitCompositeLenient(composite, delimiters_);
+  if (result.mismatch && !reported_) {
+    reported_ = true;
+    warn(issues_, "COMPONENT_SEP_MISMATCH",
+         "Composite element uses " + quoted(*result.mismatch) + " instead of ISA16 " +
+             quoted(delimiters_.component) + "; parsed automatically.",
+         segmentIndex,
+         "Common when a clearinghouse re-wraps an 835 in a new ISA envelope without rewriting "
+         "inner separators.");
+  }
+  return std::move(result.parts);
+}
+
+std::string dollarsText(Cents cents) {
+  unsigned long long magnitude =
+      cents < 0 ? 0ULL - static_cast<unsigned long long>(cents) : static_cast<unsigned long long>(cents);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%s%llu.%02llu", cents < 0 ? "-" : "", magnitude / 100,
+                magnitude % 100);
+  return buf;
+}
+
+Cents sumAmounts(const std::vector<Adjustment>& adjustments) {
+  Cents sum = 0;
+  for (const Adjustment& a : adjustments) sum = addCents(sum, a.amount);
+  return sum;
+}
+
+Cents sumAmounts(const std::vector<PlbAdjustment>& adjustments) {
+  Cents sum = 0;
+  for (const PlbAdjustment& a : adjustments) sum = addCents(sum, a.amount);
+  return sum;
+}
+
+void balanceLine(ServiceLine& line) {
+  line.balanceDiff = subCents(subCents(line.charge, sumAmounts(line.adjustments)), line.paid);
+  line.balanced = line.balanceDiff == 0;
+}
+
+void balanceClaim(RemitClaim& claim, std::vector<Issue>& issues) {
+  Cents diff = subCents(claim.charge, sumAmounts(claim.adjustments));
+  for (ServiceLine& line : claim.serviceLines) {
+    balanceLine(line);
+    diff = subCents(diff, sumAmounts(line.adjustments));
+  }
+  claim.balanceDiff = subCents(diff, claim.paid);
+  claim.balanced = claim.balanceDiff == 0;
+  if (!claim.balanced)
+    warn(issues, "CLAIM_UNBALANCED",
+         "Claim " + claim.pcn + ": CLP03 − ΣCAS ≠ CLP04 (off by " + dollarsText(claim.balanceDiff) +
+             ")",
+         claim.segmentStart,
+         "The payer's adjustments do not explain the full difference between billed and paid. "
+         "Review the claim before posting.");
+  for (const ServiceLine& line : claim.serviceLines)
+    if (!line.balanced)
+      warn(issues, "LINE_UNBALANCED",
+           "Claim " + claim.pcn + " line " + line.procedure + ": SVC02 − ΣCAS ≠ SVC03 (off by " +
+               dollarsText(line.balanceDiff) + ")",
+           line.segmentStart);
+}
+
+std::vector<Adjustment> readCas(const Segment& segment, std::vector<Issue>& issues) {
+  std::vector<Adjustment> out;
+  std::string group = text(segment, 1);
+  for (std::size_t position = 2; position < segment.elements.size(); position += 3) {
+    std::string_view reason = view(segment, position);
+    if (reason.empty()) continue;
+    Adjustment a;
+    a.group = group;
+    a.carc = std::string(reason);
+    a.amount = readAmount(segment, position + 1, issues);
+    std::string_view quantity = view(segment, position + 2);
+    if (!quantity.empty()) a.quantity = std::string(quantity);
+    a.segmentIndex = segment.index;
+    out.push_back(std::move(a));
+  }
+  return out;
+}
+
+PlbRecord readPlb(const Segment& segment, CompositeSplitter& split, std::vector<Issue>& issues) {
+  PlbRecord plb;
+  plb.providerId = text(segment, 1);
+  plb.fiscalPeriodDate = normalizeX12Date(view(segment, 2));
+  plb.segmentIndex = segment.index;
+  for (std::size_t position = 3; position < segment.elements.size(); position += 2) {
+    std::string_view composite = view(segment, position);
+    if (composite.empty()) continue;
+    std::vector<std::string> parts = split(composite, segment.index);
+    PlbAdjustment a;
+    a.reason = std::move(parts[0]);
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+      if (i > 1) a.reference += ':';
+      a.reference += parts[i];
+    }
+    a.amount = readAmount(segment, position + 1, issues);
+    plb.adjustments.push_back(std::move(a));
+  }
+  return plb;
+}
+
+Payment parse835Transaction(std::span<const Segment> segments, const Delimiters& delimiters,
+                            const std::string& fileId, const std::string& fileName,
+                            int transactionIndex, const std::string& version) {
+  return TransactionReader(segments, delimiters, fileId, fileName, transactionIndex, version)
+      .read();
+}
+
+RemitFile parse835(std::string_view input, std::string_view name, const Parse835Options& options) {
+  SplitResult split = splitSegments(input);
+  RemitFile file;
+  file.id = options.fileId;
+  file.name = std::string(name);
+  file.size = options.size;
+  file.delimiters = split.delimiters;
+  if (!split.hasIsa)
+    file.issues.push_back(makeIssue(
+        "warning", "NO_ISA", "File has no ISA envelope; delimiters were inferred from the ST segment."));
+
+  const std::vector<Segment>& segments = split.segments;
+  const std::size_t count = segments.size();
+  std::string version;
+  int transactions = 0;
+  std::size_t i = 0;
+  while (i < count) {
+    const Segment& s = segments[i];
+    if (s.id == "GS") {
+      version = text(s, 8);
+      ++i;
+      continue;
+    }
+    if (s.id != "ST") {
+      ++i;
+      continue;
+    }
+    std::string_view type = view(s, 1);
+    if (type != "835") {
+      addFileIssue(file, "warning", "NOT_835",
+                   "Skipped transaction set " + std::string(type) + " (not an 835).", s.index);
+      // A foreign transaction runs to its SE, whatever lies on the way.
+      std::size_t j = i + 1;
+      while (j < count && segments[j].id != "SE") ++j;
+      i = j + 1;
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j < count && segments[j].id != "SE" && segments[j].id != "ST") ++j;
+    std::size_t end = j;  // one past the transaction's last segment
+    if (j < count && segments[j].id == "SE") {
+      end = j + 1;
+    } else {
+      addFileIssue(file, "error", "TRUNCATED",
+                   "Transaction ST*835*" + text(s, 2) +
+                       " has no matching SE segment. The file appears truncated.",
+                   s.index,
+                   "Re-download the ERA from your clearinghouse; a partial file cannot be "
+                   "reconciled reliably.");
+    }
+    std::string transactionVersion = version.empty() ? text(s, 3) : version;
+    file.payments.push_back(parse835Transaction(
+        std::span<const Segment>(segments.data() + i, end - i), file.delimiters, file.id,
+        file.name, transactions++, transactionVersion));
+    i = end;
+  }
+  if (file.payments.empty()) throw X12FatalError(kNo835Message);
+
+  file.segments.reserve(count);
+  for (Segment& s : split.segments) file.segments.push_back(std::move(s.elements));
+  return file;
+}
+
+}  // namespace quorvial::readers

@@ -1,0 +1,232 @@
+#pragma once
+// The 835 remittance reader: one X12 835 file to a RemitFile, with one
+// Payment per 835 transaction set, its claims, service lines, adjustments,
+// provider-level adjustments, balances and the defects found on the way.
+#include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/readers/issue.hpp"
+#include "core/readers/money.hpp"
+#include "core/readers/x12.hpp"
+
+namespace quorvial::readers {
+
+// One triplet of a CAS segment.
+struct Adjustment {
+  std::string group;  // CAS01: CO, PR, OA, PI, CR …
+  std::string carc;   // the triplet's reason code
+  Cents amount = 0;
+  std::optional<std::string> quantity;  // only when the quantity element is not empty
+  int segmentIndex = 0;                 // the CAS segment
+
+  bool operator==(const Adjustment&) const = default;
+};
+
+// One reason composite of a PLB segment with the amount after it.
+struct PlbAdjustment {
+  std::string reason;     // first component: WO, FB, L6, 72 …
+  std::string reference;  // the remaining components joined with ":"
+  Cents amount = 0;       // signed as written; positive reduces the payment
+
+  bool operator==(const PlbAdjustment&) const = default;
+};
+
+struct PlbRecord {
+  std::string providerId;        // PLB01
+  std::string fiscalPeriodDate;  // PLB02 as an ISO date
+  std::vector<PlbAdjustment> adjustments;
+  int segmentIndex = 0;
+
+  bool operator==(const PlbRecord&) const = default;
+};
+
+struct ServiceLine {
+  std::string id;  // claim id + ":l" + position
+  std::string qualifier;
+  std::string procedure;
+  std::vector<std::string> modifiers;  // at most 4
+  Cents charge = 0;                    // SVC02
+  Cents paid = 0;                      // SVC03
+  std::string revenueCode;             // SVC04
+  std::string units;                   // SVC05, "1" when empty
+  std::string originalQualifier;       // SVC06-1
+  std::string originalProcedure;       // SVC06-2
+  std::vector<std::string> originalModifiers;  // at most 4
+  std::string originalUnits;                   // SVC07
+  std::string serviceDate;
+  std::string serviceDateEnd;
+  std::vector<Adjustment> adjustments;
+  std::optional<Cents> allowed;  // AMT*B6, or none
+  std::vector<std::string> remarks;
+  std::string controlNumber;  // REF*6R
+  std::string renderingNpi;   // never filled from the 835 line loop
+  int segmentStart = 0;
+  int segmentEnd = 0;
+  bool balanced = true;
+  Cents balanceDiff = 0;
+
+  bool operator==(const ServiceLine&) const = default;
+};
+
+struct RemitClaim {
+  std::string id;  // payment id + ":c" + position
+  std::string pcn;
+  std::string status;
+  Cents charge = 0;
+  Cents paid = 0;
+  Cents patientResponsibility = 0;
+  std::string filingIndicator;
+  std::string payerClaimControl;
+  std::string facilityCode;
+  std::string frequency;
+  std::string drg;
+  PersonName patient;
+  std::optional<PersonName> insured;           // or none
+  std::optional<PersonName> correctedPatient;  // or none
+  std::string renderingNpi;
+  std::optional<std::string> crossoverPayer;  // only after an NM1*TT
+  std::string statementFrom;
+  std::string statementTo;
+  std::string receivedDate;
+  std::vector<Adjustment> adjustments;
+  std::vector<ServiceLine> serviceLines;
+  std::vector<std::string> remarks;
+  std::optional<Cents> coverageAmount;  // or none
+  std::optional<Cents> interestAmount;  // or none
+  int segmentStart = 0;
+  int segmentEnd = 0;
+  bool balanced = true;
+  Cents balanceDiff = 0;
+
+  bool operator==(const RemitClaim&) const = default;
+};
+
+struct Payer {
+  std::string name;
+  std::string id;
+  std::string idQualifier;
+  std::string contact;
+
+  bool operator==(const Payer&) const = default;
+};
+
+struct Payee {
+  std::string name;
+  std::string npi;
+  std::string tin;
+  std::string idQualifier;
+
+  bool operator==(const Payee&) const = default;
+};
+
+struct PaymentTotals {
+  Cents sumClaimPaid = 0;
+  Cents sumPlb = 0;
+  Cents expectedPayment = 0;
+  Cents diff = 0;
+  bool balanced = true;
+
+  bool operator==(const PaymentTotals&) const = default;
+};
+
+struct Payment {
+  std::string id;  // file id + ":t" + transaction position
+  std::string fileId;
+  std::string fileName;
+  int transactionIndex = 0;
+  std::string controlNumber;  // ST02
+  std::string version;
+  std::string handlingCode;    // BPR01
+  Cents amount = 0;            // BPR02 as written
+  std::string creditDebit = "C";
+  std::string method;          // BPR04
+  std::string paymentDate;
+  std::string traceNumber;     // TRN02
+  std::string payerTin;        // TRN03
+  std::string productionDate;  // DTM*405
+  Payer payer;
+  Payee payee;
+  std::vector<RemitClaim> claims;
+  std::vector<PlbRecord> plbs;
+  std::vector<Issue> issues;
+  PaymentTotals totals;
+  int segmentStart = 0;
+  int segmentEnd = 0;
+
+  bool operator==(const Payment&) const = default;
+};
+
+struct RemitFile {
+  std::string id;
+  std::string name;
+  std::int64_t size = 0;
+  std::string kind = "835";
+  std::vector<Payment> payments;
+  std::vector<Issue> issues;  // file level: NO_ISA, NOT_835, TRUNCATED
+  // The element list of every kept segment; position i is segment index i.
+  std::vector<std::vector<std::string>> segments;
+  Delimiters delimiters;
+};
+
+struct Parse835Options {
+  std::string fileId;
+  std::int64_t size = 0;
+};
+
+inline constexpr const char* kNo835Message =
+    "No 835 transaction sets found. Is this a different X12 type (e.g. 837 or 999)?";
+
+// Reads one 835 file; throws X12FatalError when it holds no 835 transaction.
+RemitFile parse835(std::string_view text, std::string_view name, const Parse835Options& options);
+
+// One 835 transaction, from its ST to its SE (or to where it was cut off).
+Payment parse835Transaction(std::span<const Segment> segments, const Delimiters& delimiters,
+                            const std::string& fileId, const std::string& fileName,
+                            int transactionIndex, const std::string& version);
+
+std::vector<Adjustment> readCas(const Segment& segment, std::vector<Issue>& issues);
+
+// The lenient composite splitter of one transaction: it reads composites
+// written with another separator than the file's, and notes the first such
+// mismatch of the transaction once, at the segment where it was met.
+class CompositeSplitter {
+ public:
+  CompositeSplitter(const Delimiters& delimiters, std::vector<Issue>& issues)
+      : delimiters_(delimiters), issues_(issues) {}
+  std::vector<std::string> operator()(std::string_view text, int segmentIndex);
+  bool mismatchReported() const { return reported_; }
+
+ private:
+  const Delimiters& delimiters_;
+  std::vector<Issue>& issues_;
+  bool reported_ = false;
+};
+
+PlbRecord readPlb(const Segment& segment, CompositeSplitter& split, std::vector<Issue>& issues);
+
+Cents sumAmounts(const std::vector<Adjustment>& adjustments);
+Cents sumAmounts(const std::vector<PlbAdjustment>& adjustments);
+void balanceLine(ServiceLine& line);
+void balanceClaim(RemitClaim& claim, std::vector<Issue>& issues);
+
+// Dollars with two decimals, "-" for negatives, no grouping, as the
+// reader's messages write amounts.
+std::string dollarsText(Cents cents);
+
+void to_json(nlohmann::json& j, const Adjustment& a);
+void to_json(nlohmann::json& j, const PlbAdjustment& a);
+void to_json(nlohmann::json& j, const PlbRecord& p);
+void to_json(nlohmann::json& j, const ServiceLine& l);
+void to_json(nlohmann::json& j, const RemitClaim& c);
+void to_json(nlohmann::json& j, const Payer& p);
+void to_json(nlohmann::json& j, const Payee& p);
+void to_json(nlohmann::json& j, const PaymentTotals& t);
+void to_json(nlohmann::json& j, const Payment& p);
+void to_json(nlohmann::json& j, const RemitFile& f);
+
+}  // namespace quorvial::readers

@@ -1,0 +1,259 @@
+#include "core/readers/submission.hpp"
+
+#include <utility>
+
+namespace quorvial::readers {
+namespace {
+
+std::string_view at(const Segment& segment, std::size_t position) {
+  return elementView(&segment, position);
+}
+
+std::string variantOf(std::string_view version) {
+  if (version.find("X223") != std::string_view::npos) return "837I";
+  if (version.find("X224") != std::string_view::npos) return "837D";
+  return "837P";
+}
+
+bool is837Start(const Segment& segment) { return segment.id == "ST" && at(segment, 1) == "837"; }
+
+// A claim is complete once it knows its date of service: its own claim-level
+// date, or else the earliest of its lines, which undated lines then share.
+void completeDates(SubmittedClaim& claim) {
+  if (claim.serviceDate.empty()) {
+    for (const SubmittedLine& line : claim.lines)
+      if (!line.serviceDate.empty() &&
+          (claim.serviceDate.empty() || line.serviceDate < claim.serviceDate))
+        claim.serviceDate = line.serviceDate;
+  }
+  for (SubmittedLine& line : claim.lines)
+    if (line.serviceDate.empty()) line.serviceDate = claim.serviceDate;
+}
+
+// Reads one 837 transaction set; segments [begin, end) are its ST to its SE.
+class TransactionReader {
+ public:
+  TransactionReader(SubmissionFile& file, const Delimiters& delimiters, std::string_view fileId,
+                    std::string_view groupControl)
+      : file_(file), delimiters_(delimiters), fileId_(fileId), groupControl_(groupControl) {}
+
+  void read(const std::vector<Segment>& segments, std::size_t begin, std::size_t end,
+            std::string_view groupVersion) {
+    const Segment& st = segments[begin];
+    std::string_view version = at(st, 3);
+    if (version.empty()) version = groupVersion;
+    setVariant(variantOf(version));
+    stControl_ = std::string(at(st, 2));
+    for (std::size_t i = begin + 1; i < end; ++i) apply(segments[i]);
+    closeClaim();
+  }
+
+ private:
+  void setVariant(std::string variant) {
+    variant_ = std::move(variant);
+    file_.kind = variant_;
+  }
+
+  void apply(const Segment& s) {
+    const std::string& id = s.id;
+    if (id == "BHT") {
+      submittedDate_ = normalizeX12Date(at(s, 4));
+    } else if (id == "HL") {
+      closeClaim();
+      level_ = std::string(at(s, 3));
+      if (level_ == "22") patient_.reset();
+    } else if (id == "NM1") {
+      applyName(s);
+    } else if (id == "REF") {
+      applyRef(s);
+    } else if (id == "CLM") {
+      closeClaim();
+      openClaim(s);
+    } else if (id == "DTP") {
+      applyDate(s);
+    } else if (id == "SV1" || id == "SV2" || id == "SV3") {
+      if (claim_) addLine(s);
+    } else if (id == "TOO") {
+      std::string_view tooth = at(s, 2);
+      if (line_ && !tooth.empty()) line_->tooth = std::string(tooth);
+    }
+  }
+
+  void applyName(const Segment& s) {
+    std::string_view entity = at(s, 1);
+    if (entity == "85") {
+      billingNpi_ = std::string(at(s, 9));
+    } else if (entity == "IL" || entity == "QC") {
+      // Inside a claim these name the other subscriber of a coordination-of-
+      // benefits loop, never this claim's subscriber or patient; taking them
+      // would hand the next claim of the same subscriber a stranger's name.
+      if (claim_) return;
+      if (entity == "IL")
+        subscriber_ = readName(s);
+      else
+        patient_ = readName(s);
+    } else if (entity == "PR" && !claim_) {
+      payerName_ = std::string(at(s, 3));
+      payerId_ = std::string(at(s, 9));
+    }
+  }
+
+  void applyRef(const Segment& s) {
+    std::string_view qualifier = at(s, 1);
+    if (!claim_) {
+      if (level_ == "20" && qualifier == "EI") billingTin_ = std::string(at(s, 2));
+    } else if (!line_) {
+      if (qualifier == "F8") claim_->originalIcn = std::string(at(s, 2));
+    } else if (qualifier == "6R") {
+      line_->controlNumber = std::string(at(s, 2));
+    }
+  }
+
+  void applyDate(const Segment& s) {
+    std::string_view qualifier = at(s, 1);
+    if (line_ && qualifier == "472") {
+      line_->serviceDate = rangeStartDate(at(s, 3));
+    } else if (claim_ && (qualifier == "472" || qualifier == "434" || qualifier == "435")) {
+      if (claim_->serviceDate.empty()) claim_->serviceDate = rangeStartDate(at(s, 3));
+    }
+  }
+
+  void openClaim(const Segment& s) {
+    SubmittedClaim claim;
+    claim.id = std::string(fileId_) + ":c" + std::to_string(file_.claims.size());
+    claim.source = variant_;
+    claim.sourceFile = file_.name;
+    claim.pcn = std::string(at(s, 1));
+    std::optional<Cents> charge = tryParseCents(at(s, 2));
+    if (!charge)
+      file_.issues.push_back(
+          makeIssue("error", "BAD_AMOUNT", "CLM02 not numeric for " + claim.pcn, s.index));
+    claim.charge = charge.value_or(0);
+    claim.submittedDate = submittedDate_;
+    claim.payerName = payerName_;
+    claim.payerId = payerId_;
+    claim.patient = patient_ ? *patient_ : subscriber_;
+    claim.billingNpi = billingNpi_;
+    claim.billingTin = billingTin_;
+    std::vector<std::string> facility = splitComposite(at(s, 5), delimiters_);
+    claim.frequency = facility.size() > 2 ? facility[2] : "";
+    if (!facility[0].empty()) claim.billType = facility[0] + claim.frequency;
+    if (!groupControl_.empty()) claim.gsControl = std::string(groupControl_);
+    if (!stControl_.empty()) claim.stControl = stControl_;
+    claim_ = std::move(claim);
+  }
+
+  void addLine(const Segment& s) {
+    SubmittedLine line;
+    std::vector<std::string> procedure;
+    std::string_view charge;
+    std::string_view units;
+    if (s.id == "SV1") {
+      setVariant("837P");
+      procedure = splitComposite(at(s, 1), delimiters_);
+      charge = at(s, 2);
+      units = at(s, 4);
+    } else if (s.id == "SV2") {
+      setVariant("837I");
+      line.revenueCode = std::string(at(s, 1));
+      std::string_view composite = at(s, 2);
+      if (composite.empty())
+        procedure = {"NU", line.revenueCode};
+      else
+        procedure = splitComposite(composite, delimiters_);
+      charge = at(s, 3);
+      units = at(s, 5);
+    } else {
+      setVariant("837D");
+      procedure = splitComposite(at(s, 1), delimiters_);
+      charge = at(s, 2);
+      units = at(s, 6);
+    }
+    claim_->source = variant_;
+    line.procedure = procedure.size() > 1 ? procedure[1] : line.revenueCode;
+    for (std::size_t k = 2; k < procedure.size(); ++k)
+      if (!procedure[k].empty()) line.modifiers.push_back(std::move(procedure[k]));
+    line.charge = tryParseCents(charge).value_or(0);
+    line.units = units.empty() ? "1" : std::string(units);
+    claim_->lines.push_back(std::move(line));
+    line_ = &claim_->lines.back();
+  }
+
+  void closeClaim() {
+    line_ = nullptr;
+    if (!claim_) return;
+    completeDates(*claim_);
+    file_.claims.push_back(std::move(*claim_));
+    claim_.reset();
+  }
+
+  SubmissionFile& file_;
+  const Delimiters& delimiters_;
+  std::string_view fileId_;
+  std::string_view groupControl_;
+  std::string stControl_;
+  std::string variant_;
+
+  std::string submittedDate_;
+  std::string billingNpi_;
+  std::string billingTin_;
+  PersonName subscriber_;
+  std::optional<PersonName> patient_;
+  std::string payerName_;
+  std::string payerId_;
+  std::string level_;
+  std::optional<SubmittedClaim> claim_;
+  SubmittedLine* line_ = nullptr;  // the open claim's last line, while open
+};
+
+}  // namespace
+
+SubmissionFile parse837(std::string_view text, std::string_view name,
+                        const Parse837Options& options) {
+  SplitResult split = splitSegments(text);
+  const std::vector<Segment>& segments = split.segments;
+  bool any837 = false;
+  for (const Segment& s : segments)
+    if (is837Start(s)) {
+      any837 = true;
+      break;
+    }
+  if (!any837) throw X12FatalError(kNot837Message);
+
+  SubmissionFile file;
+  file.id = options.fileId;
+  file.name = std::string(name);
+  file.kind = "837P";
+
+  std::string groupVersion;
+  std::string groupControl;
+  const std::size_t count = segments.size();
+  std::size_t i = 0;
+  while (i < count) {
+    const Segment& s = segments[i];
+    if (s.id == "GS") {
+      groupVersion = std::string(at(s, 8));
+      groupControl = std::string(at(s, 6));
+      ++i;
+    } else if (s.id != "ST") {
+      ++i;
+    } else if (!is837Start(s)) {
+      // Another kind of transaction set: skip it whole, through its SE.
+      while (i < count && segments[i].id != "SE") ++i;
+      ++i;
+    } else {
+      // An 837 runs through its SE; without one it stops short of the next ST.
+      std::size_t end = i + 1;
+      while (end < count && segments[end].id != "SE" && segments[end].id != "ST") ++end;
+      if (end < count && segments[end].id == "SE") ++end;
+      TransactionReader reader(file, split.delimiters, options.fileId, groupControl);
+      reader.read(segments, i, end, groupVersion);
+      i = end;
+    }
+  }
+
+  if (file.claims.empty()) file.issues.push_back(makeIssue("warning", "NO_CLAIMS", kNoClaimsMessage));
+  return file;
+}
+
+}  // namespace quorvial::readers

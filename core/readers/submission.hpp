@@ -1,0 +1,81 @@
+#pragma once
+// Submitted claims: what an 837 file (or a claims CSV export) says was billed.
+// Only what matching and follow-up need is kept.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/readers/issue.hpp"
+#include "core/readers/money.hpp"
+#include "core/readers/x12.hpp"
+
+namespace quorvial::readers {
+
+// One SV1, SV2 or SV3 (or one CSV row).
+struct SubmittedLine {
+  std::string procedure;
+  std::vector<std::string> modifiers;
+  Cents charge = 0;
+  std::string units;        // "1" when the file leaves it empty
+  std::string serviceDate;  // ISO date or ""
+  std::string controlNumber;
+  std::string revenueCode;         // institutional lines only
+  std::optional<std::string> tooth;  // dental lines only, when given
+
+  bool operator==(const SubmittedLine&) const = default;
+};
+
+// One CLM.
+struct SubmittedClaim {
+  std::string id;  // "<file id>:c<position>"
+  std::string source;  // "837P", "837I", "837D" or "CSV"
+  std::string sourceFile;
+  std::string pcn;
+  Cents charge = 0;
+  std::string submittedDate;
+  std::string payerName;
+  std::string payerId;
+  PersonName patient;
+  std::string billingNpi;
+  std::string billingTin;
+  std::string frequency;
+  std::optional<std::string> billType;   // present only when CLM05-1 is not empty
+  std::optional<std::string> gsControl;  // present only when not empty
+  std::optional<std::string> stControl;  // present only when not empty
+  std::string serviceDate;
+  std::vector<SubmittedLine> lines;
+  std::optional<std::string> originalIcn;
+
+  bool operator==(const SubmittedClaim&) const = default;
+};
+
+struct SubmissionFile {
+  std::string id;
+  std::string name;
+  std::string kind;  // "837P", "837I", "837D" or "CSV"
+  std::vector<SubmittedClaim> claims;
+  std::vector<Issue> issues;
+
+  bool operator==(const SubmissionFile&) const = default;
+};
+
+struct Parse837Options {
+  std::string fileId;
+};
+
+inline constexpr const char* kNot837Message = "Not an 837 file (ST01 must be 837).";
+inline constexpr const char* kNoClaimsMessage = "No CLM segments found in 837 file.";
+
+// Reads every 837 transaction of the text; other transaction sets are passed
+// over. Throws X12FatalError when the text holds no 837 at all.
+SubmissionFile parse837(std::string_view text, std::string_view name,
+                        const Parse837Options& options);
+
+void to_json(nlohmann::json& j, const SubmittedLine& line);
+void to_json(nlohmann::json& j, const SubmittedClaim& claim);
+void to_json(nlohmann::json& j, const SubmissionFile& file);
+
+}  // namespace quorvial::readers

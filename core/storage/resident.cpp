@@ -1,0 +1,131 @@
+#include "core/storage/resident.hpp"
+
+#include <stdexcept>
+
+namespace quorvial::storage {
+
+namespace {
+
+[[noreturn]] void unknown(const char* what, int handle) {
+  throw std::invalid_argument(std::string("No loaded ") + what + " has handle " +
+                              std::to_string(handle) + ".");
+}
+
+}  // namespace
+
+int ResidentStore::addRemit(readers::RemitFile file) {
+  int handle = next_++;
+  remits_[handle] = std::make_shared<const readers::RemitFile>(std::move(file));
+  return handle;
+}
+
+int ResidentStore::addSubmission(readers::SubmissionFile file) {
+  int handle = next_++;
+  subs_[handle] = std::make_shared<const readers::SubmissionFile>(std::move(file));
+  return handle;
+}
+
+int ResidentStore::addAck(readers::AckFile file) {
+  int handle = next_++;
+  acks_[handle] = std::make_shared<const readers::AckFile>(std::move(file));
+  return handle;
+}
+
+void ResidentStore::removeFile(int handle) {
+  remits_.erase(handle);
+  subs_.erase(handle);
+  acks_.erase(handle);
+}
+
+const readers::AckFile& ResidentStore::ack(int handle) const {
+  auto found = acks_.find(handle);
+  if (found == acks_.end()) unknown("acknowledgement file", handle);
+  return *found->second;
+}
+
+const engine::AnalysisResult& ResidentStore::analyzeScope(int scopeHandle,
+                                                          engine::AnalysisOptions options,
+                                                          const std::vector<int>& ackHandles) {
+  const WorkspaceScope& s = scope(scopeHandle);
+  engine::AnalysisInput input;
+  for (const ScopedRemit& r : s.remits) {
+    input.remitFiles.push_back(r.file);
+    for (std::size_t p : r.payments) input.payments.push_back(&r.file->payments[p]);
+  }
+  for (const ScopedSubmission& sub : s.subs) {
+    input.submissionFiles.push_back(sub.file);
+    for (std::size_t c : sub.claims) input.submittedClaims.push_back(&sub.file->claims[c]);
+  }
+  for (int handle : ackHandles) options.acks.push_back(ack(handle));
+  lastAnalysis_ = engine::analyzeInput(input, options);
+  return *lastAnalysis_;
+}
+
+const engine::AnalysisResult& ResidentStore::lastAnalysis() const {
+  if (!lastAnalysis_) throw std::invalid_argument("No analysis has been run yet.");
+  return *lastAnalysis_;
+}
+
+const readers::RemitFile& ResidentStore::remit(int handle) const {
+  auto found = remits_.find(handle);
+  if (found == remits_.end()) unknown("remittance file", handle);
+  return *found->second;
+}
+
+const readers::SubmissionFile& ResidentStore::submission(int handle) const {
+  auto found = subs_.find(handle);
+  if (found == subs_.end()) unknown("submission file", handle);
+  return *found->second;
+}
+
+int ResidentStore::makeScope(const std::vector<int>& remitHandles,
+                             const std::vector<int>& subHandles, const std::string& tin,
+                             const ScopeOptions& options) {
+  Scope made;
+  std::vector<const readers::RemitFile*> remits;
+  std::vector<const readers::SubmissionFile*> subs;
+  for (int handle : remitHandles) {
+    remit(handle);
+    made.remits.push_back(remits_.at(handle));
+    remits.push_back(made.remits.back().get());
+  }
+  for (int handle : subHandles) {
+    submission(handle);
+    made.subs.push_back(subs_.at(handle));
+    subs.push_back(made.subs.back().get());
+  }
+  made.scope = filterByWorkspace(remits, subs, tin, options);
+  int handle = next_++;
+  scopes_[handle] = std::move(made);
+  return handle;
+}
+
+const WorkspaceScope& ResidentStore::scope(int handle) const {
+  auto found = scopes_.find(handle);
+  if (found == scopes_.end()) unknown("scope", handle);
+  return found->second.scope;
+}
+
+void ResidentStore::releaseScope(int handle) { scopes_.erase(handle); }
+
+const ScopedRemit& ResidentStore::scopedRemit(int scopeHandle, std::size_t position) const {
+  const WorkspaceScope& s = scope(scopeHandle);
+  if (position >= s.remits.size())
+    throw std::invalid_argument("The scope holds no remittance file at position " +
+                                std::to_string(position) + ".");
+  return s.remits[position];
+}
+
+int ResidentStore::newRedactor(bool enabled) {
+  redactor_ = std::make_unique<Redactor>(enabled);
+  redactorHandle_ = next_++;
+  return redactorHandle_;
+}
+
+Redactor& ResidentStore::redactor(int handle) {
+  if (!redactor_ || handle != redactorHandle_)
+    throw std::invalid_argument("This redactor has been replaced; use the current one.");
+  return *redactor_;
+}
+
+}  // namespace quorvial::storage

@@ -1,0 +1,139 @@
+// The analysis as the page calls it. Loaded files live in the page's core
+// (registered once from their text, then named by handle), so an analysis
+// sends only handles and settings across, and gets the result back as one
+// JSON text decoded once.
+import { coreModule } from './load';
+import type {
+  AckFile,
+  AnalysisOptions,
+  AnalysisResult,
+  CustomPayerRule,
+  FeeRate,
+  MpfsSettings,
+  PayerRule,
+  RemitFile,
+  SubmissionFile,
+  WorkItem,
+} from './types';
+
+declare module './module' {
+  interface CoreModule {
+    addRemitText(text: string, name: string, fileId: string, size: number): number;
+    addSubmissionText(text: string, name: string, fileId: string): number;
+    addAckText(text: string, name: string, fileId: string): number;
+    removeFile(handle: number): void;
+    filterByWorkspace(remitHandles: number[], subHandles: number[], tin: string, optionsJson: string): string;
+    releaseScope(handle: number): void;
+    analyzeRemits(scopeHandle: number, optionsJson: string, ackHandles: number[]): string;
+    nextStepAdvice(itemJson: string): string;
+    mpfsPrice(code: string, settingsJson: string): number | null;
+    parseFeeScheduleCsv(text: string): string;
+    mpfsSchedule(): string;
+    mpfsYearCheck(date: string): boolean;
+    payerRules(customRulesJson: string): string;
+  }
+}
+
+type Resident = RemitFile | SubmissionFile | AckFile;
+const handles = new WeakMap<Resident, number>();
+
+/**
+ * Registers a file the parse worker read, from the same text, so the
+ * analysis and the writers can use it by handle. Returns the handle.
+ */
+export function registerFile(file: Resident, text: string, kind: '835' | '837' | 'ack'): number {
+  const known = handles.get(file);
+  if (known !== undefined) return known;
+  const core = coreModule();
+  const handle =
+    kind === '835'
+      ? core.addRemitText(text, file.name, file.id, (file as RemitFile).size ?? text.length)
+      : kind === '837'
+        ? core.addSubmissionText(text, file.name, file.id)
+        : core.addAckText(text, file.name, file.id);
+  handles.set(file, handle);
+  return handle;
+}
+
+/** Forgets a registered file (when the user removes it). */
+export function unregisterFile(file: Resident): void {
+  const handle = handles.get(file);
+  if (handle === undefined) return;
+  coreModule().removeFile(handle);
+  handles.delete(file);
+}
+
+export function residentHandle(file: Resident): number {
+  const handle = handles.get(file);
+  if (handle === undefined) throw new Error(`The file ${file.name} is not loaded in the core.`);
+  return handle;
+}
+
+function todayUtc(): string {
+  return new Date().toISOString().slice(0, 10);
+}
+
+function optionsJson(options: AnalysisOptions): string {
+  return JSON.stringify({ ...options, today: options.today ?? todayUtc() });
+}
+
+/** Analyses a scope made by the workspace filter (its handle), with these acknowledgement files. */
+export function analyzeScope(scopeHandle: number, options: AnalysisOptions, acks: AckFile[] = []): AnalysisResult {
+  const text = coreModule().analyzeRemits(scopeHandle, optionsJson(options), acks.map(residentHandle));
+  return JSON.parse(text) as AnalysisResult;
+}
+
+/** Analyses whole files (every payment and claim in scope). */
+export function analyzeRemits(
+  remits: RemitFile[],
+  submissions: SubmissionFile[],
+  options: AnalysisOptions & { acks?: AckFile[] } = {},
+): AnalysisResult {
+  const core = coreModule();
+  const { acks = [], ...rest } = options;
+  const scope = JSON.parse(
+    core.filterByWorkspace(remits.map(residentHandle), submissions.map(residentHandle), '', '{}'),
+  ) as { scopeHandle: number };
+  try {
+    return analyzeScope(scope.scopeHandle, rest, acks);
+  } finally {
+    core.releaseScope(scope.scopeHandle);
+  }
+}
+
+export function nextStepAdvice(item: WorkItem): string {
+  return coreModule().nextStepAdvice(JSON.stringify(item));
+}
+
+export function mpfsPrice(code: string, settings: MpfsSettings): number | null {
+  return coreModule().mpfsPrice(code, JSON.stringify(settings));
+}
+
+export function mpfsYearCheck(serviceDate: string): boolean {
+  return coreModule().mpfsYearCheck(serviceDate);
+}
+
+export function parseFeeScheduleCsv(text: string): FeeRate[] {
+  return JSON.parse(coreModule().parseFeeScheduleCsv(text)) as FeeRate[];
+}
+
+export interface MpfsScheduleFacts {
+  version: string;
+  effectiveFrom: string;
+  effectiveTo: string;
+  source: string;
+  sourceUrl: string;
+  coverageNote: string;
+  localities: { label: string; work: number; pe: number; mp: number }[];
+  rvus: { code: string; work: number; peNonFacility: number; peFacility: number; mp: number; label: string }[];
+  conversionFactors: { nonQpp: number; qpp: number };
+}
+
+export function mpfsSchedule(): MpfsScheduleFacts {
+  return JSON.parse(coreModule().mpfsSchedule()) as MpfsScheduleFacts;
+}
+
+/** The deadline rules an analysis with these custom rules applies, in order. */
+export function payerRules(custom: CustomPayerRule[] = []): PayerRule[] {
+  return JSON.parse(coreModule().payerRules(JSON.stringify(custom))) as PayerRule[];
+}

@@ -1,0 +1,209 @@
+// parseFiles with the real WebAssembly core; zip fixtures are built here.
+import { strToU8, Zip, ZipDeflate, ZipPassThrough, zipSync } from 'fflate';
+import { beforeAll, describe, expect, it } from 'vitest';
+
+import { loadCore, readFile, sniffFileType } from '../core';
+import type { ParseEntry, ParseFile } from '../core/types';
+import { handleParseRequest } from './handleParseRequest';
+import { createReader } from './parseFiles';
+
+beforeAll(async () => {
+  await loadCore();
+});
+
+const isa =
+  'ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *240105*1200*^*00501*000000001*0*P*:~';
+const remit = (pcn = 'P1') =>
+  `${isa}GS*HP*SENDER*TEST*20240105*1200*1*X*005010X221A1~ST*835*0001~BPR*I*100*C*CHK************20240105~` +
+  `TRN*1*123*1~N1*PR*ACME~N1*PE*CLINIC*XX*1234567893~CLP*${pcn}*1*100*100**MC*ICN1~SE*7*0001~GE*1*1~IEA*1*1~`;
+const claims = `${isa}GS*HC*S*R*20240105*1200*1*X*005010X222A1~ST*837*0001*005010X222A1~BHT*0019*00*1*20240105*1200*CH~CLM*P1*100***11:B:1~SE*4*0001~`;
+const file = (name: string, text: string | Uint8Array): ParseFile => ({
+  name,
+  buffer: typeof text === 'string' ? strToU8(text) : text,
+});
+const nameOf = (e: ParseEntry) => ('file' in e ? e.file.name : e.name);
+const summary = (entries: ParseEntry[]) =>
+  entries.map((e) => [e.type, nameOf(e), 'file' in e ? e.file.id : e.type === 'error' ? e.message : '']);
+
+describe('parseFiles: archives', () => {
+  it('keeps central-directory order, skips folders, resource forks and empty members, names by last part', () => {
+    const zip = zipInOrder([
+      ['a.835', strToU8(remit())],
+      ['b.835', strToU8(remit())],
+      ['folder/', new Uint8Array(0)],
+      ['__MACOSX/a.835', strToU8(remit())],
+      ['empty.txt', new Uint8Array(0)],
+      ['sub/dir/c.835', strToU8(remit())],
+      ['other/c.835', strToU8(remit())],
+      ['b.835', strToU8(remit('P2'))],
+      ['777', strToU8(remit())],
+    ]);
+    const entries = createReader().parseFiles([file('claims.zip', zip)]);
+    // "777" stays last: an object keyed by path would have put it first.
+    expect(entries.map(nameOf)).toEqual([
+      'claims.zip/a.835',
+      'claims.zip/b.835',
+      'claims.zip/c.835',
+      'claims.zip/c.835',
+      'claims.zip/b.835',
+      'claims.zip/777',
+    ]);
+    expect(entries.every((e) => e.type === '835')).toBe(true);
+  });
+
+  it('puts archive errors first, with the zip library message', () => {
+    const method12 = zipSync({ 'a.835': [strToU8(remit()), { level: 0 }] });
+    // Patch the method in the local and central headers to 12.
+    method12[8] = 12;
+    const central = findSignature(method12, [0x50, 0x4b, 0x01, 0x02]);
+    method12[central + 10] = 12;
+    const entries = createReader().parseFiles([
+      file('corrupt.zip', new Uint8Array([0x50, 0x4b, 3, 4, 1, 2, 3])),
+      file('good.835', remit()),
+      file('notes.csv', 'PK,header\n1,2\n'),
+      file('m12.zip', method12),
+      file('inner.zip', zipSync({ 'nested.zip': zipSync({ 'a.835': strToU8(remit()) }) })),
+    ]);
+    expect(summary(entries)).toEqual([
+      ['error', 'corrupt.zip', 'Could not open zip: invalid zip data'],
+      ['error', 'notes.csv', 'Could not open zip: invalid zip data'],
+      ['error', 'm12.zip', 'Could not open zip: unknown compression type 12'],
+      ['835', 'good.835', 'r1'],
+      ['error', 'inner.zip/nested.zip', 'Not recognized as an 835, 837, 277CA, 999 or CSV file.'],
+    ]);
+  });
+
+  it('reads the first 200 files only and never hands the rest to the core', () => {
+    const archive = (prefix: string, n: number) =>
+      zipSync(Object.fromEntries(Array.from({ length: n }, (_, i) => [`${prefix}${i}.csv`, strToU8('a,b\n')])));
+    const seen: string[] = [];
+    const reader = createReader((name, bytes, counter) => {
+      seen.push(name);
+      return readFile(name, bytes, counter);
+    });
+    const entries = reader.parseFiles([
+      file('one.zip', archive('x', 100)),
+      file('two.zip', archive('y', 100)),
+      file('three.zip', archive('z', 50)),
+    ]);
+    expect(entries).toHaveLength(201);
+    expect(seen).toHaveLength(200);
+    expect(seen.at(-1)).toBe('two.zip/y99.csv');
+    expect(entries.at(-1)).toEqual({ type: 'error', name: '50 more files', message: 'Only the first 200 files were read.' });
+  });
+
+  it('refuses an archive that would expand past the bounds', () => {
+    const MiB = 1024 * 1024;
+    // Stored members whose central-directory entries declare large sizes.
+    const declaring = (sizes: number[]) => {
+      const zip = zipInOrder(sizes.map((_, i) => [`m${i}.835`, strToU8(remit())]), false);
+      let at = 0;
+      for (const size of sizes) {
+        at = findSignature(zip, [0x50, 0x4b, 0x01, 0x02], at);
+        new DataView(zip.buffer).setUint32(at + 24, size, true);
+        at += 4;
+      }
+      return zip;
+    };
+    const entries = createReader().parseFiles([
+      file('one.zip', declaring([300 * MiB])),
+      file('all.zip', declaring([190 * MiB, 190 * MiB, 190 * MiB, 190 * MiB, 190 * MiB, 190 * MiB])),
+      file('fine.zip', declaring([190 * MiB])),
+    ]);
+    expect(summary(entries.slice(0, 2))).toEqual([
+      ['error', 'one.zip', 'Could not open zip: a member would expand to more than 200 MiB'],
+      ['error', 'all.zip', 'Could not open zip: the members would expand to more than 1 GiB'],
+    ]);
+    // Within the bounds the member is read as it is (a stored member's bytes).
+    expect(summary(entries.slice(2))).toEqual([['835', 'fine.zip/m0.835', 'r1']]);
+  });
+});
+
+describe('parseFiles: ids, decoding, sniffing', () => {
+  it('numbers X12 files across requests of one reader; CSV and unknown files take none', () => {
+    const reader = createReader();
+    const first = reader.parseFiles([
+      file('a.835', remit()),
+      file('b.837', claims),
+      file('c.csv', 'Claim,DOS\nP1,2024-01-05\n'),
+      file('d.835', remit()),
+      file('late.835', `${'x'.repeat(2500)}\nST*835*0001~`),
+    ]);
+    expect(summary(first)).toEqual([
+      ['835', 'a.835', 'r1'],
+      ['837', 'b.837', 's2'],
+      ['csv', 'c.csv', ''],
+      ['835', 'd.835', 'r3'],
+      ['error', 'late.835', 'This file does not look like X12 EDI (no ISA/GS/ST header found).'],
+    ]);
+    expect(summary(reader.parseFiles([file('e.835', remit())]))).toEqual([['835', 'e.835', 'r5']]);
+    // Another reader instance has its own counter.
+    expect(summary(createReader().parseFiles([file('e.835', remit())]))).toEqual([['835', 'e.835', 'r1']]);
+  });
+
+  it('reads a file that is not UTF-8 as windows-1252, but CSV rows as lenient UTF-8', () => {
+    // strToU8(..., true) writes one byte per character: 0xFF is not UTF-8.
+    const bytes = strToU8(remit().replace('N1*PR*ACME', 'N1*PR*ACM\u00ff'), true);
+    const [entry] = createReader().parseFiles([file('w.835', bytes)]);
+    expect(entry?.type).toBe('835');
+    expect(JSON.stringify(entry)).toContain('ACMÿ');
+    const [csv] = createReader().parseFiles([file('w.csv', strToU8('Name,DOS\nJos\u00e9,1\n', true))]);
+    expect(csv).toEqual({ type: 'csv', name: 'w.csv', rows: [['Name', 'DOS'], ['Jos\ufffd', '1']] });
+  });
+
+  it('sniffs as the page counts characters', () => {
+    const cases: [string, string][] = [
+      [`${isa}GS*HP*SENDER*TEST*20240105*1*X*005010X221A1~ST*835*0001~`, '835'],
+      ['a,b,c\nST*270*0001~', 'unknown'],
+      ['a|b|c\n', 'unknown'],
+      ['a,b', 'unknown'],
+      ['a,b\n', 'csv'],
+      [`${'é'.repeat(3990)}\nST*835`, '835'],
+      [`${'\u{1F600}'.repeat(1998)}\nST*835`, 'unknown'],
+    ];
+    for (const [text, want] of cases) expect(sniffFileType(text), text.slice(0, 30)).toBe(want);
+  });
+});
+
+describe('parse worker', () => {
+  it('answers with the same entries as the page module, the request id and whole milliseconds', () => {
+    const files = () => [
+      file('claims.zip', zipSync({ '1.835': strToU8(remit()), 'a/b.837': strToU8(claims) })),
+      file('c.csv', 'a,b\n1,2\n'),
+      file('x.txt', 'hello'),
+    ];
+    let t = 10;
+    const reply = handleParseRequest({ id: 7, files: files() }, createReader(), () => (t += 2.6));
+    expect(reply.id).toBe(7);
+    expect(reply.ms).toBe(3);
+    expect(reply.entries).toEqual(createReader().parseFiles(files()));
+  });
+});
+
+// zipSync takes an object, whose integer-like keys come first; fixtures
+// whose order matters are written member by member instead.
+function zipInOrder(members: [string, Uint8Array][], deflate = true): Uint8Array {
+  const chunks: Uint8Array[] = [];
+  const zip = new Zip((error, chunk) => {
+    if (error) throw error;
+    chunks.push(chunk);
+  });
+  for (const [name, data] of members) {
+    const entry = deflate ? new ZipDeflate(name) : new ZipPassThrough(name);
+    zip.add(entry);
+    entry.push(data, true);
+  }
+  zip.end();
+  const out = new Uint8Array(chunks.reduce((n, c) => n + c.length, 0));
+  let at = 0;
+  for (const c of chunks) {
+    out.set(c, at);
+    at += c.length;
+  }
+  return out;
+}
+
+function findSignature(bytes: Uint8Array, sig: number[], from = 0): number {
+  for (let i = from; i < bytes.length - 3; ++i) if (sig.every((b, k) => bytes[i + k] === b)) return i;
+  throw new Error('signature not found');
+}

@@ -1,0 +1,76 @@
+// The one entry point for every loaded file: archives expanded, at most 200
+// files read, each handed to the core's dispatcher, one ParseEntry per
+// outcome. It never fails as a whole.
+import { readFile } from '../core/dispatch';
+import type { ParseEntry, ParseFile } from '../core/types';
+import { looksLikeZip, readZip } from './zip';
+
+export const maxFilesPerParse = 200;
+
+export interface FileReader {
+  parseFiles(files: ParseFile[]): ParseEntry[];
+}
+
+type ReadOne = typeof readFile;
+
+function bytesOf(buffer: ArrayBuffer | Uint8Array): Uint8Array {
+  return buffer instanceof Uint8Array ? buffer : new Uint8Array(buffer);
+}
+
+function messageOf(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
+/**
+ * A reader instance with its own file-id counter (the worker has one, the
+ * page module another). `read` is the core call, replaceable in tests.
+ */
+export function createReader(read: ReadOne = readFile): FileReader {
+  let counter = 0;
+  return {
+    parseFiles(files) {
+      const archiveErrors: ParseEntry[] = [];
+      const expanded: { name: string; bytes: Uint8Array }[] = [];
+      for (const file of files) {
+        const bytes = bytesOf(file.buffer);
+        if (!looksLikeZip(file.name, bytes)) {
+          expanded.push({ name: file.name, bytes });
+          continue;
+        }
+        try {
+          expanded.push(...readZip(file.name, bytes));
+        } catch (error) {
+          archiveErrors.push({ type: 'error', name: file.name, message: `Could not open zip: ${messageOf(error)}` });
+        }
+      }
+      const entries = archiveErrors;
+      for (const file of expanded.slice(0, maxFilesPerParse)) {
+        try {
+          const result = read(file.name, file.bytes, counter);
+          counter = result.counter;
+          entries.push(result.entry);
+        } catch (error) {
+          // The core itself failed (out of memory, a trap): the file still
+          // gets its entry and the next one is read.
+          entries.push({ type: 'error', name: file.name, message: `Parse failed: ${messageOf(error)}` });
+        }
+      }
+      if (expanded.length > maxFilesPerParse) {
+        entries.push({
+          type: 'error',
+          name: `${expanded.length - maxFilesPerParse} more files`,
+          message: 'Only the first 200 files were read.',
+        });
+      }
+      return entries;
+    },
+  };
+}
+
+// The page module's own instance, for the sample data and when no worker
+// could be made.
+const pageReader = createReader();
+
+export function parseFiles(files: ParseFile[]): ParseEntry[] {
+  return pageReader.parseFiles(files);
+}

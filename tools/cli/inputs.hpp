@@ -1,0 +1,20 @@
+#pragma once
+// The files named on the command line as the page receives a drop of them:
+// zip archives expanded into their members, in order.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/cli/zip_archive.hpp"
+
+namespace quorvial::cli {
+
+struct Inputs {
+  std::vector<ZipMember> files;
+  // Archives that could not be opened: their name and the reason.
+  std::vector<std::pair<std::string, std::string>> archiveErrors;
+};
+
+Inputs expandInputs(const std::vector<std::string>& paths);
+
+}  // namespace quorvial::cli
