@@ -3,8 +3,8 @@
 #include <future>
 #include <thread>
 
-#include "src/app/site.hpp"
 #include "core/text/unicode.hpp"
+#include "src/app/site.hpp"
 
 namespace quorvial::updates {
 namespace {

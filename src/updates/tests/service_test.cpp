@@ -189,10 +189,10 @@ TEST(SelfUpdate, WhatDoesNotVerifyIsNeverInstalled) {
 TEST(SelfUpdate, AnHttpsRedirectIsFollowed) {
   Installation install;
   std::string signature = signed_package("moved", keys().good);
-  install.check(publish("moved", "0.10.0", signature,
-                        shared_server().url("/redirect?to=" +
-                                            shared_server().url("/moved/quorvial.bin"))),
-                keys().good.public_line());
+  install.check(
+      publish("moved", "0.10.0", signature,
+              shared_server().url("/redirect?to=" + shared_server().url("/moved/quorvial.bin"))),
+      keys().good.public_line());
   EXPECT_EQ(install.dialogs.titles(), std::vector<std::string>{"Update available"});
   EXPECT_EQ(read_file(install.target), kNew);
 }
