@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/readers/ack.hpp"
+#include "core/readers/json.hpp"
 #include "core/readers/submission.hpp"
 
 namespace {
@@ -20,7 +21,8 @@ std::string big837(int claims) {
     text += "HL*" + n + "*1*22*0~SBR*P*18*******CI~NM1*IL*1*DOE*JOHN****MI*W" + n +
             "~NM1*PR*2*ACME*****PI*A1~CLM*PCN" + n +
             "*150***11:B:1*Y*A*Y*Y~DTP*472*D8*20240305~LX*1~SV1*HC:99213:25*100*UN*1***1~"
-            "DTP*472*D8*20240305~REF*6R*" + n + "~LX*2~SV1*HC:85025*50*UN*1~";
+            "DTP*472*D8*20240305~REF*6R*" +
+            n + "~LX*2~SV1*HC:85025*50*UN*1~";
   }
   return text + "SE*1*0001~GE*1*1~IEA*1*000000001~";
 }
@@ -44,6 +46,21 @@ void BM_Parse837(benchmark::State& state) {
                           static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_Parse837)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The JSON text the page receives, written from records already read.
+void BM_SubmissionJson(benchmark::State& state) {
+  std::string text = big837(static_cast<int>(state.range(0)));
+  readers::SubmissionFile file = readers::parse837(text, "big.837", {"s1"});
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string json = readers::submissionFileJson(file);
+    bytes = json.size();
+    benchmark::DoNotOptimize(json);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_SubmissionJson)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_Parse277ca(benchmark::State& state) {
   std::string text = big277(static_cast<int>(state.range(0)));

@@ -344,8 +344,9 @@ AckFile parse999(const std::vector<Segment>& segments, std::string_view name,
       if (batch) {
         std::string_view code = at(s, 4);
         auto meaning = codeText(segmentErrorTexts, code);
-        batch->errors.push_back((meaning ? std::string(*meaning) : "Segment error " + std::string(code)) +
-                                ": " + context);
+        batch->errors.push_back(
+            (meaning ? std::string(*meaning) : "Segment error " + std::string(code)) + ": " +
+            context);
       }
     } else if (id == "IK4") {
       if (!batch) continue;
@@ -354,9 +355,8 @@ AckFile parse999(const std::vector<Segment>& segments, std::string_view name,
       std::string reference = elementReference(context, position);
       std::string_view code = at(s, 3);
       auto meaning = codeText(elementErrorTexts, code);
-      std::string error =
-          (meaning ? std::string(*meaning) : "Element error " + std::string(code)) + " in " +
-          reference;
+      std::string error = (meaning ? std::string(*meaning) : "Element error " + std::string(code)) +
+                          " in " + reference;
       if (auto elementName = codeText(elementNames, reference)) {
         error += " (";
         error += *elementName;

@@ -2,12 +2,11 @@
 // Acknowledgements of submitted claims: the 277CA (claim by claim status from
 // the payer or clearinghouse) and the 999 (accepted or rejected transaction
 // sets with their syntax errors).
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "core/readers/issue.hpp"
 #include "core/readers/money.hpp"
@@ -188,6 +187,9 @@ AckFile parse277ca(const std::vector<Segment>& segments, std::string_view name,
 AckFile parse999(const std::vector<Segment>& segments, std::string_view name,
                  std::string_view fileId);
 
+// The file's JSON text as the page receives it (the same values as dumpJson
+// of the tree form, written directly).
+std::string ackFileJson(const AckFile& file);
 void to_json(nlohmann::json& j, const AckPatient& patient);
 void to_json(nlohmann::json& j, const ClaimAck& claim);
 void to_json(nlohmann::json& j, const BatchAck& batch);

@@ -59,6 +59,28 @@ bool countMatches(std::string_view declared, int count) {
 
 enum class State { header, payer, payee, claim, line };
 
+// The segments this reader acts on; everything else only extends extents.
+enum class Kind { other, bpr, trn, dtm, n1, ref, per, lx, clp, cas, nm1, mia, moa, amt, svc, lq, plb, se };
+
+// One switch instead of a string compare per known id, for every segment.
+Kind kindOf(const std::string& id) {
+  auto is = [&](const char* name) { return id == name; };
+  switch (id[0]) {
+    case 'A': return is("AMT") ? Kind::amt : Kind::other;
+    case 'B': return is("BPR") ? Kind::bpr : Kind::other;
+    case 'C': return is("CLP") ? Kind::clp : is("CAS") ? Kind::cas : Kind::other;
+    case 'D': return is("DTM") ? Kind::dtm : Kind::other;
+    case 'L': return is("LX") ? Kind::lx : is("LQ") ? Kind::lq : Kind::other;
+    case 'M': return is("MIA") ? Kind::mia : is("MOA") ? Kind::moa : Kind::other;
+    case 'N': return is("N1") ? Kind::n1 : is("NM1") ? Kind::nm1 : Kind::other;
+    case 'P': return is("PER") ? Kind::per : is("PLB") ? Kind::plb : Kind::other;
+    case 'R': return is("REF") ? Kind::ref : Kind::other;
+    case 'S': return is("SVC") ? Kind::svc : is("SE") ? Kind::se : Kind::other;
+    case 'T': return is("TRN") ? Kind::trn : Kind::other;
+    default: return Kind::other;
+  }
+}
+
 class TransactionReader {
  public:
   TransactionReader(std::span<const Segment> segments, const Delimiters& delimiters,
@@ -78,9 +100,15 @@ class TransactionReader {
   }
 
   Payment read() {
+    // Claims are large records; sizing the list once spares moving them all
+    // again on every growth in a file of tens of thousands of claims.
+    std::size_t claims = 0;
+    for (const Segment& s : segments_) claims += s.id == "CLP";
+    payment_.claims.reserve(claims);
     for (const Segment& s : segments_) {
-      extendExtents(s);
-      handle(s);
+      Kind kind = kindOf(s.id);
+      extendExtents(s, kind);
+      handle(s, kind);
     }
     closeClaim();
     finish();
@@ -88,11 +116,10 @@ class TransactionReader {
   }
 
  private:
-  void extendExtents(const Segment& s) {
-    const std::string& id = s.id;
-    bool ends = id == "CLP" || id == "LX" || id == "PLB" || id == "SE";
+  void extendExtents(const Segment& s, Kind kind) {
+    bool ends = kind == Kind::clp || kind == Kind::lx || kind == Kind::plb || kind == Kind::se;
     if (claim_ && !ends) claim_->segmentEnd = s.index;
-    if (lineOpen_ && !ends && id != "SVC") openLine().segmentEnd = s.index;
+    if (lineOpen_ && !ends && kind != Kind::svc) openLine().segmentEnd = s.index;
   }
 
   ServiceLine& openLine() { return claim_->serviceLines.back(); }
@@ -106,64 +133,61 @@ class TransactionReader {
     lineOpen_ = false;
   }
 
-  void handle(const Segment& s) {
-    const std::string& id = s.id;
-    if (id == "BPR") return readBpr(s);
-    if (id == "TRN") {
-      if (state_ == State::header) {
-        payment_.traceNumber = text(s, 2);
-        payment_.payerTin = text(s, 3);
-      }
-      return;
-    }
-    if (id == "DTM") return readDtm(s);
-    if (id == "N1") return readN1(s);
-    if (id == "REF") return readRef(s);
-    if (id == "PER") {
-      if (state_ == State::payer && payment_.payer.contact.empty()) {
-        std::string_view name = view(s, 2), number = view(s, 4);
-        std::string contact(name);
-        if (!number.empty()) {
-          if (!contact.empty()) contact += ' ';
-          contact += number;
+  void handle(const Segment& s, Kind kind) {
+    switch (kind) {
+      case Kind::bpr: return readBpr(s);
+      case Kind::trn:
+        if (state_ == State::header) {
+          payment_.traceNumber = text(s, 2);
+          payment_.payerTin = text(s, 3);
         }
-        payment_.payer.contact = std::move(contact);
-      }
-      return;
+        return;
+      case Kind::dtm: return readDtm(s);
+      case Kind::n1: return readN1(s);
+      case Kind::ref: return readRef(s);
+      case Kind::per: return readPer(s);
+      case Kind::lx:
+        closeClaim();
+        state_ = State::header;
+        return;
+      case Kind::clp: return openClaim(s);
+      case Kind::cas:
+        if (state_ == State::line && lineOpen_) {
+          appendAll(openLine().adjustments, readCas(s, payment_.issues));
+        } else if (claim_) {
+          appendAll(claim_->adjustments, readCas(s, payment_.issues));
+        }
+        return;
+      case Kind::nm1: return readNm1(s);
+      case Kind::mia: return appendRemarks(s, {5, 20, 21, 22, 23});
+      case Kind::moa: return appendRemarks(s, {3, 4, 5, 6, 7});
+      case Kind::amt: return readAmt(s);
+      case Kind::svc: return openServiceLine(s);
+      case Kind::lq:
+        if (lineOpen_ && view(s, 1) == "HE") openLine().remarks.push_back(text(s, 2));
+        return;
+      case Kind::plb:
+        closeClaim();
+        state_ = State::header;
+        payment_.plbs.push_back(readPlb(s, split_, payment_.issues));
+        return;
+      case Kind::se:
+        closeClaim();
+        checkCount(s);
+        return;
+      case Kind::other: return;
     }
-    if (id == "LX") {
-      closeClaim();
-      state_ = State::header;
-      return;
+  }
+
+  void readPer(const Segment& s) {
+    if (state_ != State::payer || !payment_.payer.contact.empty()) return;
+    std::string_view name = view(s, 2), number = view(s, 4);
+    std::string contact(name);
+    if (!number.empty()) {
+      if (!contact.empty()) contact += ' ';
+      contact += number;
     }
-    if (id == "CLP") return openClaim(s);
-    if (id == "CAS") {
-      if (state_ == State::line && lineOpen_) {
-        appendAll(openLine().adjustments, readCas(s, payment_.issues));
-      } else if (claim_) {
-        appendAll(claim_->adjustments, readCas(s, payment_.issues));
-      }
-      return;
-    }
-    if (id == "NM1") return readNm1(s);
-    if (id == "MIA") return appendRemarks(s, {5, 20, 21, 22, 23});
-    if (id == "MOA") return appendRemarks(s, {3, 4, 5, 6, 7});
-    if (id == "AMT") return readAmt(s);
-    if (id == "SVC") return openServiceLine(s);
-    if (id == "LQ") {
-      if (lineOpen_ && view(s, 1) == "HE") openLine().remarks.push_back(text(s, 2));
-      return;
-    }
-    if (id == "PLB") {
-      closeClaim();
-      state_ = State::header;
-      payment_.plbs.push_back(readPlb(s, split_, payment_.issues));
-      return;
-    }
-    if (id == "SE") {
-      closeClaim();
-      checkCount(s);
-    }
+    payment_.payer.contact = std::move(contact);
   }
 
   static void appendAll(std::vector<Adjustment>& to, std::vector<Adjustment> from) {

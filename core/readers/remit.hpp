@@ -229,4 +229,9 @@ void to_json(nlohmann::json& j, const PaymentTotals& t);
 void to_json(nlohmann::json& j, const Payment& p);
 void to_json(nlohmann::json& j, const RemitFile& f);
 
+// The RemitFile's JSON text, written directly (the same as dumpJson of its
+// to_json, which is read back from it): the fast way to hand a large file's
+// records to the page.
+std::string remitFileJson(const RemitFile& file);
+
 }  // namespace quorvial::readers

@@ -1,5 +1,10 @@
 // Remittance records as the page reads them: optional fields that exist only
 // in some cases are left out, fields that may be "none" are null.
+//
+// The JSON is written straight into one string: a large remittance holds
+// millions of segment elements, and building a JSON tree of them first costs
+// several times the file's size in memory and most of the time. The tree
+// form (to_json) is read back from the same text, so both always agree.
 #include <nlohmann/json.hpp>
 
 #include "core/readers/json.hpp"
@@ -8,138 +13,287 @@
 namespace quorvial::readers {
 namespace {
 
-template <typename T>
-nlohmann::json orNull(const std::optional<T>& value) {
-  return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+void putText(std::string& o, std::string_view s) {
+  bool plain = true;
+  for (char c : s) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u >= 0x7F || c == '"' || c == '\\') {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) {
+    o += '"';
+    o += s;
+    o += '"';
+  } else {
+    // Escapes and the replacement of invalid UTF-8 exactly as dumpJson does.
+    o += dumpJson(nlohmann::json(std::string(s)));
+  }
+}
+
+void putInt(std::string& o, std::int64_t v) { o += std::to_string(v); }
+void putBool(std::string& o, bool v) { o += v ? "true" : "false"; }
+
+// Writes the braces and the commas between fields.
+class Obj {
+ public:
+  explicit Obj(std::string& o) : o_(o) { o_ += '{'; }
+  ~Obj() { o_ += '}'; }
+  Obj(const Obj&) = delete;
+  Obj& operator=(const Obj&) = delete;
+
+  std::string& key(std::string_view name) {
+    if (!first_) o_ += ',';
+    first_ = false;
+    o_ += '"';
+    o_ += name;
+    o_ += "\":";
+    return o_;
+  }
+  void text(std::string_view name, std::string_view v) { putText(key(name), v); }
+  void integer(std::string_view name, std::int64_t v) { putInt(key(name), v); }
+  void boolean(std::string_view name, bool v) { putBool(key(name), v); }
+
+ private:
+  std::string& o_;
+  bool first_ = true;
+};
+
+template <typename T, typename Put>
+void putList(std::string& o, const std::vector<T>& items, Put put) {
+  o += '[';
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) o += ',';
+    put(o, items[i]);
+  }
+  o += ']';
+}
+
+void putTexts(std::string& o, const std::vector<std::string>& items) {
+  putList(o, items, [](std::string& out, const std::string& s) { putText(out, s); });
+}
+
+void putIssue(std::string& o, const Issue& i) {
+  Obj j(o);
+  j.text("severity", i.severity);
+  j.text("code", i.code);
+  j.text("message", i.message);
+  if (i.segmentIndex) j.integer("segmentIndex", *i.segmentIndex);
+  if (i.hint) j.text("hint", *i.hint);
+}
+
+void putIssues(std::string& o, const std::vector<Issue>& issues) { putList(o, issues, putIssue); }
+
+void putName(std::string& o, const PersonName& n) {
+  Obj j(o);
+  j.text("last", n.last);
+  j.text("first", n.first);
+  j.text("middle", n.middle);
+  j.text("idQualifier", n.idQualifier);
+  j.text("id", n.id);
+}
+
+void putOptionalName(std::string& o, const std::optional<PersonName>& n) {
+  if (n)
+    putName(o, *n);
+  else
+    o += "null";
+}
+
+void putOptionalCents(std::string& o, const std::optional<Cents>& c) {
+  if (c)
+    putInt(o, *c);
+  else
+    o += "null";
+}
+
+void putAdjustment(std::string& o, const Adjustment& a) {
+  Obj j(o);
+  j.text("group", a.group);
+  j.text("carc", a.carc);
+  j.integer("amount", a.amount);
+  if (a.quantity) j.text("quantity", *a.quantity);
+  j.integer("segmentIndex", a.segmentIndex);
+}
+
+void putAdjustments(std::string& o, const std::vector<Adjustment>& list) {
+  putList(o, list, putAdjustment);
+}
+
+void putLine(std::string& o, const ServiceLine& l) {
+  Obj j(o);
+  j.text("id", l.id);
+  j.text("qualifier", l.qualifier);
+  j.text("procedure", l.procedure);
+  putTexts(j.key("modifiers"), l.modifiers);
+  j.integer("charge", l.charge);
+  j.integer("paid", l.paid);
+  j.text("revenueCode", l.revenueCode);
+  j.text("units", l.units);
+  j.text("originalQualifier", l.originalQualifier);
+  j.text("originalProcedure", l.originalProcedure);
+  putTexts(j.key("originalModifiers"), l.originalModifiers);
+  j.text("originalUnits", l.originalUnits);
+  j.text("serviceDate", l.serviceDate);
+  j.text("serviceDateEnd", l.serviceDateEnd);
+  putAdjustments(j.key("adjustments"), l.adjustments);
+  putOptionalCents(j.key("allowed"), l.allowed);
+  putTexts(j.key("remarks"), l.remarks);
+  j.text("controlNumber", l.controlNumber);
+  j.text("renderingNpi", l.renderingNpi);
+  j.integer("segmentStart", l.segmentStart);
+  j.integer("segmentEnd", l.segmentEnd);
+  j.boolean("balanced", l.balanced);
+  j.integer("balanceDiff", l.balanceDiff);
+}
+
+void putClaim(std::string& o, const RemitClaim& c) {
+  Obj j(o);
+  j.text("id", c.id);
+  j.text("pcn", c.pcn);
+  j.text("status", c.status);
+  j.integer("charge", c.charge);
+  j.integer("paid", c.paid);
+  j.integer("patientResponsibility", c.patientResponsibility);
+  j.text("filingIndicator", c.filingIndicator);
+  j.text("payerClaimControl", c.payerClaimControl);
+  j.text("facilityCode", c.facilityCode);
+  j.text("frequency", c.frequency);
+  j.text("drg", c.drg);
+  putName(j.key("patient"), c.patient);
+  putOptionalName(j.key("insured"), c.insured);
+  putOptionalName(j.key("correctedPatient"), c.correctedPatient);
+  j.text("renderingNpi", c.renderingNpi);
+  if (c.crossoverPayer) j.text("crossoverPayer", *c.crossoverPayer);
+  j.text("statementFrom", c.statementFrom);
+  j.text("statementTo", c.statementTo);
+  j.text("receivedDate", c.receivedDate);
+  putAdjustments(j.key("adjustments"), c.adjustments);
+  putList(j.key("serviceLines"), c.serviceLines, putLine);
+  putTexts(j.key("remarks"), c.remarks);
+  putOptionalCents(j.key("coverageAmount"), c.coverageAmount);
+  putOptionalCents(j.key("interestAmount"), c.interestAmount);
+  j.integer("segmentStart", c.segmentStart);
+  j.integer("segmentEnd", c.segmentEnd);
+  j.boolean("balanced", c.balanced);
+  j.integer("balanceDiff", c.balanceDiff);
+}
+
+void putPlbAdjustment(std::string& o, const PlbAdjustment& a) {
+  Obj j(o);
+  j.text("reason", a.reason);
+  j.text("reference", a.reference);
+  j.integer("amount", a.amount);
+}
+
+void putPlb(std::string& o, const PlbRecord& p) {
+  Obj j(o);
+  j.text("providerId", p.providerId);
+  j.text("fiscalPeriodDate", p.fiscalPeriodDate);
+  putList(j.key("adjustments"), p.adjustments, putPlbAdjustment);
+  j.integer("segmentIndex", p.segmentIndex);
+}
+
+void putPayer(std::string& o, const Payer& p) {
+  Obj j(o);
+  j.text("name", p.name);
+  j.text("id", p.id);
+  j.text("idQualifier", p.idQualifier);
+  j.text("contact", p.contact);
+}
+
+void putPayee(std::string& o, const Payee& p) {
+  Obj j(o);
+  j.text("name", p.name);
+  j.text("npi", p.npi);
+  j.text("tin", p.tin);
+  j.text("idQualifier", p.idQualifier);
+}
+
+void putTotals(std::string& o, const PaymentTotals& t) {
+  Obj j(o);
+  j.integer("sumClaimPaid", t.sumClaimPaid);
+  j.integer("sumPlb", t.sumPlb);
+  j.integer("expectedPayment", t.expectedPayment);
+  j.integer("diff", t.diff);
+  j.boolean("balanced", t.balanced);
+}
+
+void putPayment(std::string& o, const Payment& p) {
+  Obj j(o);
+  j.text("id", p.id);
+  j.text("fileId", p.fileId);
+  j.text("fileName", p.fileName);
+  j.integer("transactionIndex", p.transactionIndex);
+  j.text("controlNumber", p.controlNumber);
+  j.text("version", p.version);
+  j.text("handlingCode", p.handlingCode);
+  j.integer("amount", p.amount);
+  j.text("creditDebit", p.creditDebit);
+  j.text("method", p.method);
+  j.text("paymentDate", p.paymentDate);
+  j.text("traceNumber", p.traceNumber);
+  j.text("payerTin", p.payerTin);
+  j.text("productionDate", p.productionDate);
+  putPayer(j.key("payer"), p.payer);
+  putPayee(j.key("payee"), p.payee);
+  putList(j.key("claims"), p.claims, putClaim);
+  putList(j.key("plbs"), p.plbs, putPlb);
+  putIssues(j.key("issues"), p.issues);
+  putTotals(j.key("totals"), p.totals);
+  j.integer("segmentStart", p.segmentStart);
+  j.integer("segmentEnd", p.segmentEnd);
+}
+
+void putFile(std::string& o, const RemitFile& f) {
+  Obj j(o);
+  j.text("id", f.id);
+  j.text("name", f.name);
+  j.integer("size", f.size);
+  j.text("kind", f.kind);
+  putList(j.key("payments"), f.payments, putPayment);
+  putIssues(j.key("issues"), f.issues);
+  putList(j.key("segments"), f.segments, putTexts);
+  Obj d(j.key("delimiters"));
+  d.text("element", f.delimiters.element);
+  d.text("component", f.delimiters.component);
+  d.text("segment", f.delimiters.segment);
+  if (f.delimiters.repetition)
+    d.text("repetition", *f.delimiters.repetition);
+  else
+    d.key("repetition") += "null";
+}
+
+template <typename T, void (*Put)(std::string&, const T&)>
+void viaText(nlohmann::json& j, const T& value) {
+  std::string text;
+  Put(text, value);
+  j = nlohmann::json::parse(text);
 }
 
 }  // namespace
 
-void to_json(nlohmann::json& j, const Adjustment& a) {
-  j = nlohmann::json{{"group", a.group}, {"carc", a.carc}, {"amount", a.amount}};
-  if (a.quantity) j["quantity"] = *a.quantity;
-  j["segmentIndex"] = a.segmentIndex;
+std::string remitFileJson(const RemitFile& f) {
+  std::string o;
+  std::size_t elements = 0;
+  for (const auto& segment : f.segments) elements += segment.size();
+  o.reserve(elements * 8 + f.segments.size() * 4 + 4096);
+  putFile(o, f);
+  return o;
 }
 
+void to_json(nlohmann::json& j, const Adjustment& a) { viaText<Adjustment, putAdjustment>(j, a); }
 void to_json(nlohmann::json& j, const PlbAdjustment& a) {
-  j = nlohmann::json{{"reason", a.reason}, {"reference", a.reference}, {"amount", a.amount}};
+  viaText<PlbAdjustment, putPlbAdjustment>(j, a);
 }
-
-void to_json(nlohmann::json& j, const PlbRecord& p) {
-  j = nlohmann::json{{"providerId", p.providerId},
-                     {"fiscalPeriodDate", p.fiscalPeriodDate},
-                     {"adjustments", p.adjustments},
-                     {"segmentIndex", p.segmentIndex}};
-}
-
-void to_json(nlohmann::json& j, const ServiceLine& l) {
-  j = nlohmann::json{{"id", l.id},
-                     {"qualifier", l.qualifier},
-                     {"procedure", l.procedure},
-                     {"modifiers", l.modifiers},
-                     {"charge", l.charge},
-                     {"paid", l.paid},
-                     {"revenueCode", l.revenueCode},
-                     {"units", l.units},
-                     {"originalQualifier", l.originalQualifier},
-                     {"originalProcedure", l.originalProcedure},
-                     {"originalModifiers", l.originalModifiers},
-                     {"originalUnits", l.originalUnits},
-                     {"serviceDate", l.serviceDate},
-                     {"serviceDateEnd", l.serviceDateEnd},
-                     {"adjustments", l.adjustments},
-                     {"allowed", orNull(l.allowed)},
-                     {"remarks", l.remarks},
-                     {"controlNumber", l.controlNumber},
-                     {"renderingNpi", l.renderingNpi},
-                     {"segmentStart", l.segmentStart},
-                     {"segmentEnd", l.segmentEnd},
-                     {"balanced", l.balanced},
-                     {"balanceDiff", l.balanceDiff}};
-}
-
-void to_json(nlohmann::json& j, const RemitClaim& c) {
-  j = nlohmann::json{{"id", c.id},
-                     {"pcn", c.pcn},
-                     {"status", c.status},
-                     {"charge", c.charge},
-                     {"paid", c.paid},
-                     {"patientResponsibility", c.patientResponsibility},
-                     {"filingIndicator", c.filingIndicator},
-                     {"payerClaimControl", c.payerClaimControl},
-                     {"facilityCode", c.facilityCode},
-                     {"frequency", c.frequency},
-                     {"drg", c.drg},
-                     {"patient", c.patient},
-                     {"insured", orNull(c.insured)},
-                     {"correctedPatient", orNull(c.correctedPatient)},
-                     {"renderingNpi", c.renderingNpi}};
-  if (c.crossoverPayer) j["crossoverPayer"] = *c.crossoverPayer;
-  j["statementFrom"] = c.statementFrom;
-  j["statementTo"] = c.statementTo;
-  j["receivedDate"] = c.receivedDate;
-  j["adjustments"] = c.adjustments;
-  j["serviceLines"] = c.serviceLines;
-  j["remarks"] = c.remarks;
-  j["coverageAmount"] = orNull(c.coverageAmount);
-  j["interestAmount"] = orNull(c.interestAmount);
-  j["segmentStart"] = c.segmentStart;
-  j["segmentEnd"] = c.segmentEnd;
-  j["balanced"] = c.balanced;
-  j["balanceDiff"] = c.balanceDiff;
-}
-
-void to_json(nlohmann::json& j, const Payer& p) {
-  j = nlohmann::json{
-      {"name", p.name}, {"id", p.id}, {"idQualifier", p.idQualifier}, {"contact", p.contact}};
-}
-
-void to_json(nlohmann::json& j, const Payee& p) {
-  j = nlohmann::json{{"name", p.name}, {"npi", p.npi}, {"tin", p.tin}, {"idQualifier", p.idQualifier}};
-}
-
-void to_json(nlohmann::json& j, const PaymentTotals& t) {
-  j = nlohmann::json{{"sumClaimPaid", t.sumClaimPaid},
-                     {"sumPlb", t.sumPlb},
-                     {"expectedPayment", t.expectedPayment},
-                     {"diff", t.diff},
-                     {"balanced", t.balanced}};
-}
-
-void to_json(nlohmann::json& j, const Payment& p) {
-  j = nlohmann::json{{"id", p.id},
-                     {"fileId", p.fileId},
-                     {"fileName", p.fileName},
-                     {"transactionIndex", p.transactionIndex},
-                     {"controlNumber", p.controlNumber},
-                     {"version", p.version},
-                     {"handlingCode", p.handlingCode},
-                     {"amount", p.amount},
-                     {"creditDebit", p.creditDebit},
-                     {"method", p.method},
-                     {"paymentDate", p.paymentDate},
-                     {"traceNumber", p.traceNumber},
-                     {"payerTin", p.payerTin},
-                     {"productionDate", p.productionDate},
-                     {"payer", p.payer},
-                     {"payee", p.payee},
-                     {"claims", p.claims},
-                     {"plbs", p.plbs},
-                     {"issues", p.issues},
-                     {"totals", p.totals},
-                     {"segmentStart", p.segmentStart},
-                     {"segmentEnd", p.segmentEnd}};
-}
-
-void to_json(nlohmann::json& j, const RemitFile& f) {
-  j = nlohmann::json{{"id", f.id},
-                     {"name", f.name},
-                     {"size", f.size},
-                     {"kind", f.kind},
-                     {"payments", f.payments},
-                     {"issues", f.issues},
-                     {"segments", f.segments},
-                     {"delimiters", f.delimiters}};
-}
+void to_json(nlohmann::json& j, const PlbRecord& p) { viaText<PlbRecord, putPlb>(j, p); }
+void to_json(nlohmann::json& j, const ServiceLine& l) { viaText<ServiceLine, putLine>(j, l); }
+void to_json(nlohmann::json& j, const RemitClaim& c) { viaText<RemitClaim, putClaim>(j, c); }
+void to_json(nlohmann::json& j, const Payer& p) { viaText<Payer, putPayer>(j, p); }
+void to_json(nlohmann::json& j, const Payee& p) { viaText<Payee, putPayee>(j, p); }
+void to_json(nlohmann::json& j, const PaymentTotals& t) { viaText<PaymentTotals, putTotals>(j, t); }
+void to_json(nlohmann::json& j, const Payment& p) { viaText<Payment, putPayment>(j, p); }
+void to_json(nlohmann::json& j, const RemitFile& f) { viaText<RemitFile, putFile>(j, f); }
 
 }  // namespace quorvial::readers

@@ -15,7 +15,9 @@ std::string variantOf(std::string_view version) {
   return "837P";
 }
 
-bool is837Start(const Segment& segment) { return segment.id == "ST" && at(segment, 1) == "837"; }
+bool is837Start(const Segment& segment) {
+  return segment.id == "ST" && at(segment, 1) == "837";
+}
 
 // A claim is complete once it knows its date of service: its own claim-level
 // date, or else the earliest of its lines, which undated lines then share.
@@ -213,17 +215,20 @@ SubmissionFile parse837(std::string_view text, std::string_view name,
   SplitResult split = splitSegments(text);
   const std::vector<Segment>& segments = split.segments;
   bool any837 = false;
-  for (const Segment& s : segments)
-    if (is837Start(s)) {
-      any837 = true;
-      break;
-    }
+  std::size_t claimSegments = 0;
+  for (const Segment& s : segments) {
+    if (s.id == "CLM") ++claimSegments;
+    if (!any837 && is837Start(s)) any837 = true;
+  }
   if (!any837) throw X12FatalError(kNot837Message);
 
   SubmissionFile file;
   file.id = options.fileId;
   file.name = std::string(name);
   file.kind = "837P";
+  // Claims are large records; growing the list by doubling would move each
+  // of them several times in a file of thousands.
+  file.claims.reserve(claimSegments);
 
   std::string groupVersion;
   std::string groupControl;
@@ -252,7 +257,8 @@ SubmissionFile parse837(std::string_view text, std::string_view name,
     }
   }
 
-  if (file.claims.empty()) file.issues.push_back(makeIssue("warning", "NO_CLAIMS", kNoClaimsMessage));
+  if (file.claims.empty())
+    file.issues.push_back(makeIssue("warning", "NO_CLAIMS", kNoClaimsMessage));
   return file;
 }
 

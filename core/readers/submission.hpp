@@ -1,12 +1,11 @@
 #pragma once
 // Submitted claims: what an 837 file (or a claims CSV export) says was billed.
 // Only what matching and follow-up need is kept.
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "core/readers/issue.hpp"
 #include "core/readers/money.hpp"
@@ -22,7 +21,7 @@ struct SubmittedLine {
   std::string units;        // "1" when the file leaves it empty
   std::string serviceDate;  // ISO date or ""
   std::string controlNumber;
-  std::string revenueCode;         // institutional lines only
+  std::string revenueCode;           // institutional lines only
   std::optional<std::string> tooth;  // dental lines only, when given
 
   bool operator==(const SubmittedLine&) const = default;
@@ -30,7 +29,7 @@ struct SubmittedLine {
 
 // One CLM.
 struct SubmittedClaim {
-  std::string id;  // "<file id>:c<position>"
+  std::string id;      // "<file id>:c<position>"
   std::string source;  // "837P", "837I", "837D" or "CSV"
   std::string sourceFile;
   std::string pcn;
@@ -74,6 +73,9 @@ inline constexpr const char* kNoClaimsMessage = "No CLM segments found in 837 fi
 SubmissionFile parse837(std::string_view text, std::string_view name,
                         const Parse837Options& options);
 
+// The file's JSON text as the page receives it (the same values as dumpJson
+// of the tree form, written directly).
+std::string submissionFileJson(const SubmissionFile& file);
 void to_json(nlohmann::json& j, const SubmittedLine& line);
 void to_json(nlohmann::json& j, const SubmittedClaim& claim);
 void to_json(nlohmann::json& j, const SubmissionFile& file);

@@ -1,5 +1,6 @@
 #include "core/readers/x12.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/text/unicode.hpp"
@@ -153,17 +154,43 @@ bool isSegmentId(std::string_view id) {
   return true;
 }
 
+// How often `needle` occurs in `text`, to size containers once.
+std::size_t occurrences(std::string_view text, std::string_view needle) {
+  if (needle.size() == 1) return static_cast<std::size_t>(std::count(text.begin(), text.end(), needle[0]));
+  std::size_t n = 0;
+  for (std::size_t at = text.find(needle); at != std::string_view::npos;
+       at = text.find(needle, at + needle.size()))
+    ++n;
+  return n;
+}
+
 void keepPiece(std::string_view piece, const std::string& element, std::vector<Segment>& out) {
   piece = text::trimStart(piece);
   while (!piece.empty() && (piece.back() == '\r' || piece.back() == '\n')) piece.remove_suffix(1);
   if (piece.empty()) return;
   std::size_t firstEnd = piece.find(element);
-  std::string id = text::toUpper(text::trim(piece.substr(0, firstEnd)));
+  std::string_view first = text::trim(piece.substr(0, firstEnd));
+  std::string id;
+  if (first.size() <= 3) {
+    // An id is two or three ASCII letters or digits; only other text needs
+    // the full case mapping (which can turn "ß" into "SS").
+    id.assign(first);
+    for (char& c : id) {
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        id = text::toUpper(first);
+        break;
+      }
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+  } else {
+    id = text::toUpper(first);
+  }
   if (!isSegmentId(id)) return;
 
   Segment segment;
   segment.index = static_cast<int>(out.size());
   segment.raw = std::string(piece);
+  segment.elements.reserve(occurrences(piece, element) + 1);
   segment.elements.push_back(id);
   segment.id = std::move(id);
   while (firstEnd != std::string_view::npos) {
@@ -203,9 +230,14 @@ bool allDigits(std::string_view s) {
 
 std::string isoDate(int year, int month, int day) {
   if (!isCalendarDate(year, month, day)) return "";
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", year, month, day);
-  return buf;
+  // Written by hand: dates are read for every claim and line of large files.
+  std::string out(10, '-');
+  for (int i = 3; i >= 0; --i, year /= 10) out[i] = static_cast<char>('0' + year % 10);
+  out[5] = static_cast<char>('0' + month / 10);
+  out[6] = static_cast<char>('0' + month % 10);
+  out[8] = static_cast<char>('0' + day / 10);
+  out[9] = static_cast<char>('0' + day % 10);
+  return out;
 }
 
 std::string eightDigitDate(std::string_view d) {
@@ -238,7 +270,7 @@ SplitResult splitSegments(std::string_view input) {
   result.hasIsa = detected.hasIsa;
   const std::string& terminator = result.delimiters.segment;
   const std::string& element = result.delimiters.element;
-  result.segments.reserve(text.size() / 40 + 1);
+  result.segments.reserve(occurrences(text, terminator) + 1);
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t hit = text.find(terminator, start);

@@ -164,9 +164,20 @@ bool isWhiteSpace(char32_t cp) {
   }
 }
 
+namespace {
+// Most text is ASCII; these spare decoding a code point for every byte.
+bool isAsciiSpace(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+}  // namespace
+
 std::string_view trimStart(std::string_view s) {
   std::size_t pos = 0;
   while (pos < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[pos]);
+    if (c < 0x80) {
+      if (!isAsciiSpace(c)) break;
+      ++pos;
+      continue;
+    }
     std::size_t next = pos;
     if (!isWhiteSpace(decodeAt(s, next))) break;
     pos = next;
@@ -177,6 +188,12 @@ std::string_view trimStart(std::string_view s) {
 std::string_view trimEnd(std::string_view s) {
   std::size_t end = s.size();
   while (end > 0) {
+    unsigned char c = static_cast<unsigned char>(s[end - 1]);
+    if (c < 0x80) {
+      if (!isAsciiSpace(c)) break;
+      --end;
+      continue;
+    }
     std::size_t start = 0;
     if (!isWhiteSpace(decodeBefore(s, end, start))) break;
     end = start;

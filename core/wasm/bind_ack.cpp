@@ -12,11 +12,13 @@ std::string parseAckJson(const std::string& text, const std::string& name,
                          const emscripten::val& options) {
   return quorvial::wasm::guarded([&] {
     readers::ParseAckOptions opts{quorvial::wasm::stringOption(options, "fileId")};
-    return readers::dumpJson(nlohmann::json(readers::parseAck(text, name, opts)));
+    return readers::ackFileJson(readers::parseAck(text, name, opts));
   });
 }
 
-std::string ackLevelText(const std::string& category) { return readers::ackLevel(category); }
+std::string ackLevelText(const std::string& category) {
+  return readers::ackLevel(category);
+}
 
 }  // namespace
 

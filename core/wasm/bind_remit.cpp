@@ -1,7 +1,4 @@
 // Binding of the 835 remittance reader: the RemitFile comes back as JSON text.
-#include <nlohmann/json.hpp>
-
-#include "core/readers/json.hpp"
 #include "core/readers/remit.hpp"
 #include "core/wasm/boundary.hpp"
 
@@ -21,7 +18,7 @@ std::string parse835Json(const std::string& text, const std::string& name, const
       if (fileId.isString()) opts.fileId = fileId.as<std::string>();
       if (size.isNumber()) opts.size = static_cast<std::int64_t>(size.as<double>());
     }
-    return readers::dumpJson(nlohmann::json(readers::parse835(text, name, opts)));
+    return readers::remitFileJson(readers::parse835(text, name, opts));
   });
 }
 

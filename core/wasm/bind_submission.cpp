@@ -12,7 +12,7 @@ std::string parse837Json(const std::string& text, const std::string& name,
                          const emscripten::val& options) {
   return quorvial::wasm::guarded([&] {
     readers::Parse837Options opts{quorvial::wasm::stringOption(options, "fileId")};
-    return readers::dumpJson(nlohmann::json(readers::parse837(text, name, opts)));
+    return readers::submissionFileJson(readers::parse837(text, name, opts));
   });
 }
 

@@ -10,7 +10,9 @@
 namespace quorvial::readers {
 namespace {
 
-std::string fixture(const std::string& name) { return testing_support::readerFixture("ack", name); }
+std::string fixture(const std::string& name) {
+  return testing_support::readerFixture("ack", name);
+}
 
 AckFile read(const std::string& fixtureName, const std::string& fileId = "a3") {
   return parseAck(fixture(fixtureName), fixtureName, {fileId});
@@ -25,8 +27,8 @@ AckFile readSegments(const std::vector<std::string>& segments) {
 
 // One claim acknowledgement of a 277CA made of these segments after its HL*PT.
 ClaimAck claimOf(const std::vector<std::string>& afterPt) {
-  std::vector<std::string> segments = {"ST*277*1", "HL*1**20*1", "HL*2*1*21*1", "HL*3*2*19*1",
-                                       "HL*4*3*PT", "TRN*2*PCN"};
+  std::vector<std::string> segments = {"ST*277*1",    "HL*1**20*1", "HL*2*1*21*1",
+                                       "HL*3*2*19*1", "HL*4*3*PT",  "TRN*2*PCN"};
   segments.insert(segments.end(), afterPt.begin(), afterPt.end());
   segments.push_back("SE*9*1");
   AckFile file = readSegments(segments);
@@ -73,11 +75,27 @@ TEST(Parse277ca, ClaimAcknowledgementsInFileOrder) {
       // A rejection is not replaced by a later one.
       {"a3:k2", "PCN3", "A7", "33", "", "rejected", "2024-03-13", 5000, {}, 33},
       // A rejected STC10 turns an acceptance into a rejection.
-      {"a3:k3", "PCN4", "A7", "33", "", "rejected", "2024-03-13", 7500,
-       {"Also A7:33", "Subscriber ID invalid"}, 38},
+      {"a3:k3",
+       "PCN4",
+       "A7",
+       "33",
+       "",
+       "rejected",
+       "2024-03-13",
+       7500,
+       {"Also A7:33", "Subscriber ID invalid"},
+       38},
       // Statuses after the service line speak of the line, not the claim.
-      {"a3:k4", "PCN5", "A2", "20", "", "accepted", "2024-03-13", 8000,
-       {"Line rejected (A7:33): Procedure code invalid", "Line rejected (A6)"}, 42},
+      {"a3:k4",
+       "PCN5",
+       "A2",
+       "20",
+       "",
+       "accepted",
+       "2024-03-13",
+       8000,
+       {"Line rejected (A7:33): Procedure code invalid", "Line rejected (A6)"},
+       42},
       // The claim without TRN*2 takes no number; a non-numeric STC04 is none.
       {"a3:k5", "PCN6", "A4", "", "", "rejected", "2024-03-13", std::nullopt, {}, 55},
   };
@@ -103,16 +121,22 @@ TEST(Parse277ca, ClaimAcknowledgementsInFileOrder) {
   // With claims taken, only rejected batches remain; numbering counts all.
   ASSERT_EQ(file.batches.size(), 1u);
   BatchAck batch = file.batches[0];
-  EXPECT_EQ(batch, (BatchAck{"a3:b1", "277ca_claims.edi", "BATCH", "A3:21", "277CA", "A3", true,
+  EXPECT_EQ(batch, (BatchAck{"a3:b1",
+                             "277ca_claims.edi",
+                             "BATCH",
+                             "A3:21",
+                             "277CA",
+                             "A3",
+                             true,
                              "2024-03-12",
                              {"A3:21 \u2014 Returned as unprocessable \u00B7 Entity: CLINIC \u00B7 "
                               "1 claim(s) \u00B7 $310"}}));
 
   ASSERT_EQ(file.issues.size(), 1u);
-  EXPECT_EQ(file.issues[0],
-            makeIssue("warning", "ACK_NO_TRN",
-                      "Claim acknowledgment without TRN02 (patient control number) was skipped.",
-                      52));
+  EXPECT_EQ(
+      file.issues[0],
+      makeIssue("warning", "ACK_NO_TRN",
+                "Claim acknowledgment without TRN02 (patient control number) was skipped.", 52));
 }
 
 TEST(Parse277ca, BatchLevelOnly) {
@@ -124,19 +148,47 @@ TEST(Parse277ca, BatchLevelOnly) {
   std::vector<BatchAck> expected = {
       // The first status stands until a rejection follows; the amount is the
       // first STC04 seen.
-      {"a9:b0", "277ca_batches.edi", "BATCH", "A3:21", "277CA", "A3", true, "2024-03-13",
+      {"a9:b0",
+       "277ca_batches.edi",
+       "BATCH",
+       "A3:21",
+       "277CA",
+       "A3",
+       true,
+       "2024-03-13",
        {"A3:21" + dash + "Returned as unprocessable" + dot + "Entity: ACME" + dot + "2 claim(s)" +
         dot + "$1500.00"}},
       // The receiver's batch closed without a status: its trace and count
       // pass to the provider's batch below it.
-      {"a9:b1", "277ca_batches.edi", "TRACE2", "A2:20", "277CA", "A2", false, "2024-03-15",
+      {"a9:b1",
+       "277ca_batches.edi",
+       "TRACE2",
+       "A2:20",
+       "277CA",
+       "A2",
+       false,
+       "2024-03-15",
        {"A2:20" + dash + "Accepted into adjudication" + dot + "Entity: PROVIDER X" + dot +
         "5 claim(s)" + dot + "Batch note"}},
       // A rejection without a valid date keeps the earlier one.
-      {"a9:b2", "277ca_batches.edi", "BATCH", "A8:1", "277CA", "A8", true, "2024-03-16",
+      {"a9:b2",
+       "277ca_batches.edi",
+       "BATCH",
+       "A8:1",
+       "277CA",
+       "A8",
+       true,
+       "2024-03-16",
        {"A8:1" + dash + "Rejected for relational field error"}},
       // A category the table lacks stands for its own text.
-      {"a9:b3", "277ca_batches.edi", "BATCH", "Q9", "277CA", "Q9", false, "2024-03-17",
+      {"a9:b3",
+       "277ca_batches.edi",
+       "BATCH",
+       "Q9",
+       "277CA",
+       "Q9",
+       false,
+       "2024-03-17",
        {"Q9" + dash + "Q9"}},
   };
   EXPECT_EQ(file.batches, expected);
@@ -152,27 +204,64 @@ TEST(Parse277ca, ClaimStatusPrecedence) {
   };
   const Case cases[] = {
       {"accepted", {"STC*A2:20*20240301**12"}, "A2", "20", "accepted", "2024-03-01", 1200, {}},
-      {"received then rejected", {"STC*A1:19*20240301**10", "STC*A7:562*20240302**20"},
-       "A7", "562", "rejected", "2024-03-02", 1000, {}},
+      {"received then rejected",
+       {"STC*A1:19*20240301**10", "STC*A7:562*20240302**20"},
+       "A7",
+       "562",
+       "rejected",
+       "2024-03-02",
+       1000,
+       {}},
       {"rejected then rejected keeps the first",
-       {"STC*A7:33*20240301**10", "STC*A3:21*20240302**20"}, "A7", "33", "rejected",
-       "2024-03-01", 1000, {}},
+       {"STC*A7:33*20240301**10", "STC*A3:21*20240302**20"},
+       "A7",
+       "33",
+       "rejected",
+       "2024-03-01",
+       1000,
+       {}},
       {"later rejection without valid date keeps the date",
-       {"STC*A1:19*20240301**10", "STC*A6:21*2024"}, "A6", "21", "rejected", "2024-03-01", 1000,
+       {"STC*A1:19*20240301**10", "STC*A6:21*2024"},
+       "A6",
+       "21",
+       "rejected",
+       "2024-03-01",
+       1000,
        {}},
       {"no status: other, no charge", {}, "", "", "other", "", std::nullopt, {}},
       {"empty STC04 is zero", {"STC*A2:20*20240301"}, "A2", "20", "accepted", "2024-03-01", 0, {}},
       {"STC10 and STC11 both noted",
-       {"STC*A1:19*20240301**10******A2:20*A8:1*Free text"}, "A8", "1", "rejected",
-       "2024-03-01", 1000, {"Also A2:20", "Also A8:1", "Free text"}},
+       {"STC*A1:19*20240301**10******A2:20*A8:1*Free text"},
+       "A8",
+       "1",
+       "rejected",
+       "2024-03-01",
+       1000,
+       {"Also A2:20", "Also A8:1", "Free text"}},
       {"STC11 rejection after STC10 rejection keeps STC10",
-       {"STC*A2:20*20240301**10******A7:33*A8:1"}, "A7", "33", "rejected", "2024-03-01", 1000,
+       {"STC*A2:20*20240301**10******A7:33*A8:1"},
+       "A7",
+       "33",
+       "rejected",
+       "2024-03-01",
+       1000,
        {"Also A7:33", "Also A8:1"}},
       {"line rejection only after SVC",
-       {"STC*A2:20*20240301**10", "SVC*HC:99213*10", "STC*A7:33", "STC*A1:19"}, "A2", "20",
-       "accepted", "2024-03-01", 1000, {"Line rejected (A7:33)"}},
-      {"lower-case category still rejects", {"STC*a7:33*20240301"}, "a7", "33", "rejected",
-       "2024-03-01", 0, {}},
+       {"STC*A2:20*20240301**10", "SVC*HC:99213*10", "STC*A7:33", "STC*A1:19"},
+       "A2",
+       "20",
+       "accepted",
+       "2024-03-01",
+       1000,
+       {"Line rejected (A7:33)"}},
+      {"lower-case category still rejects",
+       {"STC*a7:33*20240301"},
+       "a7",
+       "33",
+       "rejected",
+       "2024-03-01",
+       0,
+       {}},
   };
   for (const Case& c : cases) {
     ClaimAck claim = claimOf(c.segments);
@@ -257,7 +346,14 @@ TEST(Parse999, BatchResultsWithTheirErrors) {
   const std::string dash = " \u2014 ";
   std::vector<BatchAck> expected = {
       {"a5:b0", "999_results.edi", "101", "0001", "837", "A", false, "2024-03-11", {}},
-      {"a5:b1", "999_results.edi", "101", "0002", "837", "R", true, "2024-03-11",
+      {"a5:b1",
+       "999_results.edi",
+       "101",
+       "0002",
+       "837",
+       "R",
+       true,
+       "2024-03-11",
        {
            "Segment has data element errors: NM1 (segment 12, loop 2010BA" + dash +
                "Subscriber Name/ID)",
@@ -272,7 +368,14 @@ TEST(Parse999, BatchResultsWithTheirErrors) {
        }},
       {"a5:b2", "999_results.edi", "101", "0003", "837", "M", true, "2024-03-11", {}},
       // The segment context carries over into the next transaction response.
-      {"a5:b3", "999_results.edi", "202", "0001", "837", "", false, "2024-03-11",
+      {"a5:b3",
+       "999_results.edi",
+       "202",
+       "0001",
+       "837",
+       "",
+       false,
+       "2024-03-11",
        {"Data element too long in ZZZ05"}},
   };
   EXPECT_EQ(file.batches, expected);
@@ -290,8 +393,8 @@ TEST(Parse999, ResultsContextsAndEmptyFiles) {
     EXPECT_EQ(file.batches[0].rejected, c.rejected) << c.result;
   }
 
-  AckFile early = readSegments({"ST*999*1", "AK2*837*7", "IK4*9**8", "IK4***1", "IK3*NM1*3", "AK9*R",
-                                "IK3*CLM*4**8", "SE*7*1"});
+  AckFile early = readSegments({"ST*999*1", "AK2*837*7", "IK4*9**8", "IK4***1", "IK3*NM1*3",
+                                "AK9*R", "IK3*CLM*4**8", "SE*7*1"});
   ASSERT_EQ(early.batches.size(), 1u);
   // Before any IK3 the element is named after "segment"; an IK3 without loop
   // has no loop part; nothing after AK9 belongs to a batch.
@@ -322,7 +425,8 @@ TEST(ParseAck, Routing) {
     std::string message;
   };
   const Case cases[] = {
-      {"ST*277 *1~HL*1**20*1~SE*3*1~", "Not a 277CA or 999 acknowledgment (ST01 must be 277 or 999)."},
+      {"ST*277 *1~HL*1**20*1~SE*3*1~",
+       "Not a 277CA or 999 acknowledgment (ST01 must be 277 or 999)."},
       {"ST*837*1~CLM*A*1~SE*3*1~", "Not a 277CA or 999 acknowledgment (ST01 must be 277 or 999)."},
       {"ST*~SE*1*1~", "Not a 277CA or 999 acknowledgment (ST01 must be 277 or 999)."},
       {"plain text", "This file does not look like X12 EDI (no ISA/GS/ST header found)."},
@@ -376,6 +480,10 @@ TEST(AckJson, NullChargeAndFieldNames) {
     EXPECT_TRUE(batch.contains(key)) << key;
   EXPECT_EQ(batch["rejected"], true);
   EXPECT_EQ(j["issues"][0]["segmentIndex"], 52);
+  EXPECT_EQ(nlohmann::json::parse(ackFileJson(file)), j);
+  std::string text = ackFileJson(file);
+  // Fields in the order the records list them.
+  EXPECT_EQ(text.rfind("{\"id\":\"a3\",\"name\":\"277ca_claims.edi\",\"kind\":\"277CA\",\"claims\":[", 0), 0u);
 }
 
 }  // namespace

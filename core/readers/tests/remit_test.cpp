@@ -221,6 +221,20 @@ TEST(Parse835, JsonOmitsAbsentOptionalFieldsAndNullsTheNoneOnes) {
   EXPECT_EQ(j["payments"][0].size(), 22u);
 }
 
+TEST(Parse835, JsonTextEscapesWhatIsNotPlainText) {
+  // Quotes, backslashes, control characters and bytes that are not UTF-8.
+  RemitFile file =
+      read(payment("1", {"CLP*P\"1\\*1*1*1", "NM1*QC*1*D\x1FOE*J\xFF" "ANE", "REF*6R*\t\xC3\xA9"}));
+  std::string text = remitFileJson(file);
+  EXPECT_NE(text.find(R"("P\"1\\")"), std::string::npos);
+  EXPECT_NE(text.find(R"("D\u001fOE")"), std::string::npos);
+  EXPECT_NE(text.find("\"J\xEF\xBF\xBD" "ANE\""), std::string::npos);
+  EXPECT_NE(text.find("\"\\t\xC3\xA9\""), std::string::npos);
+  nlohmann::json parsed = nlohmann::json::parse(text);
+  EXPECT_EQ(parsed["payments"][0]["claims"][0]["pcn"], "P\"1\\");
+  EXPECT_EQ(dumpJson(nlohmann::json(file)), dumpJson(parsed));
+}
+
 // Files as they come from real clearinghouses must read to the same claims.
 TEST(Parse835, LayoutVariantsLoseNoClaim) {
   nlohmann::json expected = content(read(fixture("balanced.835")).payments.at(0));

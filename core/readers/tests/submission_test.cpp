@@ -2,14 +2,15 @@
 
 #include <gtest/gtest.h>
 
-
 #include "core/readers/json.hpp"
 #include "core/readers/tests/support.hpp"
 
 namespace quorvial::readers {
 namespace {
 
-std::string fixture(const std::string& name) { return testing_support::readerFixture("837", name); }
+std::string fixture(const std::string& name) {
+  return testing_support::readerFixture("837", name);
+}
 
 SubmissionFile read(const std::string& fixtureName, const std::string& fileId = "s2") {
   return parse837(fixture(fixtureName), fixtureName, {fileId});
@@ -61,10 +62,14 @@ TEST(Parse837, ProfessionalClaimsWithTheirLines) {
   // No claim-level date: the earliest line date, which the undated line takes.
   EXPECT_EQ(first.serviceDate, "2024-03-01");
   ASSERT_EQ(first.lines.size(), 3u);
-  EXPECT_EQ(first.lines[0], (SubmittedLine{"99213", {"25", "59"}, 10000, "1", "2024-03-05", "LINE1", "", std::nullopt}));
-  EXPECT_EQ(first.lines[1], (SubmittedLine{"85025", {}, 2500, "1", "2024-03-01", "", "", std::nullopt}));
+  EXPECT_EQ(
+      first.lines[0],
+      (SubmittedLine{"99213", {"25", "59"}, 10000, "1", "2024-03-05", "LINE1", "", std::nullopt}));
+  EXPECT_EQ(first.lines[1],
+            (SubmittedLine{"85025", {}, 2500, "1", "2024-03-01", "", "", std::nullopt}));
   // An unreadable line charge is 0 and raises nothing.
-  EXPECT_EQ(first.lines[2], (SubmittedLine{"36415", {}, 0, "1", "2024-03-01", "", "", std::nullopt}));
+  EXPECT_EQ(first.lines[2],
+            (SubmittedLine{"36415", {}, 0, "1", "2024-03-01", "", "", std::nullopt}));
 
   const SubmittedClaim& second = file.claims[1];
   EXPECT_EQ(second.id, "s2:c1");
@@ -72,7 +77,7 @@ TEST(Parse837, ProfessionalClaimsWithTheirLines) {
   EXPECT_EQ(second.billType, "117");
   EXPECT_EQ(second.frequency, "7");
   EXPECT_EQ(second.originalIcn, "ICN777");
-  EXPECT_EQ(second.serviceDate, "2024-03-01");  // first date of the claim-level range
+  EXPECT_EQ(second.serviceDate, "2024-03-01");              // first date of the claim-level range
   EXPECT_EQ(second.lines.at(0).serviceDate, "2024-03-02");  // keeps its own
   // The other subscriber named inside the first claim does not become the
   // patient of the next claim under the same subscriber.
@@ -104,9 +109,11 @@ TEST(Parse837, InstitutionalClaim) {
   // The statement period comes first and wins over the later DTP*472.
   EXPECT_EQ(claim.serviceDate, "2024-03-01");
   ASSERT_EQ(claim.lines.size(), 2u);
-  EXPECT_EQ(claim.lines[0], (SubmittedLine{"99284", {}, 50000, "1", "2024-03-02", "", "0450", std::nullopt}));
+  EXPECT_EQ(claim.lines[0],
+            (SubmittedLine{"99284", {}, 50000, "1", "2024-03-02", "", "0450", std::nullopt}));
   // Without SV202 the revenue code stands in for the procedure.
-  EXPECT_EQ(claim.lines[1], (SubmittedLine{"0250", {}, 2000, "1", "2024-03-01", "", "0250", std::nullopt}));
+  EXPECT_EQ(claim.lines[1],
+            (SubmittedLine{"0250", {}, 2000, "1", "2024-03-01", "", "0250", std::nullopt}));
   EXPECT_TRUE(file.issues.empty());
 }
 
@@ -119,7 +126,8 @@ TEST(Parse837, DentalClaimFromTheGroupVersion) {
   ASSERT_EQ(claim.lines.size(), 2u);
   EXPECT_EQ(claim.lines[0], (SubmittedLine{"D2391", {}, 15000, "1", "2024-03-04", "", "", "14"}));
   // An empty TOO02 gives no tooth.
-  EXPECT_EQ(claim.lines[1], (SubmittedLine{"D0120", {}, 4000, "1", "2024-03-04", "", "", std::nullopt}));
+  EXPECT_EQ(claim.lines[1],
+            (SubmittedLine{"D0120", {}, 4000, "1", "2024-03-04", "", "", std::nullopt}));
 }
 
 TEST(Parse837, TransactionsOtherSetsAndAMissingSe) {
@@ -148,8 +156,8 @@ TEST(Parse837, TransactionsOtherSetsAndAMissingSe) {
 }
 
 TEST(Parse837, KindFollowsTheLastServiceSegment) {
-  SubmissionFile file = readSegments({"ST*837*1*005010X222A1", "CLM*A*1", "SV2*0300*HC:80053*1",
-                                      "SE*3*1"});
+  SubmissionFile file =
+      readSegments({"ST*837*1*005010X222A1", "CLM*A*1", "SV2*0300*HC:80053*1", "SE*3*1"});
   EXPECT_EQ(file.kind, "837I");
   EXPECT_EQ(file.claims.at(0).source, "837I");
   // A service segment outside a claim is ignored and changes nothing.
@@ -171,11 +179,21 @@ TEST(Parse837, ClaimLevelDetails) {
        "2024-03-10",
        {"2024-03-11", "2024-03-10"}},
       {"first claim-level date wins",
-       {"CLM*A*1", "DTP*435*D8*20240309", "DTP*472*D8*20240310"}, "2024-03-09", {}},
-      {"range gives its first date", {"CLM*A*1", "DTP*472*RD8*20240301-20240305"}, "2024-03-01", {}},
-      {"six-digit range", {"CLM*A*1", "SV1*HC:1*1", "DTP*472*RD6*240301-240305"}, "2024-03-01", {"2024-03-01"}},
+       {"CLM*A*1", "DTP*435*D8*20240309", "DTP*472*D8*20240310"},
+       "2024-03-09",
+       {}},
+      {"range gives its first date",
+       {"CLM*A*1", "DTP*472*RD8*20240301-20240305"},
+       "2024-03-01",
+       {}},
+      {"six-digit range",
+       {"CLM*A*1", "SV1*HC:1*1", "DTP*472*RD6*240301-240305"},
+       "2024-03-01",
+       {"2024-03-01"}},
       {"invalid first date leaves room for the next",
-       {"CLM*A*1", "DTP*472*D8*20240230", "DTP*472*D8*20240302"}, "2024-03-02", {}},
+       {"CLM*A*1", "DTP*472*D8*20240230", "DTP*472*D8*20240302"},
+       "2024-03-02",
+       {}},
       {"line date after a claim-level 434 goes to the line",
        {"CLM*A*1", "SV2*0300**1", "DTP*434*RD8*20240301-20240302", "DTP*472*D8*20240305"},
        "2024-03-01",
@@ -236,7 +254,8 @@ TEST(Parse837, NoClaimsWarning) {
   SubmissionFile file = read("no_claims.edi");
   EXPECT_TRUE(file.claims.empty());
   ASSERT_EQ(file.issues.size(), 1u);
-  EXPECT_EQ(file.issues[0], makeIssue("warning", "NO_CLAIMS", "No CLM segments found in 837 file."));
+  EXPECT_EQ(file.issues[0],
+            makeIssue("warning", "NO_CLAIMS", "No CLM segments found in 837 file."));
 }
 
 TEST(Parse837, FatalTexts) {
@@ -312,6 +331,14 @@ TEST(Parse837, JsonForm) {
   EXPECT_EQ(claim["lines"][0]["tooth"], "14");
   EXPECT_FALSE(claim["lines"][1].contains("tooth"));
   EXPECT_EQ(claim["lines"][1]["modifiers"], nlohmann::json::array());
+
+  // The page's text carries the same values; quotes, control characters and
+  // bytes that are not UTF-8 come out escaped or replaced, never as bad JSON.
+  EXPECT_EQ(nlohmann::json::parse(submissionFileJson(file)), j);
+  SubmissionFile odd = parse837("ST*837*1~CLM*A\"\\\x01\xFF*1~", "odd\"name", {"s1"});
+  nlohmann::json oddJson = nlohmann::json::parse(submissionFileJson(odd));
+  EXPECT_EQ(oddJson["name"], "odd\"name");
+  EXPECT_EQ(oddJson["claims"][0]["pcn"], "A\"\\\x01\xEF\xBF\xBD");
 
   nlohmann::json bare = readSegments({"ST*837*", "CLM*A*"}).claims[0];
   for (const char* absent : {"billType", "gsControl", "stControl", "originalIcn"})

@@ -15,19 +15,29 @@
 
 namespace quorvial::readers {
 
-inline void PrintTo(const SubmittedLine& v, std::ostream* os) { *os << nlohmann::json(v).dump(); }
-inline void PrintTo(const SubmittedClaim& v, std::ostream* os) { *os << nlohmann::json(v).dump(); }
-inline void PrintTo(const ClaimAck& v, std::ostream* os) { *os << nlohmann::json(v).dump(); }
-inline void PrintTo(const BatchAck& v, std::ostream* os) { *os << nlohmann::json(v).dump(); }
-inline void PrintTo(const AckPatient& v, std::ostream* os) { *os << nlohmann::json(v).dump(); }
+inline void PrintTo(const SubmittedLine& v, std::ostream* os) {
+  *os << nlohmann::json(v).dump();
+}
+inline void PrintTo(const SubmittedClaim& v, std::ostream* os) {
+  *os << nlohmann::json(v).dump();
+}
+inline void PrintTo(const ClaimAck& v, std::ostream* os) {
+  *os << nlohmann::json(v).dump();
+}
+inline void PrintTo(const BatchAck& v, std::ostream* os) {
+  *os << nlohmann::json(v).dump();
+}
+inline void PrintTo(const AckPatient& v, std::ostream* os) {
+  *os << nlohmann::json(v).dump();
+}
 
 namespace testing_support {
 
 // The bytes of core/readers/tests/fixtures/<folder>/<name>.
 inline std::string readerFixture(const std::string& folder, const std::string& name) {
-  std::ifstream in(std::string(QUORVIAL_SOURCE_DIR) + "/core/readers/tests/fixtures/" + folder +
-                       "/" + name,
-                   std::ios::binary);
+  std::ifstream in(
+      std::string(QUORVIAL_SOURCE_DIR) + "/core/readers/tests/fixtures/" + folder + "/" + name,
+      std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
   EXPECT_FALSE(out.str().empty()) << folder << "/" << name;

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds every fuzz harness in core/readers/fuzz/ with libFuzzer and the
+# sanitizers, then runs each one for a while (FUZZ_SECONDS, default 60).
+# A harness names its seed folder in a "// fuzz-seeds: <path>" line;
+# without one, core/readers/tests/fixtures/<name without fuzz_>/ is used when
+# it exists; <harness>.dict beside it is used as the dictionary. New inputs go to build/fuzz/corpus/<harness>/, crashing inputs to
+# build/fuzz/crashes/; keep each crashing input as a fixture with a test.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+SRC="$ROOT/core/readers/fuzz"
+OUT="$ROOT/build/fuzz"
+SECONDS_EACH="${FUZZ_SECONDS:-60}"
+
+shopt -s nullglob
+harnesses=("$SRC"/fuzz_*.cpp)
+if [ ${#harnesses[@]} -eq 0 ]; then
+  echo "no fuzz harnesses"
+  exit 0
+fi
+
+cmake -S "$SRC" -B "$OUT" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER="${FUZZ_CXX:-clang++}" >/dev/null
+cmake --build "$OUT" -j 4
+
+failed=()
+for harness in "${harnesses[@]}"; do
+  name="$(basename "$harness" .cpp)"
+  seeds="$(sed -n 's|^// fuzz-seeds: *||p' "$harness" | head -n 1)"
+  [ -n "$seeds" ] || seeds="core/readers/tests/fixtures/${name#fuzz_}"
+  corpus="$OUT/corpus/$name"
+  mkdir -p "$corpus" "$OUT/crashes"
+  dirs=("$corpus")
+  [ -d "$ROOT/$seeds" ] && dirs+=("$ROOT/$seeds")
+  extra=()
+  [ -f "$SRC/$name.dict" ] && extra+=(-dict="$SRC/$name.dict")
+  echo "== $name for ${SECONDS_EACH}s (seeds: ${seeds})"
+  if ! "$OUT/$name" "${dirs[@]}" "${extra[@]}" -max_total_time="$SECONDS_EACH" -max_len=65536 -timeout=10 \
+      -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$OUT/crashes/$name-" 2>"$OUT/$name.log"; then
+    tail -n 60 "$OUT/$name.log"
+    failed+=("$name")
+  else
+    tail -n 12 "$OUT/$name.log"
+  fi
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzzing found failures in: ${failed[*]} (inputs in $OUT/crashes/)"
+  exit 1
+fi
