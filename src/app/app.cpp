@@ -17,12 +17,12 @@
 #include "src/app/ipc.hpp"
 #include "src/app/menu.hpp"
 #include "src/app/setup.hpp"
-#include "src/app/update_check.hpp"
 #include "src/incoming/commands.hpp"
 #include "src/incoming/incoming.hpp"
 #include "src/incoming/watch.hpp"
 #include "src/shell/gtk_host.hpp"
 #include "src/shell/window_state.hpp"
+#include "src/updates/wiring.hpp"
 
 namespace quorvial::app {
 namespace {
@@ -115,7 +115,12 @@ void run(int argc, char** argv) {
   auto* host = new shell::Host(settings);
   auto* services = new incoming::AppServices{host->emitter(), host->dialogs(),
                                              *new incoming::Incoming(), *new incoming::Watch()};
-  auto* updates = new UpdateEnv{context->plugins, host->opener(), host->dialogs()};
+  // The self-update service exists only when updates_enabled; before the
+  // new version replaces this process the window state is saved and the
+  // single-instance name given up, so the new process becomes the instance.
+  updates::UpdateApp* updates = &updates::make_update_app(
+      context->plugins, std::string(context->identity.version), host->dialogs(), host->opener(),
+      [host] { host->prepare_restart(); });
   auto* ipc = new IpcEnv{[services](const shell::CommandCall& call, shell::Responder respond) {
                            return incoming::dispatch_command(*services, call, std::move(respond));
                          },
@@ -125,7 +130,7 @@ void run(int argc, char** argv) {
       [services] { incoming::import_folder_dialog(*services); },
       host->emitter(),
       host->opener(),
-      [updates] { std::thread([updates] { manual_update_check(*updates); }).detach(); },
+      [updates] { updates::start_manual_update_check(*updates); },
   };
 
   shell::HostHooks hooks;
@@ -154,7 +159,7 @@ void run(int argc, char** argv) {
                             const std::optional<std::string>& folder) {
                    incoming::setup_intake(*services, argv, folder);
                  },
-                 [updates] { std::thread([updates] { startup_update_check(*updates); }).detach(); }};
+                 [updates] { updates::start_startup_update_check(*updates); }};
     setup_app(env);
   };
   // Relative arguments name files in the second launch's own directory; the

@@ -1,8 +1,6 @@
 #include "src/app/config.hpp"
 
-#include <nlohmann/json.hpp>
-
-#include "core/text/unicode.hpp"
+#include "src/app/plugins.gen.hpp"
 
 namespace quorvial::app {
 
@@ -23,7 +21,7 @@ Directives configured_csp() {
   };
 }
 
-std::string_view shipped_plugins() { return "{}"; }
+std::string_view shipped_plugins() { return kShippedPlugins; }
 
 AppContext build_app_context(const AssetTable& assets) {
   AppContext context;
@@ -32,16 +30,6 @@ AppContext build_app_context(const AssetTable& assets) {
   context.default_icon_png = default_icon_png();
   context.assets = &assets;
   return context;
-}
-
-bool updater_configured(std::string_view plugins_json) {
-  nlohmann::json plugins = nlohmann::json::parse(plugins_json, nullptr, false);
-  if (plugins.is_discarded() || !plugins.is_object()) return false;
-  auto updater = plugins.find("updater");
-  if (updater == plugins.end() || !updater->is_object()) return false;
-  auto key = updater->find("pubkey");
-  if (key == updater->end() || !key->is_string()) return false;
-  return !text::isBlank(key->get_ref<const std::string&>());
 }
 
 }  // namespace quorvial::app

@@ -7,6 +7,7 @@
 
 #include "src/app/asset_table.hpp"
 #include "src/app/assets.hpp"
+#include "src/app/updater_configured.hpp"
 
 namespace quorvial::app {
 
@@ -51,15 +52,12 @@ struct AppContext {
 // The ten directives of the page's policy before the script hashes.
 Directives configured_csp();
 
-// The plug-in section shipped in this build: empty, so no update key.
+// The plug-in section shipped in this build: empty (no update key) unless
+// the build was configured with an update key and address.
 std::string_view shipped_plugins();
 
 // Assembles the context from the compiled-in parts.
 AppContext build_app_context(const AssetTable& assets = embedded_assets());
-
-// True when the plug-in section holds "updater" with a "pubkey" string that
-// is not blank. Anything malformed counts as not configured.
-bool updater_configured(std::string_view plugins_json);
 
 // The embedded default window icon (PNG bytes), written at build time.
 std::string_view default_icon_png();

@@ -9,7 +9,9 @@
 #include <csignal>
 #include <cctype>
 #include <cstdio>
+#include <future>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <thread>
@@ -790,6 +792,26 @@ Opener& Host::opener() { return impl_->opener; }
 void Host::set_menu(const std::vector<Submenu>& menu, const AboutInfo& about) {
   impl_->about = about;
   impl_->build_menu(menu);
+}
+
+void Host::prepare_restart() {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> finished = done->get_future();
+  Impl* impl = impl_.get();
+  on_ui([impl, done] {
+    impl->save_window_state();
+    GDBusConnection* bus =
+        impl->app != nullptr ? g_application_get_dbus_connection(G_APPLICATION(impl->app)) : nullptr;
+    if (bus != nullptr) {
+      GVariant* reply = g_dbus_connection_call_sync(
+          bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+          "ReleaseName", g_variant_new("(s)", impl->settings.app_id.c_str()),
+          G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+      if (reply != nullptr) g_variant_unref(reply);
+    }
+    done->set_value();
+  });
+  finished.wait();
 }
 
 int Host::run(int argc, char** argv) {

@@ -78,6 +78,10 @@ class Host {
   Emitter& emitter();
   Dialogs& dialogs();
   Opener& opener();
+  // Before the process is replaced by a new version (any thread; waits for
+  // the UI thread): saves the window state and gives up the single-instance
+  // name, so the new process becomes the running instance.
+  void prepare_restart();
   // Builds and sets the menu bar; throws std::runtime_error on failure.
   void set_menu(const std::vector<Submenu>& menu, const AboutInfo& about);
 

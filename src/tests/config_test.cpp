@@ -5,28 +5,7 @@
 namespace quorvial::app {
 namespace {
 
-TEST(UpdaterConfigured, OnlyANonBlankKeyCounts) {
-  const std::pair<const char*, bool> cases[] = {
-      {"{}", false},
-      {"", false},
-      {"not json", false},
-      {"[]", false},
-      {R"({"other": {}})", false},
-      {R"({"updater": {}})", false},
-      {R"({"updater": null})", false},
-      {R"({"updater": {"pubkey": null}})", false},
-      {R"({"updater": {"pubkey": 5}})", false},
-      {R"({"updater": {"pubkey": {}}})", false},
-      {R"({"updater": {"pubkey": ""}})", false},
-      {R"({"updater": {"pubkey": "   "}})", false},
-      {R"({"updater": {"pubkey": " \u00a0\u3000\n"}})", false},
-      {R"({"updater": {"pubkey": " RWQf6LRCGA9i53mlYecO4IzT51TGPpvWucNSCh1CBM0QTaLn73Y7GFO3 "}})",
-       true},
-  };
-  for (const auto& [json, expected] : cases) {
-    EXPECT_EQ(updater_configured(json), expected) << json;
-  }
-}
+// The updater_configured table lives with the update check (src/updates/tests).
 
 TEST(AppContext, ShipsWithoutAnUpdateKeyAndWithTheWindowSettings) {
   AppContext context = build_app_context();

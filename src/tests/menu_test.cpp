@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "src/app/menu.hpp"
-#include "src/app/update_check.hpp"
 #include "src/tests/fakes.hpp"
 
 namespace quorvial::app {
@@ -103,18 +102,6 @@ TEST(Menu, EachItemDoesItsOneThing) {
             (std::vector<std::string>{"quorvial://load-demo", "quorvial://load-demo"}));
   EXPECT_EQ(f.opener.urls, (std::vector<std::string>{"https://quorvial.com/docs",
                                                      "https://quorvial.com/security"}));
-}
-
-TEST(UpdateCheck, WithoutAKeyTheMenuOpensTheDownloadPageAndStartUpDoesNothing) {
-  testing::FakeOpener opener;
-  testing::FakeDialogs dialogs;
-  UpdateEnv env{"{}", opener, dialogs};
-  manual_update_check(env);
-  manual_update_check(env);
-  check_for_updates(env, false);
-  EXPECT_EQ(opener.urls, (std::vector<std::string>{"https://quorvial.com/download",
-                                                   "https://quorvial.com/download"}));
-  EXPECT_EQ(dialogs.opened, 0);
 }
 
 }  // namespace
