@@ -3,13 +3,12 @@
 // (seeded, ~50 MB) unless QUORVIAL_BENCH_FILE names one, so the Node
 // benchmark can run this on the very files it gives the other parsers.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "bench/generator/corpus.hpp"
+#include "bench/peak_rss.hpp"
 #include "core/readers/decode.hpp"
 #include "core/readers/dispatch.hpp"
 #include "core/readers/json.hpp"
@@ -33,16 +32,10 @@ const std::string& input(bool lineFeeds) {
   return text;
 }
 
-double peakRssMb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
-}
-
 void report(benchmark::State& state, std::size_t bytes) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;
-  state.counters["peakRssMB"] = peakRssMb();
+  state.counters["peakRssMB"] = quorvial::bench::peakRssMb();
 }
 
 void BM_ReadFileToJson(benchmark::State& state) {

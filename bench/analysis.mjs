@@ -1,0 +1,129 @@
+// The analysis in the WebAssembly core, as the page runs it: every file of a
+// practice-sized corpus registered through the bindings (its text crossing
+// the boundary), one scope of all of it, then the first analysis and
+// re-analyses after settings changes, each including JSON.parse of the
+// result on this side. Prints milliseconds, the WebAssembly heap and the
+// process's memory. Target: a re-analysis within 1.5 s, memory under 2 GB.
+//   node bench/analysis.mjs [--files 500] [--claims 100] [--seed 1] [--runs 3] [DIR]
+// Without DIR the corpus is generated (seeded, by quorvial-corpus) under
+// bench/corpus/. Needs the native build (for the generator) and the wasm build.
+// The native figures of the same work: core_bench --benchmark_filter=Analysis
+import { spawnSync } from 'node:child_process';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const root = dirname(here);
+const bin = join(root, 'build', 'native', 'bin');
+const wasmModule = join(root, 'desktop', 'core', 'build', 'quorvial-core.mjs');
+
+const args = process.argv.slice(2);
+const option = (name, fallback) => {
+  const i = args.indexOf(name);
+  if (i < 0) return fallback;
+  const value = args[i + 1];
+  args.splice(i, 2);
+  return value;
+};
+
+const files = Number(option('--files', '500'));
+const claims = Number(option('--claims', '100'));
+const seed = option('--seed', '1');
+const runs = Number(option('--runs', '3'));
+let dir = args[0];
+if (!dir) {
+  dir = join(here, 'corpus', `analysis-${files}x${claims}-seed${seed}`);
+  const last = join(dir, `remit-${String(files).padStart(4, '0')}.835`);
+  if (!existsSync(last)) {
+    const made = spawnSync(
+      join(bin, 'quorvial-corpus'),
+      ['--seed', seed, '--files', String(files), '--claims', String(claims), dir],
+      { stdio: 'inherit' },
+    );
+    if (made.status !== 0) throw new Error('quorvial-corpus failed: build the native preset first');
+  }
+}
+
+const mb = (bytes) => (bytes / 1048576).toFixed(0).padStart(6) + ' MB';
+const ms = (value) => value.toFixed(0).padStart(7) + ' ms';
+
+const { default: createCore } = await import(pathToFileURL(wasmModule).href);
+const core = await createCore({});
+const heapBytes = () => core.HEAPU8?.length ?? core.wasmMemory?.buffer.byteLength ?? NaN;
+const memory = () => {
+  const usage = process.memoryUsage();
+  return `wasm heap ${mb(heapBytes())}   rss ${mb(usage.rss)}   js heap ${mb(usage.heapUsed)}   peak rss ${mb(process.resourceUsage().maxRSS * 1024)}`;
+};
+
+// The files as the page has them: decoded text, read before the clock starts.
+const names = readdirSync(dir).sort();
+const texts = [];
+let bytes = 0;
+for (const name of names) {
+  const kind = name.endsWith('.835') ? '835' : name.endsWith('.837') ? '837' : null;
+  if (!kind) continue;
+  const text = readFileSync(join(dir, name), 'utf8');
+  bytes += Buffer.byteLength(text);
+  texts.push({ name, kind, text });
+}
+const remitCount = texts.filter((t) => t.kind === '835').length;
+console.log(`${dir}: ${remitCount} remittance files, ${texts.length - remitCount} claim files, ${(bytes / 1e6).toFixed(1)} MB`);
+console.log(`  loaded module          ${memory()}`);
+
+let started = performance.now();
+const remitHandles = [];
+const subHandles = [];
+let counter = 0;
+for (const { name, kind, text } of texts) {
+  const id = (kind === '835' ? 'r' : 's') + ++counter;
+  if (kind === '835') remitHandles.push(core.addRemitText(text, name, id, Buffer.byteLength(text)));
+  else subHandles.push(core.addSubmissionText(text, name, id));
+}
+const registerMs = performance.now() - started;
+console.log(`  register ${ms(registerMs)}   ${memory()}`);
+
+started = performance.now();
+const scope = JSON.parse(core.filterByWorkspace(remitHandles, subHandles, '', '{}'));
+console.log(`  scope    ${ms(performance.now() - started)}`);
+
+const today = '2026-12-16';
+function analyze(settings) {
+  const t0 = performance.now();
+  const text = core.analyzeRemits(scope.scopeHandle, JSON.stringify({ today, ...settings }), []);
+  const t1 = performance.now();
+  const result = JSON.parse(text);
+  const t2 = performance.now();
+  return { total: t2 - t0, core: t1 - t0, parse: t2 - t1, json: text.length, result };
+}
+
+function show(label, r) {
+  console.log(
+    `  ${label.padEnd(30)} ${ms(r.total)}  (core + boundary ${ms(r.core)}, JSON.parse ${ms(r.parse)})   ` +
+      `${(r.json / 1e6).toFixed(1)} MB of JSON, ${r.result.lines.length} lines, ${r.result.items.length} items`,
+  );
+}
+
+show('first analysis', analyze({}));
+console.log(`  ${''.padEnd(30)} ${memory()}`);
+
+// Settings changes the user makes between analyses: the files stay registered.
+const changes = [
+  ['minSamples 3', { minSamples: 3 }],
+  ['a fee schedule row', { feeSchedule: [{ id: 'f1', payerPattern: '*', procedure: '99213', allowedCents: 9000 }] }],
+  ['ghostDays 45', { ghostDays: 45 }],
+];
+const times = [];
+for (let run = 0; run < runs; ++run)
+  for (const [label, settings] of changes) {
+    const r = analyze(settings);
+    times.push(r.total);
+    if (run === 0) show(`re-analysis, ${label}`, r);
+  }
+times.sort((a, b) => a - b);
+const median = times[Math.floor(times.length / 2)];
+const worst = times[times.length - 1];
+console.log(`  re-analysis over ${times.length} runs: median ${ms(median).trim()}, worst ${ms(worst).trim()} (target 1500 ms)`);
+console.log(`  ${''.padEnd(30)} ${memory()}`);
+const peak = Math.max(heapBytes(), process.resourceUsage().maxRSS * 1024);
+console.log(`  memory target 2048 MB: ${peak / 1048576 < 2048 ? 'met' : 'missed'} (${mb(peak).trim()} peak)`);

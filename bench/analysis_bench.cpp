@@ -1,0 +1,205 @@
+// The analysis at practice scale: 500 remittance files of 100 claims each
+// with the 837s that submitted those claims. Times registering the files
+// (reading them into the resident store, as the page does once per drop),
+// one analysis of everything in scope, its JSON text, and both together
+// (what one re-analysis costs the page's core after a settings change).
+//
+// The corpus is generated in memory (seed 1) unless QUORVIAL_BENCH_DIR names
+// a folder of *.835 and *.837 files (e.g. written by quorvial-corpus);
+// QUORVIAL_BENCH_FILES and QUORVIAL_BENCH_CLAIMS change the generated size.
+// Peak memory is the process's, so run these cases on their own:
+//   core_bench --benchmark_filter=Analysis
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "bench/generator/corpus.hpp"
+#include "bench/peak_rss.hpp"
+#include "core/engine/analysis.hpp"
+#include "core/readers/json.hpp"
+#include "core/storage/resident.hpp"
+
+namespace {
+
+namespace readers = quorvial::readers;
+namespace engine = quorvial::engine;
+namespace storage = quorvial::storage;
+
+struct NamedText {
+  std::string name;
+  std::string text;
+};
+
+struct Corpus {
+  std::vector<NamedText> remits;
+  std::vector<NamedText> claims;
+  std::size_t bytes = 0;
+};
+
+int envInt(const char* name, int fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? std::atoi(value) : fallback;
+}
+
+std::string readWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+const Corpus& corpus() {
+  static const Corpus c = [] {
+    Corpus out;
+    if (const char* dir = std::getenv("QUORVIAL_BENCH_DIR")) {
+      std::vector<std::filesystem::path> paths;
+      for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.is_regular_file()) paths.push_back(entry.path());
+      std::sort(paths.begin(), paths.end());
+      for (const auto& path : paths) {
+        const auto ext = path.extension().string();
+        if (ext == ".835") out.remits.push_back({path.filename().string(), readWhole(path)});
+        if (ext == ".837") out.claims.push_back({path.filename().string(), readWhole(path)});
+      }
+    } else {
+      quorvial::bench::Rng rng(1);
+      quorvial::bench::CorpusOptions options;
+      options.claimsPerFile = envInt("QUORVIAL_BENCH_CLAIMS", 100);
+      const int files = envInt("QUORVIAL_BENCH_FILES", 500);
+      for (int f = 0; f < files; ++f) {
+        auto set = quorvial::bench::generateSet(rng, f, options);
+        const std::string number = std::to_string(f + 1);
+        out.remits.push_back({"remit-" + number + ".835", std::move(set.remit)});
+        out.claims.push_back({"claims-" + number + ".837", std::move(set.claims)});
+      }
+    }
+    for (const auto& f : out.remits) out.bytes += f.text.size();
+    for (const auto& f : out.claims) out.bytes += f.text.size();
+    return out;
+  }();
+  return c;
+}
+
+struct Registered {
+  storage::ResidentStore store;
+  std::vector<int> remits;
+  std::vector<int> subs;
+};
+
+// Every file read and registered, handles in file order.
+std::unique_ptr<Registered> registerCorpus(const Corpus& c) {
+  auto out = std::make_unique<Registered>();
+  long long counter = 0;
+  for (const auto& f : c.remits) {
+    readers::Parse835Options options{"r" + std::to_string(++counter),
+                                     static_cast<std::int64_t>(f.text.size())};
+    out->remits.push_back(out->store.addRemit(readers::parse835(f.text, f.name, options)));
+  }
+  for (const auto& f : c.claims)
+    out->subs.push_back(
+        out->store.addSubmission(readers::parse837(f.text, f.name, {"s" + std::to_string(++counter)})));
+  return out;
+}
+
+// The registered corpus and one scope of all of it (no TIN: everything in).
+struct Prepared {
+  std::unique_ptr<Registered> files;
+  int scope = 0;
+};
+
+Prepared& prepared() {
+  static Prepared p = [] {
+    Prepared out;
+    out.files = registerCorpus(corpus());
+    out.scope = out.files->store.makeScope(out.files->remits, out.files->subs, "", {});
+    return out;
+  }();
+  return p;
+}
+
+engine::AnalysisOptions options() {
+  engine::AnalysisOptions o;
+  o.today = "2026-12-16";
+  return o;
+}
+
+void counts(benchmark::State& state, const engine::AnalysisResult& r) {
+  state.counters["lines"] = static_cast<double>(r.lines.size());
+  state.counters["items"] = static_cast<double>(r.items.size());
+  state.counters["baselines"] = static_cast<double>(r.baselines.size());
+  state.counters["patterns"] = static_cast<double>(r.systemicPatterns.size());
+}
+
+void BM_AnalysisRegister(benchmark::State& state) {
+  const Corpus& c = corpus();
+  std::size_t payments = 0;
+  for (auto _ : state) {
+    auto files = registerCorpus(c);
+    payments = 0;
+    for (int h : files->remits) payments += files->store.remit(h).payments.size();
+    benchmark::DoNotOptimize(files.get());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes));
+  state.counters["files"] = static_cast<double>(c.remits.size() + c.claims.size());
+  state.counters["MB"] = static_cast<double>(c.bytes) / 1e6;
+  state.counters["payments"] = static_cast<double>(payments);
+  state.counters["peakRssMB"] = quorvial::bench::peakRssMb();
+}
+
+void BM_AnalysisAnalyze(benchmark::State& state) {
+  Prepared& p = prepared();
+  const engine::AnalysisResult* result = nullptr;
+  for (auto _ : state) {
+    result = &p.files->store.analyzeScope(p.scope, options(), {});
+    benchmark::DoNotOptimize(result);
+  }
+  counts(state, *result);
+  state.counters["peakRssMB"] = quorvial::bench::peakRssMb();
+}
+
+void BM_AnalysisJson(benchmark::State& state) {
+  Prepared& p = prepared();
+  const engine::AnalysisResult& result = p.files->store.analyzeScope(p.scope, options(), {});
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string text = readers::dumpJson(nlohmann::json(result));
+    bytes = text.size();
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.counters["jsonMB"] = static_cast<double>(bytes) / 1e6;
+  state.counters["peakRssMB"] = quorvial::bench::peakRssMb();
+}
+
+// What the page's analyzeRemits binding does for one re-analysis.
+void BM_AnalysisAnalyzeToJson(benchmark::State& state) {
+  Prepared& p = prepared();
+  long long minSamples = 3;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    engine::AnalysisOptions o = options();
+    o.minSamples = minSamples;
+    minSamples = minSamples == 3 ? 5 : 3;  // a settings change each time
+    std::string text = readers::dumpJson(nlohmann::json(p.files->store.analyzeScope(p.scope, o, {})));
+    bytes = text.size();
+    benchmark::DoNotOptimize(text.data());
+  }
+  counts(state, p.files->store.lastAnalysis());
+  state.counters["jsonMB"] = static_cast<double>(bytes) / 1e6;
+  state.counters["peakRssMB"] = quorvial::bench::peakRssMb();
+}
+
+}  // namespace
+
+BENCHMARK(BM_AnalysisRegister)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AnalysisAnalyze)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_AnalysisJson)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_AnalysisAnalyzeToJson)->Unit(benchmark::kMillisecond)->MinTime(2.0);
