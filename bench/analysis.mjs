@@ -9,7 +9,7 @@
 // bench/corpus/. Needs the native build (for the generator) and the wasm build.
 // The native figures of the same work: core_bench --benchmark_filter=Analysis
 import { spawnSync } from 'node:child_process';
-import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
@@ -36,6 +36,7 @@ if (!dir) {
   dir = join(here, 'corpus', `analysis-${files}x${claims}-seed${seed}`);
   const last = join(dir, `remit-${String(files).padStart(4, '0')}.835`);
   if (!existsSync(last)) {
+    mkdirSync(dirname(dir), { recursive: true });
     const made = spawnSync(
       join(bin, 'quorvial-corpus'),
       ['--seed', seed, '--files', String(files), '--claims', String(claims), dir],
