@@ -171,7 +171,7 @@ void BM_AnalysisJson(benchmark::State& state) {
   const engine::AnalysisResult& result = p.files->store.analyzeScope(p.scope, options(), {});
   std::size_t bytes = 0;
   for (auto _ : state) {
-    std::string text = readers::dumpJson(nlohmann::json(result));
+    std::string text = engine::analysisResultJson(result);
     bytes = text.size();
     benchmark::DoNotOptimize(text.data());
   }
@@ -188,7 +188,7 @@ void BM_AnalysisAnalyzeToJson(benchmark::State& state) {
     engine::AnalysisOptions o = options();
     o.minSamples = minSamples;
     minSamples = minSamples == 3 ? 5 : 3;  // a settings change each time
-    std::string text = readers::dumpJson(nlohmann::json(p.files->store.analyzeScope(p.scope, o, {})));
+    std::string text = engine::analysisResultJson(p.files->store.analyzeScope(p.scope, o, {}));
     bytes = text.size();
     benchmark::DoNotOptimize(text.data());
   }

@@ -186,5 +186,7 @@ void to_json(nlohmann::json& j, const ClaimMatch& m);
 void to_json(nlohmann::json& j, const MatchSummary& m);
 void to_json(nlohmann::json& j, const AnalysisSummary& s);
 void to_json(nlohmann::json& j, const AnalysisResult& r);
+// The same text as dumpJson of the tree form, written without the tree.
+std::string analysisResultJson(const AnalysisResult& r);
 
 }  // namespace quorvial::engine

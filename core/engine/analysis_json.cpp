@@ -2,6 +2,7 @@
 
 #include "core/engine/analysis.hpp"
 #include "core/engine/json_read.hpp"
+#include "core/readers/json_writer.hpp"
 
 namespace quorvial::engine {
 
@@ -104,20 +105,132 @@ void to_json(nlohmann::json& j, const AnalysisSummary& s) {
                      {"byClass", byClass}};
 }
 
-void to_json(nlohmann::json& j, const AnalysisResult& r) {
+namespace {
+
+// Every part but the lines and the items, which are left null.
+nlohmann::json withoutLists(const AnalysisResult& r) {
   nlohmann::json matches = nlohmann::json::object();
   for (const auto& [id, m] : r.claimMatches) matches[id] = m;
-  j = nlohmann::json{{"lines", r.lines},
-                     {"baselines", r.baselines},
-                     {"items", r.items},
-                     {"payers", r.payers},
-                     {"systemicPatterns", r.systemicPatterns},
-                     {"promptPayCandidates", r.promptPayCandidates},
-                     {"matchedSubmissions", r.matchedSubmissions},
-                     {"unmatchedRemitClaims", r.unmatchedRemitClaims},
-                     {"claimMatches", matches},
-                     {"matchSummary", r.matchSummary},
-                     {"summary", r.summary}};
+  return nlohmann::json{{"lines", nullptr},
+                            {"baselines", r.baselines},
+                            {"items", nullptr},
+                            {"payers", r.payers},
+                            {"systemicPatterns", r.systemicPatterns},
+                            {"promptPayCandidates", r.promptPayCandidates},
+                            {"matchedSubmissions", r.matchedSubmissions},
+                            {"unmatchedRemitClaims", r.unmatchedRemitClaims},
+                            {"claimMatches", matches},
+                            {"matchSummary", r.matchSummary},
+                            {"summary", r.summary}};
+}
+
+}  // namespace
+
+void to_json(nlohmann::json& j, const AnalysisResult& r) {
+  j = withoutLists(r);
+  j["lines"] = r.lines;
+  j["items"] = r.items;
+}
+
+namespace {
+
+// The text of the two big lists written directly: a tree of a practice's
+// lines and items costs most of an analysis's time and several times its
+// memory. Keys go in the tree's (sorted) order and numbers as it writes
+// them, so the text is the same as the tree's dump.
+using readers::jsonout::Obj;
+using readers::jsonout::putList;
+using readers::jsonout::putText;
+using readers::jsonout::putTexts;
+
+void putDouble(std::string& o, double v) { o += readers::dumpJson(nlohmann::json(v)); }
+
+void putOptionalInt(std::string& o, const std::optional<int>& v) {
+  if (v) readers::jsonout::putInt(o, *v);
+  else o += "null";
+}
+
+void putSortedAdjustment(std::string& o, const readers::Adjustment& a) {
+  Obj j(o);
+  j.integer("amount", a.amount);
+  j.text("carc", a.carc);
+  j.text("group", a.group);
+  if (a.quantity) j.text("quantity", *a.quantity);
+  j.integer("segmentIndex", a.segmentIndex);
+}
+
+void putLine(std::string& o, const AnalysedLine& l) {
+  Obj j(o);
+  putList(j.key("adjustments"), l.adjustments, putSortedAdjustment);
+  j.integer("allowed", l.allowed);
+  j.text("allowedSource", l.allowedSource);
+  j.integer("charge", l.charge);
+  j.text("claimId", l.claimId);
+  j.text("claimStatus", l.claimStatus);
+  j.text("cls", l.cls);
+  j.text("id", l.id);
+  putTexts(j.key("modifiers"), l.modifiers);
+  j.text("originalProcedure", l.originalProcedure);
+  j.integer("paid", l.paid);
+  j.text("patientKey", l.patientKey);
+  j.integer("patientResp", l.patientResp);
+  j.text("payer", l.payer);
+  j.text("paymentId", l.paymentId);
+  j.text("pcn", l.pcn);
+  j.text("procedure", l.procedure);
+  j.text("reason", l.reason);
+  putTexts(j.key("remarks"), l.remarks);
+  j.text("serviceDate", l.serviceDate);
+  j.text("submittedProcedure", l.submittedProcedure);
+}
+
+void putItem(std::string& o, const WorkItem& item) {
+  Obj j(o);
+  readers::jsonout::putOptionalCents(j.key("allowed"), item.allowed);
+  putDouble(j.key("appealability"), item.appealability);
+  j.integer("billed", item.billed);
+  if (item.claimId) j.text("claimId", *item.claimId);
+  putTexts(j.key("codes"), item.codes);
+  putOptionalInt(j.key("daysLeft"), item.daysLeft);
+  j.text("deadline", item.deadline);
+  j.text("evidenceTier", item.evidenceTier);
+  readers::jsonout::putOptionalCents(j.key("expected"), item.expected);
+  j.boolean("expired", item.expired);
+  j.text("id", item.id);
+  if (item.lineId) j.text("lineId", *item.lineId);
+  j.integer("paid", item.paid);
+  j.text("patientKey", item.patientKey);
+  j.text("payer", item.payer);
+  if (item.paymentId) j.text("paymentId", *item.paymentId);
+  j.text("pcn", item.pcn);
+  j.text("procedure", item.procedure);
+  j.text("reason", item.reason);
+  j.integer("recoverable", item.recoverable);
+  j.text("ruleLabel", item.ruleLabel);
+  putDouble(j.key("score"), item.score);
+  j.text("serviceDate", item.serviceDate);
+  if (item.submittedId) j.text("submittedId", *item.submittedId);
+  j.text("type", item.type);
+  putDouble(j.key("urgency"), item.urgency);
+}
+
+}  // namespace
+
+std::string analysisResultJson(const AnalysisResult& r) {
+  // The small parts go through the tree; the lists take their places.
+  const nlohmann::json rest = withoutLists(r);
+  std::string o;
+  o.reserve(r.lines.size() * 700 + r.items.size() * 500 + 4096);
+  {
+    Obj top(o);
+    for (const auto& [key, value] : rest.items()) {
+      std::string& out = top.key(key);
+      if (key == "lines") putList(out, r.lines, putLine);
+      else if (key == "items") putList(out, r.items, putItem);
+      else out += readers::dumpJson(value);
+    }
+  }
+  return o;
 }
 
 AnalysisOptions analysisOptionsFromJson(const nlohmann::json& j) {

@@ -40,7 +40,7 @@ std::string analyzeScope(int scopeHandle, const std::string& optionsJson, const 
     engine::AnalysisOptions options =
         engine::analysisOptionsFromJson(parsed(optionsJson, "The analysis options"));
     if (options.today.empty()) throw std::invalid_argument("The analysis needs today's date.");
-    return readers::dumpJson(json(residentStore().analyzeScope(scopeHandle, options, handles(ackHandles))));
+    return engine::analysisResultJson(residentStore().analyzeScope(scopeHandle, options, handles(ackHandles)));
   });
 }
 

@@ -109,8 +109,7 @@ int analyzeCommand(const std::vector<std::string>& args) {
   for (const auto& f : loaded.remits) remits.push_back(&f);
   std::vector<const readers::SubmissionFile*> subs;
   for (const auto& f : loaded.submissions) subs.push_back(&f);
-  nlohmann::json result = engine::analyzeRemits(remits, subs, options);
-  std::cout << readers::dumpJson(result) << "\n";
+  std::cout << engine::analysisResultJson(engine::analyzeRemits(remits, subs, options)) << "\n";
   return 0;
 }
 

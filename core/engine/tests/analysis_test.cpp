@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/engine/tests/engine_fixtures.hpp"
+#include "core/readers/json.hpp"
 
 namespace quorvial::engine {
 namespace {
@@ -519,6 +522,15 @@ TEST(Totals, DebitPaymentsLowerDeposits) {
   EXPECT_EQ(r.payers[0].deposits, 5000);
   EXPECT_EQ(r.summary.deposits, 5000);
   EXPECT_EQ(r.summary.billed, 30000);
+}
+
+TEST(ResultText, EscapesAndAbsentFieldsAsTheTree) {
+  auto c = claim("P\"1\\", {line("99213", 10000, 0, {adj("CO", "50", 10000)})});
+  c.serviceLines[0].adjustments[0].quantity = "2";
+  c.serviceLines[0].remarks = {"N\u00e9\x01"};
+  auto r = analyse({remitFile("r1", {payment("CAF\xC3\x89 \xFF PLAN", {c}, "2026-01-10")})}, {}, optionsFor());
+  ASSERT_FALSE(r.items.empty());
+  EXPECT_EQ(analysisResultJson(r), readers::dumpJson(nlohmann::json(r)));
 }
 
 TEST(NextStepAdvice, Table) {

@@ -7,6 +7,7 @@
 
 #include "core/demo/demo.hpp"
 #include "core/engine/analysis.hpp"
+#include "core/readers/json.hpp"
 
 namespace quorvial::engine {
 namespace {
@@ -110,6 +111,12 @@ TEST(DemoAnalysis, TheOneSystemicPattern) {
   EXPECT_EQ(p.dimension, "rendering_npi");
   EXPECT_EQ(p.count, 2);
   EXPECT_EQ(p.filterQuery, "Billed");
+}
+
+// The direct writer of the result must give the tree's text exactly.
+TEST(DemoAnalysis, ResultTextIsTheTreeText) {
+  const AnalysisResult& r = demoRun().result;
+  EXPECT_EQ(analysisResultJson(r), readers::dumpJson(nlohmann::json(r)));
 }
 
 }  // namespace
