@@ -242,6 +242,13 @@ void matchClaims(Run& run) {
 
 // Step 5: one analysed line per remitted line (or per claim without lines).
 void buildLines(Run& run) {
+  // Sized once: growing lists of a practice's lines moves each line many times.
+  std::size_t count = 0;
+  for (const readers::Payment* payment : run.payments)
+    for (const readers::RemitClaim& claim : payment->claims)
+      count += std::max<std::size_t>(1, claim.serviceLines.size());
+  run.result.lines.reserve(count);
+  run.sources.reserve(count);
   for (const readers::Payment* payment : run.payments) {
     std::string payer = payerDisplay(*payment);
     for (const readers::RemitClaim& claim : payment->claims) {

@@ -2,6 +2,7 @@
 // payer rows and the summary; and the next-step advice of one item.
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/codes/carc.hpp"
 #include "core/engine/analysis_run.hpp"
@@ -154,10 +155,10 @@ void findPatterns(Run& run) {
     p.dimension = dimension;
     p.dimensionValue = value;
     p.count = static_cast<int>(members.size());
+    std::unordered_set<std::string_view> seenClaims;
     for (const PatternEntry* e : members) {
       p.totalImpact += e->impact;
-      if (std::find(p.claimIds.begin(), p.claimIds.end(), e->claimId) == p.claimIds.end())
-        p.claimIds.push_back(e->claimId);
+      if (seenClaims.insert(e->claimId).second) p.claimIds.push_back(e->claimId);
     }
     p.filterQuery = p.code == "DOWNCODE" ? (dimension == "cpt" ? value : "Billed")
                     : p.code == "CO-45-ZERO" ? "CO-45"
