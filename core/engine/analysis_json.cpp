@@ -1,3 +1,6 @@
+#include <map>
+#include <string_view>
+
 #include <nlohmann/json.hpp>
 
 #include "core/engine/analysis.hpp"
@@ -109,8 +112,6 @@ namespace {
 
 // Every part but the lines and the items, which are left null.
 nlohmann::json withoutLists(const AnalysisResult& r) {
-  nlohmann::json matches = nlohmann::json::object();
-  for (const auto& [id, m] : r.claimMatches) matches[id] = m;
   return nlohmann::json{{"lines", nullptr},
                             {"baselines", r.baselines},
                             {"items", nullptr},
@@ -119,7 +120,7 @@ nlohmann::json withoutLists(const AnalysisResult& r) {
                             {"promptPayCandidates", r.promptPayCandidates},
                             {"matchedSubmissions", r.matchedSubmissions},
                             {"unmatchedRemitClaims", r.unmatchedRemitClaims},
-                            {"claimMatches", matches},
+                            {"claimMatches", nullptr},
                             {"matchSummary", r.matchSummary},
                             {"summary", r.summary}};
 }
@@ -130,6 +131,9 @@ void to_json(nlohmann::json& j, const AnalysisResult& r) {
   j = withoutLists(r);
   j["lines"] = r.lines;
   j["items"] = r.items;
+  nlohmann::json matches = nlohmann::json::object();
+  for (const auto& [id, m] : r.claimMatches) matches[id] = m;
+  j["claimMatches"] = std::move(matches);
 }
 
 namespace {
@@ -214,6 +218,24 @@ void putItem(std::string& o, const WorkItem& item) {
   putDouble(j.key("urgency"), item.urgency);
 }
 
+// By claim id in byte order, a repeated id keeping its last match, as the
+// tree's object does.
+void putMatches(std::string& o, const std::vector<std::pair<std::string, ClaimMatch>>& matches) {
+  std::map<std::string_view, const ClaimMatch*> byId;
+  for (const auto& [id, m] : matches) byId[id] = &m;
+  o += '{';
+  for (auto it = byId.begin(); it != byId.end(); ++it) {
+    if (it != byId.begin()) o += ',';
+    putText(o, it->first);  // ids can hold anything the file did
+    o += ':';
+    Obj match(o);
+    if (it->second->note) match.text("note", *it->second->note);
+    match.text("status", it->second->status);
+    putTexts(match.key("submittedIds"), it->second->submittedIds);
+  }
+  o += '}';
+}
+
 }  // namespace
 
 std::string analysisResultJson(const AnalysisResult& r) {
@@ -227,6 +249,7 @@ std::string analysisResultJson(const AnalysisResult& r) {
       std::string& out = top.key(key);
       if (key == "lines") putList(out, r.lines, putLine);
       else if (key == "items") putList(out, r.items, putItem);
+      else if (key == "claimMatches") putMatches(out, r.claimMatches);
       else out += readers::dumpJson(value);
     }
   }
