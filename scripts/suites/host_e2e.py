@@ -116,6 +116,7 @@ def save_export(session, work):
     check("second save dialog shown", shown)
     failed = wait_for(lambda: windows("^Save failed$"), 10)
     check("a failed write shows Save failed", bool(failed), repr(failed))
+    check("with the reason", on_screen("Could not save file: No such file or directory"))
     for window in failed or []:
         xdotool("windowactivate", "--sync", window)
         xdotool("key", "Return")
@@ -149,6 +150,16 @@ def watched_folder(session, work):
           got == [["watch", ["era-0001.835"]]], repr(got))
 
 
+def on_screen(*wanted):
+    """Whether the program's windows show every text, read through the
+    accessibility bus: works on a page no WebDriver controls and on GTK's
+    own dialogs (the system's Python has the AT-SPI bindings)."""
+    probe = os.path.join(os.path.dirname(os.path.abspath(__file__)), "screen_text.py")
+    done = subprocess.run(["/usr/bin/python3", "-W", "ignore", probe, *wanted], timeout=30,
+                          check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return done.returncode == 0
+
+
 def second_launch_relative(work):
     """A second start from another folder with a relative name hands it to
     the running instance, which opens no second window."""
@@ -162,6 +173,9 @@ def second_launch_relative(work):
     try:
         up = wait_for(lambda: windows("^Quorvial$"), 20)
         check("first instance shows its window", bool(up), repr(up))
+        shows = wait_for(lambda: on_screen("Core on the page"), 15, step=0.5)
+        check("first instance's page readable", shows is True)
+        check("nothing received before the second launch", not on_screen("remit.835"))
         second = subprocess.run([HOST, "remit.835"], env=env, cwd=elsewhere, timeout=20,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         check("relative second launch ends with status 0", second.returncode == 0,
@@ -170,6 +184,8 @@ def second_launch_relative(work):
         shown = windows("^Quorvial$")
         check("second launch opens no second window", len(shown) == 1, repr(shown))
         check("first instance keeps running", first.poll() is None)
+        got = wait_for(lambda: on_screen("Received files", "open:", "remit.835"), 10, step=0.5)
+        check("the relative file reaches the first instance's page as open", got is True)
     finally:
         first.terminate()
         try:
