@@ -2,8 +2,11 @@
 """End-to-end checks of the real host's file intake and export: files on
 the first command line reach the page, the page's export is written where
 the save dialog points (and a failed write is reported), and a file
-dropped into the watched folder arrives. The page lists what it received
-(data-testid "received-batch"), which is what is read back here."""
+dropped into the watched folder arrives; a second launch from another
+folder hands a relative name to the running instance. The page lists what
+it received (data-testid "received-batch"), which is what is read back
+here, through WebDriver or, for an instance started without it, through
+the accessibility bus."""
 import os
 import shutil
 import subprocess
@@ -46,8 +49,12 @@ def ipc(session, command, body, headers):
 
 
 def xdotool(*args, timeout=20):
-    return subprocess.run(["xdotool", *args], timeout=timeout, check=False,
-                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+    """xdotool's output; nothing when it fails or waits in vain (--sync)."""
+    try:
+        return subprocess.run(["xdotool", *args], timeout=timeout, check=False,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+    except subprocess.TimeoutExpired:
+        return ""
 
 
 def windows(name):
