@@ -2,8 +2,10 @@
 // in a worker.
 import { useEffect, useState } from 'react';
 
+import { platform } from '../bridge';
 import { formatCents, parseCents, splitSegments } from '../core';
 import { startCoreWorker } from '../core/workerClient';
+import { ReceivedFiles } from './ReceivedFiles';
 
 const sample = 'ST*835*0001~BPR*I*1234.56*C~SE*3*0001~';
 
@@ -33,6 +35,10 @@ export function CoreStatus({ initialDemo }: { initialDemo: boolean }) {
     }
   });
   const [worker, setWorker] = useState<Status>({ state: 'waiting' });
+  const [demo, setDemo] = useState(initialDemo);
+
+  // The menu's "Load Sample Data" arrives here until the workbench loads it.
+  useEffect(() => platform.onLoadDemo?.(() => setDemo(true)), []);
 
   useEffect(() => {
     const core = startCoreWorker();
@@ -52,7 +58,12 @@ export function CoreStatus({ initialDemo }: { initialDemo: boolean }) {
       <h1 className="text-lg font-semibold">Quorvial</h1>
       <StatusLine id="core-page" label="Core on the page" status={page} />
       <StatusLine id="core-worker" label="Core in a worker" status={worker} />
-      {initialDemo && <p className="text-sm text-muted">Sample data requested.</p>}
+      {demo && (
+        <p data-testid="demo-requested" className="text-sm text-muted">
+          Sample data requested.
+        </p>
+      )}
+      <ReceivedFiles subscribe={platform.onIncomingFiles} />
     </main>
   );
 }

@@ -45,7 +45,8 @@ def check(name, ok, detail=""):
 class Session:
     """One WebDriver session on a fresh host started with --automation."""
 
-    def __init__(self, env):
+    def __init__(self, env, args=()):
+        self.args = ["--automation", *args]
         port = free_port()
         self.base = f"http://127.0.0.1:{port}"
         self.driver = subprocess.Popen([DRIVER, f"--port={port}"], env=env,
@@ -60,7 +61,7 @@ class Session:
             except Exception:
                 time.sleep(0.1)
         caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
-            "binary": HOST, "args": ["--automation"]}}}}
+            "binary": HOST, "args": self.args}}}}
         self.id = call("POST", self.base + "/session", caps, timeout=90)["sessionId"]
         self.url = f"{self.base}/session/{self.id}"
         return self
@@ -80,8 +81,8 @@ class Session:
     def run(self, script, *args):
         return call("POST", self.url + "/execute/sync", {"script": script, "args": list(args)})
 
-    def run_async(self, script):
-        return call("POST", self.url + "/execute/async", {"script": script, "args": []})
+    def run_async(self, script, *args):
+        return call("POST", self.url + "/execute/async", {"script": script, "args": list(args)})
 
     def get(self, what):
         return call("GET", self.url + what)

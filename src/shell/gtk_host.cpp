@@ -350,6 +350,10 @@ struct Host::Impl {
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
     webkit_uri_scheme_response_set_content_type(response, type.c_str());
     SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    // Once a response has its own header set, WebKit shows the page only
+    // those headers: the type must be among them too, or fetch() sees none
+    // and the page cannot tell a JSON answer from bytes.
+    soup_message_headers_append(h, "Content-Type", type.c_str());
     soup_message_headers_append(h, "Cache-Control", "no-store");
     for (const auto& [name, value] : headers) {
       soup_message_headers_append(h, name.c_str(), value.c_str());

@@ -87,6 +87,18 @@ try {
   });
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
   await page.addInitScript(() => {
+    // The host's commands exist only in the desktop program: here a host
+    // with an empty queue answers them, so the page's startup drain of the
+    // incoming files goes as it would with nothing to deliver.
+    const realFetch = window.fetch.bind(window);
+    window.fetch = (input, init) => {
+      const url = typeof input === 'string' ? input : input instanceof URL ? input.href : input.url;
+      if (url.startsWith('quorvial://localhost/ipc/')) {
+        const body = url.endsWith('/take_incoming') ? '[]' : 'null';
+        return Promise.resolve(new Response(body, { headers: { 'content-type': 'application/json' } }));
+      }
+      return realFetch(input, init);
+    };
     document.addEventListener('securitypolicyviolation', (event) => {
       console.error(`policy violation: ${event.violatedDirective} ${event.blockedURI}`);
     });

@@ -1,0 +1,219 @@
+#!/usr/bin/env python3
+"""End-to-end checks of the real host's file intake and export: files on
+the first command line reach the page, the page's export is written where
+the save dialog points (and a failed write is reported), and a file
+dropped into the watched folder arrives; a second launch from another
+folder hands a relative name to the running instance. The page lists what
+it received (data-testid "received-batch"), which is what is read back
+here, through WebDriver or, for an instance started without it, through
+the accessibility bus."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from host_smoke import HOST, Session, check, failures, wait_loaded
+
+EDI = b"ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       ~ST*835*0001~SE*2*0001~"
+
+
+def received(session):
+    return session.run("""
+      return [...document.querySelectorAll('[data-testid="received-batch"]')].map(b =>
+        [b.dataset.source, [...b.querySelectorAll('[data-testid="received-file"]')]
+          .map(f => f.textContent)]);""")
+
+
+def wait_for(probe, seconds, step=0.3):
+    """Polls `probe` until it answers something true or time runs out."""
+    value = None
+    end = time.time() + seconds
+    while time.time() < end:
+        value = probe()
+        if value:
+            return value
+        time.sleep(step)
+    return value
+
+
+def ipc(session, command, body, headers):
+    """One host command from inside the page, as the page's shell sends it."""
+    return session.run_async("""
+      const [command, body, headers, done] = arguments;
+      fetch('quorvial://localhost/ipc/' + encodeURIComponent(command),
+            {method: 'POST', headers, body: typeof body === 'string' ? body : new Uint8Array(body)})
+        .then(r => r.text().then(t => done([r.status, t])), e => done(String(e)));
+    """, command, body, headers)
+
+
+def xdotool(*args, timeout=20):
+    """xdotool's output; nothing when it fails or waits in vain (--sync)."""
+    try:
+        return subprocess.run(["xdotool", *args], timeout=timeout, check=False,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+    except subprocess.TimeoutExpired:
+        return ""
+
+
+def windows(name):
+    return xdotool("search", "--onlyvisible", "--name", name).split()
+
+
+def answer_save_dialog(path):
+    """Types a full path into the GTK save dialog and accepts it."""
+    found = xdotool("search", "--sync", "--onlyvisible", "--name", "^Save$", timeout=20).split()
+    if not found:
+        return False
+    dialog = found[0]
+    xdotool("windowactivate", "--sync", dialog)
+    xdotool("windowfocus", "--sync", dialog)
+    # The name field has the focus, its proposed name selected.
+    xdotool("key", "--clearmodifiers", "ctrl+a")
+    xdotool("type", "--delay", "15", path)
+    time.sleep(0.3)
+    xdotool("key", "Return")
+    return True
+
+
+def open_on_command_line(work):
+    first = os.path.join(work, "first.835")
+    second = os.path.join(work, "second.csv")
+    for path, data in ((first, EDI), (second, b"claim,amount\nA1,10.00\n")):
+        with open(path, "wb") as f:
+            f.write(data)
+    with Session(dict(os.environ), [first, second]) as session:
+        wait_loaded(session)
+        got = wait_for(lambda: received(session), 20)
+        check("command-line files reach the page as one open batch",
+              got == [["open", ["first.835", "second.csv"]]], repr(got))
+
+        # The Load Sample Data accelerator reaches the page's subscriber.
+        xdotool("search", "--sync", "--onlyvisible", "--name", "^Quorvial$",
+                "windowfocus", "--sync", "key", "--clearmodifiers", "ctrl+shift+d")
+        demo = wait_for(lambda: session.run(
+            "return !!document.querySelector('[data-testid=demo-requested]')"), 5)
+        check("Load Sample Data reaches the page", demo is True, repr(demo))
+
+        save_export(session, work)
+        watched_folder(session, work)
+
+
+def save_export(session, work):
+    target_dir = os.path.join(work, "exports")
+    os.makedirs(target_dir)
+    target = os.path.join(target_dir, "chosen.csv")
+    payload = list(b"a,b\n1,2\n")
+    answer = ipc(session, "save_export", payload,
+                 {"content-type": "application/octet-stream", "x-file-name": "recovery.csv"})
+    check("save_export answers null before the dialog is answered", answer == [200, "null"],
+          repr(answer))
+    shown = answer_save_dialog(target)
+    check("save dialog shown", shown)
+    written = wait_for(lambda: os.path.exists(target) and open(target, "rb").read(), 10)
+    check("export written where the dialog points", written == bytes(payload), repr(written))
+
+    # A place that cannot take the file: the write fails and says so, and
+    # the page had its answer already.
+    answer = ipc(session, "save_export", payload,
+                 {"content-type": "application/octet-stream", "x-file-name": "recovery.csv"})
+    check("failing save also answers null at once", answer == [200, "null"], repr(answer))
+    shown = answer_save_dialog("/proc/quorvial-e2e.csv")
+    check("second save dialog shown", shown)
+    failed = wait_for(lambda: windows("^Save failed$"), 10)
+    check("a failed write shows Save failed", bool(failed), repr(failed))
+    check("with the reason", on_screen("Could not save file: No such file or directory"))
+    for window in failed or []:
+        xdotool("windowactivate", "--sync", window)
+        xdotool("key", "Return")
+    gone = wait_for(lambda: not windows("^Save failed$"), 5)
+    check("Save failed closes with its button", gone is True)
+    alive = session.run("return document.readyState")
+    check("page still answers after the failed save", alive == "complete", repr(alive))
+
+
+def watched_folder(session, work):
+    folder = os.path.join(work, "inbox")
+    os.makedirs(folder)
+    answer = ipc(session, "watch_set", '{"path": "%s"}' % folder,
+                 {"content-type": "application/json"})
+    check("watch_set answers the canonical folder", answer == [200, '"%s"' % folder], repr(answer))
+    settings = os.path.join(os.environ["XDG_CONFIG_HOME"], "com.quorvial.desktop",
+                            "watch-folder.txt")
+    try:
+        with open(settings) as f:
+            stored = f.read().strip()
+    except OSError as e:
+        stored = str(e)
+    check("watched folder remembered", stored == folder, repr(stored))
+
+    source = os.path.join(work, "era-0001.835")
+    with open(source, "wb") as f:
+        f.write(EDI)
+    shutil.copy(source, os.path.join(folder, "era-0001.835"))
+    got = wait_for(lambda: [b for b in received(session) if b[0] == "watch"], 15, step=0.5)
+    check("a file copied into the watched folder arrives as watch",
+          got == [["watch", ["era-0001.835"]]], repr(got))
+
+
+def on_screen(*wanted):
+    """Whether the program's windows show every text, read through the
+    accessibility bus: works on a page no WebDriver controls and on GTK's
+    own dialogs (the system's Python has the AT-SPI bindings)."""
+    probe = os.path.join(os.path.dirname(os.path.abspath(__file__)), "screen_text.py")
+    done = subprocess.run(["/usr/bin/python3", "-W", "ignore", probe, *wanted], timeout=30,
+                          check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return done.returncode == 0
+
+
+def second_launch_relative(work):
+    """A second start from another folder with a relative name hands it to
+    the running instance, which opens no second window."""
+    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(os.environ["XDG_CONFIG_HOME"], "single"))
+    elsewhere = os.path.join(work, "elsewhere")
+    os.makedirs(elsewhere)
+    with open(os.path.join(elsewhere, "remit.835"), "wb") as f:
+        f.write(EDI)
+    first = subprocess.Popen([HOST], env=env, cwd=work,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        up = wait_for(lambda: windows("^Quorvial$"), 20)
+        check("first instance shows its window", bool(up), repr(up))
+        shows = wait_for(lambda: on_screen("Core on the page"), 15, step=0.5)
+        check("first instance's page readable", shows is True)
+        check("nothing received before the second launch", not on_screen("remit.835"))
+        second = subprocess.run([HOST, "remit.835"], env=env, cwd=elsewhere, timeout=20,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        check("relative second launch ends with status 0", second.returncode == 0,
+              f"status {second.returncode}")
+        time.sleep(1.0)
+        shown = windows("^Quorvial$")
+        check("second launch opens no second window", len(shown) == 1, repr(shown))
+        check("first instance keeps running", first.poll() is None)
+        got = wait_for(lambda: on_screen("Received files", "open:", "remit.835"), 10, step=0.5)
+        check("the relative file reaches the first instance's page as open", got is True)
+    finally:
+        first.terminate()
+        try:
+            first.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            first.kill()
+            first.wait(timeout=10)
+
+
+def main():
+    if not shutil.which("xdotool"):
+        print("host-e2e: skipped (no xdotool)")
+        return 0
+    work = os.path.realpath(tempfile.mkdtemp(prefix="quorvial-e2e-"))
+    try:
+        open_on_command_line(work)
+        second_launch_relative(work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
