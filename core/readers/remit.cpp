@@ -145,6 +145,7 @@ class TransactionReader {
     for (const Segment& s : segments_) claims += s.id == "CLP";
     payment_.claims.reserve(claims);
     for (const Segment& s : segments_) {
+      ++at_;
       Kind kind = kindOf(s.id);
       extendExtents(s, kind);
       handle(s, kind);
@@ -354,6 +355,15 @@ class TransactionReader {
     claim.frequency = text(s, 9);
     claim.drg = text(s, 11);
     claim.segmentStart = claim.segmentEnd = s.index;
+    // Service lines are large records too: size the list once for the
+    // lines up to the claim's end.
+    std::size_t lines = 0;
+    for (std::size_t i = at_; i < segments_.size(); ++i) {
+      Kind next = kindOf(segments_[i].id);
+      if (next == Kind::clp || next == Kind::lx || next == Kind::plb || next == Kind::se) break;
+      lines += next == Kind::svc;
+    }
+    claim.serviceLines.reserve(lines);
     claim_ = std::move(claim);
   }
 
@@ -474,6 +484,7 @@ class TransactionReader {
   }
 
   std::span<const Segment> segments_;
+  std::size_t at_ = 0;  // one past the segment being handled
   Payment payment_;
   CompositeSplitter split_;
   State state_ = State::header;
