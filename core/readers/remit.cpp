@@ -612,7 +612,9 @@ Payment parse835Transaction(std::span<const Segment> segments, const Delimiters&
 }
 
 RemitFile parse835(std::string_view input, std::string_view name, const Parse835Options& options) {
-  SplitResult split = splitSegments(input);
+  // Nothing here reads a segment's raw text; not building it keeps the time
+  // and peak memory of a large file lower.
+  SplitResult split = splitSegments(input, false);
   RemitFile file;
   file.id = options.fileId;
   file.name = std::string(name);
@@ -622,10 +624,6 @@ RemitFile parse835(std::string_view input, std::string_view name, const Parse835
     file.issues.push_back(
         makeIssue("warning", "NO_ISA",
                   "File has no ISA envelope; delimiters were inferred from the ST segment."));
-
-  // Nothing here reads a segment's raw text; letting it go before the
-  // records are built keeps the peak memory of a large file lower.
-  for (Segment& s : split.segments) std::string().swap(s.raw);
 
   const std::vector<Segment>& segments = split.segments;
   const std::size_t count = segments.size();
