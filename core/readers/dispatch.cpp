@@ -19,14 +19,20 @@ nlohmann::json errorEntry(std::string_view name, std::string_view message) {
 
 std::string readFile(std::string_view name, std::string_view bytes, std::int64_t& counter) {
   try {
-    const std::string text = decodeText(bytes);
+    std::string text = decodeText(bytes);
     const std::string_view type = sniffFileType(text);
     if (type == "835") {
       const std::string id = "r" + std::to_string(++counter);
       // Written straight to text: a large remittance's records as a JSON
       // tree would take several times the file in memory.
       const RemitFile file = parse835(text, name, {id, static_cast<std::int64_t>(bytes.size())});
-      return "{\"type\":\"835\",\"file\":" + remitFileJson(file) + "}";
+      // The records hold their own copies; the decoded text is not needed
+      // while their JSON is written.
+      std::string().swap(text);
+      std::string entry = "{\"type\":\"835\",\"file\":";
+      appendRemitFileJson(entry, file);
+      entry += '}';
+      return entry;
     }
     if (type == "837") {
       const std::string id = "s" + std::to_string(++counter);

@@ -145,6 +145,7 @@ class TransactionReader {
     for (const Segment& s : segments_) claims += s.id == "CLP";
     payment_.claims.reserve(claims);
     for (const Segment& s : segments_) {
+      ++at_;
       Kind kind = kindOf(s.id);
       extendExtents(s, kind);
       handle(s, kind);
@@ -354,6 +355,15 @@ class TransactionReader {
     claim.frequency = text(s, 9);
     claim.drg = text(s, 11);
     claim.segmentStart = claim.segmentEnd = s.index;
+    // Service lines are large records too: size the list once for the
+    // lines up to the claim's end.
+    std::size_t lines = 0;
+    for (std::size_t i = at_; i < segments_.size(); ++i) {
+      Kind next = kindOf(segments_[i].id);
+      if (next == Kind::clp || next == Kind::lx || next == Kind::plb || next == Kind::se) break;
+      lines += next == Kind::svc;
+    }
+    claim.serviceLines.reserve(lines);
     claim_ = std::move(claim);
   }
 
@@ -474,6 +484,7 @@ class TransactionReader {
   }
 
   std::span<const Segment> segments_;
+  std::size_t at_ = 0;  // one past the segment being handled
   Payment payment_;
   CompositeSplitter split_;
   State state_ = State::header;
@@ -601,7 +612,9 @@ Payment parse835Transaction(std::span<const Segment> segments, const Delimiters&
 }
 
 RemitFile parse835(std::string_view input, std::string_view name, const Parse835Options& options) {
-  SplitResult split = splitSegments(input);
+  // Nothing here reads a segment's raw text; not building it keeps the time
+  // and peak memory of a large file lower.
+  SplitResult split = splitSegments(input, false);
   RemitFile file;
   file.id = options.fileId;
   file.name = std::string(name);
@@ -611,10 +624,6 @@ RemitFile parse835(std::string_view input, std::string_view name, const Parse835
     file.issues.push_back(
         makeIssue("warning", "NO_ISA",
                   "File has no ISA envelope; delimiters were inferred from the ST segment."));
-
-  // Nothing here reads a segment's raw text; letting it go before the
-  // records are built keeps the peak memory of a large file lower.
-  for (Segment& s : split.segments) std::string().swap(s.raw);
 
   const std::vector<Segment>& segments = split.segments;
   const std::size_t count = segments.size();

@@ -233,5 +233,7 @@ void to_json(nlohmann::json& j, const RemitFile& f);
 // to_json, which is read back from it): the fast way to hand a large file's
 // records to the page.
 std::string remitFileJson(const RemitFile& file);
+// The same text appended to `out`, so an envelope around it costs no copy.
+void appendRemitFileJson(std::string& out, const RemitFile& file);
 
 }  // namespace quorvial::readers

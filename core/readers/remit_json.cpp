@@ -280,12 +280,30 @@ void viaText(nlohmann::json& j, const T& value) {
 
 }  // namespace
 
+void appendRemitFileJson(std::string& o, const RemitFile& f) {
+  // Sized once up front: growing a string of hundreds of megabytes by
+  // doubling copies it over and over and touches twice the memory. The
+  // segment list is sized from its elements, the records from their counts
+  // (a little generously; unused capacity is never touched).
+  std::size_t size = 4096;
+  for (const auto& segment : f.segments) {
+    size += 2 + segment.size() * 3;
+    for (const std::string& element : segment) size += element.size();
+  }
+  for (const Payment& p : f.payments) {
+    size += 2048 + p.issues.size() * 320 + p.plbs.size() * 256;
+    for (const RemitClaim& c : p.claims) {
+      size += 620 + c.adjustments.size() * 80;
+      for (const ServiceLine& l : c.serviceLines) size += 460 + l.adjustments.size() * 80;
+    }
+  }
+  o.reserve(o.size() + size);
+  putFile(o, f);
+}
+
 std::string remitFileJson(const RemitFile& f) {
   std::string o;
-  std::size_t elements = 0;
-  for (const auto& segment : f.segments) elements += segment.size();
-  o.reserve(elements * 8 + f.segments.size() * 4 + 4096);
-  putFile(o, f);
+  appendRemitFileJson(o, f);
   return o;
 }
 

@@ -164,7 +164,8 @@ std::size_t occurrences(std::string_view text, std::string_view needle) {
   return n;
 }
 
-void keepPiece(std::string_view piece, const std::string& element, std::vector<Segment>& out) {
+void keepPiece(std::string_view piece, const std::string& element, bool keepRaw,
+               std::vector<Segment>& out) {
   piece = text::trimStart(piece);
   while (!piece.empty() && (piece.back() == '\r' || piece.back() == '\n')) piece.remove_suffix(1);
   if (piece.empty()) return;
@@ -189,7 +190,7 @@ void keepPiece(std::string_view piece, const std::string& element, std::vector<S
 
   Segment segment;
   segment.index = static_cast<int>(out.size());
-  segment.raw = std::string(piece);
+  if (keepRaw) segment.raw = std::string(piece);
   segment.elements.reserve(occurrences(piece, element) + 1);
   segment.elements.push_back(id);
   segment.id = std::move(id);
@@ -260,7 +261,7 @@ DetectedDelimiters detectDelimiters(std::string_view input) {
   return result;
 }
 
-SplitResult splitSegments(std::string_view input) {
+SplitResult splitSegments(std::string_view input, bool keepRaw) {
   std::string_view text = withoutBom(input);
   if (!passesHeaderTest(text)) throw X12FatalError(kNotX12Message);
   DetectedDelimiters detected = detectDelimiters(text);
@@ -275,7 +276,7 @@ SplitResult splitSegments(std::string_view input) {
   while (start <= text.size()) {
     std::size_t hit = text.find(terminator, start);
     std::size_t end = hit == std::string_view::npos ? text.size() : hit;
-    keepPiece(text.substr(start, end - start), element, result.segments);
+    keepPiece(text.substr(start, end - start), element, keepRaw, result.segments);
     if (hit == std::string_view::npos) break;
     start = hit + terminator.size();
   }

@@ -65,7 +65,9 @@ inline constexpr const char* kNotX12Message =
 inline constexpr const char* kNoTransactionMessage = "No ST transaction set found in file.";
 
 DetectedDelimiters detectDelimiters(std::string_view text);
-SplitResult splitSegments(std::string_view text);
+// `keepRaw` false leaves every Segment's raw empty, for readers that never
+// look at it (a large file's raw texts are another copy of it).
+SplitResult splitSegments(std::string_view text, bool keepRaw = true);
 
 // The element at `position`, trimmed; empty when absent.
 std::string elementAt(const Segment* segment, std::size_t position);

@@ -23,7 +23,12 @@ val readFileEntry(const std::string& name, const val& bytes, double counter) {
       entry = readers::readFile(name, data, next);
     }
     val result = val::object();
-    result.set("entryJson", val(entry));
+    // Decoded straight from the core's memory: handing the std::string to
+    // embind would first copy the whole text (hundreds of megabytes for a
+    // large remittance) inside the module's memory.
+    val view(emscripten::typed_memory_view(entry.size(),
+                                           reinterpret_cast<const unsigned char*>(entry.data())));
+    result.set("entryJson", val::global("TextDecoder").new_().call<val>("decode", view));
     result.set("counter", val(static_cast<double>(next)));
     return result;
   });
