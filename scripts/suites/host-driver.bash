@@ -19,4 +19,4 @@ export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" XDG_CACHE
 # The whole run is bounded, so a wedged browser can never hang the suite.
 timeout --kill-after=10 180 \
   xvfb-run -a -s "-screen 0 1600x1000x24" \
-  dbus-run-session -- python3 "$ROOT/scripts/suites/$1" "$HOST"
+  dbus-run-session -- python3 "$ROOT/tests/e2e/$1" "$HOST"
