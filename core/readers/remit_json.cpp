@@ -8,111 +8,14 @@
 #include <nlohmann/json.hpp>
 
 #include "core/readers/json.hpp"
+#include "core/readers/json_writer.hpp"
 #include "core/readers/remit.hpp"
 
 namespace quorvial::readers {
 namespace {
 
-void putText(std::string& o, std::string_view s) {
-  bool plain = true;
-  for (char c : s) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u >= 0x7F || c == '"' || c == '\\') {
-      plain = false;
-      break;
-    }
-  }
-  if (plain) {
-    o += '"';
-    o += s;
-    o += '"';
-  } else {
-    // Escapes and the replacement of invalid UTF-8 exactly as dumpJson does.
-    o += dumpJson(nlohmann::json(std::string(s)));
-  }
-}
-
-void putInt(std::string& o, std::int64_t v) {
-  o += std::to_string(v);
-}
-void putBool(std::string& o, bool v) {
-  o += v ? "true" : "false";
-}
-
-// Writes the braces and the commas between fields.
-class Obj {
- public:
-  explicit Obj(std::string& o) : o_(o) { o_ += '{'; }
-  ~Obj() { o_ += '}'; }
-  Obj(const Obj&) = delete;
-  Obj& operator=(const Obj&) = delete;
-
-  std::string& key(std::string_view name) {
-    if (!first_) o_ += ',';
-    first_ = false;
-    o_ += '"';
-    o_ += name;
-    o_ += "\":";
-    return o_;
-  }
-  void text(std::string_view name, std::string_view v) { putText(key(name), v); }
-  void integer(std::string_view name, std::int64_t v) { putInt(key(name), v); }
-  void boolean(std::string_view name, bool v) { putBool(key(name), v); }
-
- private:
-  std::string& o_;
-  bool first_ = true;
-};
-
-template <typename T, typename Put>
-void putList(std::string& o, const std::vector<T>& items, Put put) {
-  o += '[';
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) o += ',';
-    put(o, items[i]);
-  }
-  o += ']';
-}
-
-void putTexts(std::string& o, const std::vector<std::string>& items) {
-  putList(o, items, [](std::string& out, const std::string& s) { putText(out, s); });
-}
-
-void putIssue(std::string& o, const Issue& i) {
-  Obj j(o);
-  j.text("severity", i.severity);
-  j.text("code", i.code);
-  j.text("message", i.message);
-  if (i.segmentIndex) j.integer("segmentIndex", *i.segmentIndex);
-  if (i.hint) j.text("hint", *i.hint);
-}
-
-void putIssues(std::string& o, const std::vector<Issue>& issues) {
-  putList(o, issues, putIssue);
-}
-
-void putName(std::string& o, const PersonName& n) {
-  Obj j(o);
-  j.text("last", n.last);
-  j.text("first", n.first);
-  j.text("middle", n.middle);
-  j.text("idQualifier", n.idQualifier);
-  j.text("id", n.id);
-}
-
-void putOptionalName(std::string& o, const std::optional<PersonName>& n) {
-  if (n)
-    putName(o, *n);
-  else
-    o += "null";
-}
-
-void putOptionalCents(std::string& o, const std::optional<Cents>& c) {
-  if (c)
-    putInt(o, *c);
-  else
-    o += "null";
-}
+// The shared writing helpers (putText, Obj, putList, putIssues, putName, …).
+using namespace jsonout;
 
 void putAdjustment(std::string& o, const Adjustment& a) {
   Obj j(o);
@@ -269,13 +172,6 @@ void putFile(std::string& o, const RemitFile& f) {
     d.text("repetition", *f.delimiters.repetition);
   else
     d.key("repetition") += "null";
-}
-
-template <typename T, void (*Put)(std::string&, const T&)>
-void viaText(nlohmann::json& j, const T& value) {
-  std::string text;
-  Put(text, value);
-  j = nlohmann::json::parse(text);
 }
 
 }  // namespace
