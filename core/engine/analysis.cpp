@@ -1,6 +1,7 @@
 #include "core/engine/analysis.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 #include <unordered_set>
 
 #include "core/codes/carc.hpp"
@@ -111,7 +112,7 @@ std::optional<ExpectedAllowed> Run::resolveExpectedAllowed(
     const std::string& payer, const std::string& filingIndicator, const std::string& procedure,
     const std::vector<std::string>& modifiers, Cents charge, const std::string& serviceDate) const {
   if (auto price = lookupExpectedAllowed(payer, filingIndicator, procedure, modifiers,
-                                         options.feeSchedule, options.mpfs, serviceDate))
+                                         options->feeSchedule, options->mpfs, serviceDate))
     return ExpectedAllowed{price->allowedCents, price->source, price->label};
   auto found = baselines.find(baselineKey(payer, procedure, modifiers));
   if (found == baselines.end()) found = baselines.find(baselineKey(payer, procedure, {}));
@@ -332,7 +333,7 @@ void learnBaselines(Run& run) {
   }
   for (const std::string& k : run.sampleOrder) {
     std::vector<Cents> values = run.samples[k];
-    if (static_cast<long long>(values.size()) < run.options.minSamples) continue;
+    if (static_cast<long long>(values.size()) < run.options->minSamples) continue;
     Baseline b;
     b.key = k;
     std::size_t bar1 = k.find('|');
@@ -380,7 +381,7 @@ WorkItem& addLineItem(Run& run, std::size_t lineIndex, const std::string& type, 
                       const std::optional<std::string>& ruleLabel, const std::string& tier) {
   const AnalysedLine& line = run.result.lines[lineIndex];
   LineSource& source = run.sources[lineIndex];
-  const AnalysisOptions& o = run.options;
+  const AnalysisOptions& o = *run.options;
   const PayerRule& rule = pickPayerRule(line.payer, source.claim->filingIndicator, o.rules);
   const std::string& base = !source.payment->paymentDate.empty()  ? source.payment->paymentDate
                             : !source.payment->productionDate.empty() ? source.payment->productionDate
@@ -427,7 +428,7 @@ WorkItem& addLineItem(Run& run, std::size_t lineIndex, const std::string& type, 
 
 // Step 7: every line gets the class of the first rule that applies.
 void classifyLines(Run& run) {
-  const AnalysisOptions& o = run.options;
+  const AnalysisOptions& o = *run.options;
   for (std::size_t i = 0; i < run.result.lines.size(); ++i) {
     AnalysedLine& l = run.result.lines[i];
     const std::string& filing = run.sources[i].claim->filingIndicator;
@@ -551,7 +552,7 @@ void classifyLines(Run& run) {
 
 // Step 8: provider-level takebacks.
 void addProviderItems(Run& run) {
-  const AnalysisOptions& o = run.options;
+  const AnalysisOptions& o = *run.options;
   static const char* const kReasons[] = {"WO", "FB", "L6", "72", "J1", "CS", "50", "WU"};
   for (const readers::Payment* payment : run.payments) {
     const PayerRule& rule = pickPayerRule(payment->payer.name, "", o.rules);
@@ -623,7 +624,7 @@ std::string statusPhrase(const AckMatch& entry) {
 
 // Step 9: submitted claims that never got a remittance.
 void addUnpaidSubmissions(Run& run) {
-  const AnalysisOptions& o = run.options;
+  const AnalysisOptions& o = *run.options;
   AnalysisSummary& summary = run.result.summary;
   run.acks = matchAcknowledgements(run.submitted, o.acks);
   for (std::size_t i = 0; i < run.submitted.size(); ++i) {
@@ -782,17 +783,25 @@ AnalysisResult analyzeRemits(const std::vector<const readers::RemitFile*>& remit
   return analyzeInput(input, options);
 }
 
-AnalysisResult analyzeInput(const AnalysisInput& input, const AnalysisOptions& options) {
-  detail::Run run(options);
+namespace detail {
+namespace {
+
+// Steps that depend only on the input.
+void prepare(Run& run, const AnalysisInput& input) {
   run.payments = input.payments;
   run.submitted = input.submittedClaims;
-  detail::matchClaims(run);
-  detail::buildLines(run);
-  detail::learnBaselines(run);
-  detail::classifyLines(run);
-  detail::addProviderItems(run);
-  detail::addUnpaidSubmissions(run);
-  detail::addTimelyFilingProof(run);
+  matchClaims(run);
+  buildLines(run);
+}
+
+// Steps that depend on the options, on a prepared (or reset) run.
+void classifyAndScore(Run& run, const AnalysisInput& input, const AnalysisOptions& options) {
+  run.options = &options;
+  learnBaselines(run);
+  classifyLines(run);
+  addProviderItems(run);
+  addUnpaidSubmissions(run);
+  addTimelyFilingProof(run);
   // Line items were made in line order, then provider-level items, then
   // unpaid submissions; a stable sort keeps that order among equals.
   std::stable_sort(run.result.items.begin(), run.result.items.end(),
@@ -801,10 +810,71 @@ AnalysisResult analyzeInput(const AnalysisInput& input, const AnalysisOptions& o
                      return a.recoverable > b.recoverable;
                    });
   run.result.matchedSubmissions = static_cast<int>(std::count(run.matched.begin(), run.matched.end(), true));
-  detail::findPatterns(run);
-  detail::findPromptPay(run);
-  detail::buildTotals(run, input);
+  findPatterns(run);
+  findPromptPay(run);
+  buildTotals(run, input);
+  run.options = nullptr;
+}
+
+}  // namespace
+
+void Run::reset() {
+  for (AnalysedLine& line : result.lines) {
+    line.cls = "paid";
+    line.reason.clear();
+  }
+  for (LineSource& source : sources) source.itemRecoverable.reset();
+  result.baselines.clear();
+  result.items.clear();
+  result.payers.clear();
+  result.systemicPatterns.clear();
+  result.promptPayCandidates.clear();
+  result.matchedSubmissions = 0;
+  result.matchSummary.mpfsSkippedNon2026 = 0;
+  result.summary = AnalysisSummary{};
+  samples.clear();
+  sampleOrder.clear();
+  baselines.clear();
+  payerRatios.clear();
+  acks.clear();
+}
+
+}  // namespace detail
+
+AnalysisResult analyzeInput(const AnalysisInput& input, const AnalysisOptions& options) {
+  detail::Run run;
+  detail::prepare(run, input);
+  detail::classifyAndScore(run, input, options);
   return std::move(run.result);
+}
+
+AnalysisSession::AnalysisSession(AnalysisInput input) : input_(std::move(input)) {}
+AnalysisSession::AnalysisSession(AnalysisSession&&) noexcept = default;
+AnalysisSession& AnalysisSession::operator=(AnalysisSession&&) noexcept = default;
+AnalysisSession::~AnalysisSession() = default;
+
+const AnalysisResult& AnalysisSession::analyze(const AnalysisOptions& options) {
+  analysed_ = false;
+  try {
+    if (run_) {
+      run_->reset();
+    } else {
+      run_ = std::make_unique<detail::Run>();
+      detail::prepare(*run_, input_);
+    }
+    detail::classifyAndScore(*run_, input_, options);
+  } catch (...) {
+    // A run that stopped half way is not reused: the next one starts over.
+    run_.reset();
+    throw;
+  }
+  analysed_ = true;
+  return run_->result;
+}
+
+const AnalysisResult& AnalysisSession::result() const {
+  if (!analysed_) throw std::invalid_argument("No analysis has been run yet.");
+  return run_->result;
 }
 
 }  // namespace quorvial::engine

@@ -2,6 +2,7 @@
 // The reconciliation: remittances against submitted claims, contracts and
 // acknowledgements, giving classified lines and a scored recovery queue.
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -168,6 +169,33 @@ struct AnalysisInput {
   std::vector<const readers::SubmittedClaim*> submittedClaims;  // in file order
 };
 AnalysisResult analyzeInput(const AnalysisInput& input, const AnalysisOptions& options);
+
+namespace detail {
+struct Run;
+}
+
+// Analyses one fixed input again and again, as the settings change. Matching
+// the claims and building the lines depend only on the input, so they are
+// done by the first run and kept; each later run classifies the kept lines
+// under its own options, and gives what a fresh analysis would. The records
+// the input points to must outlive the session.
+class AnalysisSession {
+ public:
+  explicit AnalysisSession(AnalysisInput input);
+  AnalysisSession(AnalysisSession&&) noexcept;
+  AnalysisSession& operator=(AnalysisSession&&) noexcept;
+  ~AnalysisSession();
+
+  // The result stays valid until the next call.
+  const AnalysisResult& analyze(const AnalysisOptions& options);
+  // The last result; throws when there has been none (or it failed).
+  const AnalysisResult& result() const;
+
+ private:
+  AnalysisInput input_;
+  std::unique_ptr<detail::Run> run_;
+  bool analysed_ = false;
+};
 
 // The options as the page sends them: {today, ghostDays, minSamples,
 // lookbackDays, rules, feeSchedule, mpfs}; fields of the wrong type keep

@@ -1,6 +1,7 @@
 #pragma once
-// State of one analysis run, shared by the steps in analysis.cpp and
-// patterns.cpp. Nothing here outlives analyzeRemits.
+// State of an analysis, shared by the steps in analysis.cpp and patterns.cpp.
+// What matching and line building make depends only on the input and is kept
+// by an AnalysisSession between runs; the rest is cleared by `reset`.
 #include <unordered_map>
 #include <unordered_set>
 
@@ -25,7 +26,7 @@ struct ExpectedAllowed {
 };
 
 struct Run {
-  const AnalysisOptions& options;
+  const AnalysisOptions* options = nullptr;  // of the run under way
   AnalysisResult result;
   std::vector<LineSource> sources;  // beside result.lines
   std::vector<const readers::Payment*> payments;
@@ -39,7 +40,9 @@ struct Run {
   std::unordered_map<std::string, double> payerRatios;
   std::unordered_map<std::string, AckMatch> acks;
 
-  explicit Run(const AnalysisOptions& o) : options(o) {}
+  // Forgets everything the options decided, keeping the matched claims
+  // and the built lines (back to their unclassified state).
+  void reset();
 
   std::optional<ExpectedAllowed> resolveExpectedAllowed(const std::string& payer,
                                                         const std::string& filingIndicator,

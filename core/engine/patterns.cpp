@@ -247,7 +247,7 @@ void buildTotals(Run& run, const AnalysisInput& input) {
     s.patientResp += pr.patientResp;
     s.co45 += pr.co45;
   }
-  s.acksLoaded = static_cast<int>(run.options.acks.size());
+  s.acksLoaded = static_cast<int>(run.options->acks.size());
   for (const readers::RemitFile* f : input.remitFiles) s.issues += static_cast<int>(f->issues.size());
   for (const readers::SubmissionFile* f : input.submissionFiles) s.issues += static_cast<int>(f->issues.size());
   for (const Label& cls : lineClassLabels) {

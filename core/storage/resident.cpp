@@ -46,24 +46,34 @@ const readers::AckFile& ResidentStore::ack(int handle) const {
 const engine::AnalysisResult& ResidentStore::analyzeScope(int scopeHandle,
                                                           engine::AnalysisOptions options,
                                                           const std::vector<int>& ackHandles) {
-  const WorkspaceScope& s = scope(scopeHandle);
-  engine::AnalysisInput input;
-  for (const ScopedRemit& r : s.remits) {
-    input.remitFiles.push_back(r.file);
-    for (std::size_t p : r.payments) input.payments.push_back(&r.file->payments[p]);
-  }
-  for (const ScopedSubmission& sub : s.subs) {
-    input.submissionFiles.push_back(sub.file);
-    for (std::size_t c : sub.claims) input.submittedClaims.push_back(&sub.file->claims[c]);
-  }
+  auto found = scopes_.find(scopeHandle);
+  if (found == scopes_.end()) unknown("scope", scopeHandle);
   for (int handle : ackHandles) options.acks.push_back(ack(handle));
-  lastAnalysis_ = engine::analyzeInput(input, options);
-  return *lastAnalysis_;
+  if (!session_.analyses || session_.scopeHandle != scopeHandle) {
+    const Scope& made = found->second;
+    engine::AnalysisInput input;
+    for (const ScopedRemit& r : made.scope.remits) {
+      input.remitFiles.push_back(r.file);
+      for (std::size_t p : r.payments) input.payments.push_back(&r.file->payments[p]);
+    }
+    for (const ScopedSubmission& sub : made.scope.subs) {
+      input.submissionFiles.push_back(sub.file);
+      for (std::size_t c : sub.claims) input.submittedClaims.push_back(&sub.file->claims[c]);
+    }
+    // The old session (and the result it holds) goes before the new one is
+    // built, so two analyses never take memory at once.
+    session_ = Session{};
+    session_.scopeHandle = scopeHandle;
+    session_.remits = made.remits;
+    session_.subs = made.subs;
+    session_.analyses = std::make_unique<engine::AnalysisSession>(std::move(input));
+  }
+  return session_.analyses->analyze(options);
 }
 
 const engine::AnalysisResult& ResidentStore::lastAnalysis() const {
-  if (!lastAnalysis_) throw std::invalid_argument("No analysis has been run yet.");
-  return *lastAnalysis_;
+  if (!session_.analyses) throw std::invalid_argument("No analysis has been run yet.");
+  return session_.analyses->result();
 }
 
 const readers::RemitFile& ResidentStore::remit(int handle) const {

@@ -38,6 +38,8 @@ class ResidentStore {
 
   // Analyses a scope's payments and claims with these acknowledgement
   // files, and keeps the result for the writers until the next analysis.
+  // Analysing the same scope again (a settings change) reuses its matched
+  // claims and built lines.
   const engine::AnalysisResult& analyzeScope(int scopeHandle, engine::AnalysisOptions options,
                                              const std::vector<int>& ackHandles);
   // The last analysis; throws when there has been none.
@@ -57,7 +59,15 @@ class ResidentStore {
   std::map<int, std::shared_ptr<const readers::RemitFile>> remits_;
   std::map<int, std::shared_ptr<const readers::SubmissionFile>> subs_;
   std::map<int, std::shared_ptr<const readers::AckFile>> acks_;
-  std::optional<engine::AnalysisResult> lastAnalysis_;
+  // The analyses of one scope; it holds its files so that releasing the
+  // scope or forgetting a file cannot pull them from under it.
+  struct Session {
+    int scopeHandle = 0;
+    std::vector<std::shared_ptr<const readers::RemitFile>> remits;
+    std::vector<std::shared_ptr<const readers::SubmissionFile>> subs;
+    std::unique_ptr<engine::AnalysisSession> analyses;
+  };
+  Session session_;
   std::map<int, Scope> scopes_;
   int redactorHandle_ = 0;
   std::unique_ptr<Redactor> redactor_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "core/engine/analysis.hpp"
@@ -20,13 +21,25 @@ std::string fixture(const std::string& name) {
   return buffer.str();
 }
 
-TEST(MultiPayerAnalysis, SummaryPayersAndQueue) {
+// The two payers' remittances, the clinic's claims, and the settings with
+// the acknowledgement file.
+struct Fixtures {
   readers::RemitFile summit = readers::parse835(fixture("summit_era.835"), "summit_era.835", {"r1", 0});
   readers::RemitFile medicare = readers::parse835(fixture("medicare_era.835"), "medicare_era.835", {"r2", 0});
   readers::SubmissionFile claims = readers::parse837(fixture("lakeside_claims.837"), "lakeside_claims.837", {"s3"});
-  AnalysisOptions options = analysisOptionsFromJson(parseJsonText(fixture("settings.json"), "settings"));
-  options.today = "2026-12-16";
-  options.acks = {readers::parseAck(fixture("summit_277ca.277"), "summit_277ca.277", {"a4"})};
+  AnalysisOptions options = [] {
+    AnalysisOptions o = analysisOptionsFromJson(parseJsonText(fixture("settings.json"), "settings"));
+    o.today = "2026-12-16";
+    o.acks = {readers::parseAck(fixture("summit_277ca.277"), "summit_277ca.277", {"a4"})};
+    return o;
+  }();
+};
+
+TEST(MultiPayerAnalysis, SummaryPayersAndQueue) {
+  Fixtures f;
+  const AnalysisOptions& options = f.options;
+  const readers::RemitFile &summit = f.summit, &medicare = f.medicare;
+  const readers::SubmissionFile& claims = f.claims;
 
   AnalysisResult r = analyzeRemits({&summit, &medicare}, {&claims}, options);
 
@@ -82,6 +95,40 @@ TEST(MultiPayerAnalysis, SummaryPayersAndQueue) {
             "Rejected by the payer on 2026-10-25 (277CA A7:21). The payer has no claim on file, so no 835 "
             "will come. Correct and resubmit before timely filing closes on 2027-02-17.");
   EXPECT_EQ(r.items[1].deadline, "2027-01-30");
+}
+
+// Re-analysing the same files under changing settings gives, each time, what
+// a fresh analysis under those settings gives: nothing of one run's classes,
+// items, baselines or counts may leak into the next.
+TEST(MultiPayerAnalysis, SessionRunsEqualFreshAnalyses) {
+  Fixtures f;
+  const AnalysisOptions& full = f.options;
+  AnalysisOptions plain;
+  plain.today = "2026-12-16";
+  AnalysisOptions strict = full;
+  strict.minSamples = 1;
+  strict.ghostDays = 400;
+  strict.lookbackDays = 10;
+  strict.today = "2027-03-01";
+
+  AnalysisInput input;
+  input.remitFiles = {&f.summit, &f.medicare};
+  for (const readers::RemitFile* file : input.remitFiles)
+    for (const readers::Payment& p : file->payments) input.payments.push_back(&p);
+  input.submissionFiles = {&f.claims};
+  for (const readers::SubmittedClaim& c : f.claims.claims) input.submittedClaims.push_back(&c);
+
+  AnalysisSession session(input);
+  EXPECT_THROW(session.result(), std::invalid_argument);
+  std::set<std::string> distinct;
+  const AnalysisOptions* order[] = {&full, &plain, &strict, &full, &strict, &plain};
+  for (const AnalysisOptions* o : order) {
+    std::string again = analysisResultJson(session.analyze(*o));
+    EXPECT_EQ(again, analysisResultJson(analyzeInput(input, *o)));
+    EXPECT_EQ(analysisResultJson(session.result()), again);
+    distinct.insert(again);
+  }
+  EXPECT_EQ(distinct.size(), 3u);  // the settings do change the result
 }
 
 }  // namespace
