@@ -2,7 +2,8 @@
 // practice-sized corpus registered through the bindings (its text crossing
 // the boundary), one scope of all of it, then the first analysis and
 // re-analyses after settings changes, each including JSON.parse of the
-// result on this side. Prints milliseconds, the WebAssembly heap and the
+// result's head on this side. Reading the lines and claim matches (what a
+// view that needs them adds, once per analysis) is timed on its own. Prints milliseconds, the WebAssembly heap and the
 // process's memory. Target: a re-analysis within 1.5 s, memory under 2 GB.
 //   node [--expose-gc] bench/analysis.mjs [--files 500] [--claims 100] [--seed 1] [--runs 3] [DIR]
 // Without DIR the corpus is generated (seeded, by quorvial-corpus) under
@@ -104,11 +105,28 @@ function analyze(settings) {
 function show(label, r) {
   console.log(
     `  ${label.padEnd(30)} ${ms(r.total)}  (core + boundary ${ms(r.core)}, JSON.parse ${ms(r.parse)})   ` +
-      `${(r.json / 1e6).toFixed(1)} MB of JSON, ${r.result.lines.length} lines, ${r.result.items.length} items`,
+      `${(r.json / 1e6).toFixed(1)} MB of JSON, ${r.result.items.length} items`,
   );
 }
 
-show('first analysis', analyze({}));
+// The parts a view reads when it first needs them.
+function readParts(result) {
+  const t0 = performance.now();
+  const lines = core.analysisLines();
+  const matches = core.analysisClaimMatches();
+  const t1 = performance.now();
+  result.lines = JSON.parse(lines);
+  result.claimMatches = JSON.parse(matches);
+  const t2 = performance.now();
+  console.log(
+    `  ${'then lines and claim matches'.padEnd(30)} ${ms(t2 - t0)}  (core + boundary ${ms(t1 - t0)}, JSON.parse ${ms(t2 - t1)})   ` +
+      `${((lines.length + matches.length) / 1e6).toFixed(1)} MB of JSON, ${result.lines.length} lines`,
+  );
+}
+
+const first = analyze({});
+show('first analysis', first);
+readParts(first.result);
 console.log(`  ${''.padEnd(30)} ${memory()}`);
 
 // Settings changes the user makes between analyses: the files stay registered.
@@ -123,6 +141,7 @@ for (let run = 0; run < runs; ++run)
     const r = analyze(settings);
     times.push(r.total);
     if (run === 0) show(`re-analysis, ${label}`, r);
+    if (run === 0 && label === changes[0][0]) readParts(r.result);
   }
 times.sort((a, b) => a - b);
 const median = times[Math.floor(times.length / 2)];
@@ -130,8 +149,11 @@ const worst = times[times.length - 1];
 console.log(`  re-analysis over ${times.length} runs: median ${ms(median).trim()}, worst ${ms(worst).trim()} (target 1500 ms)`);
 console.log(`  ${''.padEnd(30)} ${memory()}`);
 // The page's memory: the WebAssembly heap (it never shrinks) and the one
-// parsed result it keeps; the process's peak also counts Node and garbage.
-let kept = analyze({});
+// parsed result it keeps, lines included; the process's peak also counts
+// Node and garbage.
+let kept = analyze({}).result;
+kept.lines = JSON.parse(core.analysisLines());
+kept.claimMatches = JSON.parse(core.analysisClaimMatches());
 globalThis.gc?.();
 const page = heapBytes() + process.memoryUsage().heapUsed;
 const peak = process.resourceUsage().maxRSS * 1024;

@@ -216,5 +216,10 @@ void to_json(nlohmann::json& j, const AnalysisSummary& s);
 void to_json(nlohmann::json& j, const AnalysisResult& r);
 // The same text as dumpJson of the tree form, written without the tree.
 std::string analysisResultJson(const AnalysisResult& r);
+// The same, less `lines` and `claimMatches`: what the page needs at once
+// after each analysis. The two left out are written on their own.
+std::string analysisHeadJson(const AnalysisResult& r);
+std::string analysedLinesJson(const AnalysisResult& r);  // the `lines` list
+std::string claimMatchesJson(const AnalysisResult& r);   // the `claimMatches` object
 
 }  // namespace quorvial::engine

@@ -236,16 +236,17 @@ void putMatches(std::string& o, const std::vector<std::pair<std::string, ClaimMa
   o += '}';
 }
 
-}  // namespace
-
-std::string analysisResultJson(const AnalysisResult& r) {
+// The result's keys in order; the head leaves out the lines and the claim
+// matches, which the page reads only when a view needs them.
+std::string resultJson(const AnalysisResult& r, bool whole) {
   // The small parts go through the tree; the lists take their places.
   const nlohmann::json rest = withoutLists(r);
   std::string o;
-  o.reserve(r.lines.size() * 700 + r.items.size() * 500 + 4096);
+  o.reserve((whole ? r.lines.size() * 700 : 0) + r.items.size() * 500 + 4096);
   {
     Obj top(o);
     for (const auto& [key, value] : rest.items()) {
+      if (!whole && (key == "lines" || key == "claimMatches")) continue;
       std::string& out = top.key(key);
       if (key == "lines") putList(out, r.lines, putLine);
       else if (key == "items") putList(out, r.items, putItem);
@@ -253,6 +254,26 @@ std::string analysisResultJson(const AnalysisResult& r) {
       else out += readers::dumpJson(value);
     }
   }
+  return o;
+}
+
+}  // namespace
+
+std::string analysisResultJson(const AnalysisResult& r) { return resultJson(r, true); }
+
+std::string analysisHeadJson(const AnalysisResult& r) { return resultJson(r, false); }
+
+std::string analysedLinesJson(const AnalysisResult& r) {
+  std::string o;
+  o.reserve(r.lines.size() * 700 + 2);
+  putList(o, r.lines, putLine);
+  return o;
+}
+
+std::string claimMatchesJson(const AnalysisResult& r) {
+  std::string o;
+  o.reserve(r.claimMatches.size() * 64 + 2);
+  putMatches(o, r.claimMatches);
   return o;
 }
 

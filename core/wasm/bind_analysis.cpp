@@ -34,14 +34,23 @@ int addAckText(const std::string& text, const std::string& name, const std::stri
 }
 
 // The options: {today, ghostDays, minSamples, lookbackDays, rules (the
-// workspace's custom rules), feeSchedule, mpfs}.
+// workspace's custom rules), feeSchedule, mpfs}. Gives the result without
+// its lines and claim matches: those stay here until a view asks for them.
 std::string analyzeScope(int scopeHandle, const std::string& optionsJson, const val& ackHandles) {
   return guarded([&] {
     engine::AnalysisOptions options =
         engine::analysisOptionsFromJson(parsed(optionsJson, "The analysis options"));
     if (options.today.empty()) throw std::invalid_argument("The analysis needs today's date.");
-    return engine::analysisResultJson(residentStore().analyzeScope(scopeHandle, options, handles(ackHandles)));
+    return engine::analysisHeadJson(residentStore().analyzeScope(scopeHandle, options, handles(ackHandles)));
   });
+}
+
+std::string analysisLines() {
+  return guarded([] { return engine::analysedLinesJson(residentStore().lastAnalysis()); });
+}
+
+std::string analysisClaimMatches() {
+  return guarded([] { return engine::claimMatchesJson(residentStore().lastAnalysis()); });
 }
 
 std::string nextStepAdviceOf(const std::string& itemJson) {
@@ -79,6 +88,8 @@ std::string payerRulesJson(const std::string& customRulesJson) {
 EMSCRIPTEN_BINDINGS(quorvial_analysis) {
   emscripten::function("addAckText", &addAckText);
   emscripten::function("analyzeRemits", &analyzeScope);
+  emscripten::function("analysisLines", &analysisLines);
+  emscripten::function("analysisClaimMatches", &analysisClaimMatches);
   emscripten::function("nextStepAdvice", &nextStepAdviceOf);
   emscripten::function("mpfsPrice", &mpfsPriceOf);
   emscripten::function("parseFeeScheduleCsv", &parseFeeScheduleCsvJson);

@@ -45,6 +45,15 @@ describe('analyzeRemits', () => {
     expect(page.items.length).toBeGreaterThan(10);
     expect(page.summary.byClass.underpayment).toBeGreaterThan(0);
     expect(nextStepAdvice(page.items[0]!)).toMatch(/\.$/);
+
+    // The lines and claim matches are read from the core when first used,
+    // and only while that analysis is the core's last one.
+    const older = analyzeRemits(remits, subs, { today, minSamples: 2 });
+    const newer = analyzeRemits(remits, subs, { today });
+    expect(() => older.lines).toThrow(/replaced by a newer one/);
+    expect(newer.claimMatches).toEqual(native.claimMatches);
+    expect(newer.lines).toEqual(native.lines);
+    expect(page.lines).toEqual(native.lines);
   });
 
   it('prices the physician fee schedule as the native core does', () => {

@@ -1,7 +1,9 @@
 // The analysis as the page calls it. Loaded files live in the page's core
 // (registered once from their text, then named by handle), so an analysis
-// sends only handles and settings across, and gets the result back as one
-// JSON text decoded once.
+// sends only handles and settings across. The result comes back as JSON
+// text decoded once, in two steps: everything but the lines and the claim
+// matches at once, and those two (most of the text) when first read, since
+// a settings change re-analyses and most views never look at them.
 import { coreModule } from './load';
 import type {
   AckFile,
@@ -25,6 +27,8 @@ declare module './module' {
     filterByWorkspace(remitHandles: number[], subHandles: number[], tin: string, optionsJson: string): string;
     releaseScope(handle: number): void;
     analyzeRemits(scopeHandle: number, optionsJson: string, ackHandles: number[]): string;
+    analysisLines(): string;
+    analysisClaimMatches(): string;
     nextStepAdvice(itemJson: string): string;
     mpfsPrice(code: string, settingsJson: string): number | null;
     parseFeeScheduleCsv(text: string): string;
@@ -77,10 +81,47 @@ function optionsJson(options: AnalysisOptions): string {
   return JSON.stringify({ ...options, today: options.today ?? todayUtc() });
 }
 
+// Counts the analyses: the core keeps only the last one's lines, so an older
+// result must not read them.
+let analyses = 0;
+
+/**
+ * Defines `key` of a result as read from the core the first time it is used.
+ * A value the page assigns replaces it.
+ */
+function readWhenUsed<K extends 'lines' | 'claimMatches'>(
+  result: AnalysisResult,
+  key: K,
+  read: () => string,
+): void {
+  const analysis = analyses;
+  let value: AnalysisResult[K] | undefined;
+  Object.defineProperty(result, key, {
+    enumerable: true,
+    configurable: true,
+    get(): AnalysisResult[K] {
+      if (value === undefined) {
+        if (analysis !== analyses)
+          throw new Error(`This analysis has been replaced by a newer one; its ${key} are no longer available.`);
+        value = JSON.parse(read()) as AnalysisResult[K];
+      }
+      return value;
+    },
+    set(next: AnalysisResult[K]) {
+      value = next;
+    },
+  });
+}
+
 /** Analyses a scope made by the workspace filter (its handle), with these acknowledgement files. */
 export function analyzeScope(scopeHandle: number, options: AnalysisOptions, acks: AckFile[] = []): AnalysisResult {
-  const text = coreModule().analyzeRemits(scopeHandle, optionsJson(options), acks.map(residentHandle));
-  return JSON.parse(text) as AnalysisResult;
+  const core = coreModule();
+  ++analyses;
+  const text = core.analyzeRemits(scopeHandle, optionsJson(options), acks.map(residentHandle));
+  const result = JSON.parse(text) as AnalysisResult;
+  readWhenUsed(result, 'lines', () => core.analysisLines());
+  readWhenUsed(result, 'claimMatches', () => core.analysisClaimMatches());
+  return result;
 }
 
 /** Analyses whole files (every payment and claim in scope). */

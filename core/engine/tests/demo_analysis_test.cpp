@@ -113,10 +113,17 @@ TEST(DemoAnalysis, TheOneSystemicPattern) {
   EXPECT_EQ(p.filterQuery, "Billed");
 }
 
-// The direct writer of the result must give the tree's text exactly.
+// The direct writer of the result must give the tree's text exactly, and
+// the head and the two parts written apart must be the same pieces of it.
 TEST(DemoAnalysis, ResultTextIsTheTreeText) {
   const AnalysisResult& r = demoRun().result;
-  EXPECT_EQ(analysisResultJson(r), readers::dumpJson(nlohmann::json(r)));
+  nlohmann::json tree(r);
+  EXPECT_EQ(analysisResultJson(r), readers::dumpJson(tree));
+  EXPECT_EQ(analysedLinesJson(r), readers::dumpJson(tree["lines"]));
+  EXPECT_EQ(claimMatchesJson(r), readers::dumpJson(tree["claimMatches"]));
+  tree.erase("lines");
+  tree.erase("claimMatches");
+  EXPECT_EQ(analysisHeadJson(r), readers::dumpJson(tree));
 }
 
 }  // namespace
