@@ -12,6 +12,7 @@ using emscripten::val;
 using nlohmann::json;
 using quorvial::wasm::guarded;
 using quorvial::wasm::residentStore;
+using quorvial::wasm::textToJs;
 namespace engine = quorvial::engine;
 namespace readers = quorvial::readers;
 
@@ -36,21 +37,21 @@ int addAckText(const std::string& text, const std::string& name, const std::stri
 // The options: {today, ghostDays, minSamples, lookbackDays, rules (the
 // workspace's custom rules), feeSchedule, mpfs}. Gives the result without
 // its lines and claim matches: those stay here until a view asks for them.
-std::string analyzeScope(int scopeHandle, const std::string& optionsJson, const val& ackHandles) {
+val analyzeScope(int scopeHandle, const std::string& optionsJson, const val& ackHandles) {
   return guarded([&] {
     engine::AnalysisOptions options =
         engine::analysisOptionsFromJson(parsed(optionsJson, "The analysis options"));
     if (options.today.empty()) throw std::invalid_argument("The analysis needs today's date.");
-    return engine::analysisHeadJson(residentStore().analyzeScope(scopeHandle, options, handles(ackHandles)));
+    return textToJs(engine::analysisHeadJson(residentStore().analyzeScope(scopeHandle, options, handles(ackHandles))));
   });
 }
 
-std::string analysisLines() {
-  return guarded([] { return engine::analysedLinesJson(residentStore().lastAnalysis()); });
+val analysisLines() {
+  return guarded([] { return textToJs(engine::analysedLinesJson(residentStore().lastAnalysis())); });
 }
 
-std::string analysisClaimMatches() {
-  return guarded([] { return engine::claimMatchesJson(residentStore().lastAnalysis()); });
+val analysisClaimMatches() {
+  return guarded([] { return textToJs(engine::claimMatchesJson(residentStore().lastAnalysis())); });
 }
 
 std::string nextStepAdviceOf(const std::string& itemJson) {

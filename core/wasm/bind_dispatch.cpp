@@ -23,12 +23,7 @@ val readFileEntry(const std::string& name, const val& bytes, double counter) {
       entry = readers::readFile(name, data, next);
     }
     val result = val::object();
-    // Decoded straight from the core's memory: handing the std::string to
-    // embind would first copy the whole text (hundreds of megabytes for a
-    // large remittance) inside the module's memory.
-    val view(emscripten::typed_memory_view(entry.size(),
-                                           reinterpret_cast<const unsigned char*>(entry.data())));
-    result.set("entryJson", val::global("TextDecoder").new_().call<val>("decode", view));
+    result.set("entryJson", quorvial::wasm::textToJs(entry));
     result.set("counter", val(static_cast<double>(next)));
     return result;
   });

@@ -9,7 +9,7 @@ namespace readers = quorvial::readers;
 namespace {
 
 // options: { fileId, size }, as the dispatcher passes them.
-std::string parse835Json(const std::string& text, const std::string& name, const val& options) {
+val parse835Json(const std::string& text, const std::string& name, const val& options) {
   return guarded([&] {
     readers::Parse835Options opts;
     if (!options.isUndefined() && !options.isNull()) {
@@ -18,7 +18,7 @@ std::string parse835Json(const std::string& text, const std::string& name, const
       if (fileId.isString()) opts.fileId = fileId.as<std::string>();
       if (size.isNumber()) opts.size = static_cast<std::int64_t>(size.as<double>());
     }
-    return readers::remitFileJson(readers::parse835(text, name, opts));
+    return quorvial::wasm::textToJs(readers::remitFileJson(readers::parse835(text, name, opts)));
   });
 }
 

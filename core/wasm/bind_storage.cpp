@@ -12,6 +12,7 @@ using emscripten::val;
 using nlohmann::json;
 using quorvial::wasm::guarded;
 using quorvial::wasm::residentStore;
+using quorvial::wasm::textToJs;
 namespace storage = quorvial::storage;
 namespace readers = quorvial::readers;
 namespace engine = quorvial::engine;
@@ -130,24 +131,26 @@ std::string redactorItemReason(int handle, const std::string& itemJson) {
   });
 }
 
-std::string segmentLinesJson(int handle, int fileHandle, const val& first, const val& last) {
+val segmentLinesJson(int handle, int fileHandle, const val& first, const val& last) {
   return guarded([&] {
     auto lines = storage::segmentLines(residentStore().remit(fileHandle), redactor(handle),
                                        optionalInt(first), optionalInt(last));
     json out = json::array();
     for (const auto& line : lines) out.push_back({{"index", line.index}, {"text", line.text}});
-    return dump(out);
+    return textToJs(dump(out));
   });
 }
 
-std::string rawSegmentTextValue(int handle, int fileHandle) {
-  return guarded(
-      [&] { return storage::rawSegmentText(residentStore().remit(fileHandle), redactor(handle)); });
+val rawSegmentTextValue(int handle, int fileHandle) {
+  return guarded([&] {
+    return textToJs(storage::rawSegmentText(residentStore().remit(fileHandle), redactor(handle)));
+  });
 }
 
-std::string rawX12ExportValue(int handle, int scopeHandle) {
-  return guarded(
-      [&] { return storage::rawX12Export(residentStore().scope(scopeHandle), redactor(handle)); });
+val rawX12ExportValue(int handle, int scopeHandle) {
+  return guarded([&] {
+    return textToJs(storage::rawX12Export(residentStore().scope(scopeHandle), redactor(handle)));
+  });
 }
 
 std::string rawX12ExportNameValue(bool masked, const std::string& utcDate) {

@@ -8,11 +8,11 @@ namespace readers = quorvial::readers;
 
 namespace {
 
-std::string parse837Json(const std::string& text, const std::string& name,
+emscripten::val parse837Json(const std::string& text, const std::string& name,
                          const emscripten::val& options) {
   return quorvial::wasm::guarded([&] {
     readers::Parse837Options opts{quorvial::wasm::stringOption(options, "fileId")};
-    return readers::submissionFileJson(readers::parse837(text, name, opts));
+    return quorvial::wasm::textToJs(readers::submissionFileJson(readers::parse837(text, name, opts)));
   });
 }
 

@@ -46,4 +46,14 @@ inline std::string bytesFromJs(const emscripten::val& array) {
   return bytes;
 }
 
+// A long text (JSON of a file or an analysis) handed to the script by its
+// own UTF-8 decoder, straight from the module's memory: embind's copy of a
+// std::string walks the text byte by byte in script, twice.
+inline emscripten::val textToJs(const std::string& text) {
+  static const emscripten::val decoder = emscripten::val::global("TextDecoder").new_();
+  emscripten::val view(emscripten::typed_memory_view(
+      text.size(), reinterpret_cast<const unsigned char*>(text.data())));
+  return decoder.call<emscripten::val>("decode", view);
+}
+
 }  // namespace quorvial::wasm
