@@ -86,14 +86,15 @@ bool isLowerLevel(std::string_view paid, std::string_view billed) {
   return false;
 }
 
-double appealability(const std::vector<Adjustment>& adjustments, const std::string& type) {
+double appealability(const std::vector<const Adjustment*>& adjustments, const std::string& type) {
   if (type == "underpayment") return 0.85;
   if (type == "co45_zero") return 0.7;
   if (type == "downcode") return 1;
   if (type == "cob_followup") return 0.5;
   double best = 0;
   bool any = false;
-  for (const Adjustment& a : adjustments) {
+  for (const Adjustment* adjustment : adjustments) {
+    const Adjustment& a = *adjustment;
     if (isPr(a)) continue;
     any = true;
     double value = 0.5;
@@ -111,8 +112,7 @@ double appealability(const std::vector<Adjustment>& adjustments, const std::stri
 std::optional<ExpectedAllowed> Run::resolveExpectedAllowed(
     const std::string& payer, const std::string& filingIndicator, const std::string& procedure,
     const std::vector<std::string>& modifiers, Cents charge, const std::string& serviceDate) const {
-  if (auto price = lookupExpectedAllowed(payer, filingIndicator, procedure, modifiers,
-                                         options->feeSchedule, options->mpfs, serviceDate))
+  if (auto price = fees.lookup(payer, filingIndicator, procedure, modifiers, options->mpfs, serviceDate))
     return ExpectedAllowed{price->allowedCents, price->source, price->label};
   auto found = baselines.find(baselineKey(payer, procedure, modifiers));
   if (found == baselines.end()) found = baselines.find(baselineKey(payer, procedure, {}));
@@ -122,6 +122,14 @@ std::optional<ExpectedAllowed> Run::resolveExpectedAllowed(
     return ExpectedAllowed{roundedCents(static_cast<double>(charge) * ratio->second), "statistical",
                            std::nullopt};
   return std::nullopt;
+}
+
+const PayerRule& Run::ruleFor(const std::string& payer, const std::string& filingIndicator) {
+  for (const RuleChoice& choice : rules)
+    if (choice.payer == payer && choice.filingIndicator == filingIndicator) return *choice.rule;
+  const PayerRule& rule = pickPayerRule(payer, filingIndicator, options->rules);
+  rules.push_back({payer, filingIndicator, &rule});
+  return rule;
 }
 
 namespace {
@@ -305,9 +313,8 @@ void buildLines(Run& run) {
         if (paired != run.pairing.end())
           if (const auto* s = matchSubmittedLine(*run.submitted[paired->second], l, used))
             a.submittedProcedure = s->procedure;
-        LineSource source{payment, &claim, std::move(l), "", std::nullopt};
-        source.renderingNpi =
-            source.line.renderingNpi.empty() ? claim.renderingNpi : source.line.renderingNpi;
+        LineSource source{payment, &claim, l.renderingNpi.empty() ? claim.renderingNpi : l.renderingNpi,
+                          baselineKey(a.payer, a.procedure, a.modifiers), std::nullopt};
         run.result.lines.push_back(std::move(a));
         run.sources.push_back(std::move(source));
       }
@@ -319,11 +326,12 @@ void buildLines(Run& run) {
 void learnBaselines(Run& run) {
   std::unordered_map<std::string, std::vector<double>> ratios;
   std::vector<std::string> ratioOrder;
-  for (const AnalysedLine& l : run.result.lines) {
+  for (std::size_t i = 0; i < run.result.lines.size(); ++i) {
+    const AnalysedLine& l = run.result.lines[i];
     if (l.claimStatus == "22") continue;
     if (l.paid > 0 && l.allowed > 0 && l.procedure != "(claim)" && !hasReason(l.adjustments, "186") &&
         (l.originalProcedure.empty() || l.originalProcedure == l.procedure)) {
-      std::string k = baselineKey(l.payer, l.procedure, l.modifiers);
+      const std::string& k = run.sources[i].baselineKey;
       auto [it, inserted] = run.samples.try_emplace(k);
       if (inserted) run.sampleOrder.push_back(k);
       it->second.push_back(l.allowed);
@@ -377,12 +385,12 @@ void learnBaselines(Run& run) {
 
 WorkItem& addLineItem(Run& run, std::size_t lineIndex, const std::string& type, Cents amount,
                       std::optional<Cents> expected, std::string reason,
-                      const std::vector<Adjustment>& restingOn,
+                      const std::vector<const Adjustment*>& restingOn,
                       const std::optional<std::string>& ruleLabel, const std::string& tier) {
   const AnalysedLine& line = run.result.lines[lineIndex];
   LineSource& source = run.sources[lineIndex];
   const AnalysisOptions& o = *run.options;
-  const PayerRule& rule = pickPayerRule(line.payer, source.claim->filingIndicator, o.rules);
+  const PayerRule& rule = run.ruleFor(line.payer, source.claim->filingIndicator);
   const std::string& base = !source.payment->paymentDate.empty()  ? source.payment->paymentDate
                             : !source.payment->productionDate.empty() ? source.payment->productionDate
                                                                       : o.today;
@@ -406,8 +414,8 @@ WorkItem& addLineItem(Run& run, std::size_t lineIndex, const std::string& type, 
   item.recoverable = item.expired ? 0 : std::max<Cents>(0, amount);
   item.appealability = appealability(restingOn, type);
   item.score = static_cast<double>(item.recoverable) * item.appealability * item.urgency;
-  for (const Adjustment& a : restingOn) {
-    std::string code = a.group + "-" + a.carc;
+  for (const Adjustment* a : restingOn) {
+    std::string code = a->group + "-" + a->carc;
     if (std::find(item.codes.begin(), item.codes.end(), code) == item.codes.end())
       item.codes.push_back(code);
   }
@@ -429,15 +437,17 @@ WorkItem& addLineItem(Run& run, std::size_t lineIndex, const std::string& type, 
 // Step 7: every line gets the class of the first rule that applies.
 void classifyLines(Run& run) {
   const AnalysisOptions& o = *run.options;
+  // Reused from line to line: most lines would otherwise allocate four lists.
+  std::vector<const Adjustment*> nonPr, pr, co45, denials;
   for (std::size_t i = 0; i < run.result.lines.size(); ++i) {
     AnalysedLine& l = run.result.lines[i];
     const std::string& filing = run.sources[i].claim->filingIndicator;
-    std::vector<Adjustment> nonPr, pr, co45, denials;
+    nonPr.clear(), pr.clear(), co45.clear(), denials.clear();
     for (const Adjustment& a : l.adjustments) {
-      if (isPr(a)) pr.push_back(a);
-      else nonPr.push_back(a);
-      if (a.carc == "45" && !isPr(a)) co45.push_back(a);
-      if (isDenialAdjustment(a)) denials.push_back(a);
+      if (isPr(a)) pr.push_back(&a);
+      else nonPr.push_back(&a);
+      if (a.carc == "45" && !isPr(a)) co45.push_back(&a);
+      if (isDenialAdjustment(a)) denials.push_back(&a);
     }
     const std::string& billed = !l.originalProcedure.empty() ? l.originalProcedure : l.submittedProcedure;
     bool has186 = hasReason(l.adjustments, "186");
@@ -478,7 +488,7 @@ void classifyLines(Run& run) {
       continue;
     }
     Cents co45Sum = 0;
-    for (const Adjustment& a : co45) co45Sum += a.amount;
+    for (const Adjustment* a : co45) co45Sum += a->amount;
     if (l.paid == 0 && l.charge > 0 && l.patientResp <= 0 && l.allowed <= 0 && !co45.empty() &&
         co45Sum >= l.charge && denials.empty()) {
       l.cls = "co45_zero";
@@ -492,7 +502,7 @@ void classifyLines(Run& run) {
     }
     if (l.claimStatus == "4" || (l.paid == 0 && l.charge > 0 && !denials.empty())) {
       l.cls = "denial";
-      const Adjustment* keyAdj = !denials.empty() ? &denials.front() : !nonPr.empty() ? &nonPr.front() : nullptr;
+      const Adjustment* keyAdj = !denials.empty() ? denials.front() : !nonPr.empty() ? nonPr.front() : nullptr;
       if (keyAdj != nullptr) {
         const codes::CarcEntry* entry = codes::carcLookup(keyAdj->carc);
         l.reason = "Denied " + keyAdj->group + "-" + keyAdj->carc +
@@ -510,9 +520,9 @@ void classifyLines(Run& run) {
       l.cls = "partial_denial";
       Cents total = 0;
       std::string codesText;
-      for (const Adjustment& a : denials) {
-        total += a.amount;
-        codesText += (codesText.empty() ? "" : ", ") + a.group + "-" + a.carc;
+      for (const Adjustment* a : denials) {
+        total += a->amount;
+        codesText += (codesText.empty() ? "" : ", ") + a->group + "-" + a->carc;
       }
       l.reason = "Partially denied: " + codesText + " reduced payment by " + money(total) + ".";
       addLineItem(run, i, "partial_denial", total, std::nullopt, l.reason, denials, std::nullopt,
@@ -523,8 +533,7 @@ void classifyLines(Run& run) {
       if (o.mpfs && o.mpfs->enabled && isMedicareForPricing(l.payer, filing) &&
           !mpfsYearCheck(l.serviceDate))
         ++run.result.matchSummary.mpfsSkippedNon2026;
-      if (auto price = lookupExpectedAllowed(l.payer, filing, l.procedure, l.modifiers, o.feeSchedule,
-                                             o.mpfs, l.serviceDate)) {
+      if (auto price = run.fees.lookup(l.payer, filing, l.procedure, l.modifiers, o.mpfs, l.serviceDate)) {
         if (l.allowed < price->allowedCents - tolerance(price->allowedCents)) {
           l.cls = "underpayment";
           l.reason = "Allowed " + money(l.allowed) + " vs. expected " + money(price->allowedCents) +
@@ -534,7 +543,7 @@ void classifyLines(Run& run) {
         }
         continue;
       }
-      auto found = run.baselines.find(baselineKey(l.payer, l.procedure, l.modifiers));
+      auto found = run.baselines.find(run.sources[i].baselineKey);
       if (found != run.baselines.end()) {
         const Baseline& b = found->second;
         if (l.allowed < b.baseline - tolerance(b.baseline)) {
@@ -797,23 +806,35 @@ void prepare(Run& run, const AnalysisInput& input) {
 // Steps that depend on the options, on a prepared (or reset) run.
 void classifyAndScore(Run& run, const AnalysisInput& input, const AnalysisOptions& options) {
   run.options = &options;
+  run.fees = FeeIndex(options.feeSchedule);
   learnBaselines(run);
   classifyLines(run);
   addProviderItems(run);
   addUnpaidSubmissions(run);
   addTimelyFilingProof(run);
   // Line items were made in line order, then provider-level items, then
-  // unpaid submissions; a stable sort keeps that order among equals.
-  std::stable_sort(run.result.items.begin(), run.result.items.end(),
-                   [](const WorkItem& a, const WorkItem& b) {
-                     if (a.score != b.score) return a.score > b.score;
-                     return a.recoverable > b.recoverable;
-                   });
+  // unpaid submissions; a stable sort keeps that order among equals. The
+  // positions are sorted, not the items: each item is large, and a merge
+  // sort moves every element many times.
+  std::vector<WorkItem>& items = run.result.items;
+  std::vector<std::size_t> order(items.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&items](std::size_t a, std::size_t b) {
+    if (items[a].score != items[b].score) return items[a].score > items[b].score;
+    return items[a].recoverable > items[b].recoverable;
+  });
+  std::vector<WorkItem> sorted;
+  sorted.reserve(items.size());
+  for (std::size_t i : order) sorted.push_back(std::move(items[i]));
+  items = std::move(sorted);
   run.result.matchedSubmissions = static_cast<int>(std::count(run.matched.begin(), run.matched.end(), true));
   findPatterns(run);
   findPromptPay(run);
   buildTotals(run, input);
+  // Nothing may point into the options once the run is over.
   run.options = nullptr;
+  run.fees = FeeIndex();
+  run.rules.clear();
 }
 
 }  // namespace
@@ -837,6 +858,7 @@ void Run::reset() {
   baselines.clear();
   payerRatios.clear();
   acks.clear();
+  rules.clear();
 }
 
 }  // namespace detail

@@ -7,6 +7,7 @@
 
 #include "core/engine/analysis.hpp"
 #include "core/engine/matching.hpp"
+#include "core/engine/pricing.hpp"
 
 namespace quorvial::engine::detail {
 
@@ -14,9 +15,16 @@ namespace quorvial::engine::detail {
 struct LineSource {
   const readers::Payment* payment = nullptr;
   const readers::RemitClaim* claim = nullptr;
-  readers::ServiceLine line;  // the claim-level line for claims without lines
-  std::string renderingNpi;   // the line's, else its claim's
+  std::string renderingNpi;  // the line's, else its claim's
+  std::string baselineKey;   // of the line's payer, procedure and modifiers
   std::optional<Cents> itemRecoverable;  // of the line's work item, when it got one
+};
+
+// The deadline rule of one payer and filing indicator, found once per run.
+struct RuleChoice {
+  std::string payer;
+  std::string filingIndicator;
+  const PayerRule* rule;
 };
 
 struct ExpectedAllowed {
@@ -39,6 +47,11 @@ struct Run {
   std::unordered_map<std::string, Baseline> baselines;
   std::unordered_map<std::string, double> payerRatios;
   std::unordered_map<std::string, AckMatch> acks;
+  FeeIndex fees;                   // of the options' fee schedule
+  std::vector<RuleChoice> rules;   // few payers: searched in order
+
+  // The options' deadline rule for this payer and filing indicator.
+  const PayerRule& ruleFor(const std::string& payer, const std::string& filingIndicator);
 
   // Forgets everything the options decided, keeping the matched claims
   // and the built lines (back to their unclassified state).
@@ -58,7 +71,7 @@ std::string baselineKey(std::string_view payer, std::string_view procedure,
                         std::vector<std::string> modifiers);
 bool isDenialAdjustment(const readers::Adjustment& adjustment);
 bool isLowerLevel(std::string_view paid, std::string_view billed);
-double appealability(const std::vector<readers::Adjustment>& adjustments, const std::string& type);
+double appealability(const std::vector<const readers::Adjustment*>& adjustments, const std::string& type);
 
 void findPatterns(Run& run);
 void findPromptPay(Run& run);

@@ -1,5 +1,6 @@
 #include "core/engine/pricing.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -130,6 +131,15 @@ bool isMedicareForPricing(std::string_view payerName, std::string_view filingInd
   return false;
 }
 
+FeeIndex::FeeIndex(const std::vector<FeeRate>& rows) {
+  for (const FeeRate& row : rows) {
+    Row prepared{&row, normalised(row.payerPattern), std::nullopt, 0};
+    if (row.modifier && !text::isBlank(*row.modifier)) prepared.modifier = normalised(*row.modifier);
+    prepared.specificity = (prepared.pattern != "*" ? 2 : 0) + (prepared.modifier ? 1 : 0);
+    byCode_[normalised(row.procedure)].push_back(std::move(prepared));
+  }
+}
+
 std::optional<ExpectedPrice> lookupExpectedAllowed(std::string_view payerName,
                                                    std::string_view filingIndicator,
                                                    std::string_view procedure,
@@ -137,32 +147,31 @@ std::optional<ExpectedPrice> lookupExpectedAllowed(std::string_view payerName,
                                                    const std::vector<FeeRate>& feeRows,
                                                    const std::optional<MpfsSettings>& mpfs,
                                                    std::string_view serviceDate) {
-  std::string code = normalised(procedure);
-  std::string payer = normalised(payerName);
-  std::vector<std::string> mods;
-  mods.reserve(modifiers.size());
-  for (const std::string& m : modifiers) mods.push_back(normalised(m));
+  return FeeIndex(feeRows).lookup(payerName, filingIndicator, procedure, modifiers, mpfs, serviceDate);
+}
 
-  const FeeRate* best = nullptr;
-  int bestSpecificity = -1;
-  for (const FeeRate& row : feeRows) {
-    if (normalised(row.procedure) != code) continue;
-    std::string pattern = normalised(row.payerPattern);
-    if (pattern != "*" && !contains(payer, pattern)) continue;
-    bool hasModifier = row.modifier && !text::isBlank(*row.modifier);
-    if (hasModifier) {
-      std::string wanted = normalised(*row.modifier);
-      bool carried = false;
-      for (const std::string& m : mods) carried = carried || m == wanted;
-      if (!carried) continue;
+std::optional<ExpectedPrice> FeeIndex::lookup(std::string_view payerName,
+                                              std::string_view filingIndicator,
+                                              std::string_view procedure,
+                                              const std::vector<std::string>& modifiers,
+                                              const std::optional<MpfsSettings>& mpfs,
+                                              std::string_view serviceDate) const {
+  // Most analyses price most lines without a single contract row.
+  auto found = byCode_.empty() ? byCode_.end() : byCode_.find(normalised(procedure));
+  if (found != byCode_.end()) {
+    const std::vector<Row>* rows = &found->second;
+    std::string payer = normalised(payerName);
+    std::vector<std::string> mods;
+    mods.reserve(modifiers.size());
+    for (const std::string& m : modifiers) mods.push_back(normalised(m));
+    const Row* best = nullptr;
+    for (const Row& row : *rows) {
+      if (row.pattern != "*" && !contains(payer, row.pattern)) continue;
+      if (row.modifier && std::find(mods.begin(), mods.end(), *row.modifier) == mods.end()) continue;
+      if (best == nullptr || row.specificity > best->specificity) best = &row;
     }
-    int specificity = (std::string(text::trim(row.payerPattern)) != "*" ? 2 : 0) + (hasModifier ? 1 : 0);
-    if (specificity > bestSpecificity) {
-      best = &row;
-      bestSpecificity = specificity;
-    }
+    if (best != nullptr) return ExpectedPrice{best->rate->allowedCents, "contract", rateLabel(*best->rate)};
   }
-  if (best != nullptr) return ExpectedPrice{best->allowedCents, "contract", rateLabel(*best)};
 
   if (mpfs && mpfs->enabled && isMedicareForPricing(payerName, filingIndicator)) {
     if (!mpfsYearCheck(serviceDate)) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -64,6 +65,32 @@ std::optional<Cents> mpfsPrice(std::string_view code, const MpfsSettings& settin
 // of the Medicare contractors' names anywhere in the payer's name.
 bool isMedicareForPricing(std::string_view payerName, std::string_view filingIndicator);
 
+// Contract rows made ready once for many lookups (an analysis prices every
+// line): normalised, and grouped by procedure in their original order.
+class FeeIndex {
+ public:
+  struct Row {
+    const FeeRate* rate;
+    std::string pattern;                  // normalised; "*" for any payer
+    std::optional<std::string> modifier;  // normalised, when the row names one
+    int specificity;
+  };
+  FeeIndex() = default;
+  explicit FeeIndex(const std::vector<FeeRate>& rows);
+  bool empty() const { return byCode_.empty(); }
+  // lookupExpectedAllowed over these rows.
+  std::optional<ExpectedPrice> lookup(std::string_view payerName, std::string_view filingIndicator,
+                                      std::string_view procedure,
+                                      const std::vector<std::string>& modifiers,
+                                      const std::optional<MpfsSettings>& mpfs,
+                                      std::string_view serviceDate) const;
+
+ private:
+  std::unordered_map<std::string, std::vector<Row>> byCode_;
+};
+
+// The most specific contract row (payer pattern, then modifier; the first
+// row among equals), else the MPFS price for Medicare payers.
 std::optional<ExpectedPrice> lookupExpectedAllowed(std::string_view payerName,
                                                    std::string_view filingIndicator,
                                                    std::string_view procedure,
