@@ -114,14 +114,21 @@ std::optional<ExpectedAllowed> Run::resolveExpectedAllowed(
     const std::vector<std::string>& modifiers, Cents charge, const std::string& serviceDate) const {
   if (auto price = fees.lookup(payer, filingIndicator, procedure, modifiers, options->mpfs, serviceDate))
     return ExpectedAllowed{price->allowedCents, price->source, price->label};
-  auto found = baselines.find(baselineKey(payer, procedure, modifiers));
-  if (found == baselines.end()) found = baselines.find(baselineKey(payer, procedure, {}));
-  if (found != baselines.end()) return ExpectedAllowed{found->second.baseline, "statistical", std::nullopt};
+  const Baseline* found = baselineFor(baselineKey(payer, procedure, modifiers));
+  if (found == nullptr) found = baselineFor(baselineKey(payer, procedure, {}));
+  if (found != nullptr) return ExpectedAllowed{found->baseline, "statistical", std::nullopt};
   auto ratio = payerRatios.find(payer);
   if (ratio != payerRatios.end())
     return ExpectedAllowed{roundedCents(static_cast<double>(charge) * ratio->second), "statistical",
                            std::nullopt};
   return std::nullopt;
+}
+
+const Baseline* Run::baselineFor(const std::string& key) const {
+  auto found = candidateOf.find(key);
+  if (found == candidateOf.end()) return nullptr;
+  const Baseline& b = candidates[found->second];
+  return static_cast<long long>(b.n) >= options->minSamples ? &b : nullptr;
 }
 
 const PayerRule& Run::ruleFor(const std::string& payer, const std::string& filingIndicator) {
@@ -313,8 +320,12 @@ void buildLines(Run& run) {
         if (paired != run.pairing.end())
           if (const auto* s = matchSubmittedLine(*run.submitted[paired->second], l, used))
             a.submittedProcedure = s->procedure;
-        LineSource source{payment, &claim, l.renderingNpi.empty() ? claim.renderingNpi : l.renderingNpi,
-                          baselineKey(a.payer, a.procedure, a.modifiers), std::nullopt};
+        LineSource source{payment,
+                          &claim,
+                          l.renderingNpi.empty() ? claim.renderingNpi : l.renderingNpi,
+                          baselineKey(a.payer, a.procedure, a.modifiers),
+                          paired != run.pairing.end() ? run.submitted[paired->second] : nullptr,
+                          std::nullopt};
         run.result.lines.push_back(std::move(a));
         run.sources.push_back(std::move(source));
       }
@@ -322,28 +333,34 @@ void buildLines(Run& run) {
   }
 }
 
-// Step 6: historical baselines and payer ratios.
-void learnBaselines(Run& run) {
+// Step 6: historical baselines and payer ratios. The samples depend only on
+// the lines, so every candidate baseline is worked out once, when the lines
+// are built; a run keeps those with enough samples.
+void learnSamples(Run& run) {
   std::unordered_map<std::string, std::vector<double>> ratios;
-  std::vector<std::string> ratioOrder;
+  std::vector<std::vector<Cents>> samples;
   for (std::size_t i = 0; i < run.result.lines.size(); ++i) {
     const AnalysedLine& l = run.result.lines[i];
     if (l.claimStatus == "22") continue;
     if (l.paid > 0 && l.allowed > 0 && l.procedure != "(claim)" && !hasReason(l.adjustments, "186") &&
         (l.originalProcedure.empty() || l.originalProcedure == l.procedure)) {
       const std::string& k = run.sources[i].baselineKey;
-      auto [it, inserted] = run.samples.try_emplace(k);
-      if (inserted) run.sampleOrder.push_back(k);
-      it->second.push_back(l.allowed);
+      auto [it, inserted] = run.candidateOf.try_emplace(k, samples.size());
+      if (inserted) {
+        samples.emplace_back();
+        Baseline b;
+        b.key = k;
+        run.candidates.push_back(std::move(b));
+      }
+      samples[it->second].push_back(l.allowed);
     }
     if (l.paid > 0 && l.charge > 0 && l.allowed > 0)
       ratios[l.payer].push_back(static_cast<double>(l.allowed) / static_cast<double>(l.charge));
   }
-  for (const std::string& k : run.sampleOrder) {
-    std::vector<Cents> values = run.samples[k];
-    if (static_cast<long long>(values.size()) < run.options->minSamples) continue;
-    Baseline b;
-    b.key = k;
+  for (std::size_t c = 0; c < run.candidates.size(); ++c) {
+    Baseline& b = run.candidates[c];
+    std::vector<Cents>& values = samples[c];
+    const std::string& k = b.key;
     std::size_t bar1 = k.find('|');
     std::size_t bar2 = k.find('|', bar1 + 1);
     b.payer = k.substr(0, bar1);
@@ -371,16 +388,19 @@ void learnBaselines(Run& run) {
                                           static_cast<double>(values[n / 2])) / 2);
     b.baseline = b.mode ? *b.mode : b.median;
     b.method = b.mode ? "mode" : "median";
-    run.result.baselines.push_back(b);
-    run.baselines.emplace(k, std::move(b));
   }
-  std::stable_sort(run.result.baselines.begin(), run.result.baselines.end(),
-                   [](const Baseline& a, const Baseline& b) { return a.n > b.n; });
   for (auto& [payer, list] : ratios) {
     if (list.size() < 3) continue;
     std::sort(list.begin(), list.end());
     run.payerRatios[payer] = list[list.size() / 2];
   }
+}
+
+void learnBaselines(Run& run) {
+  for (const Baseline& b : run.candidates)
+    if (static_cast<long long>(b.n) >= run.options->minSamples) run.result.baselines.push_back(b);
+  std::stable_sort(run.result.baselines.begin(), run.result.baselines.end(),
+                   [](const Baseline& a, const Baseline& b) { return a.n > b.n; });
 }
 
 WorkItem& addLineItem(Run& run, std::size_t lineIndex, const std::string& type, Cents amount,
@@ -425,8 +445,7 @@ WorkItem& addLineItem(Run& run, std::size_t lineIndex, const std::string& type, 
   item.claimId = line.claimId;
   item.lineId = line.id;
   item.paymentId = line.paymentId;
-  if (auto paired = run.pairing.find(line.claimId); paired != run.pairing.end())
-    item.submittedId = run.submitted[paired->second]->id;
+  if (source.submitted != nullptr) item.submittedId = source.submitted->id;
   item.ruleLabel = ruleLabel ? *ruleLabel : rule.label;
   item.evidenceTier = tier;
   source.itemRecoverable = item.recoverable;
@@ -543,9 +562,8 @@ void classifyLines(Run& run) {
         }
         continue;
       }
-      auto found = run.baselines.find(run.sources[i].baselineKey);
-      if (found != run.baselines.end()) {
-        const Baseline& b = found->second;
+      if (const Baseline* found = run.baselineFor(run.sources[i].baselineKey)) {
+        const Baseline& b = *found;
         if (l.allowed < b.baseline - tolerance(b.baseline)) {
           l.cls = "underpayment";
           l.reason = "Allowed " + money(l.allowed) + " vs. this payer's usual " + money(b.baseline) +
@@ -801,6 +819,7 @@ void prepare(Run& run, const AnalysisInput& input) {
   run.submitted = input.submittedClaims;
   matchClaims(run);
   buildLines(run);
+  learnSamples(run);
 }
 
 // Steps that depend on the options, on a prepared (or reset) run.
@@ -853,10 +872,6 @@ void Run::reset() {
   result.matchedSubmissions = 0;
   result.matchSummary.mpfsSkippedNon2026 = 0;
   result.summary = AnalysisSummary{};
-  samples.clear();
-  sampleOrder.clear();
-  baselines.clear();
-  payerRatios.clear();
   acks.clear();
   rules.clear();
 }

@@ -147,7 +147,7 @@ using readers::jsonout::putList;
 using readers::jsonout::putText;
 using readers::jsonout::putTexts;
 
-void putDouble(std::string& o, double v) { o += readers::dumpJson(nlohmann::json(v)); }
+using readers::jsonout::putDouble;
 
 void putOptionalInt(std::string& o, const std::optional<int>& v) {
   if (v) readers::jsonout::putInt(o, *v);
@@ -242,7 +242,7 @@ std::string resultJson(const AnalysisResult& r, bool whole) {
   // The small parts go through the tree; the lists take their places.
   const nlohmann::json rest = withoutLists(r);
   std::string o;
-  o.reserve((whole ? r.lines.size() * 700 : 0) + r.items.size() * 500 + 4096);
+  o.reserve((whole ? r.lines.size() * 700 : 0) + r.items.size() * 700 + 4096);
   {
     Obj top(o);
     for (const auto& [key, value] : rest.items()) {

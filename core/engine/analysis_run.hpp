@@ -17,6 +17,7 @@ struct LineSource {
   const readers::RemitClaim* claim = nullptr;
   std::string renderingNpi;  // the line's, else its claim's
   std::string baselineKey;   // of the line's payer, procedure and modifiers
+  const readers::SubmittedClaim* submitted = nullptr;  // the claim's pair, if any
   std::optional<Cents> itemRecoverable;  // of the line's work item, when it got one
 };
 
@@ -42,14 +43,18 @@ struct Run {
   std::vector<bool> matched;  // beside `submitted`
   std::unordered_map<std::string, std::size_t> pairing;  // remitted claim id → submitted index
   std::unordered_map<std::string, const readers::RemitClaim*> claimByIcn;
-  std::unordered_map<std::string, std::vector<Cents>> samples;
-  std::vector<std::string> sampleOrder;
-  std::unordered_map<std::string, Baseline> baselines;
+  // Every payer, procedure and modifiers seen on a usable line, with its
+  // baseline figures, in the order first seen; which of them count depends
+  // on the options' minimum number of samples.
+  std::vector<Baseline> candidates;
+  std::unordered_map<std::string, std::size_t> candidateOf;
   std::unordered_map<std::string, double> payerRatios;
   std::unordered_map<std::string, AckMatch> acks;
   FeeIndex fees;                   // of the options' fee schedule
   std::vector<RuleChoice> rules;   // few payers: searched in order
 
+  // The baseline of a key, when it has enough samples under the options.
+  const Baseline* baselineFor(const std::string& key) const;
   // The options' deadline rule for this payer and filing indicator.
   const PayerRule& ruleFor(const std::string& payer, const std::string& filingIndicator);
 

@@ -51,6 +51,15 @@ std::string civilFromDays(long long days) {
   long long day = doy - (153 * mp + 2) / 5 + 1;
   long long month = mp < 10 ? mp + 3 : mp - 9;
   if (month <= 2) ++year;
+  if (year >= 0 && year <= 9999) {
+    // Every deadline of a practice's queue comes through here; snprintf
+    // is the slow way to write ten characters.
+    char text[10] = {static_cast<char>('0' + year / 1000), static_cast<char>('0' + year / 100 % 10),
+                     static_cast<char>('0' + year / 10 % 10), static_cast<char>('0' + year % 10), '-',
+                     static_cast<char>('0' + month / 10), static_cast<char>('0' + month % 10), '-',
+                     static_cast<char>('0' + day / 10), static_cast<char>('0' + day % 10)};
+    return std::string(text, sizeof text);
+  }
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lld", year, month, day);
   return buffer;

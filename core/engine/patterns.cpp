@@ -216,8 +216,16 @@ void buildTotals(Run& run, const AnalysisInput& input) {
     pr.plb += p->totals.sumPlb;
     pr.deposits += p->creditDebit == "D" ? -p->amount : p->amount;
   }
+  // Lines come grouped by payment, so most share the previous one's payer.
+  const std::string* lastPayer = nullptr;
+  std::size_t lastRow = 0;
   for (const AnalysedLine& l : r.lines) {
-    PayerRow& pr = row(l.payer);
+    if (lastPayer == nullptr || *lastPayer != l.payer) {
+      row(l.payer);
+      lastPayer = &l.payer;
+      lastRow = rowOf.at(l.payer);
+    }
+    PayerRow& pr = rows[lastRow];
     pr.patientResp += l.patientResp;
     for (const readers::Adjustment& a : l.adjustments)
       if (a.carc == "45" && a.group != "PR") pr.co45 += a.amount;
@@ -250,11 +258,15 @@ void buildTotals(Run& run, const AnalysisInput& input) {
   s.acksLoaded = static_cast<int>(run.options->acks.size());
   for (const readers::RemitFile* f : input.remitFiles) s.issues += static_cast<int>(f->issues.size());
   for (const readers::SubmissionFile* f : input.submissionFiles) s.issues += static_cast<int>(f->issues.size());
-  for (const Label& cls : lineClassLabels) {
-    int count = 0;
-    for (const AnalysedLine& l : r.lines) count += l.cls == cls.key ? 1 : 0;
-    s.byClass.emplace_back(cls.key, count);
-  }
+  int counts[std::size(lineClassLabels)] = {};
+  for (const AnalysedLine& l : r.lines)
+    for (std::size_t k = 0; k < std::size(lineClassLabels); ++k)
+      if (l.cls == lineClassLabels[k].key) {
+        ++counts[k];
+        break;
+      }
+  for (std::size_t k = 0; k < std::size(lineClassLabels); ++k)
+    s.byClass.emplace_back(lineClassLabels[k].key, counts[k]);
 }
 
 }  // namespace detail

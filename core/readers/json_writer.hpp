@@ -4,7 +4,9 @@
 // times the file's size in memory and most of the time. The text is what
 // dumpJson would give for the same values (escapes and the replacement of
 // invalid UTF-8 included), with the fields in the order they are written.
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -15,30 +17,67 @@
 #include "core/readers/json.hpp"
 #include "core/readers/money.hpp"
 #include "core/readers/x12.hpp"
+#include "core/text/unicode.hpp"
 
 namespace quorvial::readers::jsonout {
 
+// Makes room for `n` more characters and gives where they go: one call per
+// piece instead of one per character (the writers put out tens of millions).
+inline char* grow(std::string& o, std::size_t n) {
+  std::size_t at = o.size();
+  o.resize(at + n);
+  return o.data() + at;
+}
+
 inline void putText(std::string& o, std::string_view s) {
+  // Valid UTF-8 without characters to escape goes out as it is, as dumpJson
+  // writes it; anything else takes dumpJson's own escapes and replacements.
   bool plain = true;
-  for (char c : s) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u >= 0x7F || c == '"' || c == '\\') {
-      plain = false;
-      break;
+  for (std::size_t i = 0; i < s.size() && plain;) {
+    unsigned char u = static_cast<unsigned char>(s[i]);
+    if (u < 0x80) {
+      plain = u >= 0x20 && u != '"' && u != '\\';
+      ++i;
+    } else {
+      std::size_t at = i;
+      if (text::decodeAt(s, i) == 0xFFFD) plain = s.substr(at, 3) == "\xEF\xBF\xBD";
     }
   }
   if (plain) {
-    o += '"';
-    o += s;
-    o += '"';
+    char* p = grow(o, s.size() + 2);
+    p[0] = '"';
+    std::memcpy(p + 1, s.data(), s.size());
+    p[s.size() + 1] = '"';
   } else {
-    // Escapes and the replacement of invalid UTF-8 exactly as dumpJson does.
     o += dumpJson(nlohmann::json(std::string(s)));
   }
 }
 
+// A double as dumpJson writes it: the shortest text that reads back the
+// same, "null" when it is not finite.
+inline void putDouble(std::string& o, double v) {
+  if (!std::isfinite(v)) {
+    o += "null";
+    return;
+  }
+  char buffer[64];
+  char* end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, v);
+  o.append(buffer, end);
+}
+
 inline void putInt(std::string& o, std::int64_t v) {
-  o += std::to_string(v);
+  // Digits written backwards into a small buffer: to_string goes through
+  // snprintf, which is slow where there are millions of numbers to write.
+  char buffer[24];
+  char* end = buffer + sizeof buffer;
+  char* p = end;
+  std::uint64_t magnitude = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (v < 0) *--p = '-';
+  o.append(p, end);
 }
 inline void putBool(std::string& o, bool v) {
   o += v ? "true" : "false";
@@ -53,11 +92,13 @@ class Obj {
   Obj& operator=(const Obj&) = delete;
 
   std::string& key(std::string_view name) {
-    if (!first_) o_ += ',';
+    char* p = grow(o_, name.size() + (first_ ? 3 : 4));
+    if (!first_) *p++ = ',';
     first_ = false;
-    o_ += '"';
-    o_ += name;
-    o_ += "\":";
+    *p++ = '"';
+    std::memcpy(p, name.data(), name.size());
+    p[name.size()] = '"';
+    p[name.size() + 1] = ':';
     return o_;
   }
   void text(std::string_view name, std::string_view v) { putText(key(name), v); }
@@ -117,6 +158,52 @@ inline void putOptionalCents(std::string& o, const std::optional<Cents>& c) {
     putInt(o, *c);
   else
     o += "null";
+}
+
+// Rewrites every character outside ASCII in a JSON text as its \u escape
+// (a surrogate pair above U+FFFF). The text parses to the same values; an
+// all-ASCII text is decoded several times faster by the page's decoder, and
+// a single non-ASCII character anywhere would cost that for the whole text.
+// The text must be valid UTF-8, as every writer here makes it.
+inline void escapeNonAscii(std::string& json) {
+  // Expanded in place, from the back: a file's JSON can be hundreds of
+  // megabytes, and a second buffer would double that.
+  std::size_t extra = 0;
+  for (std::size_t i = 0; i < json.size();) {
+    if (static_cast<unsigned char>(json[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t at = i;
+    char32_t cp = text::decodeAt(json, i);
+    extra += (cp >= 0x10000 ? 12 : 6) - (i - at);
+  }
+  if (extra == 0) return;
+  static const char kHex[] = "0123456789abcdef";
+  std::size_t read = json.size();
+  json.resize(json.size() + extra);
+  std::size_t write = json.size();
+  auto unit = [&](char32_t u) {  // written backwards, so last digit first
+    for (int shift = 0; shift <= 12; shift += 4) json[--write] = kHex[(u >> shift) & 0xF];
+    json[--write] = 'u';
+    json[--write] = '\\';
+  };
+  while (read > 0 && write > read) {
+    if (static_cast<unsigned char>(json[read - 1]) < 0x80) {
+      json[--write] = json[--read];
+      continue;
+    }
+    std::size_t start = 0;
+    char32_t cp = text::decodeBefore(json, read, start);
+    read = start;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      unit(0xDC00 + (cp & 0x3FF));
+      unit(0xD800 + (cp >> 10));
+    } else {
+      unit(cp);
+    }
+  }
 }
 
 // The tree form of a record, read back from the text `Put` writes, so the

@@ -12,7 +12,7 @@ using emscripten::val;
 using nlohmann::json;
 using quorvial::wasm::guarded;
 using quorvial::wasm::residentStore;
-using quorvial::wasm::textToJs;
+using quorvial::wasm::jsonToJs;
 namespace engine = quorvial::engine;
 namespace readers = quorvial::readers;
 
@@ -42,16 +42,16 @@ val analyzeScope(int scopeHandle, const std::string& optionsJson, const val& ack
     engine::AnalysisOptions options =
         engine::analysisOptionsFromJson(parsed(optionsJson, "The analysis options"));
     if (options.today.empty()) throw std::invalid_argument("The analysis needs today's date.");
-    return textToJs(engine::analysisHeadJson(residentStore().analyzeScope(scopeHandle, options, handles(ackHandles))));
+    return jsonToJs(engine::analysisHeadJson(residentStore().analyzeScope(scopeHandle, options, handles(ackHandles))));
   });
 }
 
 val analysisLines() {
-  return guarded([] { return textToJs(engine::analysedLinesJson(residentStore().lastAnalysis())); });
+  return guarded([] { return jsonToJs(engine::analysedLinesJson(residentStore().lastAnalysis())); });
 }
 
 val analysisClaimMatches() {
-  return guarded([] { return textToJs(engine::claimMatchesJson(residentStore().lastAnalysis())); });
+  return guarded([] { return jsonToJs(engine::claimMatchesJson(residentStore().lastAnalysis())); });
 }
 
 std::string nextStepAdviceOf(const std::string& itemJson) {

@@ -23,7 +23,7 @@ val readFileEntry(const std::string& name, const val& bytes, double counter) {
       entry = readers::readFile(name, data, next);
     }
     val result = val::object();
-    result.set("entryJson", quorvial::wasm::textToJs(entry));
+    result.set("entryJson", quorvial::wasm::jsonToJs(std::move(entry)));
     result.set("counter", val(static_cast<double>(next)));
     return result;
   });

@@ -18,7 +18,7 @@ val parse835Json(const std::string& text, const std::string& name, const val& op
       if (fileId.isString()) opts.fileId = fileId.as<std::string>();
       if (size.isNumber()) opts.size = static_cast<std::int64_t>(size.as<double>());
     }
-    return quorvial::wasm::textToJs(readers::remitFileJson(readers::parse835(text, name, opts)));
+    return quorvial::wasm::jsonToJs(readers::remitFileJson(readers::parse835(text, name, opts)));
   });
 }
 

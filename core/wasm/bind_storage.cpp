@@ -137,7 +137,7 @@ val segmentLinesJson(int handle, int fileHandle, const val& first, const val& la
                                        optionalInt(first), optionalInt(last));
     json out = json::array();
     for (const auto& line : lines) out.push_back({{"index", line.index}, {"text", line.text}});
-    return textToJs(dump(out));
+    return quorvial::wasm::jsonToJs(dump(out));
   });
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "core/readers/json_writer.hpp"
 #include "core/readers/x12.hpp"
 
 namespace quorvial::wasm {
@@ -54,6 +55,14 @@ inline emscripten::val textToJs(const std::string& text) {
   emscripten::val view(emscripten::typed_memory_view(
       text.size(), reinterpret_cast<const unsigned char*>(text.data())));
   return decoder.call<emscripten::val>("decode", view);
+}
+
+// A long JSON text handed over the same way, its non-ASCII characters
+// escaped first: the decoder is several times faster on pure ASCII, and the
+// page's JSON.parse gives the same values.
+inline emscripten::val jsonToJs(std::string json) {
+  readers::jsonout::escapeNonAscii(json);
+  return textToJs(json);
 }
 
 }  // namespace quorvial::wasm
