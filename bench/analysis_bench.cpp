@@ -1,8 +1,10 @@
 // The analysis at practice scale: 500 remittance files of 100 claims each
 // with the 837s that submitted those claims. Times registering the files
 // (reading them into the resident store, as the page does once per drop),
-// one analysis of everything in scope, its JSON text, and both together
-// (what one re-analysis costs the page's core after a settings change).
+// the first analysis of a scope (matching and building the lines included),
+// a re-analysis of the same scope after a settings change, the JSON texts,
+// and a re-analysis with its head JSON (what one settings change costs the
+// page's core before the text crosses).
 //
 // The corpus is generated in memory (seed 1) unless QUORVIAL_BENCH_DIR names
 // a folder of *.835 and *.837 files (e.g. written by quorvial-corpus);
@@ -155,23 +157,51 @@ void BM_AnalysisRegister(benchmark::State& state) {
   state.counters["peakRssMB"] = quorvial::bench::peakRssMb();
 }
 
-void BM_AnalysisAnalyze(benchmark::State& state) {
+// A new scope each time: nothing of an earlier analysis is reused.
+void BM_AnalysisFirst(benchmark::State& state) {
   Prepared& p = prepared();
   const engine::AnalysisResult* result = nullptr;
   for (auto _ : state) {
-    result = &p.files->store.analyzeScope(p.scope, options(), {});
+    state.PauseTiming();
+    int scope = p.files->store.makeScope(p.files->remits, p.files->subs, "", {});
+    state.ResumeTiming();
+    result = &p.files->store.analyzeScope(scope, options(), {});
+    benchmark::DoNotOptimize(result);
+    state.PauseTiming();
+    p.files->store.releaseScope(scope);
+    state.ResumeTiming();
+  }
+  counts(state, *result);
+  state.counters["peakRssMB"] = quorvial::bench::peakRssMb();
+}
+
+// The same scope again with changed settings.
+void BM_AnalysisAnalyze(benchmark::State& state) {
+  Prepared& p = prepared();
+  long long minSamples = 3;
+  const engine::AnalysisResult* result = nullptr;
+  for (auto _ : state) {
+    engine::AnalysisOptions o = options();
+    o.minSamples = minSamples;
+    minSamples = minSamples == 3 ? 5 : 3;
+    result = &p.files->store.analyzeScope(p.scope, o, {});
     benchmark::DoNotOptimize(result);
   }
   counts(state, *result);
   state.counters["peakRssMB"] = quorvial::bench::peakRssMb();
 }
 
+// Arg 0: the whole result; 1: the head the page gets at once; 2: the lines
+// and claim matches it reads when a view needs them.
 void BM_AnalysisJson(benchmark::State& state) {
   Prepared& p = prepared();
   const engine::AnalysisResult& result = p.files->store.analyzeScope(p.scope, options(), {});
   std::size_t bytes = 0;
   for (auto _ : state) {
-    std::string text = engine::analysisResultJson(result);
+    std::string text;
+    if (state.range(0) == 0) text = engine::analysisResultJson(result);
+    if (state.range(0) == 1) text = engine::analysisHeadJson(result);
+    if (state.range(0) == 2) text = engine::analysedLinesJson(result) + engine::claimMatchesJson(result);
     bytes = text.size();
     benchmark::DoNotOptimize(text.data());
   }
@@ -188,7 +218,7 @@ void BM_AnalysisAnalyzeToJson(benchmark::State& state) {
     engine::AnalysisOptions o = options();
     o.minSamples = minSamples;
     minSamples = minSamples == 3 ? 5 : 3;  // a settings change each time
-    std::string text = engine::analysisResultJson(p.files->store.analyzeScope(p.scope, o, {}));
+    std::string text = engine::analysisHeadJson(p.files->store.analyzeScope(p.scope, o, {}));
     bytes = text.size();
     benchmark::DoNotOptimize(text.data());
   }
@@ -200,6 +230,7 @@ void BM_AnalysisAnalyzeToJson(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_AnalysisRegister)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AnalysisFirst)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AnalysisAnalyze)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_AnalysisJson)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_AnalysisJson)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_AnalysisAnalyzeToJson)->Unit(benchmark::kMillisecond)->MinTime(2.0);
