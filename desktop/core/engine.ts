@@ -124,6 +124,11 @@ export function analyzeScope(scopeHandle: number, options: AnalysisOptions, acks
   return result;
 }
 
+// The scope of the last whole-file analysis: the same files analysed again
+// (a settings change) reuse it, and with it the core's matched claims and
+// built lines.
+let wholeFiles: { key: string; scopeHandle: number } | null = null;
+
 /** Analyses whole files (every payment and claim in scope). */
 export function analyzeRemits(
   remits: RemitFile[],
@@ -132,14 +137,18 @@ export function analyzeRemits(
 ): AnalysisResult {
   const core = coreModule();
   const { acks = [], ...rest } = options;
-  const scope = JSON.parse(
-    core.filterByWorkspace(remits.map(residentHandle), submissions.map(residentHandle), '', '{}'),
-  ) as { scopeHandle: number };
-  try {
-    return analyzeScope(scope.scopeHandle, rest, acks);
-  } finally {
-    core.releaseScope(scope.scopeHandle);
+  const remitHandles = remits.map(residentHandle);
+  const subHandles = submissions.map(residentHandle);
+  const key = `${remitHandles.join(',')}|${subHandles.join(',')}`;
+  if (wholeFiles?.key !== key) {
+    if (wholeFiles) core.releaseScope(wholeFiles.scopeHandle);
+    wholeFiles = null;
+    const scope = JSON.parse(core.filterByWorkspace(remitHandles, subHandles, '', '{}')) as {
+      scopeHandle: number;
+    };
+    wholeFiles = { key, scopeHandle: scope.scopeHandle };
   }
+  return analyzeScope(wholeFiles.scopeHandle, rest, acks);
 }
 
 export function nextStepAdvice(item: WorkItem): string {
