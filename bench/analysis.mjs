@@ -3,8 +3,8 @@
 // the boundary), one scope of all of it, then the first analysis and
 // re-analyses after settings changes, each including JSON.parse of the
 // result's head on this side. Reading the lines and claim matches (what a
-// view that needs them adds, once per analysis) is timed on its own. Prints milliseconds, the WebAssembly heap and the
-// process's memory. Target: a re-analysis within 1.5 s, memory under 2 GB.
+// view that needs them adds, once per analysis) is timed on its own. Prints
+// milliseconds, the WebAssembly heap and the process's memory. Target: a re-analysis within 1.5 s, memory under 2 GB.
 //   node [--expose-gc] bench/analysis.mjs [--files 500] [--claims 100] [--seed 1] [--runs 3] [DIR]
 // Without DIR the corpus is generated (seeded, by quorvial-corpus) under
 // bench/corpus/. Needs the native build (for the generator) and the wasm build.
@@ -12,21 +12,10 @@
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { pathToFileURL } from 'node:url';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const root = dirname(here);
-const bin = join(root, 'build', 'native', 'bin');
-const wasmModule = join(root, 'desktop', 'core', 'build', 'quorvial-core.mjs');
+import { args, bin, here, option, wasmModule } from './common.mjs';
 
-const args = process.argv.slice(2);
-const option = (name, fallback) => {
-  const i = args.indexOf(name);
-  if (i < 0) return fallback;
-  const value = args[i + 1];
-  args.splice(i, 2);
-  return value;
-};
 
 const files = Number(option('--files', '500'));
 const claims = Number(option('--claims', '100'));

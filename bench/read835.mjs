@@ -7,22 +7,11 @@
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, statSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { basename, dirname, join } from 'node:path';
+import { basename, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const root = dirname(here);
-const bin = join(root, 'build', 'native', 'bin');
-const wasmModule = join(root, 'desktop', 'core', 'build', 'quorvial-core.mjs');
+import { args, bin, here, option, wasmModule } from './common.mjs';
 
-const args = process.argv.slice(2);
-const option = (name, fallback) => {
-  const i = args.indexOf(name);
-  if (i < 0) return fallback;
-  const value = args[i + 1];
-  args.splice(i, 2);
-  return value;
-};
 
 // One measurement in a child process of its own, so peak memory is its own.
 async function measure(parser, file, runs) {

@@ -124,11 +124,14 @@ std::optional<ExpectedAllowed> Run::resolveExpectedAllowed(
   return std::nullopt;
 }
 
+bool Run::counts(const Baseline& candidate) const {
+  return static_cast<long long>(candidate.n) >= options->minSamples;
+}
+
 const Baseline* Run::baselineFor(const std::string& key) const {
   auto found = candidateOf.find(key);
-  if (found == candidateOf.end()) return nullptr;
-  const Baseline& b = candidates[found->second];
-  return static_cast<long long>(b.n) >= options->minSamples ? &b : nullptr;
+  if (found == candidateOf.end() || !counts(candidates[found->second])) return nullptr;
+  return &candidates[found->second];
 }
 
 const PayerRule& Run::ruleFor(const std::string& payer, const std::string& filingIndicator) {
@@ -348,9 +351,7 @@ void learnSamples(Run& run) {
       auto [it, inserted] = run.candidateOf.try_emplace(k, samples.size());
       if (inserted) {
         samples.emplace_back();
-        Baseline b;
-        b.key = k;
-        run.candidates.push_back(std::move(b));
+        run.candidates.emplace_back().key = k;
       }
       samples[it->second].push_back(l.allowed);
     }
@@ -398,7 +399,7 @@ void learnSamples(Run& run) {
 
 void learnBaselines(Run& run) {
   for (const Baseline& b : run.candidates)
-    if (static_cast<long long>(b.n) >= run.options->minSamples) run.result.baselines.push_back(b);
+    if (run.counts(b)) run.result.baselines.push_back(b);
   std::stable_sort(run.result.baselines.begin(), run.result.baselines.end(),
                    [](const Baseline& a, const Baseline& b) { return a.n > b.n; });
 }
@@ -582,7 +583,7 @@ void addProviderItems(Run& run) {
   const AnalysisOptions& o = *run.options;
   static const char* const kReasons[] = {"WO", "FB", "L6", "72", "J1", "CS", "50", "WU"};
   for (const readers::Payment* payment : run.payments) {
-    const PayerRule& rule = pickPayerRule(payment->payer.name, "", o.rules);
+    const PayerRule& rule = run.ruleFor(payment->payer.name, "");
     const std::string& base = payment->paymentDate.empty() ? o.today : payment->paymentDate;
     for (const readers::PlbRecord& plb : payment->plbs) {
       for (std::size_t k = 0; k < plb.adjustments.size(); ++k) {
@@ -667,7 +668,7 @@ void addUnpaidSubmissions(Run& run) {
     int age = ageDate.empty() ? 0 : daysBetween(ageDate, o.today);
     if (age < o.ghostDays && !rejected) continue;
 
-    const PayerRule& rule = pickPayerRule(claim.payerName, "", o.rules);
+    const PayerRule& rule = run.ruleFor(claim.payerName, "");
     std::string deadline = claim.serviceDate.empty() ? "" : addDays(claim.serviceDate, rule.timelyFilingDays);
     std::optional<int> daysLeft;
     if (!deadline.empty()) daysLeft = daysBetween(o.today, deadline);
@@ -873,7 +874,6 @@ void Run::reset() {
   result.matchSummary.mpfsSkippedNon2026 = 0;
   result.summary = AnalysisSummary{};
   acks.clear();
-  rules.clear();
 }
 
 }  // namespace detail
@@ -891,7 +891,6 @@ AnalysisSession& AnalysisSession::operator=(AnalysisSession&&) noexcept = defaul
 AnalysisSession::~AnalysisSession() = default;
 
 const AnalysisResult& AnalysisSession::analyze(const AnalysisOptions& options) {
-  analysed_ = false;
   try {
     if (run_) {
       run_->reset();
@@ -901,16 +900,16 @@ const AnalysisResult& AnalysisSession::analyze(const AnalysisOptions& options) {
     }
     detail::classifyAndScore(*run_, input_, options);
   } catch (...) {
-    // A run that stopped half way is not reused: the next one starts over.
+    // A run that stopped half way is not kept: the next one starts over.
     run_.reset();
     throw;
   }
-  analysed_ = true;
   return run_->result;
 }
 
 const AnalysisResult& AnalysisSession::result() const {
-  if (!analysed_) throw std::invalid_argument("No analysis has been run yet.");
+  // A run is kept only once it has finished.
+  if (!run_) throw std::invalid_argument("No analysis has been run yet.");
   return run_->result;
 }
 

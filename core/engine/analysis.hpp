@@ -193,8 +193,7 @@ class AnalysisSession {
 
  private:
   AnalysisInput input_;
-  std::unique_ptr<detail::Run> run_;
-  bool analysed_ = false;
+  std::unique_ptr<detail::Run> run_;  // set once a run has finished
 };
 
 // The options as the page sends them: {today, ghostDays, minSamples,

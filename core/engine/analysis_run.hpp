@@ -53,7 +53,9 @@ struct Run {
   FeeIndex fees;                   // of the options' fee schedule
   std::vector<RuleChoice> rules;   // few payers: searched in order
 
-  // The baseline of a key, when it has enough samples under the options.
+  // A candidate counts as a baseline when it has enough samples under the options.
+  bool counts(const Baseline& candidate) const;
+  // The baseline of a key, when it counts.
   const Baseline* baselineFor(const std::string& key) const;
   // The options' deadline rule for this payer and filing indicator.
   const PayerRule& ruleFor(const std::string& payer, const std::string& filingIndicator);

@@ -202,11 +202,12 @@ void buildTotals(Run& run, const AnalysisInput& input) {
   AnalysisResult& r = run.result;
   std::vector<PayerRow>& rows = r.payers;
   std::unordered_map<std::string, std::size_t> rowOf;
-  auto row = [&](const std::string& payer) -> PayerRow& {
+  auto rowIndex = [&](const std::string& payer) {
     auto [it, inserted] = rowOf.try_emplace(payer, rows.size());
     if (inserted) rows.push_back(PayerRow{payer});
-    return rows[it->second];
+    return it->second;
   };
+  auto row = [&](const std::string& payer) -> PayerRow& { return rows[rowIndex(payer)]; };
   for (const readers::Payment* p : run.payments) {
     PayerRow& pr = row(payerDisplay(*p));
     pr.payments += 1;
@@ -221,9 +222,8 @@ void buildTotals(Run& run, const AnalysisInput& input) {
   std::size_t lastRow = 0;
   for (const AnalysedLine& l : r.lines) {
     if (lastPayer == nullptr || *lastPayer != l.payer) {
-      row(l.payer);
       lastPayer = &l.payer;
-      lastRow = rowOf.at(l.payer);
+      lastRow = rowIndex(l.payer);
     }
     PayerRow& pr = rows[lastRow];
     pr.patientResp += l.patientResp;

@@ -159,13 +159,12 @@ std::optional<ExpectedPrice> FeeIndex::lookup(std::string_view payerName,
   // Most analyses price most lines without a single contract row.
   auto found = byCode_.empty() ? byCode_.end() : byCode_.find(normalised(procedure));
   if (found != byCode_.end()) {
-    const std::vector<Row>* rows = &found->second;
     std::string payer = normalised(payerName);
     std::vector<std::string> mods;
     mods.reserve(modifiers.size());
     for (const std::string& m : modifiers) mods.push_back(normalised(m));
     const Row* best = nullptr;
-    for (const Row& row : *rows) {
+    for (const Row& row : found->second) {
       if (row.pattern != "*" && !contains(payer, row.pattern)) continue;
       if (row.modifier && std::find(mods.begin(), mods.end(), *row.modifier) == mods.end()) continue;
       if (best == nullptr || row.specificity > best->specificity) best = &row;

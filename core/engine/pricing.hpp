@@ -77,7 +77,6 @@ class FeeIndex {
   };
   FeeIndex() = default;
   explicit FeeIndex(const std::vector<FeeRate>& rows);
-  bool empty() const { return byCode_.empty(); }
   // lookupExpectedAllowed over these rows.
   std::optional<ExpectedPrice> lookup(std::string_view payerName, std::string_view filingIndicator,
                                       std::string_view procedure,

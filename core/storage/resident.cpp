@@ -50,22 +50,18 @@ const engine::AnalysisResult& ResidentStore::analyzeScope(int scopeHandle,
   if (found == scopes_.end()) unknown("scope", scopeHandle);
   for (int handle : ackHandles) options.acks.push_back(ack(handle));
   if (!session_.analyses || session_.scopeHandle != scopeHandle) {
-    const Scope& made = found->second;
+    // The old session (and the result it holds) goes before the new one is
+    // built, so two analyses never take memory at once.
+    session_ = Session{scopeHandle, found->second, nullptr};
     engine::AnalysisInput input;
-    for (const ScopedRemit& r : made.scope.remits) {
+    for (const ScopedRemit& r : session_.scope.scope.remits) {
       input.remitFiles.push_back(r.file);
       for (std::size_t p : r.payments) input.payments.push_back(&r.file->payments[p]);
     }
-    for (const ScopedSubmission& sub : made.scope.subs) {
+    for (const ScopedSubmission& sub : session_.scope.scope.subs) {
       input.submissionFiles.push_back(sub.file);
       for (std::size_t c : sub.claims) input.submittedClaims.push_back(&sub.file->claims[c]);
     }
-    // The old session (and the result it holds) goes before the new one is
-    // built, so two analyses never take memory at once.
-    session_ = Session{};
-    session_.scopeHandle = scopeHandle;
-    session_.remits = made.remits;
-    session_.subs = made.subs;
     session_.analyses = std::make_unique<engine::AnalysisSession>(std::move(input));
   }
   return session_.analyses->analyze(options);

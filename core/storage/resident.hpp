@@ -59,12 +59,12 @@ class ResidentStore {
   std::map<int, std::shared_ptr<const readers::RemitFile>> remits_;
   std::map<int, std::shared_ptr<const readers::SubmissionFile>> subs_;
   std::map<int, std::shared_ptr<const readers::AckFile>> acks_;
-  // The analyses of one scope; it holds its files so that releasing the
-  // scope or forgetting a file cannot pull them from under it.
+  // The analyses of one scope. It keeps its own copy of the scope, whose
+  // files it holds, so that releasing the scope or forgetting a file cannot
+  // pull them from under it.
   struct Session {
     int scopeHandle = 0;
-    std::vector<std::shared_ptr<const readers::RemitFile>> remits;
-    std::vector<std::shared_ptr<const readers::SubmissionFile>> subs;
+    Scope scope;
     std::unique_ptr<engine::AnalysisSession> analyses;
   };
   Session session_;
