@@ -11,3 +11,4 @@ export * from './demo';
 export type { CoreModule, CoreModuleOptions, FormatCentsOptions } from './module';
 export type * from './types';
 export { X12_FATAL_ERROR } from './types';
+export * from './workspace';
