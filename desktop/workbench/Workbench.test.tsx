@@ -15,6 +15,9 @@ import {
 } from './testing/fakeIntake';
 import { Workbench } from './Workbench';
 
+// The first render loads the page's core; a busy machine needs more than the default.
+vi.setConfig({ testTimeout: 30_000 });
+
 beforeAll(async () => {
   await loadCore();
 });

@@ -203,6 +203,7 @@ export function Workbench({
   const pickerRef = useRef<HTMLInputElement>(null);
   const openPicker = useCallback(() => pickerRef.current?.click(), []);
   const inFlight = useRef(0);
+  const pageEngineRef = useRef<Engine | null>(null);
 
   const ingestFiles = useCallback(
     async (files: File[]) => {
@@ -217,14 +218,19 @@ export function Workbench({
       inFlight.current += 1;
       update((s) => ({ ...s, parsing: true }));
       try {
+        let createdFallback = false;
         const result = await readIntake(files, current, () => {
-          const page = createPageEngine();
-          setPageEngine(page);
-          return page;
+          // One engine on the page takes over, however many intakes saw the worker fail.
+          if (!pageEngineRef.current) {
+            pageEngineRef.current = createPageEngine();
+            createdFallback = true;
+            setPageEngine(pageEngineRef.current);
+          }
+          return pageEngineRef.current;
         });
         update((s) => {
           let next = s;
-          if (result.replacedEngine) {
+          if (result.replacedEngine && createdFallback) {
             // The files read before live in the failed worker; they must be added again.
             const lost = [...s.remits, ...s.submissions, ...s.acks].map((file) => ({
               name: file.name,

@@ -4,7 +4,6 @@ import type { Cents } from './readers';
 import type { CsvTemplate } from './parse';
 import type { CustomPayerRule, FeeRate, MpfsSettings, WorkItemState } from './engine';
 
-
 export interface DetectionSettings {
   ghostDays: number;
   minSamples: number;

@@ -50,7 +50,7 @@ export function Toolbar(p: ToolbarProps) {
         data-slot="workspace-select"
         value={p.activeWorkspaceId}
         onChange={(event) => p.onSelectWorkspace(event.target.value)}
-        className="h-8 max-w-[18rem] rounded-lg border border-line bg-card px-2 text-sm text-fg focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-brand"
+        className="h-8 max-w-full rounded-lg border border-line bg-card px-2 text-sm text-fg focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-brand"
       >
         {p.workspaces.map((option) => (
           <option key={option.id} value={option.id}>
