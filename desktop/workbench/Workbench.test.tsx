@@ -4,7 +4,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 
 import type { HostBridge, IncomingBatch } from '../bridge';
 import { loadCore } from '../core/load';
-import type { AnalyzeArgs, Engine } from '../engine';
+import { EngineStoppedError, type AnalyzeArgs, type Engine } from '../engine';
 import { dialogSlots, tabPanels } from './panels';
 import {
   createWorkbenchEngine,
@@ -127,10 +127,10 @@ describe('intake', () => {
     expect(root.dataset.parsing).toBe('false');
   });
 
-  it('reads the files again on the page when the worker fails, and ends the intake', async () => {
+  it('reads the files again on the page when the worker is lost, and ends the intake', async () => {
     const broken = createWorkbenchEngine({
       ingest: () => {
-        throw new Error('The engine stopped: out of memory');
+        throw new EngineStoppedError('The engine stopped: out of memory');
       },
     });
     const worker = Object.assign(broken, { mode: 'worker' as const });
@@ -145,19 +145,23 @@ describe('intake', () => {
     expect((container.querySelector('[data-slot="workbench"]') as HTMLElement).dataset.parsing).toBe('false');
   });
 
-  it('gives each file an error line when the engine on the page fails too', async () => {
+  it('gives each file an error line when the engine refuses the intake, and keeps the engine', async () => {
     const broken = createWorkbenchEngine({
       ingest: () => {
         throw new Error('no memory');
       },
     });
-    const { pick, container } = setup(broken);
+    const page = createWorkbenchEngine();
+    const { pick, container } = setup(Object.assign(broken, { mode: 'worker' as const }), {
+      createPageEngine: () => page,
+    });
     pick([remitFile('a.835')]);
     await settled();
     // Nothing loaded: the landing page stays, with the reason above it.
     expect(landing()).not.toBeNull();
     expect(container.querySelector('[data-slot="parse-errors"]')?.textContent).toBe('a.835: Parse failed: no memory');
     expect((container.querySelector('[data-slot="workbench"]') as HTMLElement).dataset.parsing).toBe('false');
+    expect(page.calls).toEqual([]);
   });
 
   it('analyses only the first 500 remittance files', async () => {

@@ -1,9 +1,10 @@
 // Reading one intake: the files' bytes go to the engine, which keeps what it
-// read and answers a summary per file. When the engine's worker fails, the
+// read and answers a summary per file. When the engine's worker is lost, the
 // intake is read again by an engine on the page's thread: the bytes handed
-// to the worker are gone with it, so the files are read once more.
+// to the worker are gone with it, so the files are read once more. Any other
+// failure ends the intake with an error line per file.
 import type { Engine } from '../engine';
-import { isSuperseded } from '../engine';
+import { isEngineStopped } from '../engine';
 import type { IngestEntry, IngestFile, IngestReply } from '../engine';
 
 export interface IntakeResult extends IngestReply {
@@ -72,7 +73,8 @@ export async function readIntake(
     const reply = await engine.call('ingest', { files: readable, counter: 'worker' });
     return { entries: [...errors, ...reply.entries], ms: reply.ms, engine, replacedEngine: false };
   } catch (error) {
-    if (engine.mode !== 'worker' || isSuperseded(error)) {
+    // A failed request keeps the engine; only a lost worker hands over to the page.
+    if (engine.mode !== 'worker' || !isEngineStopped(error)) {
       return { entries: [...errors, ...failedEntries(readable, error)], ms: 0, engine, replacedEngine: false };
     }
     const page = fallback();

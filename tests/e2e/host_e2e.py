@@ -90,6 +90,39 @@ def answer_save_dialog(path):
     return True
 
 
+def answer_open_dialog(path):
+    """Types a full path into the GTK open dialog's location field and accepts it."""
+    found = xdotool("search", "--sync", "--onlyvisible", "--name", "^Open 835 / 837", timeout=20).split()
+    if not found:
+        return False
+    dialog = found[0]
+    xdotool("windowactivate", "--sync", dialog)
+    xdotool("windowfocus", "--sync", dialog)
+    xdotool("key", "--clearmodifiers", "ctrl+l")
+    time.sleep(0.3)
+    xdotool("type", "--delay", "15", path)
+    time.sleep(0.3)
+    xdotool("key", "Return")
+    return True
+
+
+def open_from_menu(session, work):
+    """Open Files… (Ctrl+O) from the menu: the chosen file arrives, read and analysed."""
+    picked = os.path.join(work, "picked.835")
+    with open(picked, "wb") as f:
+        f.write(EDI)
+    xdotool("search", "--sync", "--onlyvisible", "--name", "^Quorvial$",
+            "windowfocus", "--sync", "key", "--clearmodifiers", "ctrl+o")
+    check("the open dialog is shown", answer_open_dialog(picked))
+    got = wait_for(lambda: shown(session, "incoming-notice") == "Opened picked.835", 15, step=0.1)
+    check("a file opened from the menu's dialog reaches the page", got is True,
+          repr(shown(session, "incoming-notice")))
+    if not engine_missing(session):
+        line = wait_for(lambda: (shown(session, "summary") or "").startswith("1 ERA file · 1 payments"), 20)
+        check("the opened file arrives analysed (replacing the sample data)", line is True,
+              repr(shown(session, "summary")))
+
+
 def open_on_command_line(work):
     first = os.path.join(work, "first.835")
     second = os.path.join(work, "second.csv")
@@ -121,6 +154,7 @@ def open_on_command_line(work):
                     || e.textContent.startsWith('Sample data:'));"""), 10)
         check("Load Sample Data reaches the page", demo is True, repr(demo))
 
+        open_from_menu(session, work)
         save_export(session, work)
         watched_folder(session, work)
 
