@@ -299,6 +299,47 @@ describe('no needless reruns', () => {
     expect(engine.count('setMasking')).toBe(maskings + 1);
   });
 
+  it('never lets an older analysis answer replace a newer one', async () => {
+    const inner = createWorkbenchEngine();
+    const held: { args: AnalyzeArgs; release: () => void }[] = [];
+    const engine: Engine = {
+      mode: 'worker',
+      terminate: () => undefined,
+      call: ((name: string, args: never) => {
+        if (name !== 'analyze') return inner.call(name as 'ingest', args);
+        return new Promise((resolve) => held.push({ args, release: () => resolve(inner.call('analyze', args)) }));
+      }) as Engine['call'],
+    };
+    tabPanels.dashboard = (wb) => (
+      <button type="button" onClick={() => wb.addWorkspace('Acme', '111')}>
+        add Acme
+      </button>
+    );
+    const { pick } = setup(engine);
+    pick([
+      remitFile('a.835', [
+        { tin: '111', claims: 4 },
+        { tin: '222', claims: 1 },
+      ]),
+    ]);
+    await settled();
+    await act(async () => held[0]?.release());
+    await settled();
+    fireEvent.click(screen.getByRole('button', { name: 'add Acme' }));
+    await settled();
+    // Back to the default workspace while Acme's analysis is still on its way.
+    fireEvent.change(screen.getByRole('combobox', { name: 'Client workspace' }), { target: { value: 'default' } });
+    await settled();
+    expect(held.map((h) => h.args.tin)).toEqual(['', '111', '']);
+    expect(document.querySelector('[data-slot="busy"]')?.textContent).toBe('Analysing…');
+    await act(async () => held[2]?.release());
+    await settled();
+    await act(async () => held[1]?.release());
+    await settled();
+    expect(summary()).toBe('1 ERA file · 2 payments · 5 claims · 12 ms');
+    expect(document.querySelector('[data-slot="busy"]')).toBeNull();
+  });
+
   it('a settings change analyses again', async () => {
     tabPanels.settings = (wb) => (
       <button type="button" onClick={() => wb.setActiveSettings({ ...wb.activeWorkspace.settings, ghostDays: 60 })}>
