@@ -6,25 +6,17 @@
 // and a re-analysis with its head JSON (what one settings change costs the
 // page's core before the text crosses).
 //
-// The corpus is generated in memory (seed 1) unless QUORVIAL_BENCH_DIR names
-// a folder of *.835 and *.837 files (e.g. written by quorvial-corpus);
-// QUORVIAL_BENCH_FILES and QUORVIAL_BENCH_CLAIMS change the generated size.
+// The corpus and its environment settings are those of practice_corpus.hpp.
 // Peak memory is the process's, so run these cases on their own:
 //   core_bench --benchmark_filter=Analysis
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "bench/corpus_setup.hpp"
 #include "bench/peak_rss.hpp"
+#include "bench/practice_corpus.hpp"
 #include "core/engine/analysis.hpp"
 #include "core/readers/json.hpp"
 #include "core/storage/resident.hpp"
@@ -34,11 +26,11 @@ namespace {
 namespace readers = quorvial::readers;
 namespace engine = quorvial::engine;
 namespace storage = quorvial::storage;
-using quorvial::bench::corpus;
 using quorvial::bench::Corpus;
+using quorvial::bench::corpus;
 using quorvial::bench::options;
-using quorvial::bench::prepared;
 using quorvial::bench::Prepared;
+using quorvial::bench::prepared;
 using quorvial::bench::registerCorpus;
 
 void counts(benchmark::State& state, const engine::AnalysisResult& r) {

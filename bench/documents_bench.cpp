@@ -5,8 +5,8 @@
 //   core_bench --benchmark_filter=Document
 #include <benchmark/benchmark.h>
 
-#include "bench/corpus_setup.hpp"
 #include "bench/peak_rss.hpp"
+#include "bench/practice_corpus.hpp"
 #include "core/exports/appeal_letter.hpp"
 #include "core/exports/claim_extract.hpp"
 #include "core/exports/monthly_report.hpp"

@@ -3,7 +3,7 @@
 #include "core/codes/carc.hpp"
 #include "core/exports/money_text.hpp"
 #include "core/exports/pdf.hpp"
-#include "core/exports/xml_escape.hpp"
+#include "core/exports/workbook.hpp"
 #include "core/text/unicode.hpp"
 
 namespace quorvial::exports {
@@ -291,9 +291,8 @@ std::string appealLetterPdf(const AppealContext& context, storage::Redactor& red
   return doc.toBytes();
 }
 
-std::vector<PackagePart> appealLetterDocxParts(const AppealContext& context,
-                                               storage::Redactor& redactor,
-                                               std::string_view today) {
+PackageParts appealLetterDocxParts(const AppealContext& context, storage::Redactor& redactor,
+                                   std::string_view today) {
   const AppealLetter letter = composeAppealLetter(context, redactor, today);
   std::string contentTypes =
       std::string(kXmlDeclaration) +

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/engine/records.hpp"
-#include "core/exports/package_part.hpp"
+#include "core/exports/package.hpp"
 #include "core/readers/remit.hpp"
 #include "core/storage/redactor.hpp"
 #include "core/storage/scope.hpp"
@@ -37,8 +37,8 @@ AppealLetter composeAppealLetter(const AppealContext& context, storage::Redactor
 std::string appealLetterPdf(const AppealContext& context, storage::Redactor& redactor,
                             std::string_view today);
 // "[Content_Types].xml", "_rels/.rels", "word/document.xml", in that order.
-std::vector<PackagePart> appealLetterDocxParts(const AppealContext& context,
-                                               storage::Redactor& redactor, std::string_view today);
+PackageParts appealLetterDocxParts(const AppealContext& context, storage::Redactor& redactor,
+                                   std::string_view today);
 
 // "quorvial_appeal_PCN-3.pdf" (extension "pdf" or "docx"); never marked
 // redacted: with masking on the letter itself carries the tokens.

@@ -6,7 +6,7 @@
 
 #include "core/engine/analysis.hpp"
 #include "tools/cli/commands.hpp"
-#include "tools/cli/loaded_files.hpp"
+#include "tools/cli/loading.hpp"
 
 namespace {
 
@@ -30,18 +30,16 @@ int analyzeCommand(const std::vector<std::string>& args) {
     std::cerr << "usage: quorvial-core analyze [--today YYYY-MM-DD] [--settings FILE] FILE...\n";
     return 2;
   }
-  std::optional<nlohmann::json> read = cli::readSettings(settingsPath);
-  if (!read) {
-    std::cerr << "quorvial-core: " << settingsPath
-              << " is not a JSON object of analysis settings\n";
+  if (today.empty()) today = cli::todayUtc();
+  engine::AnalysisOptions options;
+  try {
+    options = cli::readAnalysisOptions(settingsPath, today);
+  } catch (const std::invalid_argument& e) {
+    std::cerr << "quorvial-core: " << e.what() << "\n";
     return 2;
   }
-  nlohmann::json settings = std::move(*read);
-  if (today.empty()) today = cli::todayUtc();
-  settings["today"] = today;
-  engine::AnalysisOptions options = engine::analysisOptionsFromJson(settings);
 
-  cli::LoadedFiles loaded = cli::loadFiles(paths);
+  cli::Loaded loaded = cli::loadFiles(paths);
   options.acks = std::move(loaded.acks);
   std::vector<const readers::RemitFile*> remits;
   for (const auto& f : loaded.remits) remits.push_back(&f);

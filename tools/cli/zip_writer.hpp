@@ -1,15 +1,16 @@
 #pragma once
-// Zip packages for the command line (word-processor documents, workbooks):
-// the parts in the order given, each deflated at level 6, as the page's zip
-// library writes them. Entry dates are fixed, so the same parts always give
-// the same bytes.
+// Zip packages for the command line's exports, written the way the page's
+// zip library writes them: the members in the order given, each deflated at
+// the given level (or stored at level 0), no directory entries.
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "core/exports/package_part.hpp"
+#include "core/exports/package.hpp"
 
 namespace quorvial::cli {
 
-std::string writeZip(const std::vector<exports::PackagePart>& parts);
+// `nowIso` (YYYY-MM-DDTHH:MM:SS…) gives every member's modification time.
+std::string writeZip(const exports::PackageParts& parts, int level, std::string_view nowIso);
 
 }  // namespace quorvial::cli

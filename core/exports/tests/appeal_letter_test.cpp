@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "core/exports/tests/pdf_text.hpp"
-#include "core/exports/xml_escape.hpp"
 
 namespace quorvial::exports {
 namespace {
@@ -289,12 +288,6 @@ TEST(AppealLetter, WordProcessorParts) {
   EXPECT_EQ(paragraphs, 12u);
   EXPECT_TRUE(doc.ends_with(
       R"(<w:sectPr><w:pgSz w:w="12240" w:h="15840"/><w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440"/></w:sectPr></w:body></w:document>)"));
-}
-
-TEST(XmlEscape, EscapesMarkupAndDropsControlCharacters) {
-  EXPECT_EQ(xmlEscape("a & b <c> \"d\" 'e'"), "a &amp; b &lt;c&gt; &quot;d&quot; 'e'");
-  EXPECT_EQ(xmlEscape(std::string("x\x01\x08\t\n\r\x0B\x0C\x1Fy", 11)), "x\t\n\ry");
-  EXPECT_EQ(xmlEscape("\xE2\x80\x94"), "\xE2\x80\x94");
 }
 
 }  // namespace

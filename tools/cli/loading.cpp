@@ -1,6 +1,7 @@
-#include "tools/cli/loaded_files.hpp"
+#include "tools/cli/loading.hpp"
 
 #include <iostream>
+#include <stdexcept>
 
 #include "core/readers/csv_import.hpp"
 #include "core/readers/decode.hpp"
@@ -10,10 +11,9 @@
 #include "tools/cli/inputs.hpp"
 
 namespace quorvial::cli {
-
 namespace {
 
-void load(const ZipMember& file, std::int64_t& counter, LoadedFiles& out) {
+void load(const ZipMember& file, std::int64_t& counter, Loaded& out) {
   try {
     const std::string text = readers::decodeText(file.bytes);
     const std::string_view type = readers::sniffFileType(text);
@@ -48,12 +48,20 @@ void load(const ZipMember& file, std::int64_t& counter, LoadedFiles& out) {
 
 }  // namespace
 
-LoadedFiles loadFiles(const std::vector<std::string>& paths) {
+bool isIsoDate(const std::string& s) {
+  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
+  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (s[i] < '0' || s[i] > '9') return false;
+  return readers::isCalendarDate(std::stoi(s.substr(0, 4)), std::stoi(s.substr(5, 2)),
+                                 std::stoi(s.substr(8, 2)));
+}
+
+Loaded loadFiles(const std::vector<std::string>& paths) {
   Inputs inputs = expandInputs(paths);
   for (const auto& [name, reason] : inputs.archiveErrors)
     std::cerr << name << ": " << readers::kZipFailedPrefix << reason << "\n";
   const auto& files = inputs.files;
-  LoadedFiles loaded;
+  Loaded loaded;
   std::int64_t counter = 0;
   for (std::size_t i = 0; i < files.size() && i < readers::maxFilesPerParse; ++i)
     load(files[i], counter, loaded);
@@ -63,19 +71,33 @@ LoadedFiles loadFiles(const std::vector<std::string>& paths) {
   return loaded;
 }
 
-bool isIsoDate(const std::string& s) {
-  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
-  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-    if (s[i] < '0' || s[i] > '9') return false;
-  return readers::isCalendarDate(std::stoi(s.substr(0, 4)), std::stoi(s.substr(5, 2)),
-                                 std::stoi(s.substr(8, 2)));
+namespace {
+
+nlohmann::json readSettings(const std::string& settingsPath) {
+  nlohmann::json settings = nlohmann::json::object();
+  if (!settingsPath.empty()) {
+    settings = nlohmann::json::parse(readFile(settingsPath), nullptr, false);
+    if (!settings.is_object())
+      throw std::invalid_argument(settingsPath + " is not a JSON object of analysis settings");
+  }
+  return settings;
 }
 
-std::optional<nlohmann::json> readSettings(const std::string& path) {
-  if (path.empty()) return nlohmann::json::object();
-  nlohmann::json settings = nlohmann::json::parse(readFile(path), nullptr, false);
-  if (!settings.is_object()) return std::nullopt;
-  return settings;
+}  // namespace
+
+engine::AnalysisOptions readAnalysisOptions(const std::string& settingsPath,
+                                            const std::string& today) {
+  nlohmann::json settings = readSettings(settingsPath);
+  settings["today"] = today;
+  return engine::analysisOptionsFromJson(settings);
+}
+
+engine::Workspace readWorkspace(const std::string& settingsPath) {
+  const nlohmann::json settings = readSettings(settingsPath);
+  nlohmann::json stored = nlohmann::json::object();
+  if (auto found = settings.find("workspace"); found != settings.end())
+    stored = {{"v", 2}, {"workspaces", nlohmann::json::array({*found})}};
+  return engine::normalizePersistedState(stored).workspaces.front();
 }
 
 }  // namespace quorvial::cli

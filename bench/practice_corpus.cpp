@@ -1,4 +1,4 @@
-#include "bench/corpus_setup.hpp"
+#include "bench/practice_corpus.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,14 +7,8 @@
 #include <sstream>
 
 #include "bench/generator/corpus.hpp"
-#include "core/readers/remit.hpp"
-#include "core/readers/submission.hpp"
 
 namespace quorvial::bench {
-
-namespace readers = quorvial::readers;
-namespace engine = quorvial::engine;
-
 namespace {
 
 int envInt(const char* name, int fallback) {

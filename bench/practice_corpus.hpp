@@ -1,8 +1,10 @@
 #pragma once
-// The 500-file practice corpus every core benchmark starts from: 500
-// remittance files of 100 claims each with the 837s that submitted them,
-// generated in memory (seed 1) unless QUORVIAL_BENCH_DIR names a folder of
-// *.835 and *.837 files (e.g. written by quorvial-corpus);
+// The practice-scale corpus the benchmarks share: 500 remittance files of
+// 100 claims each with the 837s that submitted those claims, read and
+// registered once, and one scope of all of it.
+//
+// The corpus is generated in memory (seed 1) unless QUORVIAL_BENCH_DIR names
+// a folder of *.835 and *.837 files (e.g. written by quorvial-corpus);
 // QUORVIAL_BENCH_FILES and QUORVIAL_BENCH_CLAIMS change the generated size.
 #include <memory>
 #include <string>
@@ -43,7 +45,7 @@ struct Prepared {
 
 Prepared& prepared();
 
-// The analysis options of every benchmark (a fixed day).
+// The analysis settings of every benchmark: the defaults on 2026-12-16.
 engine::AnalysisOptions options();
 
 }  // namespace quorvial::bench
