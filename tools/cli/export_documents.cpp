@@ -69,8 +69,8 @@ ExportOutput appealPdfExport(const ExportContext& c) {
 
 ExportOutput appealDocxExport(const ExportContext& c) {
   const exports::AppealContext context = appealContextOf(c);
-  std::string bytes =
-      writeZip(exports::appealLetterDocxParts(context, c.redactor, c.utcDate), kDocxZipLevel, c.now);
+  std::string bytes = writeZip(exports::appealLetterDocxParts(context, c.redactor, c.utcDate),
+                               kDocxZipLevel, c.now);
   return {exports::appealLetterFileName(context.item, c.redactor, "docx"), std::move(bytes)};
 }
 

@@ -1,8 +1,8 @@
-#include "core/engine/tests/engine_fixtures.hpp"
 #include "core/exports/claim_extract.hpp"
 
 #include <gtest/gtest.h>
 
+#include "core/engine/tests/engine_fixtures.hpp"
 #include "core/exports/tests/pdf_text.hpp"
 
 namespace quorvial::exports {
