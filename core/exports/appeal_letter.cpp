@@ -323,11 +323,4 @@ PackageParts appealLetterDocxParts(const AppealContext& context, storage::Redact
           {"word/document.xml", std::move(document)}};
 }
 
-std::string appealLetterFileName(const WorkItem& item, storage::Redactor& redactor,
-                                 std::string_view extension) {
-  std::string number = item.pcn.empty() ? "claim" : fileNamePart(redactor.itemPcn(item));
-  if (number.empty()) number = "claim";
-  return "quorvial_appeal_" + number + "." + std::string(extension);
-}
-
 }  // namespace quorvial::exports

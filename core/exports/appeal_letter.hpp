@@ -40,11 +40,6 @@ std::string appealLetterPdf(const AppealContext& context, storage::Redactor& red
 PackageParts appealLetterDocxParts(const AppealContext& context, storage::Redactor& redactor,
                                    std::string_view today);
 
-// "quorvial_appeal_PCN-3.pdf" (extension "pdf" or "docx"); never marked
-// redacted: with masking on the letter itself carries the tokens.
-std::string appealLetterFileName(const engine::WorkItem& item, storage::Redactor& redactor,
-                                 std::string_view extension);
-
 inline constexpr const char* kDocxMediaType =
     "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
 

@@ -204,10 +204,4 @@ std::string claimExtractPdf(const readers::Payment& payment, const readers::Remi
   return doc.toBytes();
 }
 
-std::string claimExtractFileName(const readers::RemitClaim& claim, storage::Redactor& redactor) {
-  std::string number = fileNamePart(redactor.token(TokenKind::pcn, claim.pcn));
-  if (number.empty()) number = "claim";
-  return "quorvial_eob_" + number + (redactor.enabled() ? "_redacted" : "") + ".pdf";
-}
-
 }  // namespace quorvial::exports

@@ -17,8 +17,4 @@ std::string claimStatusText(std::string_view status);
 std::string claimExtractPdf(const readers::Payment& payment, const readers::RemitClaim& claim,
                             storage::Redactor& redactor, std::string_view today);
 
-// "quorvial_eob_PCN-3_redacted.pdf": the claim's number as the views show
-// it, "claim" when it has none.
-std::string claimExtractFileName(const readers::RemitClaim& claim, storage::Redactor& redactor);
-
 }  // namespace quorvial::exports

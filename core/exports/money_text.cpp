@@ -40,13 +40,4 @@ std::string dollars(const std::optional<readers::Cents>& cents) {
   return std::string(*cents < 0 ? "$-" : "$") + plainDigits(magnitudeOf(*cents));
 }
 
-std::string fileNamePart(std::string_view text) {
-  std::string out;
-  for (char c : text)
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-        c == '-')
-      out += c;
-  return out;
-}
-
 }  // namespace quorvial::exports

@@ -4,7 +4,6 @@
 // keeps its minus after the dollar sign ($-45.00) in all three.
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "core/readers/money.hpp"
 
@@ -16,8 +15,5 @@ std::string moneyText(readers::Cents cents);
 std::string moneyOrDash(const std::optional<readers::Cents>& cents);
 // "$1234.50", "$-12.50"; an absent amount is "$0.00".
 std::string dollars(const std::optional<readers::Cents>& cents);
-
-// Keeps A-Z, a-z, 0-9, "_" and "-" of a number that goes into a file name.
-std::string fileNamePart(std::string_view text);
 
 }  // namespace quorvial::exports

@@ -170,8 +170,4 @@ std::string buildMonthlyReport(std::string_view workspaceName, std::string_view 
   return doc.toBytes();
 }
 
-std::string monthlyReportFileName(std::string_view today, bool masked) {
-  return "quorvial_monthly_report_" + std::string(today) + (masked ? "_redacted" : "") + ".pdf";
-}
-
 }  // namespace quorvial::exports

@@ -20,7 +20,4 @@ std::string buildMonthlyReport(std::string_view workspaceName, std::string_view 
                                const std::map<std::string, engine::WorkItemState>& itemStates,
                                storage::Redactor& redactor, std::string_view today);
 
-// "quorvial_monthly_report_2026-12-16.pdf", "…_redacted.pdf" when masked.
-std::string monthlyReportFileName(std::string_view today, bool masked);
-
 }  // namespace quorvial::exports

@@ -5,6 +5,7 @@
 #include "core/exports/appeal_letter.hpp"
 #include "core/exports/claim_extract.hpp"
 #include "core/exports/monthly_report.hpp"
+#include "core/exports/names.hpp"
 #include "tools/cli/zip_writer.hpp"
 
 namespace quorvial::cli {
@@ -56,7 +57,7 @@ exports::AppealContext appealContextOf(const ExportContext& c) {
 }  // namespace
 
 ExportOutput monthlyReportExport(const ExportContext& c) {
-  return {exports::monthlyReportFileName(c.utcDate, c.masked),
+  return {exports::monthlyReportFileName(c.masked, c.utcDate),
           exports::buildMonthlyReport(c.workspace.name, c.workspace.tin, c.scope, c.analysis,
                                       c.workspace.items, c.redactor, c.utcDate)};
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/exports/names.hpp"
 #include "core/exports/tests/pdf_text.hpp"
 
 namespace quorvial::exports {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/engine/tests/engine_fixtures.hpp"
+#include "core/exports/names.hpp"
 #include "core/exports/tests/pdf_text.hpp"
 
 namespace quorvial::exports {

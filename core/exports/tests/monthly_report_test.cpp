@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/exports/names.hpp"
 #include "core/exports/tests/pdf_text.hpp"
 
 namespace quorvial::exports {
@@ -161,8 +162,8 @@ TEST(MonthlyReport, SectionsWithoutRowsAreLeftOut) {
   EXPECT_FALSE(shows(pdf, "Top Non-Contractual Adjustment Codes"));
   EXPECT_FALSE(shows(pdf, "Top Priority Recovery Queue Items"));
   EXPECT_TRUE(shows(pdf, "Payer Breakdown"));
-  EXPECT_EQ(monthlyReportFileName("2026-12-16", false), "quorvial_monthly_report_2026-12-16.pdf");
-  EXPECT_EQ(monthlyReportFileName("2026-12-16", true),
+  EXPECT_EQ(monthlyReportFileName(false, "2026-12-16"), "quorvial_monthly_report_2026-12-16.pdf");
+  EXPECT_EQ(monthlyReportFileName(true, "2026-12-16"),
             "quorvial_monthly_report_2026-12-16_redacted.pdf");
 }
 

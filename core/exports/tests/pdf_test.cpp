@@ -188,7 +188,6 @@ TEST(MoneyText, FormsOfEachDocument) {
   }
   EXPECT_EQ(moneyOrDash(std::nullopt), "-");
   EXPECT_EQ(dollars(std::nullopt), "$0.00");
-  EXPECT_EQ(fileNamePart("PCN-3/ab c_9."), "PCN-3abc_9");
 }
 
 }  // namespace
