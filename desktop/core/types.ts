@@ -4,3 +4,4 @@ export * from './types/readers';
 export * from './types/remit';
 export * from './types/parse';
 export * from './types/engine';
+export * from './types/workspace';
