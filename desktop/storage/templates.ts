@@ -1,5 +1,7 @@
 // Saved column templates: merging an imported list into the saved one and
 // the counted lines the template imports show.
+import { saveOutputFile } from '../bridge';
+import { csvTemplateFileName, writeCsvTemplateFile } from '../core';
 import type { CsvTemplate } from '../core';
 
 /**
@@ -25,3 +27,9 @@ export function plural(count: number, word: string): string {
 }
 
 export const NO_TEMPLATES = 'No valid PM CSV mapping templates found in that JSON file.';
+
+/** Saves the templates as the template file, {"version": 1, "templates": […]} indented by two spaces. */
+export function saveTemplateFile(templates: CsvTemplate[]): void {
+  if (templates.length === 0) return;
+  saveOutputFile(csvTemplateFileName(), writeCsvTemplateFile(templates), 'application/json');
+}

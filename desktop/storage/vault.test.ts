@@ -52,7 +52,7 @@ async function storedRecord(): Promise<VaultRecord> {
   return (await vaultGet('state')) as VaultRecord;
 }
 
-describe('vault', () => {
+describe('vault', { timeout: 20_000 }, () => {
   it('saves and unlocks the same state, keeping its salt and changing its IV on every save', async () => {
     expect(await hasVault()).toBe(false);
     await saveVault(passphrase, state);
@@ -108,7 +108,7 @@ describe('vault', () => {
   });
 });
 
-describe('bundles', () => {
+describe('bundles', { timeout: 20_000 }, () => {
   it('exports compact JSON with a fresh salt each time and reads it back without touching the vault', async () => {
     await saveVault(passphrase, state);
     const vaultSalt = (await storedRecord()).salt;

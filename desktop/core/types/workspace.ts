@@ -2,17 +2,7 @@
 // and writes them.
 import type { Cents } from './readers';
 import type { CsvTemplate } from './parse';
-import type { CustomPayerRule, FeeRate, MpfsSettings } from './engine';
-
-export type WorkStatus = 'todo' | 'confirmed' | 'appealed' | 'rebilled' | 'written_off' | 'recovered';
-
-export interface WorkItemState {
-  status: WorkStatus;
-  note?: string;
-  confirmedCents?: Cents;
-  recoveredCents?: Cents;
-  updatedAt: string;
-}
+import type { CustomPayerRule, FeeRate, MpfsSettings, WorkItemState } from './engine';
 
 export interface DetectionSettings {
   ghostDays: number;
