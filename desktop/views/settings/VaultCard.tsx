@@ -195,7 +195,10 @@ export function VaultCard({ persisted, restore, onVaultExistsChange }: VaultCard
       </form>
 
       <div className="mt-3 flex flex-wrap items-center justify-between gap-3">
-        <label htmlFor={autoSaveId} className={`flex items-center text-sm ${unlocked ? 'text-fg' : 'text-muted'}`}>
+        <label
+          htmlFor={autoSaveId}
+          className={`flex items-center gap-2 text-sm ${unlocked ? 'text-fg' : 'text-muted'}`}
+        >
           <input
             id={autoSaveId}
             type="checkbox"
@@ -204,7 +207,7 @@ export function VaultCard({ persisted, restore, onVaultExistsChange }: VaultCard
             onChange={(event) => setAutoSave(event.target.checked)}
             className="size-4 accent-[var(--brand)]"
           />
-          {' Auto-save while unlocked'}
+          Auto-save while unlocked
         </label>
         {unlocked && !changing && (
           <Button type="button" variant="ghost" size="sm" onClick={() => setChanging(true)}>
