@@ -11,11 +11,11 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { chromium } from 'playwright-core';
 import { createServer } from 'vite';
 
+import { launchChromium } from './chromium.mjs';
+
 const desktop = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
-const browserPath = process.env.QUORVIAL_CHROMIUM ?? '/usr/bin/chromium';
 const shotsAt = process.argv.indexOf('--shots');
 const shots = shotsAt > 0 ? process.argv[shotsAt + 1] : null;
 const passphrase = 'front desk 2026';
@@ -39,20 +39,7 @@ const profiles = [];
 async function open(viewport = { width: 1280, height: 800 }) {
   const userData = mkdtempSync(join(tmpdir(), 'quorvial-vault-'));
   profiles.push(userData);
-  const context = await chromium.launchPersistentContext(userData, {
-    executablePath: browserPath,
-    headless: true,
-    viewport,
-    args: [
-      '--headless',
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-      '--no-first-run',
-    ],
-  });
+  const context = await launchChromium(userData, { viewport });
   const page = context.pages()[0] ?? (await context.newPage());
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
@@ -72,6 +59,21 @@ async function waitText(locator, text, timeout = 20000) {
     return true;
   } catch {
     return false;
+  }
+}
+
+// Screenshots at both sizes in the given themes, once colour transitions are done.
+async function shoot(page, name, themes, fullPage = false) {
+  for (const [width, height] of [
+    [1280, 800],
+    [1920, 1080],
+  ]) {
+    for (const theme of themes) {
+      await page.emulateMedia({ colorScheme: theme });
+      await page.setViewportSize({ width, height });
+      await page.waitForTimeout(500);
+      await page.screenshot({ path: join(shots, `${name}-${width}-${theme}.png`), fullPage });
+    }
   }
 }
 
@@ -239,40 +241,12 @@ try {
     )),
   );
   if (shots) {
-    for (const [w, h] of [
-      [1280, 800],
-      [1920, 1080],
-    ]) {
-      for (const theme of ['light', 'dark']) {
-        await page.emulateMedia({ colorScheme: theme });
-        await page.setViewportSize({ width: w, height: h });
-        await page.waitForTimeout(500); // let colour transitions finish
-        await page.screenshot({ path: join(shots, `restore-${w}-${theme}.png`) });
-      }
-    }
+    await shoot(page, 'restore', ['light', 'dark']);
     await page.keyboard.press('Escape');
-    for (const [w, h] of [
-      [1280, 800],
-      [1920, 1080],
-    ]) {
-      for (const theme of ['light', 'dark']) {
-        await page.emulateMedia({ colorScheme: theme });
-        await page.setViewportSize({ width: w, height: h });
-        await page.waitForTimeout(500); // let colour transitions finish
-        await page.screenshot({ path: join(shots, `settings-${w}-${theme}.png`), fullPage: true });
-      }
-    }
+    await shoot(page, 'settings', ['light', 'dark'], true);
     await page.getByRole('button', { name: 'Load claims CSV' }).click();
     await page.getByRole('dialog').waitFor();
-    for (const [w, h] of [
-      [1280, 800],
-      [1920, 1080],
-    ]) {
-      await page.emulateMedia({ colorScheme: 'dark' });
-      await page.setViewportSize({ width: w, height: h });
-      await page.waitForTimeout(500);
-      await page.screenshot({ path: join(shots, `mapping-${w}-dark.png`) });
-    }
+    await shoot(page, 'mapping', ['dark']);
   }
   check('no page errors in the second profile', second.problems.length === 0, second.problems.join(' | '));
 } catch (error) {
