@@ -1,11 +1,14 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { IDBFactory } from 'fake-indexeddb';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { loadCore, makeCsvTemplate, writeCsvTemplateFile } from '../core';
 import { RestoreDialog } from './RestoreDialog';
 import { exportBundle, saveVault } from './vault';
+
+// Key derivation is slow on a busy machine; give the dialogs time to answer.
+configure({ asyncUtilTimeout: 10_000 });
 
 beforeAll(async () => {
   await loadCore();

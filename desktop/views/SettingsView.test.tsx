@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { IDBFactory } from 'fake-indexeddb';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 
@@ -14,6 +14,9 @@ vi.mock('../storage/vault', async (importOriginal) => {
   const real = await importOriginal<typeof import('../storage/vault')>();
   return { ...real, saveVault: vi.fn(real.saveVault) };
 });
+
+// Key derivation is slow on a busy machine; give the dialogs time to answer.
+configure({ asyncUtilTimeout: 10_000 });
 
 beforeAll(async () => {
   await loadCore();

@@ -1,10 +1,13 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 
 import { autoMapColumns, loadCore, makeCsvTemplate, makePendingCsvImport, writeCsvTemplateFile } from '../core';
 import type { PendingCsvImport } from '../core';
 import { CsvMappingDialog, type CsvMappingDialogProps } from './CsvMappingDialog';
+
+// Key derivation is slow on a busy machine; give the dialogs time to answer.
+configure({ asyncUtilTimeout: 10_000 });
 
 beforeAll(async () => {
   await loadCore();

@@ -15,6 +15,8 @@ export interface DayFieldProps {
   onChange: (value: number) => void;
   /** Renders the label beside the field (the default) or only as its accessible name. */
   visibleLabel?: boolean;
+  /** Told what the field refuses (or null); the field then shows no message of its own. */
+  onErrorChange?: (error: string | null) => void;
   className?: string;
 }
 
@@ -36,10 +38,14 @@ export function parseDays(
 }
 
 export function DayField(props: DayFieldProps) {
-  const { label, value, min, max, onChange, visibleLabel = true, className } = props;
+  const { label, value, min, max, onChange, visibleLabel = true, onErrorChange, className } = props;
   const id = useId();
   const [draft, setDraft] = useState<string | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  const [error, setOwnError] = useState<string | null>(null);
+  const setError = (next: string | null) => {
+    setOwnError(next);
+    onErrorChange?.(next && `${label}: ${next} Kept ${value}.`);
+  };
 
   return (
     <div className={className} data-slot="day-field">
@@ -58,7 +64,7 @@ export function DayField(props: DayFieldProps) {
           max={max}
           aria-label={visibleLabel ? undefined : label}
           aria-invalid={error ? true : undefined}
-          aria-describedby={error ? `${id}-error` : undefined}
+          aria-describedby={error && !onErrorChange ? `${id}-error` : undefined}
           value={draft ?? String(value)}
           onChange={(event) => {
             const text = event.target.value;
@@ -75,7 +81,7 @@ export function DayField(props: DayFieldProps) {
           className={`h-9 w-24 shrink-0 rounded-lg border bg-card px-2 text-right text-sm text-fg tabular-nums focus-visible:outline-2 focus-visible:outline-offset-1 focus-visible:outline-brand ${error ? 'border-bad' : 'border-line'}`}
         />
       </div>
-      {error && (
+      {error && !onErrorChange && (
         <p id={`${id}-error`} className="mt-1 text-right text-xs text-bad">
           {error} Kept {value}.
         </p>

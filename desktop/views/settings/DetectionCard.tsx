@@ -1,6 +1,8 @@
 // Detection settings of the active workspace, the appearance row and the
 // per-payer deadline rules. Every change hands a copy of the settings with
 // the one field changed to the workbench.
+import { useState } from 'react';
+
 import type { CustomPayerRule, DetectionSettings } from '../../core';
 import { AppearanceSetting, Button, Card } from '../../workbench/kit';
 import { TextInput } from '../../workbench/TextInput';
@@ -60,44 +62,72 @@ export function DetectionCard({ settings, setSettings }: DetectionCardProps) {
       <ul className="mt-3 flex flex-col gap-2">
         {rules.map((rule, index) => (
           // Rules have no id; they are edited and removed by position.
-          <li key={index} className="flex flex-wrap items-start gap-2" data-slot="payer-rule">
-            <TextInput
-              label="Payer name contains…"
-              value={rule.pattern}
-              onChange={(event) => setRule(index, { pattern: event.target.value })}
-              className="h-9 min-w-40 flex-1"
-            />
-            {ruleDayFields.map(({ key, label }) => (
-              <label key={key} className="flex items-start gap-1.5 text-xs text-muted">
-                <span className="pt-2.5">{label}</span>
-                <DayField
-                  label={label}
-                  visibleLabel={false}
-                  value={rule[key]}
-                  min={0}
-                  max={RULE_DAYS_MAX}
-                  emptyValue={0}
-                  onChange={(value) => setRule(index, { [key]: value })}
-                  className="w-24"
-                />
-              </label>
-            ))}
-            <Button
-              variant="ghost"
-              size="sm"
-              aria-label="Remove rule"
-              title="Remove rule"
-              className="h-9 px-2 text-muted"
-              onClick={() => setRules(rules.filter((_, i) => i !== index))}
-            >
-              ✕
-            </Button>
-          </li>
+          <PayerRuleRow
+            key={index}
+            rule={rule}
+            onChange={(change) => setRule(index, change)}
+            onRemove={() => setRules(rules.filter((_, i) => i !== index))}
+          />
         ))}
       </ul>
       <Button variant="secondary" size="sm" className="mt-3" onClick={() => setRules([...rules, newPayerRule()])}>
         + Add payer rule
       </Button>
     </Card>
+  );
+}
+
+interface PayerRuleRowProps {
+  rule: CustomPayerRule;
+  onChange: (change: Partial<CustomPayerRule>) => void;
+  onRemove: () => void;
+}
+
+function PayerRuleRow({ rule, onChange, onRemove }: PayerRuleRowProps) {
+  // What the day fields refuse is said under the whole row, not in their narrow columns.
+  const [errors, setErrors] = useState<Partial<Record<(typeof ruleDayFields)[number]['key'], string>>>({});
+  const messages = ruleDayFields.map(({ key }) => errors[key]).filter(Boolean);
+  return (
+    <li className="flex flex-col gap-1" data-slot="payer-rule">
+      <div className="flex flex-wrap items-center gap-2">
+        <TextInput
+          label="Payer name contains…"
+          value={rule.pattern}
+          onChange={(event) => onChange({ pattern: event.target.value })}
+          className="h-9 min-w-40 flex-1"
+        />
+        {ruleDayFields.map(({ key, label }) => (
+          <label key={key} className="flex items-center gap-1.5 text-xs text-muted">
+            {label}
+            <DayField
+              label={label}
+              visibleLabel={false}
+              value={rule[key]}
+              min={0}
+              max={RULE_DAYS_MAX}
+              emptyValue={0}
+              onChange={(value) => onChange({ [key]: value })}
+              onErrorChange={(error) => setErrors((current) => ({ ...current, [key]: error ?? undefined }))}
+              className="w-24"
+            />
+          </label>
+        ))}
+        <Button
+          variant="ghost"
+          size="sm"
+          aria-label="Remove rule"
+          title="Remove rule"
+          className="h-9 px-2 text-muted"
+          onClick={onRemove}
+        >
+          ✕
+        </Button>
+      </div>
+      {messages.map((text) => (
+        <p key={text} className="text-xs text-bad">
+          {text}
+        </p>
+      ))}
+    </li>
   );
 }
