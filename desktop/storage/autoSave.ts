@@ -24,7 +24,9 @@ export function useVaultAutoSave<S>({
   save,
   delayMs = AUTO_SAVE_DELAY_MS,
 }: AutoSaveOptions<S>): void {
-  const content = useMemo(() => JSON.stringify(state), [state]);
+  // Compared by content; a large state is only written out while auto-save can run.
+  const active = enabled && !!passphrase;
+  const content = useMemo(() => (active ? JSON.stringify(state) : ''), [active, state]);
   const latest = useRef({ state, save });
   useEffect(() => {
     latest.current = { state, save };

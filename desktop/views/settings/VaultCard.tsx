@@ -86,7 +86,7 @@ export function VaultCard({ persisted, restore, onVaultExistsChange }: VaultCard
     guarded(async () => {
       if (passphrase.length < MIN_PASSPHRASE) throw new Error(SHORT_PASSPHRASE);
       if (await hasVault()) {
-        setExists(true);
+        setVaultExists(true);
         throw new Error(VAULT_ALREADY_EXISTS);
       }
       const key = passphrase;
