@@ -36,7 +36,7 @@ const { port } = server.httpServer.address();
 const url = `http://127.0.0.1:${port}/tests/browser/harness/vault.html`;
 const profiles = [];
 
-async function open(viewport = { width: 1280, height: 800 }) {
+async function open(viewport = { width: 1280, height: 800 }, address = url, ready = '[data-testid="harness-state"]') {
   const userData = mkdtempSync(join(tmpdir(), 'quorvial-vault-'));
   profiles.push(userData);
   const context = await launchChromium(userData, { viewport });
@@ -44,8 +44,20 @@ async function open(viewport = { width: 1280, height: 800 }) {
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
   page.on('console', (message) => message.type() === 'error' && problems.push(message.text()));
-  await page.goto(url);
-  await page.getByTestId('harness-state').waitFor({ timeout: 30000 });
+  await page.addInitScript(() => {
+    // Outside the desktop program the host's commands answer with nothing queued.
+    const realFetch = window.fetch.bind(window);
+    window.fetch = (input, init) => {
+      const address = typeof input === 'string' ? input : input instanceof URL ? input.href : input.url;
+      if (address.startsWith('quorvial://localhost/ipc/')) {
+        const body = address.endsWith('/take_incoming') ? '[]' : 'null';
+        return Promise.resolve(new Response(body, { headers: { 'content-type': 'application/json' } }));
+      }
+      return realFetch(input, init);
+    };
+  });
+  await page.goto(address);
+  await page.locator(ready).first().waitFor({ timeout: 30000 });
   return { context, page, problems };
 }
 
@@ -79,6 +91,7 @@ async function shoot(page, name, themes, fullPage = false) {
 
 let first;
 let second;
+let third;
 try {
   // A vault is created, auto-saved, found again after a reload and unlocked.
   first = await open();
@@ -249,11 +262,36 @@ try {
     await shoot(page, 'mapping', ['dark']);
   }
   check('no page errors in the second profile', second.problems.length === 0, second.problems.join(' | '));
+
+  // The real page with the sample data: the settings tab changes the analysis.
+  third = await open({ width: 1280, height: 800 }, `http://127.0.0.1:${port}/index.html?demo=1`, '[role="tab"]');
+  page = third.page;
+  const queueTab = page.getByRole('tab', { name: /^Recovery queue/ });
+  await queueTab.waitFor({ timeout: 30000 });
+  const before = (await queueTab.textContent()) ?? '';
+  await page.getByRole('tab', { name: 'Settings & vault' }).click();
+  await page.locator('[data-slot="settings-view"]').waitFor();
+  check(
+    'the settings tab shows the three cards',
+    (await page.locator('[data-slot="settings-view"] > *').count()) === 3,
+  );
+  await page.getByLabel('Flag submitted claims as unpaid after (days)').fill('365');
+  let after = before;
+  for (let i = 0; i < 40 && after === before; i++) {
+    await page.waitForTimeout(250);
+    after = (await queueTab.textContent()) ?? '';
+  }
+  check('a longer unpaid window changes the recovery queue', after !== before, `${before} → ${after}`);
+  await vaultCard(page).getByPlaceholder('Choose a passphrase (12+ characters)').fill(passphrase);
+  await vaultCard(page).getByRole('button', { name: 'Create vault' }).click();
+  check('a vault is created from the real settings tab', await waitText(vaultMessage(page), 'Vault created.'));
+  check('no page errors on the real page', third.problems.length === 0, third.problems.join(' | '));
 } catch (error) {
   check('the vault browser test ran', false, error instanceof Error ? (error.stack ?? error.message) : String(error));
 } finally {
   await first?.context.close().catch(() => undefined);
   await second?.context.close().catch(() => undefined);
+  await third?.context.close().catch(() => undefined);
   await server.close();
   for (const dir of profiles) rmSync(dir, { recursive: true, force: true });
 }
