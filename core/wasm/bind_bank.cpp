@@ -61,14 +61,20 @@ val bankPaymentsValue(int redactorHandle, int scopeHandle) {
   });
 }
 
+// An export's bytes as a Uint8Array of its own: copied out of the module's
+// memory at once (decoding the text would drop the CSV's byte-order mark).
+val bytesToJs(const std::string& bytes) {
+  val view(emscripten::typed_memory_view(bytes.size(),
+                                         reinterpret_cast<const unsigned char*>(bytes.data())));
+  return view.call<val>("slice");
+}
+
 val buildDepositCsvValue(int scopeHandle) {
-  return guarded(
-      [&] { return quorvial::wasm::textToJs(bank::buildDepositCsv(scopedPayments(scopeHandle))); });
+  return guarded([&] { return bytesToJs(bank::buildDepositCsv(scopedPayments(scopeHandle))); });
 }
 
 val buildIifValue(int scopeHandle) {
-  return guarded(
-      [&] { return quorvial::wasm::textToJs(bank::buildIif(scopedPayments(scopeHandle))); });
+  return guarded([&] { return bytesToJs(bank::buildIif(scopedPayments(scopeHandle))); });
 }
 
 }  // namespace
