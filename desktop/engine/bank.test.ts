@@ -3,30 +3,15 @@
 import { readFileSync } from 'node:fs';
 import { beforeAll, describe, expect, it } from 'vitest';
 
-import { coreModule, generateDemoFiles, loadCore } from '../core';
-import type { CoreModule } from '../core';
+import { loadCore } from '../core';
+
 import { bankExport, bankHandlers } from './bank';
 import type { BankScope } from './bank';
-
-type StorageCore = CoreModule & {
-  createRedactor(enabled: boolean): number;
-  redactorSeed(redactor: number, scope: number): void;
-};
+import { scopeDemo } from './testing/demoScope';
 
 const statement = readFileSync(new URL('../../tests/bank/fixtures/demo-statement.bai', import.meta.url), 'utf8');
 let current: BankScope | null = null;
 const handlers = bankHandlers(() => current);
-
-function scopeDemo(masking: boolean): BankScope {
-  const core = coreModule() as StorageCore;
-  const remits = generateDemoFiles('2026-12-16')
-    .filter((f) => f.name.endsWith('.835'))
-    .map((f, i) => core.addRemitText(f.text, f.name, `r${i + 1}`, f.text.length));
-  const scope = (JSON.parse(core.filterByWorkspace(remits, [], '', '')) as { scopeHandle: number }).scopeHandle;
-  const redactor = core.createRedactor(masking);
-  core.redactorSeed(redactor, scope);
-  return { scope, redactor };
-}
 
 beforeAll(async () => {
   await loadCore();
