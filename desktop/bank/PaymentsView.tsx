@@ -151,14 +151,14 @@ export function PaymentsView({
     <div data-slot="payments-view" className="space-y-4">
       <Card className="p-5">
         <div className="flex flex-wrap items-start justify-between gap-4">
-          <div className="max-w-2xl space-y-1">
+          <div className="min-w-72 flex-1 basis-md space-y-1">
             <h2 className="text-lg font-semibold">Bank statement tie-out (CSV / BAI2 ↔ TRN02) &amp; QuickBooks</h2>
-            <p className="text-sm text-muted">
+            <p className="max-w-2xl text-sm text-muted">
               Import a bank statement CSV or BAI2 file to verify every 835 EFT actually landed in your operating
               account. Exports contain zero PHI.
             </p>
           </div>
-          <div className="flex flex-wrap items-center gap-2">
+          <div className="flex flex-wrap items-center justify-end gap-2">
             <input
               ref={picker}
               type="file"
