@@ -112,6 +112,14 @@ nlohmann::json paymentCardJson(const readers::Payment& p, const TokenFn& token) 
   };
 }
 
+std::vector<const readers::Payment*> scopedPayments(const storage::WorkspaceScope* scope) {
+  std::vector<const readers::Payment*> out;
+  if (scope == nullptr) return out;
+  for (const storage::ScopedRemit& scoped : scope->remits)
+    for (std::size_t position : scoped.payments) out.push_back(&scoped.file->payments[position]);
+  return out;
+}
+
 nlohmann::json bankPaymentsJson(const storage::WorkspaceScope& scope, storage::Redactor& redactor) {
   const TokenFn token = [&](storage::TokenKind kind, std::string_view value) {
     return redactor.token(kind, value);

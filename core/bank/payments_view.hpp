@@ -32,6 +32,9 @@ std::string journalEntry(const readers::Payment& payment, const TokenFn& token);
 // fiscalPeriodDate, amount}], issues, journal (null without adjustments)}.
 nlohmann::json paymentCardJson(const readers::Payment& payment, const TokenFn& token);
 
+// The scoped payments in order (none without a scope).
+std::vector<const readers::Payment*> scopedPayments(const storage::WorkspaceScope* scope);
+
 // {payments: the cards of the scoped payments in order, fileNotes: [{fileName,
 // message}] of the scoped files' own issues}.
 nlohmann::json bankPaymentsJson(const storage::WorkspaceScope& scope, storage::Redactor& redactor);

@@ -1,9 +1,7 @@
-// Bindings of the bank tie-out: statements read into deposits, the tie-out
-// of a scope's payments against the deposits the page holds, the payment
-// cards of the payments and bank view, and the two deposit exports. The
-// page keeps the deposits (they belong to a workspace); the payments are the
-// resident files' own, named by their scope.
-#include "core/bank/exports.hpp"
+// Bindings of the bank tie-out over the engine's state: statements read into
+// deposits, the payment cards of the current scope and its tie-out against
+// the deposits the page holds (they belong to a workspace, so they come with
+// each request). The two deposit exports are in the engine's export table.
 #include "core/bank/json.hpp"
 #include "core/bank/matching.hpp"
 #include "core/bank/payments_view.hpp"
@@ -15,74 +13,53 @@
 
 using emscripten::val;
 using nlohmann::json;
+using quorvial::wasm::engineState;
 using quorvial::wasm::guarded;
-using quorvial::wasm::residentStore;
+using quorvial::wasm::jsonToJs;
 namespace bank = quorvial::bank;
+namespace engine = quorvial::engine;
 namespace readers = quorvial::readers;
-namespace storage = quorvial::storage;
 
 namespace {
 
-std::vector<const readers::Payment*> scopedPayments(int scopeHandle) {
-  std::vector<const readers::Payment*> out;
-  for (const storage::ScopedRemit& scoped : residentStore().scope(scopeHandle).remits)
-    for (std::size_t position : scoped.payments) out.push_back(&scoped.file->payments[position]);
-  return out;
-}
-
-std::vector<bank::BankDeposit> depositsFrom(const std::string& depositsJson) {
-  json list = quorvial::engine::parseJsonText(depositsJson, "The deposits");
-  std::vector<bank::BankDeposit> deposits;
-  if (!list.is_array()) return deposits;
-  deposits.reserve(list.size());
-  for (const auto& d : list) deposits.push_back(d.get<bank::BankDeposit>());
-  return deposits;
-}
-
-val parseBankStatementJson(const std::string& text, const std::string& fileName) {
+val loadStatement(const std::string& argsJson) {
   return guarded([&] {
-    return quorvial::wasm::jsonToJs(
-        readers::dumpJson(json(bank::parseBankStatement(text, fileName))));
+    json args = engine::parseJsonText(argsJson, "The request");
+    std::vector<bank::BankDeposit> deposits;
+    if (const json* files = engine::fieldOf(args, "files"); files && files->is_array())
+      for (const json& file : *files)
+        for (auto& d : bank::parseBankStatement(engine::textField(file, "text"),
+                                                engine::textField(file, "name")))
+          deposits.push_back(std::move(d));
+    return jsonToJs(readers::dumpJson(json{{"deposits", deposits}}));
   });
 }
 
-val matchDepositsJson(int scopeHandle, const std::string& depositsJson) {
+val bankPayments() {
   return guarded([&] {
-    const auto deposits = depositsFrom(depositsJson);
-    const auto tieOut = bank::matchDeposits(scopedPayments(scopeHandle), deposits);
-    return quorvial::wasm::jsonToJs(readers::dumpJson(bank::tieOutJson(tieOut, deposits)));
+    auto& state = engineState();
+    static const quorvial::storage::WorkspaceScope none;
+    const auto* scope = state.scope();
+    return jsonToJs(
+        readers::dumpJson(bank::bankPaymentsJson(scope ? *scope : none, state.redactor())));
   });
 }
 
-val bankPaymentsValue(int redactorHandle, int scopeHandle) {
+val tieOut(const std::string& argsJson) {
   return guarded([&] {
-    return quorvial::wasm::jsonToJs(readers::dumpJson(bank::bankPaymentsJson(
-        residentStore().scope(scopeHandle), residentStore().redactor(redactorHandle))));
+    json args = engine::parseJsonText(argsJson, "The request");
+    std::vector<bank::BankDeposit> deposits;
+    if (const json* list = engine::fieldOf(args, "deposits"); list && list->is_array())
+      for (const json& d : *list) deposits.push_back(d.get<bank::BankDeposit>());
+    const auto t = bank::matchDeposits(bank::scopedPayments(engineState().scope()), deposits);
+    return jsonToJs(readers::dumpJson(bank::tieOutJson(t, deposits)));
   });
-}
-
-// An export's bytes as a Uint8Array of its own: copied out of the module's
-// memory at once (decoding the text would drop the CSV's byte-order mark).
-val bytesToJs(const std::string& bytes) {
-  val view(emscripten::typed_memory_view(bytes.size(),
-                                         reinterpret_cast<const unsigned char*>(bytes.data())));
-  return view.call<val>("slice");
-}
-
-val buildDepositCsvValue(int scopeHandle) {
-  return guarded([&] { return bytesToJs(bank::buildDepositCsv(scopedPayments(scopeHandle))); });
-}
-
-val buildIifValue(int scopeHandle) {
-  return guarded([&] { return bytesToJs(bank::buildIif(scopedPayments(scopeHandle))); });
 }
 
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(quorvial_bank) {
-  emscripten::function("parseBankStatement", &parseBankStatementJson);
-  emscripten::function("matchDeposits", &matchDepositsJson);
-  emscripten::function("bankPayments", &bankPaymentsValue);
-  emscripten::function("buildDepositCsv", &buildDepositCsvValue);
-  emscripten::function("buildIif", &buildIifValue);
+  emscripten::function("engineLoadStatement", &loadStatement);
+  emscripten::function("engineBankPayments", &bankPayments);
+  emscripten::function("engineTieOut", &tieOut);
 }

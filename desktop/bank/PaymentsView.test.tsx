@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
-// The payments and bank view over the real core: the sample remittances,
-// scoped and seeded as the engine does it, and a bank statement made for
-// them, through an engine whose bank commands are the engine's own.
+// The payments and bank view over the real engine (on the test's thread):
+// the sample remittances, analysed as the workbench asks for it, and a bank
+// statement made for them.
 import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
@@ -9,31 +9,14 @@ import { useState } from 'react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 
 import { platform } from '../bridge/bridge';
-import { coreModule, loadCore } from '../core';
+import { loadCore } from '../core';
 import type { BankDeposit, PromptPayCandidate } from '../core';
-import { bankExport, bankHandlers } from '../engine/bank';
-import type { BankScope } from '../engine/bank';
 import { EngineProvider } from '../engine/react';
-import { scopeDemo } from '../engine/testing/demoScope';
-import type { StorageCore } from '../engine/testing/demoScope';
-import { createFakeEngine } from '../engine/testing/fakeEngine';
+import type { Engine } from '../engine/client';
+import { demoEngine } from '../engine/testing/demoEngine';
 import { PaymentsView } from './PaymentsView';
 
 const statement = readFileSync(resolve(process.cwd(), '../tests/bank/fixtures/demo-statement.bai'), 'utf8');
-
-let current: BankScope | null = null;
-function engine() {
-  const bank = bankHandlers(() => current);
-  return createFakeEngine({
-    ...bank,
-    tokens: ({ kind, values }) => ({
-      tokens: JSON.parse(
-        (coreModule() as StorageCore).redactorTokens(current!.redactor, kind, JSON.stringify(values)),
-      ) as string[],
-    }),
-    exportFile: (request) => bankExport(request as Parameters<typeof bankExport>[0], () => current),
-  });
-}
 
 // The workbench's side: the active workspace's deposit list.
 function Harness({ masked = false, candidates = [] }: { masked?: boolean; candidates?: PromptPayCandidate[] }) {
@@ -87,9 +70,9 @@ afterEach(() => {
 
 describe('PaymentsView', () => {
   it('shows no bank badges until a statement is imported, then each payment’s tie-out', async () => {
-    current = scopeDemo(false);
+    const engine: Engine = await demoEngine(false);
     render(
-      <EngineProvider engine={engine()}>
+      <EngineProvider engine={engine}>
         <Harness />
       </EngineProvider>,
     );
@@ -130,11 +113,11 @@ describe('PaymentsView', () => {
   });
 
   it('copies the journal entry, marks it only when the clipboard took it, for two seconds', async () => {
-    current = scopeDemo(true);
+    const engine: Engine = await demoEngine(true);
     const writeText = vi.fn(() => Promise.resolve());
     Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
     render(
-      <EngineProvider engine={engine()}>
+      <EngineProvider engine={engine}>
         <Harness masked />
       </EngineProvider>,
     );
@@ -162,7 +145,7 @@ describe('PaymentsView', () => {
   });
 
   it('saves both exports with the day in their names, unmasked, and lists prompt-pay candidates', async () => {
-    current = scopeDemo(true);
+    const engine: Engine = await demoEngine(true);
     const saved: { name: string; bytes: Uint8Array; mime: string }[] = [];
     platform.saveFile = (name, bytes, mime) => {
       saved.push({ name, bytes, mime });
@@ -179,7 +162,7 @@ describe('PaymentsView', () => {
       paid: 1000,
     }));
     render(
-      <EngineProvider engine={engine()}>
+      <EngineProvider engine={engine}>
         <Harness masked candidates={candidates} />
       </EngineProvider>,
     );

@@ -1,15 +1,13 @@
-// Typed wrappers of the bank tie-out bindings: statements to deposits, the
-// tie-out of a scope's payments, the payment cards and the two exports.
+// Typed wrappers of the bank tie-out bindings over the engine's state:
+// statements to deposits, the payment cards and the tie-out of its scope.
 import { coreModule } from './load';
 import type { BankDeposit, DepositTieOut, Issue, PaymentTotals } from './types';
 
 declare module './module' {
   interface CoreModule {
-    parseBankStatement(text: string, fileName: string): string;
-    matchDeposits(scopeHandle: number, depositsJson: string): string;
-    bankPayments(redactorHandle: number, scopeHandle: number): string;
-    buildDepositCsv(scopeHandle: number): Uint8Array;
-    buildIif(scopeHandle: number): Uint8Array;
+    engineLoadStatement(argsJson: string): string;
+    engineBankPayments(): string;
+    engineTieOut(argsJson: string): string;
   }
 }
 
@@ -64,24 +62,18 @@ export interface BankPayments {
   fileNotes: FileNote[];
 }
 
-export function parseBankStatement(text: string, fileName: string): BankDeposit[] {
-  return JSON.parse(coreModule().parseBankStatement(text, fileName)) as BankDeposit[];
+/** The credits of the statements, the files in order. */
+export function engineLoadStatement(files: { name: string; text: string }[]): BankDeposit[] {
+  return (JSON.parse(coreModule().engineLoadStatement(JSON.stringify({ files }))) as { deposits: BankDeposit[] })
+    .deposits;
 }
 
-export function matchScopeDeposits(scopeHandle: number, deposits: BankDeposit[]): DepositTieOut {
-  return JSON.parse(coreModule().matchDeposits(scopeHandle, JSON.stringify(deposits))) as DepositTieOut;
+/** The engine's current scope's payment cards, masked by its Redactor. */
+export function engineBankPayments(): BankPayments {
+  return JSON.parse(coreModule().engineBankPayments()) as BankPayments;
 }
 
-export function bankPayments(redactorHandle: number, scopeHandle: number): BankPayments {
-  return JSON.parse(coreModule().bankPayments(redactorHandle, scopeHandle)) as BankPayments;
-}
-
-/** The deposit CSV's bytes (UTF-8 with its byte-order mark). */
-export function buildDepositCsv(scopeHandle: number): Uint8Array {
-  return coreModule().buildDepositCsv(scopeHandle);
-}
-
-/** The IIF file's bytes. */
-export function buildIif(scopeHandle: number): Uint8Array {
-  return coreModule().buildIif(scopeHandle);
+/** The engine's current scope's payments matched against the deposits. */
+export function engineTieOut(deposits: BankDeposit[]): DepositTieOut {
+  return JSON.parse(coreModule().engineTieOut(JSON.stringify({ deposits }))) as DepositTieOut;
 }

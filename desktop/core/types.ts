@@ -5,4 +5,5 @@ export * from './types/remit';
 export * from './types/parse';
 export * from './types/engine';
 export * from './types/codes';
+export * from './types/workspace';
 export * from './types/bank';

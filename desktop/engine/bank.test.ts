@@ -1,26 +1,27 @@
-// The bank commands over the real core: the sample remittances, registered
-// and scoped as the engine does it, against a statement made for them.
+// The bank commands of the engine over the real core: the sample
+// remittances, analysed as the workbench asks for it, against a statement
+// made for them.
 import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
 import { beforeAll, describe, expect, it } from 'vitest';
 
 import { loadCore } from '../core';
+import { createEngine } from './client';
+import { demoEngine } from './testing/demoEngine';
 
-import { bankExport, bankHandlers } from './bank';
-import type { BankScope } from './bank';
-import { scopeDemo } from './testing/demoScope';
-
-const statement = readFileSync(new URL('../../tests/bank/fixtures/demo-statement.bai', import.meta.url), 'utf8');
-let current: BankScope | null = null;
-const handlers = bankHandlers(() => current);
+const statement = readFileSync(
+  fileURLToPath(new URL('../../tests/bank/fixtures/demo-statement.bai', import.meta.url)),
+  'utf8',
+);
 
 beforeAll(async () => {
   await loadCore();
 });
 
 describe('bank commands', () => {
-  it('reads statements in order and ties the scope out against them', () => {
-    current = null;
-    const { deposits } = handlers.loadStatement({
+  it('read statements in order, and tie nothing out before an analysis', async () => {
+    const engine = createEngine();
+    const { deposits } = await engine.call('loadStatement', {
       files: [
         { name: 'demo.bai', text: statement },
         { name: 'empty.csv', text: 'Date,Amount\n' },
@@ -29,59 +30,56 @@ describe('bank commands', () => {
     });
     expect(deposits.map((d) => d.id)).toEqual(['bai2:0', 'bai2:1', 'bai2:2', 'bai2:3', 'bcsv:0']);
     expect(deposits[4]).toMatchObject({ source: 'CSV', fileName: 'extra.csv', amount: 166860, date: '2026-12-02' });
-
-    // Before any analysis: no payment, every deposit unmatched.
-    const before = handlers.tieOut({ deposits });
+    const before = await engine.call('tieOut', { deposits });
     expect(before.matches).toEqual({});
     expect(before.unmatchedDeposits).toHaveLength(5);
+    expect((await engine.call('bankPayments', {})).payments).toEqual([]);
+  });
 
-    current = scopeDemo(false);
-    const tie = handlers.tieOut({ deposits });
-    const byTrace = Object.fromEntries(
-      handlers.bankPayments().payments.map((p) => [p.trace, tie.matches[p.id]?.status]),
-    );
-    expect(byTrace).toEqual({
+  it('tie the scope out against the deposits', async () => {
+    const engine = await demoEngine(false);
+    const { deposits } = await engine.call('loadStatement', { files: [{ name: 'demo.bai', text: statement }] });
+    const tie = await engine.call('tieOut', { deposits });
+    const { payments } = await engine.call('bankPayments', {});
+    expect(Object.fromEntries(payments.map((p) => [p.trace, tie.matches[p.id]?.status]))).toEqual({
       NWEFT000000101: 'matched_trace',
       MCEFT000000102: 'matched_trace',
       BHEFT000000103: 'amount_mismatch',
     });
-    expect(tie.unmatchedDeposits.map((d) => d.description)).toEqual(['MISC DEPOSIT', 'NORTHWIND']);
-    expect(tie.matchedCount).toBe(2);
-    expect(tie.mismatchCount).toBe(1);
+    expect(tie.unmatchedDeposits.map((d) => d.description)).toEqual(['MISC DEPOSIT']);
+    expect([tie.matchedCount, tie.mismatchCount, tie.missingDepositCount]).toEqual([2, 1, 0]);
   });
 
-  it('gives masked cards with the journal entry of a payment with adjustments', () => {
-    current = scopeDemo(true);
-    const { payments, fileNotes } = handlers.bankPayments();
+  it('give masked cards, with the journal entry of a payment with adjustments', async () => {
+    const engine = await demoEngine(true);
+    const { payments, fileNotes } = await engine.call('bankPayments', {});
     expect(fileNotes).toEqual([]);
-    const northwind = payments.find((p) => p.payerName.startsWith('NORTHWIND'));
-    expect(northwind?.trace).not.toBe('NWEFT000000101');
-    expect(northwind?.plbs.map((r) => [r.reason, r.label])).toEqual([
+    const northwind = payments.find((p) => p.payerName.startsWith('NORTHWIND'))!;
+    expect(northwind.trace).not.toBe('NWEFT000000101');
+    expect(northwind.plbs.map((r) => [r.reason, r.label])).toEqual([
       ['WO', 'Overpayment recovery'],
       ['FB', 'Forwarding balance'],
     ]);
-    expect(northwind?.journal?.split('\n')[0]).toBe(
-      `Journal Entry — ${northwind?.payerName} | Date ${northwind?.paymentDate} | Trace ${northwind?.trace}`,
+    expect(northwind.journal?.split('\n')[0]).toBe(
+      `Journal Entry — ${northwind.payerName} | Date ${northwind.paymentDate} | Trace ${northwind.trace}`,
     );
-    expect(northwind?.journal).not.toContain('NW8812345670');
+    expect(northwind.journal).not.toContain('NW8812345670');
     expect(payments.filter((p) => p.journal === null)).toHaveLength(2);
   });
 
-  it('exports the scope as a deposit CSV and an IIF file, never masked', () => {
-    current = scopeDemo(true);
-    const csv = bankExport({ kind: 'depositCsv', today: '2026-12-16' }, () => current);
-    expect(csv.name).toBe('quorvial_qbo_deposits_2026-12-16.csv');
-    expect(csv.mediaType).toBe('text/csv;charset=utf-8');
+  it('export the scope as a deposit CSV and an IIF file, never masked', async () => {
+    const engine = await demoEngine(true);
+    const csv = await engine.call('exportFile', { kind: 'depositCsv', today: '2026-12-16' });
+    expect([csv.name, csv.mediaType]).toEqual(['quorvial_qbo_deposits_2026-12-16.csv', 'text/csv;charset=utf-8']);
     const csvText = new TextDecoder('utf-8', { ignoreBOM: true }).decode(csv.bytes);
     expect(csvText.startsWith('\uFEFFDate,Description,')).toBe(true);
     expect(csvText).toContain('"NWEFT000000101"');
     expect(csvText.split('\r\n')).toHaveLength(5);
 
-    const iif = bankExport({ kind: 'iif', today: '2026-12-16' }, () => current);
-    expect(iif.name).toBe('quorvial_quickbooks_2026-12-16.iif');
-    expect(iif.mediaType).toBe('text/plain;charset=utf-8');
+    const iif = await engine.call('exportFile', { kind: 'iif', today: '2026-12-16' });
+    expect([iif.name, iif.mediaType]).toEqual(['quorvial_quickbooks_2026-12-16.iif', 'text/plain;charset=utf-8']);
     const rows = new TextDecoder().decode(iif.bytes).split('\r\n');
     expect(rows.filter((r) => r.startsWith('TRNS\t'))).toHaveLength(3);
-    expect(rows.find((r) => r.includes('NWEFT000000101'))).toBeDefined();
+    expect(rows.some((r) => r.includes('NWEFT000000101'))).toBe(true);
   });
 });
