@@ -42,7 +42,7 @@ function ClaimRowView({ row, onOpen }: { row: ClaimRow; onOpen?: () => void }) {
       className="cursor-pointer border-t border-line hover:bg-subtle focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-brand"
     >
       <td className="px-3 py-2 font-mono text-xs">{row.pcn}</td>
-      <td className="px-3 py-2">{row.patient}</td>
+      <td className="px-3 py-2 whitespace-nowrap">{row.patient}</td>
       <td className="px-3 py-2">
         <div className="max-w-[200px] truncate" title={row.payer}>
           {row.payer}

@@ -356,7 +356,7 @@ export function DashboardView(props: DashboardViewProps) {
           <SectionTitle>Service lines by outcome</SectionTitle>
           <ul className="space-y-2.5 p-4">
             {bars.map((bar) => (
-              <li key={bar.cls} className="grid grid-cols-[11rem_1fr_4rem] items-center gap-3 text-sm">
+              <li key={bar.cls} className="grid grid-cols-[12.5rem_1fr_4rem] items-center gap-3 text-sm">
                 <span className="truncate">{bar.label}</span>
                 <span className="h-2 overflow-hidden rounded-full bg-subtle" role="presentation">
                   <span

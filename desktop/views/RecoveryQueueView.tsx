@@ -41,7 +41,8 @@ const columns = [
   'Codes',
   'Status',
 ];
-const widths = [48, 150, 180, 150, 130, 96, 96, 130, 110, 180, 140];
+// Fits a 1280-pixel window; wider windows share out the rest.
+const widths = [40, 160, 140, 112, 104, 84, 84, 112, 96, 124, 132];
 const amountColumns = ['Billed', 'Paid', 'Recoverable'];
 
 function RecoverableCellView({ row }: { row: QueueRow }) {
@@ -99,10 +100,13 @@ function ItemRow({
     >
       <td className="px-3 text-xs text-muted tabular-nums">{row.position}</td>
       <td className="px-3">
-        <ItemTypeBadge type={row.type} label={typeLabel} />
+        {/* Long type names wrap to a second line within the row. */}
+        <div className="[&>span]:whitespace-normal">
+          <ItemTypeBadge type={row.type} label={typeLabel} />
+        </div>
       </td>
       <td className="px-3">
-        <div className="max-w-[180px] truncate" title={row.payer}>
+        <div className="truncate" title={row.payer}>
           {row.payer}
         </div>
       </td>

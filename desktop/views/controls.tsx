@@ -61,7 +61,7 @@ export function FilterSelect<T extends string>({
         aria-label={label}
         value={value}
         onChange={(e) => onChange(e.target.value as T)}
-        className={controlClasses}
+        className={joinClasses(controlClasses, 'max-w-[15rem]')}
       >
         {options.map((option) => (
           <option key={option.value} value={option.value}>
@@ -81,7 +81,7 @@ export function HeaderRow({ columns, right }: { columns: readonly string[]; righ
         <th
           key={column}
           scope="col"
-          className={joinClasses('px-3 py-2.5 font-medium', right.includes(column) && 'text-right')}
+          className={joinClasses('px-3 py-2.5 font-medium whitespace-nowrap', right.includes(column) && 'text-right')}
         >
           {column}
         </th>
