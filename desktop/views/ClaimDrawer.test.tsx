@@ -73,13 +73,13 @@ function setup(answer: () => ClaimDetail | null) {
   const onClose = () => closes.push(1);
   const view = render(
     <EngineProvider engine={engine}>
-      <ClaimDrawer claimId="c1" analysisId={1} generation={0} onClose={onClose} />
+      <ClaimDrawer claimId="c1" analysisId={1} redactorVersion={0} onClose={onClose} />
     </EngineProvider>,
   );
   const again = (generation: number) =>
     view.rerender(
       <EngineProvider engine={engine}>
-        <ClaimDrawer claimId="c1" analysisId={1} generation={generation} onClose={onClose} />
+        <ClaimDrawer claimId="c1" analysisId={1} redactorVersion={generation} onClose={onClose} />
       </EngineProvider>,
     );
   return { closes, again };

@@ -12,8 +12,8 @@ export interface ClaimDrawerProps {
   onClose: () => void;
   /** The analysis whose line outcomes to show; none shows the claim alone. */
   analysisId: AnalysisId | null;
-  /** Changes whenever the loaded files or the masking change, so the claim is read again. */
-  generation?: unknown;
+  /** Changes whenever the engine's Redactor is replaced (new files in scope, masking), so the claim is read again. */
+  redactorVersion?: number;
   /** The claim's document actions, when the program offers them. */
   actions?: (claim: ClaimDetail) => ReactNode;
 }
@@ -23,11 +23,11 @@ interface Pin {
   fileHandle: number;
 }
 
-export function ClaimDrawer({ claimId, onClose, analysisId, generation, actions }: ClaimDrawerProps) {
+export function ClaimDrawer({ claimId, onClose, analysisId, redactorVersion = 0, actions }: ClaimDrawerProps) {
   const query = useEngineQuery('claimDetail', claimId === null ? null : { analysisId, claimId }, [
     claimId,
     analysisId,
-    generation,
+    redactorVersion,
   ]);
   const found = claimId !== null && query.data !== null && query.data.claimId === claimId ? query.data : null;
 

@@ -20,6 +20,8 @@ import { labelOf, labelTables } from './labels';
 export interface ClaimsViewProps {
   analysis: AnalysisHead;
   onOpenClaim?: (claimId: string) => void;
+  /** Changes whenever the engine's Redactor is replaced, so the masked rows are asked again. */
+  redactorVersion?: number;
 }
 
 const columns = ['PCN', 'Patient', 'Payer', 'Status', 'Lines', 'Billed', 'Paid', 'Patient resp.', 'Tie-out', 'Outcome'];
@@ -83,7 +85,7 @@ function ClaimRowView({ row, onOpen }: { row: ClaimRow; onOpen?: () => void }) {
   );
 }
 
-export function ClaimsView({ analysis, onOpenClaim }: ClaimsViewProps) {
+export function ClaimsView({ analysis, onOpenClaim, redactorVersion = 0 }: ClaimsViewProps) {
   const labels = labelTables();
   const [search, setSearch] = useState('');
   const [outcome, setOutcome] = useState<LineClass | 'all'>('all');
@@ -93,6 +95,7 @@ export function ClaimsView({ analysis, onOpenClaim }: ClaimsViewProps) {
     analysis.analysisId,
     filter,
     limit,
+    redactorVersion,
   ]);
   const page = query.data && query.data.analysisId === analysis.analysisId ? query.data : null;
   const more = page ? showMoreLabel(page.total, page.rows.length) : null;

@@ -24,6 +24,8 @@ export interface RecoveryQueueViewProps {
   initialQuery?: string;
   /** The document actions of an item's detail, when the program offers them. */
   itemActions?: (row: QueueRow) => ReactNode;
+  /** Changes whenever the engine's Redactor is replaced, so the masked rows are asked again. */
+  redactorVersion?: number;
 }
 
 export const queueRowHeight = 60;
@@ -163,6 +165,7 @@ export function RecoveryQueueView({
   onOpenClaim,
   initialQuery = '',
   itemActions,
+  redactorVersion = 0,
 }: RecoveryQueueViewProps) {
   const labels = labelTables();
   const [type, setType] = useState<WorkItemType | 'all'>('all');
@@ -200,6 +203,7 @@ export function RecoveryQueueView({
     items,
     offset,
     limit,
+    redactorVersion,
   ]);
   const page = query.data && query.data.analysisId === analysis.analysisId ? query.data : null;
   const total = page?.total ?? 0;
