@@ -1,6 +1,6 @@
 // Which rows of a long list are on screen in a scrolling box, so that only
-// those are drawn (and asked of the engine). Rows have one fixed height; one
-// row may carry an open detail of its own, measured, below it.
+// those are drawn (and asked of the engine). Rows have one fixed height; an
+// open detail below one of them is covered by the overscan.
 import { type RefObject, useEffect, useState } from 'react';
 
 export interface RowWindow {
@@ -13,9 +13,6 @@ export interface RowWindow {
 export interface WindowOptions {
   rowHeight: number;
   total: number;
-  /** The row whose detail is open, and the detail's height. */
-  openIndex?: number | null;
-  openHeight?: number;
   overscan?: number;
 }
 
@@ -23,13 +20,10 @@ export interface WindowOptions {
 const fallbackViewport = 900;
 
 export function windowFor(scrollTop: number, viewport: number, options: WindowOptions): RowWindow {
-  const { rowHeight, total, openIndex = null, openHeight = 0, overscan = 6 } = options;
+  const { rowHeight, total, overscan = 6 } = options;
   const height = viewport > 0 ? viewport : fallbackViewport;
-  const detailTop = openIndex === null ? Infinity : (openIndex + 1) * rowHeight;
-  // Rows below the open detail sit lower by its height.
-  const top = (y: number) => (y > detailTop ? Math.max(detailTop, y - openHeight) : y);
-  const first = Math.floor(top(scrollTop) / rowHeight);
-  const last = Math.ceil(top(scrollTop + height) / rowHeight);
+  const first = Math.floor(scrollTop / rowHeight);
+  const last = Math.ceil((scrollTop + height) / rowHeight);
   return { start: Math.max(0, Math.min(total, first - overscan)), end: Math.max(0, Math.min(total, last + overscan)) };
 }
 
