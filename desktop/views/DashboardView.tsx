@@ -32,7 +32,8 @@ export interface DashboardViewProps {
   onAddWorkspace?: (name: string, tin: string) => void;
   onRemoveWorkspace?: (id: string) => void;
   onExportIcs?: () => void;
-  onGo?: (tab: string) => void;
+  /** Switches the workbench tab; the dashboard only ever opens the queue. */
+  onGo?: (tab: 'queue') => void;
   onFilterQueue?: (search: string) => void;
 }
 

@@ -308,7 +308,7 @@ export function RecoveryQueueView({
       <ReadError what="The queue" error={query.error} />
 
       <Card className="overflow-hidden">
-        <div ref={box} className="max-h-[max(420px,calc(100vh-300px))] overflow-auto" data-slot="queue-scroll">
+        <div ref={box} className="max-h-[max(360px,calc(100vh-380px))] overflow-auto" data-slot="queue-scroll">
           <table className="w-full min-w-[1000px] table-fixed border-collapse text-sm">
             <colgroup>
               {widths.map((width, i) => (
