@@ -84,6 +84,7 @@ function ItemRow({
     <tr
       data-slot="queue-row"
       data-item-id={row.id}
+      data-item-key={row.key}
       aria-expanded={open}
       tabIndex={0}
       onClick={onToggle}

@@ -9,25 +9,25 @@ import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { createServer } from 'vite';
 
+import { browserPath, chromiumArgs } from '../browser/launch.mjs';
+
 const desktop = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const out = process.argv[2] ?? join(tmpdir(), 'quorvial-view-shots');
 mkdirSync(out, { recursive: true });
-const server = await createServer({ root: desktop, logLevel: 'warn', server: { host: '127.0.0.1', port: 0 } });
+const server = await createServer({
+  root: desktop,
+  logLevel: 'warn',
+  server: { host: '127.0.0.1', port: 0 },
+  // Dependencies found late would reload the page under the screenshot.
+  optimizeDeps: { entries: ['tests/views/index.html'] },
+});
 await server.listen();
 const base = server.resolvedUrls.local[0];
 const userData = mkdtempSync(join(tmpdir(), 'quorvial-chromium-'));
 const context = await chromium.launchPersistentContext(userData, {
-  executablePath: process.env.QUORVIAL_CHROMIUM ?? '/usr/bin/chromium',
+  executablePath: browserPath,
   headless: true,
-  args: [
-    '--headless',
-    '--no-sandbox',
-    '--disable-gpu',
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
-    '--no-first-run',
-  ],
+  args: chromiumArgs,
 });
 try {
   const page = context.pages()[0] ?? (await context.newPage());
