@@ -14,4 +14,3 @@ export type { CoreModule, CoreModuleOptions, FormatCentsOptions } from './module
 export type * from './types';
 export { X12_FATAL_ERROR } from './types';
 export * from './engineCore';
-export * from './workspace';

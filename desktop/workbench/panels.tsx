@@ -4,6 +4,12 @@
 // empty panel, a dialog without one is never offered.
 import type { ReactNode } from 'react';
 
+import { CodeLibraryView } from '../codes/CodeLibraryView';
+import { ClaimDrawer } from '../views/ClaimDrawer';
+import { ClaimsView } from '../views/ClaimsView';
+import { DashboardView } from '../views/DashboardView';
+import { RecoveryQueueView } from '../views/RecoveryQueueView';
+
 import type { CsvTemplate, MonthlySnapshot, PendingCsvImport, PersistedState, Workspace } from '../core/types';
 import type { AnalysisHead, Engine, ExportRequest, RemitSummary, ScopeSummary, SubmissionSummary } from '../engine';
 import type { ExportKind } from './derive';
@@ -63,6 +69,35 @@ export interface WorkbenchView {
 
 export const tabPanels: Partial<Record<TabValue, (wb: WorkbenchView) => ReactNode>> = {
   settings: settingsPanel,
+  dashboard: (wb) => {
+    const deadlines = exportSlots.deadlines;
+    return (
+      <DashboardView
+        analysis={wb.analysis}
+        items={wb.itemStates}
+        workspaces={wb.workspaces}
+        activeWorkspaceId={wb.activeWorkspaceId}
+        onSelectWorkspace={wb.selectWorkspace}
+        onAddWorkspace={wb.addWorkspace}
+        onRemoveWorkspace={wb.removeWorkspace}
+        onExportIcs={deadlines && (() => wb.saveExport('deadlines', deadlines(wb)))}
+        onGo={wb.setActiveTab}
+        onFilterQueue={wb.onFilterQueue}
+      />
+    );
+  },
+  queue: (wb) => (
+    <RecoveryQueueView
+      analysis={wb.analysis}
+      items={wb.itemStates}
+      setItems={wb.setActiveItems}
+      onOpenClaim={wb.openClaim}
+      initialQuery={wb.queueQuery}
+      redactorVersion={wb.redactorVersion}
+    />
+  ),
+  claims: (wb) => <ClaimsView analysis={wb.analysis} onOpenClaim={wb.openClaim} redactorVersion={wb.redactorVersion} />,
+  codes: () => <CodeLibraryView />,
 };
 
 /** What the dialogs get besides the view record. */
@@ -104,6 +139,14 @@ export const dialogSlots: DialogSlots = {
   csvMapping: csvMappingSlot,
   restore: restoreSlot,
   hasVault,
+  claimDrawer: (d) => (
+    <ClaimDrawer
+      claimId={d.openClaimId}
+      onClose={d.closeClaim}
+      analysisId={d.wb?.analysis.analysisId ?? null}
+      redactorVersion={d.redactorVersion}
+    />
+  ),
 };
 
 /**

@@ -5,16 +5,12 @@
 // The workbench's flows are driven as a user would: the landing page, the
 // file picker, masking, workspaces, dragging, the colour scheme from the
 // first paint and files delivered by the host. Exits non-zero on any failure.
-import { createHash } from 'node:crypto';
 import { mkdtempSync, readFileSync, rmSync, existsSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { preview } from 'vite';
-
-import { launchChromium } from './chromium.mjs';
+import { openBrowser, servePage } from './launch.mjs';
 
 const desktop = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const fixtures = join(desktop, '..', 'core', 'readers', 'tests', 'fixtures', '835');
@@ -23,36 +19,6 @@ const dist = join(desktop, 'dist');
 if (!existsSync(join(dist, 'index.html'))) {
   console.error('desktop/dist is not built; run `npm run build` first.');
   process.exit(2);
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-// The policy of the desktop host, with the digest of the page's one inline script.
-function policy() {
-  const html = readFileSync(join(dist, 'index.html'), 'utf8');
-  const inline = [...html.matchAll(/<script>([\s\S]*?)<\/script>/g)].map((m) => m[1]);
-  const hashes = inline.map((text) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`);
-  return [
-    "base-uri 'self'",
-    'connect-src quorvial://localhost/ipc/',
-    "default-src 'self'",
-    "font-src 'self' data:",
-    "frame-src 'none'",
-    "img-src 'self' data: blob:",
-    "object-src 'none'",
-    `script-src 'self' 'wasm-unsafe-eval' ${hashes.join(' ')}`,
-    "style-src 'self' 'unsafe-inline'",
-    "worker-src 'self' blob:",
-  ].join('; ');
 }
 
 const results = [];
@@ -64,22 +30,13 @@ function check(name, ok, detail = '') {
 const balanced = readFileSync(join(fixtures, 'balanced.835'));
 const unreadable = 'Not recognized as an 835, 837, 277CA, 999 or CSV file.';
 
-const port = await freePort();
-const server = await preview({
-  root: desktop,
-  logLevel: 'warn',
-  preview: { host: '127.0.0.1', port, strictPort: true, open: false, headers: { 'Content-Security-Policy': policy() } },
-});
+const { server, base } = await servePage();
 const userData = mkdtempSync(join(tmpdir(), 'quorvial-chromium-'));
 let context;
 try {
-  context = await launchChromium(userData, { viewport: { width: 1280, height: 800 } });
-  const page = context.pages()[0] ?? (await context.newPage());
-  const problems = [];
-  page.on('console', (message) => {
-    if (message.type() === 'error') problems.push(`console: ${message.text()}`);
-  });
-  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  const opened = await openBrowser(userData);
+  context = opened.context;
+  const { page, problems } = opened;
   await page.addInitScript((balancedText) => {
     // A stand-in for the desktop host: its queue holds what the test puts
     // into window.__queue, read once each, and every other command answers
@@ -112,7 +69,6 @@ try {
     });
   }, balanced.toString('utf8'));
 
-  const base = `http://127.0.0.1:${port}/`;
   const text = async (selector) => (await page.locator(selector).first().textContent({ timeout: 15000 })) ?? '';
   const summary = () => text('[data-slot="summary"]');
 
