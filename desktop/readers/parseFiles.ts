@@ -30,21 +30,33 @@ export function createReader(read: ReadOne = readFile): FileReader {
   return {
     parseFiles(files) {
       const archiveErrors: ParseEntry[] = [];
-      const expanded: { name: string; bytes: Uint8Array }[] = [];
+      // A member that cannot be read keeps its place in the expanded list
+      // (and its slot under the cap) with its error entry.
+      const expanded: { name: string; bytes: Uint8Array; error?: string }[] = [];
+      // Members past the cap are counted from the archive's listing; they
+      // are never inflated.
+      let beyond = 0;
       for (const file of files) {
         const bytes = bytesOf(file.buffer);
         if (!looksLikeZip(file.name, bytes)) {
-          expanded.push({ name: file.name, bytes });
+          if (expanded.length < maxFilesPerParse) expanded.push({ name: file.name, bytes });
+          else ++beyond;
           continue;
         }
         try {
-          expanded.push(...readZip(file.name, bytes));
+          const contents = readZip(file.name, bytes, Math.max(0, maxFilesPerParse - expanded.length));
+          expanded.push(...contents.members);
+          beyond += contents.beyond;
         } catch (error) {
           archiveErrors.push({ type: 'error', name: file.name, message: `Could not open zip: ${messageOf(error)}` });
         }
       }
       const entries = archiveErrors;
-      for (const file of expanded.slice(0, maxFilesPerParse)) {
+      for (const file of expanded) {
+        if (file.error !== undefined) {
+          entries.push({ type: 'error', name: file.name, message: `Could not open zip: ${file.error}` });
+          continue;
+        }
         try {
           const result = read(file.name, file.bytes, counter);
           counter = result.counter;
@@ -55,10 +67,10 @@ export function createReader(read: ReadOne = readFile): FileReader {
           entries.push({ type: 'error', name: file.name, message: `Parse failed: ${messageOf(error)}` });
         }
       }
-      if (expanded.length > maxFilesPerParse) {
+      if (beyond > 0) {
         entries.push({
           type: 'error',
-          name: `${expanded.length - maxFilesPerParse} more files`,
+          name: `${beyond} more files`,
           message: 'Only the first 200 files were read.',
         });
       }

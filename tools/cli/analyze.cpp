@@ -42,9 +42,11 @@ void load(const cli::ZipMember& file, std::int64_t& counter, Loaded& out) {
     const std::string_view type = readers::sniffFileType(text);
     if (type == "835") {
       out.remits.push_back(readers::parse835(
-          text, file.name, {"r" + std::to_string(++counter), static_cast<std::int64_t>(file.bytes.size())}));
+          text, file.name,
+          {"r" + std::to_string(++counter), static_cast<std::int64_t>(file.bytes.size())}));
     } else if (type == "837") {
-      out.submissions.push_back(readers::parse837(text, file.name, {"s" + std::to_string(++counter)}));
+      out.submissions.push_back(
+          readers::parse837(text, file.name, {"s" + std::to_string(++counter)}));
     } else if (type == "ack") {
       out.acks.push_back(readers::parseAck(text, file.name, {"a" + std::to_string(++counter)}));
     } else if (type == "csv") {
@@ -53,7 +55,8 @@ void load(const cli::ZipMember& file, std::int64_t& counter, Loaded& out) {
       readers::ColumnMapping mapping = readers::autoMapColumns(rows.front());
       for (const auto& field : readers::csvClaimFields)
         if (field.required && mapping.find(field.key) == mapping.end()) {
-          std::cerr << file.name << ": no column found for \"" << field.label << "\"; file left out\n";
+          std::cerr << file.name << ": no column found for \"" << field.label
+                    << "\"; file left out\n";
           return;
         }
       out.submissions.push_back(readers::buildCsvClaims(
@@ -86,7 +89,8 @@ int analyzeCommand(const std::vector<std::string>& args) {
   if (!settingsPath.empty()) {
     settings = nlohmann::json::parse(cli::readFile(settingsPath), nullptr, false);
     if (!settings.is_object()) {
-      std::cerr << "quorvial-core: " << settingsPath << " is not a JSON object of analysis settings\n";
+      std::cerr << "quorvial-core: " << settingsPath
+                << " is not a JSON object of analysis settings\n";
       return 2;
     }
   }
@@ -100,9 +104,14 @@ int analyzeCommand(const std::vector<std::string>& args) {
   const auto& files = inputs.files;
   Loaded loaded;
   std::int64_t counter = 0;
-  for (std::size_t i = 0; i < files.size() && i < readers::maxFilesPerParse; ++i) load(files[i], counter, loaded);
-  if (files.size() > readers::maxFilesPerParse)
-    std::cerr << files.size() - readers::maxFilesPerParse << " more files: " << readers::kCapMessage << "\n";
+  for (const auto& file : files) {
+    if (file.error.empty())
+      load(file, counter, loaded);
+    else
+      std::cerr << file.name << ": " << readers::kZipFailedPrefix << file.error << "\n";
+  }
+  if (inputs.beyond > 0)
+    std::cerr << inputs.beyond << " more files: " << readers::kCapMessage << "\n";
 
   options.acks = std::move(loaded.acks);
   std::vector<const readers::RemitFile*> remits;
@@ -113,7 +122,8 @@ int analyzeCommand(const std::vector<std::string>& args) {
   return 0;
 }
 
-const cli::Register registration("analyze", "analyze [--today YYYY-MM-DD] [--settings FILE] FILE...",
+const cli::Register registration("analyze",
+                                 "analyze [--today YYYY-MM-DD] [--settings FILE] FILE...",
                                  analyzeCommand);
 
 }  // namespace
