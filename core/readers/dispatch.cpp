@@ -42,12 +42,18 @@ std::string readFile(std::string_view name, std::string_view bytes, std::int64_t
       const std::string id = "a" + std::to_string(++counter);
       return dumpJson(nlohmann::json{{"type", "ack"}, {"file", parseAck(text, name, {id})}});
     }
-    if (type == "csv") {
+    // NUL characters never stand in a CSV export: text that holds them is
+    // binary, or UTF-16/32 without a byte-order mark, and read as CSV it
+    // would give thousands of rows of garbage.
+    if (type == "csv" && text.find('\0') == std::string::npos) {
       // The rows come from a second, lenient UTF-8 reading: a windows-1252
       // export shows U+FFFD where its accented letters were, as the page
       // would show them.
-      return dumpJson(nlohmann::json{
-          {"type", "csv"}, {"name", name}, {"rows", parseCsv(decodeUtf8Lenient(bytes))}});
+      std::vector<std::string> warnings;
+      nlohmann::json entry{
+          {"type", "csv"}, {"name", name}, {"rows", parseCsv(decodeCsvText(bytes), warnings)}};
+      if (!warnings.empty()) entry["warnings"] = warnings;
+      return dumpJson(entry);
     }
     return dumpJson(errorEntry(name, kNotRecognizedMessage));
   } catch (const X12FatalError& e) {
