@@ -4,3 +4,5 @@ export * from './types/readers';
 export * from './types/remit';
 export * from './types/parse';
 export * from './types/engine';
+export * from './types/codes';
+export * from './types/workspace';

@@ -58,14 +58,7 @@ export interface AnalysisOptions {
 }
 
 export type LineClass =
-  | 'reversal'
-  | 'cob'
-  | 'downcode'
-  | 'co45_zero'
-  | 'denial'
-  | 'partial_denial'
-  | 'underpayment'
-  | 'paid';
+  'reversal' | 'cob' | 'downcode' | 'co45_zero' | 'denial' | 'partial_denial' | 'underpayment' | 'paid';
 
 export type WorkItemType =
   | 'denial'
@@ -235,4 +228,25 @@ export interface AnalysisResult {
   claimMatches: Record<string, ClaimMatch>;
   matchSummary: MatchSummary;
   summary: AnalysisSummary;
+}
+
+/** The six work statuses, in the order the views list them. */
+export type WorkStatus = 'todo' | 'confirmed' | 'appealed' | 'rebilled' | 'written_off' | 'recovered';
+
+/** The user's decision on a work item, stored under its `workItemKey`. */
+export interface WorkItemState {
+  status: WorkStatus;
+  note?: string;
+  confirmedCents?: Cents;
+  recoveredCents?: Cents;
+  /** ISO timestamp (UTC, with milliseconds) of the last change. */
+  updatedAt: string;
+}
+
+export interface RecoveryTotals {
+  suspectedCents: Cents;
+  confirmedCents: Cents;
+  recoveredCents: Cents;
+  confirmedCount: number;
+  recoveredCount: number;
 }

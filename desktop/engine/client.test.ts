@@ -1,0 +1,70 @@
+// The command map's rules, over the fake engine (the same client and server
+// code as the real one): supersede, failures with their message, order.
+import { describe, expect, it } from 'vitest';
+
+import { isSuperseded } from './client';
+import { createFakeEngine } from './testing/fakeEngine';
+
+function deferred<T>() {
+  let resolve!: (v: T) => void;
+  const promise = new Promise<T>((r) => (resolve = r));
+  return { promise, resolve };
+}
+
+describe('engine calls', () => {
+  it('rejects an older call of the same supersede key and skips it if not started', async () => {
+    const gate = deferred<void>();
+    const seen: string[] = [];
+    const engine = createFakeEngine({
+      tokens: async ({ values }) => {
+        seen.push(values[0]!);
+        if (values[0] === 'first') await gate.promise;
+        return { tokens: values.map((v) => v.toUpperCase()) };
+      },
+    });
+    const first = engine.call('tokens', { kind: 'pcn', values: ['first'] }, { supersede: 'k' });
+    await new Promise((r) => setTimeout(r, 0)); // "first" is running now
+    const second = engine.call('tokens', { kind: 'pcn', values: ['second'] }, { supersede: 'k' });
+    const third = engine.call('tokens', { kind: 'pcn', values: ['third'] }, { supersede: 'k' });
+    const other = engine.call('tokens', { kind: 'pcn', values: ['other'] }, { supersede: 'elsewhere' });
+    await expect(first).rejects.toSatisfy(isSuperseded);
+    await expect(second).rejects.toSatisfy(isSuperseded);
+    gate.resolve();
+    await expect(third).resolves.toEqual({ tokens: ['THIRD'] });
+    await expect(other).resolves.toEqual({ tokens: ['OTHER'] });
+    // "first" had started; "second" was skipped before it ran.
+    expect(seen).toEqual(['first', 'third', 'other']);
+  });
+
+  it('answers a failing command with its message and error name, and keeps serving', async () => {
+    const engine = createFakeEngine({
+      queuePage: () => {
+        const error = new Error('This analysis has been replaced by a newer one.');
+        error.name = 'StaleAnalysisError';
+        throw error;
+      },
+      codeTables: () => ({
+        carc: [],
+        rarc: [],
+        coreScenarios: {},
+        categoryLabels: {},
+        categoryGuidance: {},
+        groupCodeTexts: {},
+      }),
+    });
+    const failed = engine.call('queuePage', {
+      analysisId: 1,
+      filter: { type: 'all', payer: 'all', status: 'open', search: '' },
+      states: {},
+      offset: 0,
+      limit: 100,
+    });
+    await expect(failed).rejects.toMatchObject({
+      name: 'StaleAnalysisError',
+      message: 'This analysis has been replaced by a newer one.',
+    });
+    await expect(engine.call('clear', {})).rejects.toThrow('The fake engine has no answer for clear.');
+    await expect(engine.call('codeTables', {})).resolves.toMatchObject({ carc: [] });
+    expect(engine.calls.map((c) => c.command)).toEqual(['queuePage', 'clear', 'codeTables']);
+  });
+});

@@ -1,0 +1,19 @@
+// The engine on the page's thread, for a page that cannot make a worker: the
+// same handlers and server as the worker, over the page's own core instance.
+import type { EngineTransport } from './client';
+import { loadHandlers } from './handlers';
+import { createServer } from './server';
+
+export function pageTransport(): EngineTransport {
+  const server = createServer(loadHandlers());
+  let stopped = false;
+  return {
+    send(request) {
+      if (stopped) return Promise.reject(new Error('The engine was stopped.'));
+      return server.receive(request).then((answer) => answer.response);
+    },
+    terminate() {
+      stopped = true;
+    },
+  };
+}

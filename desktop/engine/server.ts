@@ -1,0 +1,65 @@
+// The engine's side of the command map, the same in its worker and on the
+// page's thread: requests run one at a time in arrival order; one that a
+// newer request of its supersede key has made stale before it started is
+// skipped; every failure is answered with its name and message.
+import type { CommandArgs, CommandName, CommandResult, EngineRequest, EngineResponse } from './protocol';
+
+export type Handlers = { [K in CommandName]: (args: CommandArgs<K>) => CommandResult<K> | Promise<CommandResult<K>> };
+
+export interface Answer {
+  response: EngineResponse;
+  /** Buffers handed back instead of copied (an export's bytes). */
+  transfer: Transferable[];
+}
+
+function transferOf(value: unknown): Transferable[] {
+  if (value && typeof value === 'object' && 'bytes' in value) {
+    const bytes = (value as { bytes: unknown }).bytes;
+    if (bytes instanceof Uint8Array && bytes.buffer instanceof ArrayBuffer) return [bytes.buffer];
+  }
+  return [];
+}
+
+function failure(id: number, error: unknown): EngineResponse {
+  return {
+    id,
+    ok: false,
+    error: {
+      name: error instanceof Error ? error.name : 'Error',
+      message: error instanceof Error ? error.message : String(error),
+    },
+  };
+}
+
+export interface EngineServer {
+  /** Takes a request at once (so the order is kept) and answers it in turn. */
+  receive(request: EngineRequest): Promise<Answer>;
+}
+
+export function createServer(handlers: Promise<Handlers>): EngineServer {
+  const newest = new Map<string, number>();
+  let queue: Promise<unknown> = Promise.resolve();
+  return {
+    receive(request) {
+      if (request.supersede !== undefined) newest.set(request.supersede, request.id);
+      const answer = queue.then(async (): Promise<Answer> => {
+        const key = request.supersede;
+        if (key !== undefined && newest.get(key) !== request.id)
+          return { response: { id: request.id, ok: false, superseded: true }, transfer: [] };
+        try {
+          const table = await handlers;
+          const handler = (table as Record<string, ((args: unknown) => unknown) | undefined>)[request.command];
+          if (typeof handler !== 'function') throw new Error(`Unknown engine command: ${String(request.command)}`);
+          const value = await handler(request.args);
+          return { response: { id: request.id, ok: true, value }, transfer: transferOf(value) };
+        } catch (error) {
+          return { response: failure(request.id, error), transfer: [] };
+        } finally {
+          if (key !== undefined && newest.get(key) === request.id) newest.delete(key);
+        }
+      });
+      queue = answer;
+      return answer;
+    },
+  };
+}
