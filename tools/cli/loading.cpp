@@ -26,8 +26,8 @@ void load(const ZipMember& file, std::int64_t& counter, Loaded& out) {
           readers::parse837(text, file.name, {"s" + std::to_string(++counter)}));
     } else if (type == "ack") {
       out.acks.push_back(readers::parseAck(text, file.name, {"a" + std::to_string(++counter)}));
-    } else if (type == "csv") {
-      readers::CsvRows rows = readers::parseCsv(readers::decodeUtf8Lenient(file.bytes));
+    } else if (type == "csv" && text.find('\0') == std::string::npos) {
+      readers::CsvRows rows = readers::parseCsv(readers::decodeCsvText(file.bytes));
       if (rows.empty()) return;
       readers::ColumnMapping mapping = readers::autoMapColumns(rows.front());
       for (const auto& field : readers::csvClaimFields)
@@ -60,14 +60,16 @@ Loaded loadFiles(const std::vector<std::string>& paths) {
   Inputs inputs = expandInputs(paths);
   for (const auto& [name, reason] : inputs.archiveErrors)
     std::cerr << name << ": " << readers::kZipFailedPrefix << reason << "\n";
-  const auto& files = inputs.files;
   Loaded loaded;
   std::int64_t counter = 0;
-  for (std::size_t i = 0; i < files.size() && i < readers::maxFilesPerParse; ++i)
-    load(files[i], counter, loaded);
-  if (files.size() > readers::maxFilesPerParse)
-    std::cerr << files.size() - readers::maxFilesPerParse << " more files: " << readers::kCapMessage
-              << "\n";
+  for (const auto& file : inputs.files) {
+    if (file.error.empty())
+      load(file, counter, loaded);
+    else
+      std::cerr << file.name << ": " << readers::kZipFailedPrefix << file.error << "\n";
+  }
+  if (inputs.beyond > 0)
+    std::cerr << inputs.beyond << " more files: " << readers::kCapMessage << "\n";
   return loaded;
 }
 
