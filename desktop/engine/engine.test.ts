@@ -8,10 +8,12 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { strToU8, zipSync } from 'fflate';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { generateDemoFiles, loadCore } from '../core';
 import type { AnalysisResult, ParseEntry, RemitFile } from '../core/types';
+import { createReader } from '../readers/parseFiles';
 import type { Engine } from './client';
 import { createEngine, isSuperseded } from './client';
 import type { AnalyzeArgs, IngestEntry, QueueFilter, RemitSummary } from './protocol';
@@ -177,6 +179,26 @@ describe.runIf(existsSync(cli))('the engine against the whole records', () => {
 });
 
 describe('the command map on the real core', () => {
+  it('reads an intake as parseFiles does: archives, CSV rows, errors and the cap', async () => {
+    const files = generateDemoFiles(today);
+    const zip = zipSync(Object.fromEntries(files.map((f) => [`in/${f.name}`, strToU8(f.text)])));
+    const intake = () => [
+      { name: 'all.zip', buffer: zip.slice() },
+      { name: 'c.csv', buffer: strToU8('a,b\n1,2\n') },
+      { name: 'x.txt', buffer: strToU8('hello') },
+      { name: 'bad.zip', buffer: strToU8('PK\u0003\u0004 not really') },
+      ...Array.from({ length: 200 }, (_, i) => ({ name: `n${i}.csv`, buffer: strToU8('a\n') })),
+    ];
+    const engine = createEngine();
+    const reply = await engine.call('ingest', { files: intake(), counter: 'worker' });
+    const whole = createReader().parseFiles(intake());
+    const shape = (e: IngestEntry | ParseEntry) =>
+      e.type === 'csv' || e.type === 'error' ? e : { type: e.type, id: e.file.id, name: e.file.name };
+    expect(reply.entries.map(shape)).toEqual(whole.map(shape));
+    expect(Number.isInteger(reply.ms)).toBe(true);
+    engine.terminate();
+  });
+
   it('refuses a replaced analysis by name, answers failures with their message, and drops superseded pages', async () => {
     // One engine state per realm: earlier tests left masking on.
     const engine = createEngine();
