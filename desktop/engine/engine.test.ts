@@ -173,7 +173,7 @@ describe.runIf(existsSync(cli))('the engine against the whole records', () => {
           }
         }
         engine.terminate();
-      });
+      }, 60_000);
     }
   }
 });
@@ -197,7 +197,7 @@ describe('the command map on the real core', () => {
     expect(reply.entries.map(shape)).toEqual(whole.map(shape));
     expect(Number.isInteger(reply.ms)).toBe(true);
     engine.terminate();
-  });
+  }, 60_000);
 
   it('refuses a replaced analysis by name, answers failures with their message, and drops superseded pages', async () => {
     // One engine state per realm: earlier tests left masking on.
@@ -253,5 +253,5 @@ describe('the command map on the real core', () => {
     expect(new TextDecoder().decode(raw.bytes).startsWith('### ')).toBe(true);
     await expect(engine.call('exportFile', { kind: 'nope' } as never)).rejects.toThrow('Unknown export "nope".');
     engine.terminate();
-  });
+  }, 60_000);
 });

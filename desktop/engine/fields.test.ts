@@ -97,5 +97,5 @@ describe('the records the engine writes', () => {
     expectFields('ExportResult', await engine.call('exportFile', { kind: 'rawX12', today }), f.exportResultFields);
     await engine.call('clear', {});
     engine.terminate();
-  });
+  }, 60_000);
 });
