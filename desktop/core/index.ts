@@ -12,3 +12,4 @@ export type { CoreModule, CoreModuleOptions, FormatCentsOptions } from './module
 export type * from './types';
 export { X12_FATAL_ERROR } from './types';
 export * from './engineCore';
+export * from './workspace';
