@@ -16,8 +16,9 @@ import type { AnalysisResult, ParseEntry, RemitFile } from '../core/types';
 import { createReader } from '../readers/parseFiles';
 import type { Engine } from './client';
 import { createEngine, isSuperseded } from './client';
-import type { AnalyzeArgs, IngestEntry, QueueFilter, RemitSummary } from './protocol';
+import type { IngestEntry, QueueFilter, RemitSummary } from './protocol';
 import { STALE_ANALYSIS } from './protocol';
+import { analyzeEverything } from './testing/requests';
 
 const root = fileURLToPath(new URL('../..', import.meta.url));
 const cli = join(root, 'build/native/bin/quorvial-core');
@@ -64,16 +65,10 @@ async function load(engine: Engine, paths: string[], settings: Record<string, un
   const reply = await engine.call('ingest', { files, counter: 'worker' });
   const handles = (type: IngestEntry['type']) =>
     reply.entries.filter((e) => e.type === type).map((e) => (e as { file: { handle: number } }).file.handle);
-  const args: AnalyzeArgs = {
-    remits: handles('835'),
-    submissions: handles('837'),
-    acks: handles('ack'),
-    tin: '',
-    includeUnknownTin: false,
-    assignedFileWs: {},
-    activeWsId: 'default',
-    options: { ...settings, today },
-  };
+  const args = analyzeEverything(
+    { remits: handles('835'), submissions: handles('837'), acks: handles('ack') },
+    { ...settings, today },
+  );
   const analyzed = await engine.call('analyze', args);
   return { reply, args, analyzed, head: analyzed.analysis! };
 }
@@ -216,16 +211,7 @@ describe('the command map on the real core', () => {
     expect(own.entries[0]!.type === '835' && own.entries[0]!.file.id).toBe('r1');
 
     const handles = demo.entries.map((e) => (e as { file: { handle: number } }).file.handle);
-    const args: AnalyzeArgs = {
-      remits: handles.slice(1),
-      submissions: handles.slice(0, 1),
-      acks: [],
-      tin: '',
-      includeUnknownTin: false,
-      assignedFileWs: {},
-      activeWsId: 'default',
-      options: { today },
-    };
+    const args = analyzeEverything({ remits: handles.slice(1), submissions: handles.slice(0, 1) }, { today });
     const first = (await engine.call('analyze', args)).analysis!;
     const second = (await engine.call('analyze', { ...args, options: { today, ghostDays: 60 } })).analysis!;
     expect(second.analysisId).not.toBe(first.analysisId);

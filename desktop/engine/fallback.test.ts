@@ -11,6 +11,7 @@ import { loadHandlers } from './handlers';
 import { pageTransport } from './pageEngine';
 import type { EngineScope } from './server';
 import { serveEngine } from './server';
+import { analyzeEverything } from './testing/requests';
 
 const today = '2026-12-16';
 const channel = new MessageChannel();
@@ -44,16 +45,10 @@ async function scenario(engine: Engine): Promise<unknown[]> {
     [...demo.entries, ...own.entries].flatMap((e) => (e.type === type ? [e.file.handle] : []));
   for (const masked of [false, true]) {
     answers.push(await engine.call('setMasking', { enabled: masked }));
-    const { scope, analysis } = await engine.call('analyze', {
-      remits: handles('835'),
-      submissions: handles('837'),
-      acks: [],
-      tin: '',
-      includeUnknownTin: false,
-      assignedFileWs: {},
-      activeWsId: 'default',
-      options: { today },
-    });
+    const { scope, analysis } = await engine.call(
+      'analyze',
+      analyzeEverything({ remits: handles('835'), submissions: handles('837') }, { today }),
+    );
     const analysisId = analysis!.analysisId;
     answers.push(scope, analysis);
     answers.push(await engine.call('tokens', { kind: 'payee', values: ['1999999984'] }));

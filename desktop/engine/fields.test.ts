@@ -9,6 +9,7 @@ import type { Fields } from './testing/fields';
 import * as f from './testing/fields';
 import { createEngine } from './client';
 import type { IngestEntry } from './protocol';
+import { analyzeEverything } from './testing/requests';
 
 const multi = fileURLToPath(new URL('../../core/engine/tests/fixtures/multi/', import.meta.url));
 const today = '2026-12-16';
@@ -45,16 +46,17 @@ describe('the records the engine writes', () => {
     });
     expectFields('SubmissionSummary (CSV)', csv, f.submissionSummaryFields);
 
-    const { scope, analysis } = await engine.call('analyze', {
-      remits: of('835').map((e) => e.file.handle),
-      submissions: [...of('837').map((e) => e.file.handle), csv.handle],
-      acks: of('ack').map((e) => e.file.handle),
-      tin: '',
-      includeUnknownTin: false,
-      assignedFileWs: {},
-      activeWsId: 'default',
-      options: { today },
-    });
+    const { scope, analysis } = await engine.call(
+      'analyze',
+      analyzeEverything(
+        {
+          remits: of('835').map((e) => e.file.handle),
+          submissions: [...of('837').map((e) => e.file.handle), csv.handle],
+          acks: of('ack').map((e) => e.file.handle),
+        },
+        { today },
+      ),
+    );
     expectFields('ScopeSummary', scope, f.scopeSummaryFields);
     for (const s of [...scope.remits, ...scope.submissions]) expectFields('ScopedFileCount', s, f.scopedFileFields);
     expectFields('AnalysisHead', analysis, f.analysisHeadFields);
