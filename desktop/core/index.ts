@@ -8,6 +8,8 @@ export * from './dispatch';
 export * from './csvImport';
 export * from './engine';
 export * from './demo';
+export * from './workspace';
+export * from './bank';
 export type { CoreModule, CoreModuleOptions, FormatCentsOptions } from './module';
 export type * from './types';
 export { X12_FATAL_ERROR } from './types';

@@ -333,6 +333,10 @@ export function Workbench({
     [update],
   );
   const setActiveTab = useCallback((activeTab: TabValue) => update((s) => ({ ...s, activeTab })), [update]);
+  const setVaultExists = useCallback(
+    (vaultExists: boolean) => update((s) => (s.vaultExists === vaultExists ? s : { ...s, vaultExists })),
+    [update],
+  );
   const onFilterQueue = useCallback(
     (queueQuery: string) => update((s) => ({ ...s, queueQuery, activeTab: 'queue' })),
     [update],
@@ -480,6 +484,7 @@ export function Workbench({
           csvTemplates: state.csvTemplates,
           setCsvTemplates,
           importTemplates,
+          setVaultExists,
           setActiveTab,
           queueQuery: state.queueQuery,
           onFilterQueue,

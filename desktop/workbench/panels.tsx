@@ -9,6 +9,8 @@ import type { AnalysisHead, Engine, ExportRequest, RemitSummary, ScopeSummary, S
 import type { ExportKind } from './derive';
 import type { BankDeposit } from './deposits';
 import type { TabValue } from './shell/tabList';
+import { hasVault } from '../storage/vault';
+import { csvMappingSlot, restoreSlot, settingsPanel } from './vaultSlots';
 
 /** Everything the workbench hands to its views and dialogs. */
 export interface WorkbenchView {
@@ -47,6 +49,8 @@ export interface WorkbenchView {
   csvTemplates: CsvTemplate[];
   setCsvTemplates: (templates: CsvTemplate[]) => void;
   importTemplates: (templates: CsvTemplate[]) => void;
+  /** The settings view created or wiped the vault. */
+  setVaultExists: (exists: boolean) => void;
 
   setActiveTab: (tab: TabValue) => void;
   /** The queue's starting search text, and the dashboard's way to set it and open the queue. */
@@ -57,7 +61,9 @@ export interface WorkbenchView {
   saveExport: (kind: ExportKind, request: ExportRequest) => void;
 }
 
-export const tabPanels: Partial<Record<TabValue, (wb: WorkbenchView) => ReactNode>> = {};
+export const tabPanels: Partial<Record<TabValue, (wb: WorkbenchView) => ReactNode>> = {
+  settings: settingsPanel,
+};
 
 /** What the dialogs get besides the view record. */
 export interface DialogView {
@@ -94,7 +100,11 @@ export interface DialogSlots {
   hasVault?: () => Promise<boolean>;
 }
 
-export const dialogSlots: DialogSlots = {};
+export const dialogSlots: DialogSlots = {
+  csvMapping: csvMappingSlot,
+  restore: restoreSlot,
+  hasVault,
+};
 
 /**
  * Exports whose writers exist: each entry gives the toolbar its button and

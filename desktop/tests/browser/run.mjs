@@ -12,13 +12,13 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { chromium } from 'playwright-core';
 import { preview } from 'vite';
+
+import { launchChromium } from './chromium.mjs';
 
 const desktop = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const fixtures = join(desktop, '..', 'core', 'readers', 'tests', 'fixtures', '835');
 const dist = join(desktop, 'dist');
-const browserPath = process.env.QUORVIAL_CHROMIUM ?? '/usr/bin/chromium';
 
 if (!existsSync(join(dist, 'index.html'))) {
   console.error('desktop/dist is not built; run `npm run build` first.');
@@ -73,20 +73,7 @@ const server = await preview({
 const userData = mkdtempSync(join(tmpdir(), 'quorvial-chromium-'));
 let context;
 try {
-  context = await chromium.launchPersistentContext(userData, {
-    executablePath: browserPath,
-    headless: true,
-    viewport: { width: 1280, height: 800 },
-    args: [
-      '--headless',
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-      '--no-first-run',
-    ],
-  });
+  context = await launchChromium(userData, { viewport: { width: 1280, height: 800 } });
   const page = context.pages()[0] ?? (await context.newPage());
   const problems = [];
   page.on('console', (message) => {
