@@ -26,7 +26,8 @@ export interface ToolbarProps {
   /** The first isolate candidate's key as a payee token, or none. */
   isolateShown: string | null;
   onIsolate: () => void;
-  summary: string;
+  /** None until the scope of the loaded files is known. */
+  summary: string | null;
   /** Work under way ("Parsing locally…", "Analysing…"), or none. */
   busy: string | null;
   watch?: WatchBridge;
@@ -63,9 +64,11 @@ export function Toolbar(p: ToolbarProps) {
           + Isolate TIN {p.isolateShown}
         </Button>
       )}
-      <span data-slot="summary" className="text-sm text-muted tabular-nums">
-        {p.summary}
-      </span>
+      {p.summary !== null && (
+        <span data-slot="summary" className="text-sm text-muted tabular-nums">
+          {p.summary}
+        </span>
+      )}
       {p.busy !== null && (
         <span data-slot="busy" role="status" className="inline-flex items-center gap-1.5 text-xs text-muted">
           <span aria-hidden="true" className="size-2 animate-pulse rounded-full bg-brand" />
