@@ -42,7 +42,7 @@ type Resident = RemitFile | SubmissionFile | AckFile;
 const handles = new WeakMap<Resident, number>();
 
 /**
- * Registers a file the parse worker read, from the same text, so the
+ * Registers a file read elsewhere, from the same text, so the
  * analysis and the writers can use it by handle. Returns the handle.
  */
 export function registerFile(file: Resident, text: string, kind: '835' | '837' | 'ack'): number {
@@ -89,11 +89,7 @@ let analyses = 0;
  * Defines `key` of a result as read from the core the first time it is used.
  * A value the page assigns replaces it.
  */
-function readWhenUsed<K extends 'lines' | 'claimMatches'>(
-  result: AnalysisResult,
-  key: K,
-  read: () => string,
-): void {
+function readWhenUsed<K extends 'lines' | 'claimMatches'>(result: AnalysisResult, key: K, read: () => string): void {
   const analysis = analyses;
   let value: AnalysisResult[K] | undefined;
   Object.defineProperty(result, key, {

@@ -409,8 +409,11 @@ export interface EngineCommands {
   ingest: { args: { files: IngestFile[]; counter: IdCounter }; result: IngestReply };
   /** The sample files for `today`, read with the page counter and kept like loaded files. */
   loadDemo: { args: { today: string }; result: IngestReply };
-  /** Builds the claims of a mapped CSV file and keeps them as a submission file. */
-  confirmCsv: { args: { name: string; rows: CsvRow[]; mapping: ColumnMapping }; result: SubmissionSummary };
+  /** Builds the claims of a mapped CSV file and keeps them as a submission file; `fileId` defaults to "csv<n>". */
+  confirmCsv: {
+    args: { name: string; rows: CsvRow[]; mapping: ColumnMapping; fileId?: string };
+    result: SubmissionSummary;
+  };
   /** Forgets loaded files (the analysis that used them stays readable until the next). */
   forget: { args: { handles: FileHandle[] }; result: Record<string, never> };
   /** Forgets every loaded file, the scope and the analysis. */
