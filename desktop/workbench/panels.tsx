@@ -9,6 +9,7 @@ import type { AnalysisHead, Engine, ExportRequest, RemitSummary, ScopeSummary, S
 import type { ExportKind } from './derive';
 import type { BankDeposit } from './deposits';
 import type { TabValue } from './shell/tabList';
+import { PaymentsView } from '../bank/PaymentsView';
 
 /** Everything the workbench hands to its views and dialogs. */
 export interface WorkbenchView {
@@ -57,7 +58,18 @@ export interface WorkbenchView {
   saveExport: (kind: ExportKind, request: ExportRequest) => void;
 }
 
-export const tabPanels: Partial<Record<TabValue, (wb: WorkbenchView) => ReactNode>> = {};
+export const tabPanels: Partial<Record<TabValue, (wb: WorkbenchView) => ReactNode>> = {
+  payments: (wb) => (
+    <PaymentsView
+      analysisId={wb.analysis.analysisId}
+      masked={wb.maskPhi}
+      deposits={wb.deposits}
+      setDeposits={wb.setActiveDeposits}
+      promptPayCandidates={wb.analysis.promptPayCandidates}
+      today={() => wb.today}
+    />
+  ),
+};
 
 /** What the dialogs get besides the view record. */
 export interface DialogView {
