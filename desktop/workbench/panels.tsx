@@ -17,6 +17,7 @@ import type { BankDeposit } from './deposits';
 import type { TabValue } from './shell/tabList';
 import { hasVault } from '../storage/vault';
 import { csvMappingSlot, restoreSlot, settingsPanel } from './vaultSlots';
+import { PaymentsView } from '../bank/PaymentsView';
 
 /** Everything the workbench hands to its views and dialogs. */
 export interface WorkbenchView {
@@ -98,6 +99,16 @@ export const tabPanels: Partial<Record<TabValue, (wb: WorkbenchView) => ReactNod
   ),
   claims: (wb) => <ClaimsView analysis={wb.analysis} onOpenClaim={wb.openClaim} redactorVersion={wb.redactorVersion} />,
   codes: () => <CodeLibraryView />,
+  payments: (wb) => (
+    <PaymentsView
+      analysisId={wb.analysis.analysisId}
+      masked={wb.maskPhi}
+      deposits={wb.deposits}
+      setDeposits={wb.setActiveDeposits}
+      promptPayCandidates={wb.analysis.promptPayCandidates}
+      today={() => wb.today}
+    />
+  ),
 };
 
 /** What the dialogs get besides the view record. */
