@@ -22,9 +22,6 @@ export default defineConfig({
   server: { port: 1420, strictPort: true },
   test: {
     include: ['**/*.test.{ts,tsx}'],
-    // Many tests run the real core on the sample data or the developer
-    // command line; give them room on a busy machine.
-    testTimeout: 30_000,
     exclude: ['node_modules/**', 'dist/**', 'tests/browser/**'],
     // Many tests load the real core and run the native CLI; on a machine
     // shared by several builds they take far longer than Vitest's 5 s.
