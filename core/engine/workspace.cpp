@@ -19,23 +19,6 @@ std::optional<WorkItemState> itemStateFromJson(const nlohmann::json& stored) {
   return state;
 }
 
-std::optional<MonthlySnapshot> snapshotFromJson(const nlohmann::json& stored) {
-  auto month = optionalTextField(stored, "month");
-  if (!month) return std::nullopt;
-  MonthlySnapshot s;
-  s.month = *month;
-  s.savedAt = textField(stored, "savedAt");
-  s.claims = integerField(stored, "claims").value_or(0);
-  s.deniedLines = integerField(stored, "deniedLines").value_or(0);
-  s.totalLines = integerField(stored, "totalLines").value_or(0);
-  s.depositsCents = integerField(stored, "depositsCents").value_or(0);
-  s.plbCents = integerField(stored, "plbCents").value_or(0);
-  s.recoverableCents = integerField(stored, "recoverableCents").value_or(0);
-  s.recoveredCents = integerField(stored, "recoveredCents").value_or(0);
-  s.avgDaysToPay = integerField(stored, "avgDaysToPay");
-  return s;
-}
-
 // A template as the CSV import reads it: a text name and an object of
 // field → header text. Other fields are kept only with their proper types.
 std::optional<nlohmann::json> templateFromJson(const nlohmann::json& stored) {
@@ -92,6 +75,23 @@ Workspace workspaceFromJson(const nlohmann::json& stored, std::string id) {
 }
 
 }  // namespace
+
+std::optional<MonthlySnapshot> snapshotFromJson(const nlohmann::json& stored) {
+  auto month = optionalTextField(stored, "month");
+  if (!month) return std::nullopt;
+  MonthlySnapshot s;
+  s.month = *month;
+  s.savedAt = textField(stored, "savedAt");
+  s.claims = integerField(stored, "claims").value_or(0);
+  s.deniedLines = integerField(stored, "deniedLines").value_or(0);
+  s.totalLines = integerField(stored, "totalLines").value_or(0);
+  s.depositsCents = integerField(stored, "depositsCents").value_or(0);
+  s.plbCents = integerField(stored, "plbCents").value_or(0);
+  s.recoverableCents = integerField(stored, "recoverableCents").value_or(0);
+  s.recoveredCents = integerField(stored, "recoveredCents").value_or(0);
+  s.avgDaysToPay = integerField(stored, "avgDaysToPay");
+  return s;
+}
 
 std::string workItemKey(const WorkItem& item) {
   return item.type + "|" + item.payer + "|" + item.pcn + "|" + item.procedure + "|" +
@@ -152,6 +152,18 @@ NormalizedState normalizePersistedState(const nlohmann::json& stored) {
   return out;
 }
 
+RecoveredAmounts recoveredAmounts(const WorkItem& item, const WorkItemState& state) {
+  RecoveredAmounts amounts;
+  const std::string& status = state.status;
+  if (state.confirmedCents.has_value() || status == "confirmed" || status == "appealed" ||
+      status == "rebilled" || status == "recovered")
+    amounts.confirmed = state.confirmedCents.value_or(item.recoverable);
+  if (status == "recovered")
+    amounts.recovered =
+        state.recoveredCents.value_or(state.confirmedCents.value_or(item.recoverable));
+  return amounts;
+}
+
 RecoveryTotals recoveryTotals(const std::vector<WorkItem>& items,
                               const std::map<std::string, WorkItemState>& states) {
   RecoveryTotals totals;
@@ -159,17 +171,13 @@ RecoveryTotals recoveryTotals(const std::vector<WorkItem>& items,
     totals.suspectedCents += item.recoverable;
     auto found = states.find(workItemKey(item));
     if (found == states.end()) continue;
-    const WorkItemState& state = found->second;
-    const std::string& status = state.status;
-    bool confirmed = state.confirmedCents.has_value() || status == "confirmed" ||
-                     status == "appealed" || status == "rebilled" || status == "recovered";
-    if (confirmed) {
-      totals.confirmedCents += state.confirmedCents.value_or(item.recoverable);
+    RecoveredAmounts amounts = recoveredAmounts(item, found->second);
+    if (amounts.confirmed) {
+      totals.confirmedCents += *amounts.confirmed;
       totals.confirmedCount += 1;
     }
-    if (status == "recovered") {
-      totals.recoveredCents +=
-          state.recoveredCents.value_or(state.confirmedCents.value_or(item.recoverable));
+    if (amounts.recovered) {
+      totals.recoveredCents += *amounts.recovered;
       totals.recoveredCount += 1;
     }
   }

@@ -3,11 +3,10 @@
 // settings, fee rows, layouts and saved monthly totals; their stored form and
 // how a stored (or older, or damaged) form is brought back into shape.
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "core/engine/layouts.hpp"
 #include "core/engine/records.hpp"
@@ -16,9 +15,8 @@
 namespace quorvial::engine {
 
 inline constexpr Label workStatusLabels[] = {
-    {"todo", "To do"},           {"confirmed", "Confirmed variance"},
-    {"appealed", "Appealed"},    {"rebilled", "Rebilled"},
-    {"written_off", "Written off"}, {"recovered", "Recovered"},
+    {"todo", "To do"},        {"confirmed", "Confirmed variance"}, {"appealed", "Appealed"},
+    {"rebilled", "Rebilled"}, {"written_off", "Written off"},      {"recovered", "Recovered"},
 };
 
 struct WorkItemState {
@@ -101,7 +99,18 @@ NormalizedState normalizePersistedState(const nlohmann::json& stored);
 RecoveryTotals recoveryTotals(const std::vector<WorkItem>& items,
                               const std::map<std::string, WorkItemState>& states);
 
+// What a decision counts towards: confirmed when it carries a confirmed
+// amount or a status past "confirmed", recovered when recovered; each with
+// the amount the totals add (the entered one, else the item's recoverable).
+struct RecoveredAmounts {
+  std::optional<Cents> confirmed;
+  std::optional<Cents> recovered;
+};
+RecoveredAmounts recoveredAmounts(const WorkItem& item, const WorkItemState& state);
+
 std::map<std::string, WorkItemState> itemStatesFromJson(const nlohmann::json& stored);
+// A saved month as a workspace stores it; none without a text month.
+std::optional<MonthlySnapshot> snapshotFromJson(const nlohmann::json& stored);
 
 void to_json(nlohmann::json& j, const WorkItemState& state);
 void to_json(nlohmann::json& j, const MonthlySnapshot& snapshot);

@@ -24,5 +24,6 @@ export async function loadHandlers(): Promise<Handlers> {
     claimDetail: () => notBuilt('claimDetail'),
     codeTables: () => notBuilt('codeTables'),
     exportFile: () => notBuilt('exportFile'),
+    trends: () => notBuilt('trends'),
   };
 }

@@ -16,6 +16,8 @@ import type {
   Issue,
   LineClass,
   MatchSummary,
+  MonthlySnapshot,
+  TrendRow,
   PayerRow,
   PromptPayCandidate,
   RecoveryTotals,
@@ -402,6 +404,28 @@ export interface ExportResult {
 }
 
 // ---------------------------------------------------------------------------
+// Trends
+
+export interface TrendsArgs {
+  analysisId: AnalysisId;
+  states: ItemStates;
+  snapshots: MonthlySnapshot[];
+  /** Defaults to the current UTC date. */
+  today?: string;
+}
+
+export interface TrendsReply {
+  /** Ascending by month; a live month replaces the saved snapshot of that month. */
+  rows: TrendRow[];
+  /**
+   * The whole analysis's totals filed under the latest month of the loaded
+   * payments, with an empty `savedAt` (the page stamps it when saving); none
+   * when no payment is loaded.
+   */
+  snapshot: MonthlySnapshot | null;
+}
+
+// ---------------------------------------------------------------------------
 // The command map
 
 export interface EngineCommands {
@@ -428,6 +452,8 @@ export interface EngineCommands {
   claimDetail: { args: ClaimDetailArgs; result: ClaimDetail | null };
   codeTables: { args: Record<string, never>; result: CodeTables };
   exportFile: { args: ExportRequest; result: ExportResult };
+  /** The months of the scoped payments and work items merged with the saved ones, and the snapshot saving would store. */
+  trends: { args: TrendsArgs; result: TrendsReply };
 }
 
 export type CommandName = keyof EngineCommands;
