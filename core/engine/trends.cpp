@@ -26,9 +26,7 @@ struct MonthSums {
   long long deniedLines = 0;
   long long daysSum = 0;
   long long daysCount = 0;
-  Cents recoverable = 0;
-  Cents confirmed = 0;
-  Cents recovered = 0;
+  RecoveryTotals recovery;
 };
 
 double denialRate(long long denied, long long total) {
@@ -92,13 +90,8 @@ std::map<std::string, MonthSums> liveMonths(const std::vector<const readers::Pay
     }
     if (month.empty()) month = monthOf(item.serviceDate);
     if (month.empty()) month = monthOf(today);
-    MonthSums& sums = months[month];
-    sums.recoverable += item.recoverable;
     auto state = states.find(workItemKey(item));
-    if (state == states.end()) continue;
-    RecoveredAmounts amounts = recoveredAmounts(item, state->second);
-    if (amounts.confirmed) sums.confirmed += *amounts.confirmed;
-    if (amounts.recovered) sums.recovered += *amounts.recovered;
+    addToTotals(months[month].recovery, item, state == states.end() ? nullptr : &state->second);
   }
   return months;
 }
@@ -111,9 +104,9 @@ TrendRow liveRow(const std::string& month, const MonthSums& sums) {
   row.claims = sums.claims;
   row.denialRate = denialRate(sums.deniedLines, sums.lines);
   row.avgDaysToPay = averageDays(sums.daysSum, sums.daysCount);
-  row.recoverable = sums.recoverable;
-  row.confirmed = sums.confirmed;
-  row.recovered = sums.recovered;
+  row.recoverable = sums.recovery.suspectedCents;
+  row.confirmed = sums.recovery.confirmedCents;
+  row.recovered = sums.recovery.recoveredCents;
   row.source = "live";
   return row;
 }

@@ -152,34 +152,28 @@ NormalizedState normalizePersistedState(const nlohmann::json& stored) {
   return out;
 }
 
-RecoveredAmounts recoveredAmounts(const WorkItem& item, const WorkItemState& state) {
-  RecoveredAmounts amounts;
-  const std::string& status = state.status;
-  if (state.confirmedCents.has_value() || status == "confirmed" || status == "appealed" ||
-      status == "rebilled" || status == "recovered")
-    amounts.confirmed = state.confirmedCents.value_or(item.recoverable);
-  if (status == "recovered")
-    amounts.recovered =
-        state.recoveredCents.value_or(state.confirmedCents.value_or(item.recoverable));
-  return amounts;
+void addToTotals(RecoveryTotals& totals, const WorkItem& item, const WorkItemState* state) {
+  totals.suspectedCents += item.recoverable;
+  if (state == nullptr) return;
+  const std::string& status = state->status;
+  bool confirmed = state->confirmedCents.has_value() || status == "confirmed" || status == "appealed" ||
+                   status == "rebilled" || status == "recovered";
+  if (confirmed) {
+    totals.confirmedCents += state->confirmedCents.value_or(item.recoverable);
+    totals.confirmedCount += 1;
+  }
+  if (status == "recovered") {
+    totals.recoveredCents += state->recoveredCents.value_or(state->confirmedCents.value_or(item.recoverable));
+    totals.recoveredCount += 1;
+  }
 }
 
 RecoveryTotals recoveryTotals(const std::vector<WorkItem>& items,
                               const std::map<std::string, WorkItemState>& states) {
   RecoveryTotals totals;
   for (const WorkItem& item : items) {
-    totals.suspectedCents += item.recoverable;
     auto found = states.find(workItemKey(item));
-    if (found == states.end()) continue;
-    RecoveredAmounts amounts = recoveredAmounts(item, found->second);
-    if (amounts.confirmed) {
-      totals.confirmedCents += *amounts.confirmed;
-      totals.confirmedCount += 1;
-    }
-    if (amounts.recovered) {
-      totals.recoveredCents += *amounts.recovered;
-      totals.recoveredCount += 1;
-    }
+    addToTotals(totals, item, found == states.end() ? nullptr : &found->second);
   }
   return totals;
 }

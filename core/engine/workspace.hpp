@@ -3,10 +3,11 @@
 // settings, fee rows, layouts and saved monthly totals; their stored form and
 // how a stored (or older, or damaged) form is brought back into shape.
 #include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "core/engine/layouts.hpp"
 #include "core/engine/records.hpp"
@@ -15,8 +16,9 @@
 namespace quorvial::engine {
 
 inline constexpr Label workStatusLabels[] = {
-    {"todo", "To do"},        {"confirmed", "Confirmed variance"}, {"appealed", "Appealed"},
-    {"rebilled", "Rebilled"}, {"written_off", "Written off"},      {"recovered", "Recovered"},
+    {"todo", "To do"},           {"confirmed", "Confirmed variance"},
+    {"appealed", "Appealed"},    {"rebilled", "Rebilled"},
+    {"written_off", "Written off"}, {"recovered", "Recovered"},
 };
 
 struct WorkItemState {
@@ -98,15 +100,9 @@ NormalizedState normalizePersistedState(const nlohmann::json& stored);
 
 RecoveryTotals recoveryTotals(const std::vector<WorkItem>& items,
                               const std::map<std::string, WorkItemState>& states);
-
-// What a decision counts towards: confirmed when it carries a confirmed
-// amount or a status past "confirmed", recovered when recovered; each with
-// the amount the totals add (the entered one, else the item's recoverable).
-struct RecoveredAmounts {
-  std::optional<Cents> confirmed;
-  std::optional<Cents> recovered;
-};
-RecoveredAmounts recoveredAmounts(const WorkItem& item, const WorkItemState& state);
+// One item's share of the totals, with its state (none when it has none):
+// for callers that already know each item's key.
+void addToTotals(RecoveryTotals& totals, const WorkItem& item, const WorkItemState* state);
 
 std::map<std::string, WorkItemState> itemStatesFromJson(const nlohmann::json& stored);
 // A saved month as a workspace stores it; none without a text month.
