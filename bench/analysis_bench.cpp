@@ -6,26 +6,17 @@
 // and a re-analysis with its head JSON (what one settings change costs the
 // page's core before the text crosses).
 //
-// The corpus is generated in memory (seed 1) unless QUORVIAL_BENCH_DIR names
-// a folder of *.835 and *.837 files (e.g. written by quorvial-corpus);
-// QUORVIAL_BENCH_FILES and QUORVIAL_BENCH_CLAIMS change the generated size.
+// The corpus and its environment settings are those of practice_corpus.hpp.
 // Peak memory is the process's, so run these cases on their own:
 //   core_bench --benchmark_filter=Analysis
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "bench/generator/corpus.hpp"
 #include "bench/peak_rss.hpp"
+#include "bench/practice_corpus.hpp"
 #include "core/engine/analysis.hpp"
 #include "core/readers/json.hpp"
 #include "core/storage/resident.hpp"
@@ -35,104 +26,12 @@ namespace {
 namespace readers = quorvial::readers;
 namespace engine = quorvial::engine;
 namespace storage = quorvial::storage;
-
-struct NamedText {
-  std::string name;
-  std::string text;
-};
-
-struct Corpus {
-  std::vector<NamedText> remits;
-  std::vector<NamedText> claims;
-  std::size_t bytes = 0;
-};
-
-int envInt(const char* name, int fallback) {
-  const char* value = std::getenv(name);
-  return value && *value ? std::atoi(value) : fallback;
-}
-
-std::string readWhole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
-const Corpus& corpus() {
-  static const Corpus c = [] {
-    Corpus out;
-    if (const char* dir = std::getenv("QUORVIAL_BENCH_DIR")) {
-      std::vector<std::filesystem::path> paths;
-      for (const auto& entry : std::filesystem::directory_iterator(dir))
-        if (entry.is_regular_file()) paths.push_back(entry.path());
-      std::sort(paths.begin(), paths.end());
-      for (const auto& path : paths) {
-        const auto ext = path.extension().string();
-        if (ext == ".835") out.remits.push_back({path.filename().string(), readWhole(path)});
-        if (ext == ".837") out.claims.push_back({path.filename().string(), readWhole(path)});
-      }
-    } else {
-      quorvial::bench::Rng rng(1);
-      quorvial::bench::CorpusOptions options;
-      options.claimsPerFile = envInt("QUORVIAL_BENCH_CLAIMS", 100);
-      const int files = envInt("QUORVIAL_BENCH_FILES", 500);
-      for (int f = 0; f < files; ++f) {
-        auto set = quorvial::bench::generateSet(rng, f, options);
-        const std::string number = std::to_string(f + 1);
-        out.remits.push_back({"remit-" + number + ".835", std::move(set.remit)});
-        out.claims.push_back({"claims-" + number + ".837", std::move(set.claims)});
-      }
-    }
-    for (const auto& f : out.remits) out.bytes += f.text.size();
-    for (const auto& f : out.claims) out.bytes += f.text.size();
-    return out;
-  }();
-  return c;
-}
-
-struct Registered {
-  storage::ResidentStore store;
-  std::vector<int> remits;
-  std::vector<int> subs;
-};
-
-// Every file read and registered, handles in file order.
-std::unique_ptr<Registered> registerCorpus(const Corpus& c) {
-  auto out = std::make_unique<Registered>();
-  long long counter = 0;
-  for (const auto& f : c.remits) {
-    readers::Parse835Options options{"r" + std::to_string(++counter),
-                                     static_cast<std::int64_t>(f.text.size())};
-    out->remits.push_back(out->store.addRemit(readers::parse835(f.text, f.name, options)));
-  }
-  for (const auto& f : c.claims)
-    out->subs.push_back(
-        out->store.addSubmission(readers::parse837(f.text, f.name, {"s" + std::to_string(++counter)})));
-  return out;
-}
-
-// The registered corpus and one scope of all of it (no TIN: everything in).
-struct Prepared {
-  std::unique_ptr<Registered> files;
-  int scope = 0;
-};
-
-Prepared& prepared() {
-  static Prepared p = [] {
-    Prepared out;
-    out.files = registerCorpus(corpus());
-    out.scope = out.files->store.makeScope(out.files->remits, out.files->subs, "", {});
-    return out;
-  }();
-  return p;
-}
-
-engine::AnalysisOptions options() {
-  engine::AnalysisOptions o;
-  o.today = "2026-12-16";
-  return o;
-}
+using quorvial::bench::Corpus;
+using quorvial::bench::corpus;
+using quorvial::bench::options;
+using quorvial::bench::Prepared;
+using quorvial::bench::prepared;
+using quorvial::bench::registerCorpus;
 
 void counts(benchmark::State& state, const engine::AnalysisResult& r) {
   state.counters["lines"] = static_cast<double>(r.lines.size());
@@ -201,7 +100,8 @@ void BM_AnalysisJson(benchmark::State& state) {
     std::string text;
     if (state.range(0) == 0) text = engine::analysisResultJson(result);
     if (state.range(0) == 1) text = engine::analysisHeadJson(result);
-    if (state.range(0) == 2) text = engine::analysedLinesJson(result) + engine::claimMatchesJson(result);
+    if (state.range(0) == 2)
+      text = engine::analysedLinesJson(result) + engine::claimMatchesJson(result);
     bytes = text.size();
     benchmark::DoNotOptimize(text.data());
   }

@@ -156,14 +156,15 @@ void addToTotals(RecoveryTotals& totals, const WorkItem& item, const WorkItemSta
   totals.suspectedCents += item.recoverable;
   if (state == nullptr) return;
   const std::string& status = state->status;
-  bool confirmed = state->confirmedCents.has_value() || status == "confirmed" || status == "appealed" ||
-                   status == "rebilled" || status == "recovered";
+  bool confirmed = state->confirmedCents.has_value() || status == "confirmed" ||
+                   status == "appealed" || status == "rebilled" || status == "recovered";
   if (confirmed) {
     totals.confirmedCents += state->confirmedCents.value_or(item.recoverable);
     totals.confirmedCount += 1;
   }
   if (status == "recovered") {
-    totals.recoveredCents += state->recoveredCents.value_or(state->confirmedCents.value_or(item.recoverable));
+    totals.recoveredCents +=
+        state->recoveredCents.value_or(state->confirmedCents.value_or(item.recoverable));
     totals.recoveredCount += 1;
   }
 }

@@ -3,11 +3,10 @@
 // settings, fee rows, layouts and saved monthly totals; their stored form and
 // how a stored (or older, or damaged) form is brought back into shape.
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "core/engine/layouts.hpp"
 #include "core/engine/records.hpp"
@@ -16,9 +15,8 @@
 namespace quorvial::engine {
 
 inline constexpr Label workStatusLabels[] = {
-    {"todo", "To do"},           {"confirmed", "Confirmed variance"},
-    {"appealed", "Appealed"},    {"rebilled", "Rebilled"},
-    {"written_off", "Written off"}, {"recovered", "Recovered"},
+    {"todo", "To do"},        {"confirmed", "Confirmed variance"}, {"appealed", "Appealed"},
+    {"rebilled", "Rebilled"}, {"written_off", "Written off"},      {"recovered", "Recovered"},
 };
 
 struct WorkItemState {

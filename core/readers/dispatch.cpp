@@ -17,45 +17,79 @@ nlohmann::json errorEntry(std::string_view name, std::string_view message) {
   return nlohmann::json{{"type", "error"}, {"name", name}, {"message", message}};
 }
 
-std::string readFile(std::string_view name, std::string_view bytes, std::int64_t& counter) {
+namespace {
+
+ReadRecord errorRecord(std::string_view name, std::string message) {
+  ReadRecord r;
+  r.type = ReadRecord::Type::error;
+  r.name = std::string(name);
+  r.message = std::move(message);
+  return r;
+}
+
+}  // namespace
+
+ReadRecord readFileRecord(std::string_view name, std::string_view bytes, std::int64_t& counter) {
   try {
     std::string text = decodeText(bytes);
     const std::string_view type = sniffFileType(text);
+    ReadRecord r;
     if (type == "835") {
       const std::string id = "r" + std::to_string(++counter);
-      // Written straight to text: a large remittance's records as a JSON
-      // tree would take several times the file in memory.
-      const RemitFile file = parse835(text, name, {id, static_cast<std::int64_t>(bytes.size())});
-      // The records hold their own copies; the decoded text is not needed
-      // while their JSON is written.
-      std::string().swap(text);
-      std::string entry = "{\"type\":\"835\",\"file\":";
-      appendRemitFileJson(entry, file);
-      entry += '}';
-      return entry;
-    }
-    if (type == "837") {
+      r.type = ReadRecord::Type::remit;
+      r.remit = parse835(text, name, {id, static_cast<std::int64_t>(bytes.size())});
+    } else if (type == "837") {
       const std::string id = "s" + std::to_string(++counter);
-      return dumpJson(nlohmann::json{{"type", "837"}, {"file", parse837(text, name, {id})}});
-    }
-    if (type == "ack") {
+      r.type = ReadRecord::Type::submission;
+      r.submission = parse837(text, name, {id});
+    } else if (type == "ack") {
       const std::string id = "a" + std::to_string(++counter);
-      return dumpJson(nlohmann::json{{"type", "ack"}, {"file", parseAck(text, name, {id})}});
-    }
-    if (type == "csv") {
+      r.type = ReadRecord::Type::ack;
+      r.ack = parseAck(text, name, {id});
+    } else if (type == "csv") {
       // The rows come from a second, lenient UTF-8 reading: a windows-1252
       // export shows U+FFFD where its accented letters were, as the page
       // would show them.
-      return dumpJson(nlohmann::json{
-          {"type", "csv"}, {"name", name}, {"rows", parseCsv(decodeUtf8Lenient(bytes))}});
+      r.type = ReadRecord::Type::csv;
+      r.name = std::string(name);
+      r.rows = parseCsv(decodeUtf8Lenient(bytes));
+    } else {
+      return errorRecord(name, kNotRecognizedMessage);
     }
-    return dumpJson(errorEntry(name, kNotRecognizedMessage));
+    return r;
   } catch (const X12FatalError& e) {
-    return dumpJson(errorEntry(name, e.what()));
+    return errorRecord(name, e.what());
+  } catch (const std::bad_alloc&) {
+    return errorRecord(name, std::string(kParseFailedPrefix) + "out of memory");
+  } catch (const std::exception& e) {
+    return errorRecord(name, std::string(kParseFailedPrefix) + e.what());
+  }
+}
+
+std::string readFile(std::string_view name, std::string_view bytes, std::int64_t& counter) {
+  ReadRecord r = readFileRecord(name, bytes, counter);
+  try {
+    switch (r.type) {
+      case ReadRecord::Type::remit: {
+        // Written straight to text: a large remittance's records as a JSON
+        // tree would take several times the file in memory.
+        std::string entry = "{\"type\":\"835\",\"file\":";
+        appendRemitFileJson(entry, *r.remit);
+        entry += '}';
+        return entry;
+      }
+      case ReadRecord::Type::submission:
+        return dumpJson(nlohmann::json{{"type", "837"}, {"file", *r.submission}});
+      case ReadRecord::Type::ack:
+        return dumpJson(nlohmann::json{{"type", "ack"}, {"file", *r.ack}});
+      case ReadRecord::Type::csv:
+        return dumpJson(nlohmann::json{{"type", "csv"}, {"name", r.name}, {"rows", r.rows}});
+      case ReadRecord::Type::error:
+        break;
+    }
+    return dumpJson(errorEntry(r.name, r.message));
   } catch (const std::bad_alloc&) {
     return dumpJson(errorEntry(name, std::string(kParseFailedPrefix) + "out of memory"));
-  } catch (const std::exception& e) {
-    return dumpJson(errorEntry(name, std::string(kParseFailedPrefix) + e.what()));
   }
 }
 

@@ -6,6 +6,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/readers/ack.hpp"
+#include "core/readers/csv.hpp"
+#include "core/readers/remit.hpp"
+#include "core/readers/submission.hpp"
 
 namespace quorvial::readers {
 
@@ -19,6 +25,22 @@ inline constexpr const char* kZipFailedPrefix = "Could not open zip: ";
 inline constexpr const char* kCapMessage = "Only the first 200 files were read.";
 
 nlohmann::json errorEntry(std::string_view name, std::string_view message);
+
+// One read file as records: what the engine keeps, instead of its JSON.
+struct ReadRecord {
+  enum class Type { remit, submission, ack, csv, error };
+  Type type = Type::error;
+  std::string name;     // csv and error entries
+  std::string message;  // error entries
+  std::optional<RemitFile> remit;
+  std::optional<SubmissionFile> submission;
+  std::optional<AckFile> ack;
+  CsvRows rows;  // csv entries
+};
+
+// Reads one file to its records, with the same numbering and the same
+// messages as readFile. Never throws for bad input.
+ReadRecord readFileRecord(std::string_view name, std::string_view bytes, std::int64_t& counter);
 
 // Reads one file to the JSON text of its ParseEntry. `counter` is the reader
 // instance's file-id counter: it is raised by one for every X12 file (before

@@ -37,6 +37,16 @@ void ResidentStore::removeFile(int handle) {
   acks_.erase(handle);
 }
 
+void ResidentStore::clear() {
+  remits_.clear();
+  subs_.clear();
+  acks_.clear();
+  scopes_.clear();
+  session_ = Session{};
+  redactor_.reset();
+  redactorHandle_ = 0;
+}
+
 const readers::AckFile& ResidentStore::ack(int handle) const {
   auto found = acks_.find(handle);
   if (found == acks_.end()) unknown("acknowledgement file", handle);
@@ -112,7 +122,9 @@ const WorkspaceScope& ResidentStore::scope(int handle) const {
   return found->second.scope;
 }
 
-void ResidentStore::releaseScope(int handle) { scopes_.erase(handle); }
+void ResidentStore::releaseScope(int handle) {
+  scopes_.erase(handle);
+}
 
 const ScopedRemit& ResidentStore::scopedRemit(int scopeHandle, std::size_t position) const {
   const WorkspaceScope& s = scope(scopeHandle);

@@ -24,6 +24,9 @@ class ResidentStore {
   int addAck(readers::AckFile file);
   // Forgets a file; scopes made earlier keep their own reference to it.
   void removeFile(int handle);
+  // Forgets every file, scope, the analysis and the Redactor. Handles are
+  // still never reused.
+  void clear();
 
   const readers::RemitFile& remit(int handle) const;
   const readers::SubmissionFile& submission(int handle) const;

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "core/queries/engine_state.hpp"
 #include "core/readers/json_writer.hpp"
 #include "core/readers/x12.hpp"
 
@@ -30,6 +31,10 @@ auto guarded(Body&& body) -> decltype(body()) {
     // The page shows this one's message unchanged, so it keeps its name.
     message = e.what();
     name = readers::X12FatalError::name;
+  } catch (const queries::StaleAnalysisError& e) {
+    // The views ask again with the current analysis when they see this name.
+    message = e.what();
+    name = queries::StaleAnalysisError::name;
   } catch (const std::exception& e) {
     message = e.what();
   } catch (...) {
@@ -41,8 +46,8 @@ auto guarded(Body&& body) -> decltype(body()) {
 // A Uint8Array copied into a C++ buffer with a single typed-array set().
 inline std::string bytesFromJs(const emscripten::val& array) {
   std::string bytes(array["length"].as<std::size_t>(), '\0');
-  emscripten::val view(emscripten::typed_memory_view(bytes.size(),
-                                                     reinterpret_cast<unsigned char*>(bytes.data())));
+  emscripten::val view(
+      emscripten::typed_memory_view(bytes.size(), reinterpret_cast<unsigned char*>(bytes.data())));
   view.call<void>("set", array);
   return bytes;
 }

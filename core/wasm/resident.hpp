@@ -1,13 +1,18 @@
 #pragma once
-// The one resident store of this module instance: the page's main-thread
-// core keeps its loaded files, scopes and Redactor here.
+// The one engine state of this module instance: its loaded files, scopes,
+// analysis and Redactor. The older by-handle bindings use the same store.
+#include "core/queries/engine_state.hpp"
 #include "core/storage/resident.hpp"
 
 namespace quorvial::wasm {
 
+inline queries::EngineState& engineState() {
+  static queries::EngineState state;
+  return state;
+}
+
 inline storage::ResidentStore& residentStore() {
-  static storage::ResidentStore store;
-  return store;
+  return engineState().store();
 }
 
 }  // namespace quorvial::wasm

@@ -43,7 +43,7 @@ type Resident = RemitFile | SubmissionFile | AckFile;
 const handles = new WeakMap<Resident, number>();
 
 /**
- * Registers a file the parse worker read, from the same text, so the
+ * Registers a file read elsewhere, from the same text, so the
  * analysis and the writers can use it by handle. Returns the handle.
  */
 export function registerFile(file: Resident, text: string, kind: '835' | '837' | 'ack'): number {

@@ -1,6 +1,6 @@
-// The page's one door to the WebAssembly core, for the page and for workers.
-// The core worker's client is imported from './workerClient' on its own, so
-// that a worker importing this file does not bundle a second worker.
+// The page's one door to the WebAssembly core, for the page and for the
+// engine worker (desktop/engine/), which holds the one instance that keeps
+// the loaded files.
 export { loadCore, coreModule, isCoreLoaded } from './load';
 export * from './bindings';
 export * from './remit';
@@ -11,3 +11,5 @@ export * from './demo';
 export type { CoreModule, CoreModuleOptions, FormatCentsOptions } from './module';
 export type * from './types';
 export { X12_FATAL_ERROR } from './types';
+export * from './engineCore';
+export * from './workspace';

@@ -5,3 +5,4 @@ export * from './types/remit';
 export * from './types/parse';
 export * from './types/engine';
 export * from './types/codes';
+export * from './types/workspace';

@@ -21,6 +21,18 @@ export function isSuperseded(error: unknown): error is SupersededError {
   return error instanceof Error && error.name === 'SupersededError';
 }
 
+/** The engine's worker failed or could not be read: the engine is gone, not just one request. */
+export class EngineStoppedError extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = 'EngineStoppedError';
+  }
+}
+
+export function isEngineStopped(error: unknown): error is EngineStoppedError {
+  return error instanceof Error && error.name === 'EngineStoppedError';
+}
+
 export interface CallOptions {
   supersede?: string;
 }
@@ -120,10 +132,10 @@ export function workerTransport(worker: Worker): EngineTransport {
   });
   worker.addEventListener('error', (event: ErrorEvent) => {
     event.preventDefault();
-    failAll(new Error(`The engine stopped: ${event.message || 'its worker failed.'}`));
+    failAll(new EngineStoppedError(`The engine stopped: ${event.message || 'its worker failed.'}`));
   });
   worker.addEventListener('messageerror', () =>
-    failAll(new Error('The engine sent a message that could not be read.')),
+    failAll(new EngineStoppedError('The engine sent a message that could not be read.')),
   );
   return {
     send(request, transfer) {

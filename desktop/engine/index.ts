@@ -1,5 +1,5 @@
 // The engine's page-side surface: the client, the command map and the hooks.
-export { createEngine, engineOver, isSuperseded, SupersededError } from './client';
+export { createEngine, EngineStoppedError, engineOver, isEngineStopped, isSuperseded, SupersededError } from './client';
 export type { CallOptions, Engine, EngineTransport } from './client';
 export { EngineProvider, useEngine, useEngineQuery } from './react';
 export type { EngineQuery } from './react';

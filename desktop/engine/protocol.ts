@@ -11,6 +11,7 @@ import type {
   Baseline,
   Cents,
   CodeTables,
+  ExportLayout,
   ColumnMapping,
   CsvRow,
   Issue,
@@ -391,8 +392,15 @@ export interface ClaimDetailArgs {
 
 export type TokenKind = 'pcn' | 'name' | 'member' | 'trace' | 'icn' | 'payee' | 'payer' | 'ctrl' | 'clinician' | 'org';
 
-/** What each export needs besides the resident records; `today` names the file. */
-export type ExportRequest = { kind: 'rawX12'; today: string };
+/**
+ * What each export needs besides the resident records: `today` or `now` (an
+ * ISO timestamp, UTC) names and stamps the file; an export of the analysis
+ * names the analysis it is of, and is refused once another has replaced it.
+ */
+export type ExportRequest =
+  | { kind: 'rawX12'; today: string }
+  | { kind: 'workbook' | 'linesCsv' | 'deadlines'; analysisId: AnalysisId; now: string }
+  | { kind: 'layoutCsv'; analysisId: AnalysisId; now: string; layout: ExportLayout };
 
 export type ExportKind = ExportRequest['kind'];
 
@@ -433,8 +441,11 @@ export interface EngineCommands {
   ingest: { args: { files: IngestFile[]; counter: IdCounter }; result: IngestReply };
   /** The sample files for `today`, read with the page counter and kept like loaded files. */
   loadDemo: { args: { today: string }; result: IngestReply };
-  /** Builds the claims of a mapped CSV file and keeps them as a submission file. */
-  confirmCsv: { args: { name: string; rows: CsvRow[]; mapping: ColumnMapping }; result: SubmissionSummary };
+  /** Builds the claims of a mapped CSV file and keeps them as a submission file; `fileId` defaults to "csv<n>". */
+  confirmCsv: {
+    args: { name: string; rows: CsvRow[]; mapping: ColumnMapping; fileId?: string };
+    result: SubmissionSummary;
+  };
   /** Forgets loaded files (the analysis that used them stays readable until the next). */
   forget: { args: { handles: FileHandle[] }; result: Record<string, never> };
   /** Forgets every loaded file, the scope and the analysis. */

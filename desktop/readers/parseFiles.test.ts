@@ -4,7 +4,6 @@ import { beforeAll, describe, expect, it } from 'vitest';
 
 import { loadCore, readFile, sniffFileType } from '../core';
 import type { ParseEntry, ParseFile } from '../core/types';
-import { failedReply, handleParseRequest } from './handleParseRequest';
 import { createReader } from './parseFiles';
 import { findSignature, zipInOrder } from './testZip';
 
@@ -180,31 +179,13 @@ describe('parseFiles: ids, decoding, sniffing', () => {
   });
 });
 
-describe('parse worker', () => {
-  it('still names every file when the core itself fails', () => {
+describe('a reader over a failing core', () => {
+  it('still names every file', () => {
     const reader = createReader(() => {
       throw new Error('memory access out of bounds');
     });
     expect(reader.parseFiles([file('a.835', remit())])).toEqual([
       { type: 'error', name: 'a.835', message: 'Parse failed: memory access out of bounds' },
     ]);
-    expect(failedReply({ id: 3, files: [file('b.835', remit())] }, 'no core')).toEqual({
-      id: 3,
-      entries: [{ type: 'error', name: 'b.835', message: 'Parse failed: no core' }],
-      ms: 0,
-    });
-  });
-
-  it('answers with the same entries as the page module, the request id and whole milliseconds', () => {
-    const files = () => [
-      file('claims.zip', zipSync({ '1.835': strToU8(remit()), 'a/b.837': strToU8(claims) })),
-      file('c.csv', 'a,b\n1,2\n'),
-      file('x.txt', 'hello'),
-    ];
-    let t = 10;
-    const reply = handleParseRequest({ id: 7, files: files() }, createReader(), () => (t += 2.6));
-    expect(reply.id).toBe(7);
-    expect(reply.ms).toBe(3);
-    expect(reply.entries).toEqual(createReader().parseFiles(files()));
   });
 });

@@ -7,11 +7,15 @@ import { looksLikeZip, readZip } from './zip';
 
 export const maxFilesPerParse = 200;
 
-export interface FileReader {
-  parseFiles(files: ParseFile[]): ParseEntry[];
+type ErrorEntry = Extract<ParseEntry, { type: 'error' }>;
+
+/** Reads files to entries of type E (ParseEntry, or what the engine keeps of them), errors included. */
+export interface FileReader<E = ParseEntry> {
+  parseFiles(files: ParseFile[]): (E | ErrorEntry)[];
 }
 
-type ReadOne = typeof readFile;
+/** Reads one file out of its archive, raising the counter for every X12 file. */
+export type ReadOne<E> = (name: string, bytes: Uint8Array, counter: number) => { entry: E; counter: number };
 
 function bytesOf(buffer: ArrayBuffer | Uint8Array): Uint8Array {
   return buffer instanceof Uint8Array ? buffer : new Uint8Array(buffer);
@@ -25,11 +29,14 @@ function messageOf(error: unknown): string {
  * A reader instance with its own file-id counter (the worker has one, the
  * page module another). `read` is the core call, replaceable in tests.
  */
-export function createReader(read: ReadOne = readFile): FileReader {
+export function createReader(): FileReader;
+export function createReader<E>(read: ReadOne<E>): FileReader<E>;
+export function createReader<E>(read?: ReadOne<E>): FileReader<E> {
+  const readOne = read ?? (readFile as unknown as ReadOne<E>);
   let counter = 0;
   return {
     parseFiles(files) {
-      const archiveErrors: ParseEntry[] = [];
+      const archiveErrors: ErrorEntry[] = [];
       const expanded: { name: string; bytes: Uint8Array }[] = [];
       for (const file of files) {
         const bytes = bytesOf(file.buffer);
@@ -43,10 +50,10 @@ export function createReader(read: ReadOne = readFile): FileReader {
           archiveErrors.push({ type: 'error', name: file.name, message: `Could not open zip: ${messageOf(error)}` });
         }
       }
-      const entries = archiveErrors;
+      const entries: (E | ErrorEntry)[] = archiveErrors;
       for (const file of expanded.slice(0, maxFilesPerParse)) {
         try {
-          const result = read(file.name, file.bytes, counter);
+          const result = readOne(file.name, file.bytes, counter);
           counter = result.counter;
           entries.push(result.entry);
         } catch (error) {

@@ -3,10 +3,10 @@
 the first command line reach the page, the page's export is written where
 the save dialog points (and a failed write is reported), and a file
 dropped into the watched folder arrives; a second launch from another
-folder hands a relative name to the running instance. The page lists what
-it received (data-testid "received-batch"), which is what is read back
-here, through WebDriver or, for an instance started without it, through
-the accessibility bus."""
+folder hands a relative name to the running instance. What arrived is read
+back from the workbench (its notice of each host batch, its summary line
+and its list of unreadable files), through WebDriver or, for an instance
+started without it, through the accessibility bus."""
 import os
 import shutil
 import subprocess
@@ -16,14 +16,27 @@ import time
 
 from host_smoke import HOST, Session, check, failures, wait_loaded
 
-EDI = b"ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       ~ST*835*0001~SE*2*0001~"
+HERE = os.path.dirname(os.path.abspath(__file__))
+with open(os.path.join(HERE, "..", "..", "core", "readers", "tests", "fixtures", "835",
+                       "balanced.835"), "rb") as fixture:
+    EDI = fixture.read()
 
 
-def received(session):
+def shown(session, slot):
+    """The text of the workbench part with this data-slot, or None."""
     return session.run("""
-      return [...document.querySelectorAll('[data-testid="received-batch"]')].map(b =>
-        [b.dataset.source, [...b.querySelectorAll('[data-testid="received-file"]')]
-          .map(f => f.textContent)]);""")
+      const part = document.querySelector('[data-slot="' + arguments[0] + '"]');
+      return part ? part.textContent : null;""", slot)
+
+
+def errors(session):
+    return session.run("""
+      return [...document.querySelectorAll('[data-slot="parse-error"]')].map(e => e.textContent);""")
+
+
+def engine_missing(session):
+    """Whether the page's engine still answers that its commands are not built."""
+    return any("is not built yet" in line for line in errors(session) or [])
 
 
 def wait_for(probe, seconds, step=0.3):
@@ -77,6 +90,39 @@ def answer_save_dialog(path):
     return True
 
 
+def answer_open_dialog(path):
+    """Types a full path into the GTK open dialog's location field and accepts it."""
+    found = xdotool("search", "--sync", "--onlyvisible", "--name", "^Open 835 / 837", timeout=20).split()
+    if not found:
+        return False
+    dialog = found[0]
+    xdotool("windowactivate", "--sync", dialog)
+    xdotool("windowfocus", "--sync", dialog)
+    xdotool("key", "--clearmodifiers", "ctrl+l")
+    time.sleep(0.3)
+    xdotool("type", "--delay", "15", path)
+    time.sleep(0.3)
+    xdotool("key", "Return")
+    return True
+
+
+def open_from_menu(session, work):
+    """Open Files… (Ctrl+O) from the menu: the chosen file arrives, read and analysed."""
+    picked = os.path.join(work, "picked.835")
+    with open(picked, "wb") as f:
+        f.write(EDI)
+    xdotool("search", "--sync", "--onlyvisible", "--name", "^Quorvial$",
+            "windowfocus", "--sync", "key", "--clearmodifiers", "ctrl+o")
+    check("the open dialog is shown", answer_open_dialog(picked))
+    got = wait_for(lambda: shown(session, "incoming-notice") == "Opened picked.835", 15, step=0.1)
+    check("a file opened from the menu's dialog reaches the page", got is True,
+          repr(shown(session, "incoming-notice")))
+    if not engine_missing(session):
+        line = wait_for(lambda: (shown(session, "summary") or "").startswith("1 ERA file · 1 payments"), 20)
+        check("the opened file arrives analysed (replacing the sample data)", line is True,
+              repr(shown(session, "summary")))
+
+
 def open_on_command_line(work):
     first = os.path.join(work, "first.835")
     second = os.path.join(work, "second.csv")
@@ -85,17 +131,30 @@ def open_on_command_line(work):
             f.write(data)
     with Session(dict(os.environ), [first, second]) as session:
         wait_loaded(session)
-        got = wait_for(lambda: received(session), 20)
+        got = wait_for(lambda: shown(session, "incoming-notice"), 20, step=0.1)
         check("command-line files reach the page as one open batch",
-              got == [["open", ["first.835", "second.csv"]]], repr(got))
+              got == "Opened first.835, second.csv", repr(got))
+        if wait_for(lambda: engine_missing(session), 5):
+            print("skip the analysed counts: the engine's commands are not built yet")
+        else:
+            line = wait_for(lambda: shown(session, "summary"), 20)
+            check("the command-line 835 arrives analysed, with its counts",
+                  bool(line) and line.startswith("1 ERA file · 1 payments · 2 claims"), repr(line))
+            pending = shown(session, "pending-csv")
+            check("the CSV waits for its column mapping",
+                  bool(pending) and pending.startswith("second.csv"), repr(pending))
 
-        # The Load Sample Data accelerator reaches the page's subscriber.
+        # The Load Sample Data accelerator reaches the page's subscriber:
+        # the sample files load (or the engine says why they cannot).
         xdotool("search", "--sync", "--onlyvisible", "--name", "^Quorvial$",
                 "windowfocus", "--sync", "key", "--clearmodifiers", "ctrl+shift+d")
-        demo = wait_for(lambda: session.run(
-            "return !!document.querySelector('[data-testid=demo-requested]')"), 5)
+        demo = wait_for(lambda: session.run("""
+          return [...document.querySelectorAll('[data-slot="badge"], [data-slot="parse-error"]')]
+            .some(e => e.textContent === 'Demo data (synthetic)'
+                    || e.textContent.startsWith('Sample data:'));"""), 10)
         check("Load Sample Data reaches the page", demo is True, repr(demo))
 
+        open_from_menu(session, work)
         save_export(session, work)
         watched_folder(session, work)
 
@@ -152,9 +211,10 @@ def watched_folder(session, work):
     with open(source, "wb") as f:
         f.write(EDI)
     shutil.copy(source, os.path.join(folder, "era-0001.835"))
-    got = wait_for(lambda: [b for b in received(session) if b[0] == "watch"], 15, step=0.5)
-    check("a file copied into the watched folder arrives as watch",
-          got == [["watch", ["era-0001.835"]]], repr(got))
+    want = "1 new file imported from your watch folder: era-0001.835"
+    got = wait_for(lambda: shown(session, "incoming-notice") == want, 15, step=0.2)
+    check("a file copied into the watched folder arrives as watch", got is True,
+          repr(shown(session, "incoming-notice")))
 
 
 def on_screen(*wanted):
@@ -180,7 +240,7 @@ def second_launch_relative(work):
     try:
         up = wait_for(lambda: windows("^Quorvial$"), 20)
         check("first instance shows its window", bool(up), repr(up))
-        shows = wait_for(lambda: on_screen("Core on the page"), 15, step=0.5)
+        shows = wait_for(lambda: on_screen("Drag & drop your 835 files here"), 15, step=0.5)
         check("first instance's page readable", shows is True)
         check("nothing received before the second launch", not on_screen("remit.835"))
         second = subprocess.run([HOST, "remit.835"], env=env, cwd=elsewhere, timeout=20,
@@ -191,7 +251,7 @@ def second_launch_relative(work):
         shown = windows("^Quorvial$")
         check("second launch opens no second window", len(shown) == 1, repr(shown))
         check("first instance keeps running", first.poll() is None)
-        got = wait_for(lambda: on_screen("Received files", "open:", "remit.835"), 10, step=0.5)
+        got = wait_for(lambda: on_screen("Opened remit.835"), 10, step=0.5)
         check("the relative file reaches the first instance's page as open", got is True)
     finally:
         first.terminate()

@@ -123,22 +123,18 @@ def first_start(session):
     title = call("GET", s + "/title")
     check("document title", title == "Quorvial", repr(title))
 
-    # The page renders, and where it shows the core's status
-    # (on the page and in its worker), both answered.
+    # The page renders the workbench: its landing page, after the core loaded.
     ready = None
     end = time.time() + 30
     while time.time() < end:
         ready = run("""
-          const root = document.getElementById('root');
-          if (!root || root.children.length === 0) return null;
-          const states = [...document.querySelectorAll('[data-testid^="core-"]')]
-            .map(e => e.dataset.state);
-          return states.includes('waiting') ? null : states;""")
+          const landing = document.querySelector('[data-slot="landing"]');
+          return landing ? landing.innerText : null;""")
         if ready is not None:
             break
         time.sleep(0.3)
-    check("page rendered and its core answers",
-          ready is not None and all(state == "ok" for state in ready), repr(ready))
+    check("page rendered the workbench's landing page",
+          ready is not None and "Drag & drop your 835 files here" in ready, repr(ready)[:200])
     # The inline pre-paint script runs only through its hash in the policy.
     if run("return !!document.querySelector('meta[name=color-scheme]')"):
         run("localStorage.setItem('color-scheme', 'dark'); location.reload(); return null")

@@ -1,6 +1,8 @@
 #pragma once
 // Small builders for remittance and submission records, so each engine test
 // states only what matters to it.
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,15 @@
 
 namespace quorvial::engine::testing {
 
+// A file of the multi-payer fixtures, read whole.
+inline std::string multiFixture(const std::string& name) {
+  std::ifstream in(std::string(QUORVIAL_SOURCE_DIR) + "/core/engine/tests/fixtures/multi/" + name,
+                   std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
 using readers::Adjustment;
 using readers::Cents;
 
@@ -18,7 +29,8 @@ inline Adjustment adj(std::string group, std::string carc, Cents amount) {
 }
 
 inline readers::ServiceLine line(std::string procedure, Cents charge, Cents paid,
-                                 std::vector<Adjustment> adjustments = {}, std::string date = "2026-03-02") {
+                                 std::vector<Adjustment> adjustments = {},
+                                 std::string date = "2026-03-02") {
   readers::ServiceLine l;
   l.procedure = std::move(procedure);
   l.charge = charge;
@@ -80,7 +92,8 @@ inline readers::RemitFile remitFile(std::string id, std::vector<readers::Payment
 
 // A claim without lines has nothing at stake, so by default it gets one line
 // of its whole charge.
-inline readers::SubmittedLine submittedLine(std::string procedure, Cents charge, std::string date = "");
+inline readers::SubmittedLine submittedLine(std::string procedure, Cents charge,
+                                            std::string date = "");
 
 inline readers::SubmittedClaim submitted(std::string pcn, Cents charge, std::string serviceDate,
                                          std::vector<readers::SubmittedLine> lines = {}) {
@@ -107,7 +120,8 @@ inline readers::SubmittedLine submittedLine(std::string procedure, Cents charge,
   return l;
 }
 
-inline readers::SubmissionFile submissionFile(std::string id, std::vector<readers::SubmittedClaim> claims) {
+inline readers::SubmissionFile submissionFile(std::string id,
+                                              std::vector<readers::SubmittedClaim> claims) {
   readers::SubmissionFile f;
   f.id = id;
   f.kind = "837P";

@@ -9,26 +9,27 @@
 
 #include "core/engine/analysis.hpp"
 #include "core/engine/json_read.hpp"
+#include "core/engine/tests/engine_fixtures.hpp"
 
 namespace quorvial::engine {
 namespace {
 
 std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(QUORVIAL_SOURCE_DIR) + "/core/engine/tests/fixtures/multi/" + name,
-                   std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
+  return engine::testing::multiFixture(name);
 }
 
 // The two payers' remittances, the clinic's claims, and the settings with
 // the acknowledgement file.
 struct Fixtures {
-  readers::RemitFile summit = readers::parse835(fixture("summit_era.835"), "summit_era.835", {"r1", 0});
-  readers::RemitFile medicare = readers::parse835(fixture("medicare_era.835"), "medicare_era.835", {"r2", 0});
-  readers::SubmissionFile claims = readers::parse837(fixture("lakeside_claims.837"), "lakeside_claims.837", {"s3"});
+  readers::RemitFile summit =
+      readers::parse835(fixture("summit_era.835"), "summit_era.835", {"r1", 0});
+  readers::RemitFile medicare =
+      readers::parse835(fixture("medicare_era.835"), "medicare_era.835", {"r2", 0});
+  readers::SubmissionFile claims =
+      readers::parse837(fixture("lakeside_claims.837"), "lakeside_claims.837", {"s3"});
   AnalysisOptions options = [] {
-    AnalysisOptions o = analysisOptionsFromJson(parseJsonText(fixture("settings.json"), "settings"));
+    AnalysisOptions o =
+        analysisOptionsFromJson(parseJsonText(fixture("settings.json"), "settings"));
     o.today = "2026-12-16";
     o.acks = {readers::parseAck(fixture("summit_277ca.277"), "summit_277ca.277", {"a4"})};
     return o;
@@ -77,7 +78,8 @@ TEST(MultiPayerAnalysis, SummaryPayersAndQueue) {
       {"denial", "PCN1002", 15000, 15000, "Custom: Summit"},
       {"front_end_reject", "PCN2002", 9000, 13500, "Custom: Summit timely filing"},
       {"downcode", "PCN1004", 8869, 13303.5,
-       "Medicare MPFS CY 2026 (2026-01-01\xE2\x80\x93" "2026-12-31 \xC2\xB7 Non-facility \xC2\xB7 National "
+       "Medicare MPFS CY 2026 (2026-01-01\xE2\x80\x93"
+       "2026-12-31 \xC2\xB7 Non-facility \xC2\xB7 National "
        "average (1.000 / 1.000 / 1.000))"},
       {"underpayment", "PCN1003", 4000, 3400, "Contract fee schedule (SUMMIT)"},
       {"plb", "ICN0999", 0, 0, "Custom: Summit"},
@@ -92,7 +94,8 @@ TEST(MultiPayerAnalysis, SummaryPayersAndQueue) {
     EXPECT_EQ(r.items[i].ruleLabel, queue[i].ruleLabel);
   }
   EXPECT_EQ(r.items[2].reason,
-            "Rejected by the payer on 2026-10-25 (277CA A7:21). The payer has no claim on file, so no 835 "
+            "Rejected by the payer on 2026-10-25 (277CA A7:21). The payer has no claim on file, so "
+            "no 835 "
             "will come. Correct and resubmit before timely filing closes on 2027-02-17.");
   EXPECT_EQ(r.items[1].deadline, "2027-01-30");
 }

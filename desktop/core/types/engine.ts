@@ -243,21 +243,6 @@ export interface WorkItemState {
   updatedAt: string;
 }
 
-/** A month's totals saved in the workspace, so the month keeps its figures after its files are gone. */
-export interface MonthlySnapshot {
-  /** "YYYY-MM". */
-  month: string;
-  savedAt: string;
-  claims: number;
-  deniedLines: number;
-  totalLines: number;
-  depositsCents: Cents;
-  plbCents: Cents;
-  recoverableCents: Cents;
-  recoveredCents: Cents;
-  avgDaysToPay: number | null;
-}
-
 /** One month of the trends tab. */
 export interface TrendRow {
   month: string;

@@ -1,0 +1,476 @@
+#include "core/exports/csv.hpp"
+
+#include "core/codes/carc.hpp"
+#include "core/codes/rarc.hpp"
+#include "core/exports/remits.hpp"
+
+namespace quorvial::exports {
+
+using storage::TokenKind;
+
+std::string centsPlain(std::optional<readers::Cents> cents) {
+  return cents ? readers::dollarsText(*cents) : std::string();
+}
+
+bool isPlainNumber(std::string_view text) {
+  std::size_t i = text.empty() || text[0] != '-' ? 0 : 1;
+  bool digits = false;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    if (text[i] >= '0' && text[i] <= '9') {
+      digits = true;
+    } else if (text[i] == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digits;
+}
+
+void appendCsvCell(std::string& out, std::string_view value) {
+  const bool leadsFormula =
+      !value.empty() && (value[0] == '=' || value[0] == '+' || value[0] == '-' || value[0] == '@');
+  const bool guard = leadsFormula && !isPlainNumber(value);
+  const bool quote = guard || value.find_first_of("\",\r\n") != std::string_view::npos;
+  if (!quote) {
+    out += value;
+    return;
+  }
+  out += '"';
+  if (guard) out += '\'';
+  for (char c : value) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+std::string csvCell(std::string_view value) {
+  std::string out;
+  appendCsvCell(out, value);
+  return out;
+}
+
+std::string joinWords(const std::vector<std::string>& words, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) out += separator;
+    out += words[i];
+  }
+  return out;
+}
+
+std::string rarcDescriptions(const std::vector<std::string>& codes) {
+  std::string out;
+  for (const std::string& code : codes) {
+    const codes::RarcEntry* entry = codes::rarcLookup(code);
+    if (entry == nullptr || entry->text.empty()) continue;
+    if (!out.empty()) out += " | ";
+    out += entry->text;
+  }
+  return out;
+}
+
+namespace {
+
+std::string carcTitle(std::string_view carc) {
+  const codes::CarcEntry* entry = codes::carcLookup(carc);
+  return entry ? entry->title : std::string();
+}
+
+std::string carcCategory(std::string_view carc) {
+  const codes::CarcEntry* entry = codes::carcLookup(carc);
+  if (entry == nullptr) return {};
+  const std::string* label = codes::categoryLabels().find(entry->category);
+  return label ? *label : std::string();
+}
+
+std::string classLabel(const engine::AnalysedLine* analysed) {
+  return analysed ? engine::labelOf(engine::lineClassLabels, analysed->cls) : std::string();
+}
+
+// Cells written one after another into the text, each row ended by CRLF.
+class CsvWriter {
+ public:
+  explicit CsvWriter(std::string& out) : out_(out) {}
+  void cell(std::string_view value) {
+    if (!first_) out_ += ',';
+    first_ = false;
+    appendCsvCell(out_, value);
+  }
+  // Text already written as cells (a shared row prefix).
+  void cells(std::string_view written) {
+    if (!first_) out_ += ',';
+    first_ = false;
+    out_ += written;
+  }
+  void end() {
+    out_ += "\r\n";
+    first_ = true;
+  }
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
+
+// Group, reason code, its title and category, amount; all empty without one.
+void adjustmentCells(CsvWriter& row, const readers::Adjustment* a) {
+  row.cell(a ? a->group : "");
+  row.cell(a ? a->carc : "");
+  row.cell(a ? carcTitle(a->carc) : "");
+  row.cell(a ? carcCategory(a->carc) : "");
+  row.cell(a ? centsPlain(a->amount) : "");
+}
+
+std::string dateOf(const readers::ServiceLine& line, const readers::RemitClaim& claim) {
+  return line.serviceDate.empty() ? claim.statementFrom : line.serviceDate;
+}
+
+}  // namespace
+
+std::string buildLinesCsv(const storage::WorkspaceScope& scope,
+                          const engine::AnalysisResult& analysis, storage::Redactor& redactor) {
+  const AnalysedLines analysed(analysis);
+  std::string out(kBom);
+  CsvWriter row(out);
+  for (const char* name : linesCsvHeader) row.cells(name);
+  row.end();
+
+  std::string prefix;
+  forEachPayment(scope, [&](const readers::RemitFile& file, const readers::Payment& payment) {
+    for (const readers::RemitClaim& claim : payment.claims) {
+      // Columns 1 to 14 are the same on every row of the claim.
+      prefix.clear();
+      CsvWriter p(prefix);
+      p.cell(file.name);
+      p.cell(payment.payer.name);
+      p.cell(redactor.token(TokenKind::payer, payment.payer.id));
+      p.cell(redactor.token(TokenKind::trace, payment.traceNumber));
+      p.cell(payment.paymentDate);
+      p.cell(centsPlain(payment.amount));
+      p.cell(redactor.token(TokenKind::pcn, claim.pcn));
+      p.cell(claim.status);
+      p.cell(redactor.token(TokenKind::icn, claim.payerClaimControl));
+      p.cell(redactor.displayName(claim.patient.last, claim.patient.first));
+      p.cell(redactor.token(TokenKind::member, claim.patient.id));
+      p.cell(centsPlain(claim.charge));
+      p.cell(centsPlain(claim.paid));
+      p.cell(centsPlain(claim.patientResponsibility));
+
+      const std::string claimRemarks = joinWords(claim.remarks);
+      const std::string claimRemarkTexts = rarcDescriptions(claim.remarks);
+      auto claimRow = [&](const readers::Adjustment* a) {
+        row.cells(prefix);
+        for (int i = 0; i < 8; ++i) row.cell("");
+        row.cell("claim");
+        adjustmentCells(row, a);
+        row.cell(claimRemarks);
+        row.cell(claimRemarkTexts);
+        row.cell("");
+        row.cell("");
+        row.end();
+      };
+      for (const readers::Adjustment& a : claim.adjustments) claimRow(&a);
+
+      for (const readers::ServiceLine& line : claim.serviceLines) {
+        const engine::AnalysedLine* found = analysed.find(line.id);
+        const std::string remarks = joinWords(line.remarks);
+        const std::string remarkTexts = rarcDescriptions(line.remarks);
+        const std::string modifiers = joinWords(line.modifiers);
+        const std::string cls = classLabel(found);
+        auto lineRow = [&](const readers::Adjustment* a) {
+          row.cells(prefix);
+          row.cell(dateOf(line, claim));
+          row.cell(line.procedure);
+          row.cell(modifiers);
+          row.cell(line.originalProcedure);
+          row.cell(line.units);
+          row.cell(centsPlain(line.charge));
+          row.cell(centsPlain(line.allowed));
+          row.cell(centsPlain(line.paid));
+          row.cell("line");
+          adjustmentCells(row, a);
+          row.cell(remarks);
+          row.cell(remarkTexts);
+          row.cell(cls);
+          row.cell(found ? found->reason : "");
+          row.end();
+        };
+        if (line.adjustments.empty()) lineRow(nullptr);
+        for (const readers::Adjustment& a : line.adjustments) lineRow(&a);
+      }
+      if (claim.serviceLines.empty() && claim.adjustments.empty()) claimRow(nullptr);
+    }
+  });
+  return out;
+}
+
+namespace {
+
+// Every key any target's catalog has.
+enum class Key {
+  file,
+  payer,
+  payer_id,
+  trace,
+  payment_date,
+  pcn,
+  clp02,
+  icn,
+  patient,
+  member_id,
+  dos,
+  paid_cpt,
+  modifiers,
+  billed_cpt,
+  units,
+  billed,
+  allowed,
+  paid,
+  patient_resp,
+  balanced,
+  cas_group,
+  carc,
+  carc_desc,
+  carc_cat,
+  cas_amt,
+  rarc,
+  rarc_desc,
+  classification,
+  reason,
+  rank,
+  type,
+  procedure,
+  expected,
+  recoverable,
+  deadline,
+  days_left,
+  codes,
+  none
+};
+
+struct KeyName {
+  const char* name;
+  Key key;
+};
+
+constexpr KeyName keyNames[] = {
+    {"file", Key::file},
+    {"payer", Key::payer},
+    {"payer_id", Key::payer_id},
+    {"trace", Key::trace},
+    {"payment_date", Key::payment_date},
+    {"pcn", Key::pcn},
+    {"clp02", Key::clp02},
+    {"icn", Key::icn},
+    {"patient", Key::patient},
+    {"member_id", Key::member_id},
+    {"dos", Key::dos},
+    {"paid_cpt", Key::paid_cpt},
+    {"modifiers", Key::modifiers},
+    {"billed_cpt", Key::billed_cpt},
+    {"units", Key::units},
+    {"billed", Key::billed},
+    {"allowed", Key::allowed},
+    {"paid", Key::paid},
+    {"patient_resp", Key::patient_resp},
+    {"balanced", Key::balanced},
+    {"cas_group", Key::cas_group},
+    {"carc", Key::carc},
+    {"carc_desc", Key::carc_desc},
+    {"carc_cat", Key::carc_cat},
+    {"cas_amt", Key::cas_amt},
+    {"rarc", Key::rarc},
+    {"rarc_desc", Key::rarc_desc},
+    {"classification", Key::classification},
+    {"reason", Key::reason},
+    {"rank", Key::rank},
+    {"type", Key::type},
+    {"procedure", Key::procedure},
+    {"expected", Key::expected},
+    {"recoverable", Key::recoverable},
+    {"deadline", Key::deadline},
+    {"days_left", Key::days_left},
+    {"codes", Key::codes},
+};
+
+// The output columns' keys; a key outside the target's catalog (a stored
+// layout naming a column that is gone) has no value.
+std::vector<Key> outputKeys(const engine::ExportLayout& layout) {
+  std::vector<Key> keys;
+  const auto& catalog = engine::exportColumns(layout.target);
+  for (const engine::ExportColumn& column : layout.columns) {
+    if (!column.enabled) continue;
+    Key key = Key::none;
+    bool inCatalog = false;
+    for (const engine::CatalogColumn& c : catalog) inCatalog = inCatalog || column.key == c.key;
+    if (inCatalog)
+      for (const KeyName& k : keyNames)
+        if (column.key == k.name) key = k.key;
+    keys.push_back(key);
+  }
+  return keys;
+}
+
+struct LineRow {
+  const readers::RemitFile& file;
+  const readers::Payment& payment;
+  const readers::RemitClaim& claim;
+  const readers::ServiceLine* line = nullptr;       // lines target only
+  const readers::Adjustment* adjustment = nullptr;  // lines target, when the line has one
+  const engine::AnalysedLine* analysed = nullptr;
+};
+
+std::string remitValue(Key key, const LineRow& r, storage::Redactor& red) {
+  const readers::ServiceLine* line = r.line;
+  const readers::Adjustment* a = r.adjustment;
+  switch (key) {
+    case Key::file:
+      return r.file.name;
+    case Key::payer:
+      return r.payment.payer.name;
+    case Key::payer_id:
+      return red.token(TokenKind::payer, r.payment.payer.id);
+    case Key::trace:
+      return red.token(TokenKind::trace, r.payment.traceNumber);
+    case Key::payment_date:
+      return r.payment.paymentDate;
+    case Key::pcn:
+      return red.token(TokenKind::pcn, r.claim.pcn);
+    case Key::clp02:
+      return r.claim.status;
+    case Key::icn:
+      return red.token(TokenKind::icn, r.claim.payerClaimControl);
+    case Key::patient:
+      return red.displayName(r.claim.patient.last, r.claim.patient.first);
+    case Key::member_id:
+      return red.token(TokenKind::member, r.claim.patient.id);
+    case Key::dos:
+      return line ? dateOf(*line, r.claim) : "";
+    case Key::paid_cpt:
+      return line ? line->procedure : "";
+    case Key::modifiers:
+      return line ? joinWords(line->modifiers) : "";
+    case Key::billed_cpt:
+      return line ? line->originalProcedure : "";
+    case Key::units:
+      return line ? line->units : "";
+    case Key::billed:
+      return centsPlain(line ? line->charge : r.claim.charge);
+    case Key::allowed:
+      return line ? centsPlain(line->allowed) : "";
+    case Key::paid:
+      return centsPlain(line ? line->paid : r.claim.paid);
+    case Key::patient_resp:
+      return line ? "" : centsPlain(r.claim.patientResponsibility);
+    case Key::balanced:
+      return line ? "" : (r.claim.balanced ? "Yes" : "No");
+    case Key::cas_group:
+      return a ? a->group : "";
+    case Key::carc:
+      return a ? a->carc : "";
+    case Key::carc_desc:
+      return a ? carcTitle(a->carc) : "";
+    case Key::carc_cat:
+      return a ? carcCategory(a->carc) : "";
+    case Key::cas_amt:
+      return a && !a->carc.empty() ? centsPlain(a->amount) : "";
+    case Key::rarc:
+      return line ? joinWords(line->remarks) : "";
+    case Key::rarc_desc:
+      return line ? rarcDescriptions(line->remarks) : "";
+    case Key::classification:
+      return classLabel(r.analysed);
+    case Key::reason:
+      return r.analysed ? r.analysed->reason : "";
+    default:
+      return "";
+  }
+}
+
+std::string queueValue(Key key, const engine::WorkItem& item, std::size_t rank,
+                       storage::Redactor& red) {
+  switch (key) {
+    case Key::rank:
+      return std::to_string(rank);
+    case Key::type:
+      return engine::labelOf(engine::itemTypeLabels, item.type);
+    case Key::payer:
+      return item.payer;
+    case Key::pcn:
+      return red.itemPcn(item);
+    case Key::patient:
+      return red.patientKeyDisplay(item.patientKey);
+    case Key::procedure:
+      return item.procedure;
+    case Key::dos:
+      return item.serviceDate;
+    case Key::billed:
+      return centsPlain(item.billed);
+    case Key::paid:
+      return centsPlain(item.paid);
+    case Key::expected:
+      return centsPlain(item.expected);
+    case Key::recoverable:
+      return centsPlain(item.recoverable);
+    case Key::deadline:
+      return item.deadline;
+    case Key::days_left:
+      return item.daysLeft ? std::to_string(*item.daysLeft) : "";
+    case Key::codes:
+      return joinWords(item.codes);
+    case Key::reason:
+      return red.itemReason(item);
+    default:
+      return "";
+  }
+}
+
+}  // namespace
+
+std::string buildLayoutCsv(const engine::ExportLayout& layout, const storage::WorkspaceScope& scope,
+                           const engine::AnalysisResult& analysis, storage::Redactor& redactor) {
+  std::string out(kBom);
+  CsvWriter row(out);
+  for (const engine::ExportColumn& column : layout.columns)
+    if (column.enabled) row.cell(column.header);
+  row.end();
+
+  const std::vector<Key> keys = outputKeys(layout);
+  if (layout.target == "queue") {
+    for (std::size_t i = 0; i < analysis.items.size(); ++i) {
+      for (Key key : keys) row.cell(queueValue(key, analysis.items[i], i + 1, redactor));
+      row.end();
+    }
+  } else if (layout.target == "claims") {
+    forEachPayment(scope, [&](const readers::RemitFile& file, const readers::Payment& payment) {
+      for (const readers::RemitClaim& claim : payment.claims) {
+        const LineRow r{file, payment, claim};
+        for (Key key : keys) row.cell(remitValue(key, r, redactor));
+        row.end();
+      }
+    });
+  } else if (layout.target == "lines") {
+    const AnalysedLines analysed(analysis);
+    forEachPayment(scope, [&](const readers::RemitFile& file, const readers::Payment& payment) {
+      for (const readers::RemitClaim& claim : payment.claims)
+        for (const readers::ServiceLine& line : claim.serviceLines) {
+          LineRow r{file, payment, claim, &line, nullptr, analysed.find(line.id)};
+          auto write = [&] {
+            for (Key key : keys) row.cell(remitValue(key, r, redactor));
+            row.end();
+          };
+          if (line.adjustments.empty()) write();
+          for (const readers::Adjustment& a : line.adjustments) {
+            r.adjustment = &a;
+            write();
+          }
+        }
+    });
+  }
+  return out;
+}
+
+}  // namespace quorvial::exports

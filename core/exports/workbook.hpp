@@ -1,0 +1,74 @@
+#pragma once
+// The analysis as a spreadsheet workbook of six sheets (Office Open XML),
+// every part written here as text: inline strings, money as numbers with a
+// two-decimal format, a frozen header row and a filter on every sheet.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/engine/analysis.hpp"
+#include "core/exports/package.hpp"
+#include "core/readers/money.hpp"
+#include "core/storage/redactor.hpp"
+#include "core/storage/scope.hpp"
+
+namespace quorvial::exports {
+
+inline constexpr std::string_view kWorkbookMediaType =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+
+struct SheetCell {
+  enum class Kind { text, money, number };
+  Kind kind = Kind::text;
+  std::string text;
+  readers::Cents cents = 0;
+  double number = 0;
+
+  bool operator==(const SheetCell&) const = default;
+};
+
+// An absent cell writes nothing: the row has no cell for that column.
+using SheetRow = std::vector<std::optional<SheetCell>>;
+
+SheetCell textCell(std::string text);
+std::optional<SheetCell> moneyCell(std::optional<readers::Cents> cents);
+std::optional<SheetCell> numberCell(std::optional<double> number);
+
+struct SheetSpec {
+  std::string name;
+  std::vector<std::string> header;            // fixes the column count
+  std::optional<std::vector<double>> widths;  // character units; absent = from the headers
+  std::vector<SheetRow> rows;
+};
+
+// Text for XML content and attributes: & < > and the double quote escaped,
+// characters XML cannot hold removed (C0 controls other than tab, line feed
+// and carriage return; U+FFFE, U+FFFF), malformed UTF-8 replaced by U+FFFD.
+std::string xmlEscape(std::string_view text);
+void appendXmlEscaped(std::string& out, std::string_view text);
+
+// 0 → A, 25 → Z, 26 → AA, 52 → BA.
+std::string columnLetters(std::size_t index);
+
+// One worksheet part.
+std::string sheetXml(const SheetSpec& sheet);
+
+// The package of any list of sheets: content types, relationships, the
+// workbook, its relationships, the styles, then the sheets in order.
+PackageParts zipWorkbook(const std::vector<SheetSpec>& sheets);
+
+// Summary, Claims, ServiceLines, CAS_Adjustments, PLB_Adjustments and
+// Recovery_Queue of the scoped files. `nowIso` is the moment stamped on the
+// Summary (ISO 8601 UTC with milliseconds and Z).
+std::vector<SheetSpec> workbookSheets(const storage::WorkspaceScope& scope,
+                                      const engine::AnalysisResult& analysis,
+                                      storage::Redactor& redactor, std::string_view nowIso);
+
+// The same package as zipWorkbook(workbookSheets(…)), with only one sheet's
+// cells in memory at a time.
+PackageParts buildWorkbook(const storage::WorkspaceScope& scope,
+                           const engine::AnalysisResult& analysis, storage::Redactor& redactor,
+                           std::string_view nowIso);
+
+}  // namespace quorvial::exports

@@ -1,0 +1,79 @@
+// The claims list's rows: every remitted claim of the scope, in file,
+// payment and claim order, with the distinct outcomes of its analysed lines.
+#include <unordered_map>
+
+#include "core/queries/indexes.hpp"
+#include "core/text/unicode.hpp"
+
+namespace quorvial::queries {
+
+ClaimsIndex::ClaimsIndex(const storage::WorkspaceScope& scope, const engine::AnalysisResult& result,
+                         storage::Redactor& redactor) {
+  // Each claim's classes in the order they first occur among the lines.
+  std::unordered_map<std::string, std::vector<std::string>> outcomes;
+  for (const engine::AnalysedLine& line : result.lines) {
+    auto& list = outcomes[line.claimId];
+    bool known = false;
+    for (const std::string& cls : list) known = known || cls == line.cls;
+    if (!known) list.push_back(line.cls);
+  }
+  for (const storage::ScopedRemit& entry : scope.remits) {
+    for (std::size_t p : entry.payments) {
+      const readers::Payment& payment = entry.file->payments[p];
+      for (const readers::RemitClaim& claim : payment.claims) {
+        Row row;
+        row.payment = &payment;
+        row.claim = &claim;
+        row.pcn = redactor.token(storage::TokenKind::pcn, claim.pcn);
+        row.patient = redactor.displayName(claim.patient.last, claim.patient.first);
+        auto found = outcomes.find(claim.id);
+        if (found != outcomes.end()) row.outcomes = found->second;
+        std::string line = row.pcn + " " + row.patient + " " + payment.payer.name + " ";
+        for (std::size_t i = 0; i < claim.serviceLines.size(); ++i) {
+          if (i > 0) line += ' ';
+          line += claim.serviceLines[i].procedure;
+        }
+        row.search = text::toLower(line);
+        rows_.push_back(std::move(row));
+      }
+    }
+  }
+}
+
+nlohmann::json ClaimsIndex::page(const ClaimsFilter& filter, std::size_t offset,
+                                 std::size_t limit) const {
+  const std::string needle = text::toLower(filter.search);
+  nlohmann::json rows = nlohmann::json::array();
+  std::size_t total = 0;
+  for (const Row& r : rows_) {
+    if (filter.outcome != "all") {
+      bool has = false;
+      for (const std::string& cls : r.outcomes) has = has || cls == filter.outcome;
+      if (!has) continue;
+    }
+    if (!containsLowered(r.search, needle)) continue;
+    if (total >= offset && total - offset < limit) {
+      const readers::RemitClaim& c = *r.claim;
+      nlohmann::json procedures = nlohmann::json::array();
+      for (const auto& line : c.serviceLines) procedures.push_back(line.procedure);
+      rows.push_back({{"position", total + 1},
+                      {"claimId", c.id},
+                      {"paymentId", r.payment->id},
+                      {"pcn", r.pcn},
+                      {"patient", r.patient},
+                      {"payer", r.payment->payer.name},
+                      {"status", c.status},
+                      {"procedures", std::move(procedures)},
+                      {"charge", c.charge},
+                      {"paid", c.paid},
+                      {"patientResponsibility", c.patientResponsibility},
+                      {"balanced", c.balanced},
+                      {"balanceDiff", c.balanceDiff},
+                      {"outcomes", r.outcomes}});
+    }
+    ++total;
+  }
+  return {{"total", total}, {"offset", offset}, {"rows", std::move(rows)}};
+}
+
+}  // namespace quorvial::queries

@@ -1,0 +1,75 @@
+#pragma once
+// What the queue and the claims list need of every row, worked out once per
+// analysis and Redactor: masked identifiers and the lower-cased search line,
+// so a page for a new filter or search is one pass over prepared rows.
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/engine/analysis.hpp"
+#include "core/engine/workspace.hpp"
+#include "core/queries/engine_state.hpp"
+#include "core/storage/redactor.hpp"
+#include "core/storage/scope.hpp"
+
+namespace quorvial::queries {
+
+// The statuses in the order the views list them.
+bool isWorkStatus(std::string_view status);
+
+class QueueIndex {
+ public:
+  QueueIndex(const engine::AnalysisResult& result, storage::Redactor& redactor);
+
+  struct Row {
+    std::string key;         // workItemKey
+    std::string identifier;  // as the row shows it
+    std::string patient;     // patientKeyDisplay
+    std::string reason;      // masked like the identifier
+    std::string search;      // lower-cased search line
+  };
+
+  // The page of the items that pass `filter` under these states.
+  nlohmann::json page(const QueueFilter& filter, const ItemStates& states, std::size_t offset,
+                      std::size_t limit) const;
+  // The state of item `i`, or none.
+  const engine::WorkItemState* state(std::size_t i, const ItemStates& states) const;
+  // The status of item `i` under these states ("todo" without one).
+  const std::string& status(std::size_t i, const ItemStates& states) const;
+  engine::RecoveryTotals totals(const ItemStates& states) const;
+  const std::vector<Row>& rows() const { return rows_; }
+
+ private:
+  const engine::AnalysisResult& result_;
+  std::vector<Row> rows_;
+};
+
+class ClaimsIndex {
+ public:
+  ClaimsIndex(const storage::WorkspaceScope& scope, const engine::AnalysisResult& result,
+              storage::Redactor& redactor);
+
+  struct Row {
+    const readers::Payment* payment = nullptr;
+    const readers::RemitClaim* claim = nullptr;
+    std::string pcn;
+    std::string patient;
+    std::vector<std::string> outcomes;
+    std::string search;
+  };
+
+  nlohmann::json page(const ClaimsFilter& filter, std::size_t offset, std::size_t limit) const;
+  const std::vector<Row>& rows() const { return rows_; }
+
+ private:
+  std::vector<Row> rows_;
+};
+
+// True when `haystack` (already lower-cased) holds the lower-cased `needle`.
+inline bool containsLowered(std::string_view haystack, std::string_view needle) {
+  return needle.empty() || haystack.find(needle) != std::string_view::npos;
+}
+
+}  // namespace quorvial::queries

@@ -1,0 +1,107 @@
+// The recovery queue's rows: filtered by type, payer and status, searched in
+// the row's own (masked) text, in the order of the analysis.
+#include <string>
+
+#include "core/engine/records.hpp"
+#include "core/queries/indexes.hpp"
+#include "core/text/unicode.hpp"
+
+namespace quorvial::queries {
+
+namespace {
+
+const std::string kTodo = "todo";
+
+std::string joinCodes(const std::vector<std::string>& codes) {
+  std::string out;
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    if (i > 0) out += ' ';
+    out += codes[i];
+  }
+  return out;
+}
+
+bool passes(const engine::WorkItem& item, const std::string& status, const QueueFilter& filter) {
+  if (filter.type != "all" && filter.type != item.type) return false;
+  if (filter.payer != "all" && filter.payer != item.payer) return false;
+  if (filter.status == "all") return true;
+  if (filter.status == "open") return status != "written_off" && status != "recovered";
+  return filter.status == status;
+}
+
+}  // namespace
+
+bool isWorkStatus(std::string_view status) {
+  for (const engine::Label& entry : engine::workStatusLabels)
+    if (status == entry.key) return true;
+  return false;
+}
+
+QueueIndex::QueueIndex(const engine::AnalysisResult& result, storage::Redactor& redactor)
+    : result_(result) {
+  rows_.reserve(result.items.size());
+  for (const engine::WorkItem& item : result.items) {
+    Row row;
+    row.key = engine::workItemKey(item);
+    row.identifier = redactor.itemPcn(item);
+    row.patient = redactor.patientKeyDisplay(item.patientKey);
+    row.reason = redactor.itemReason(item);
+    // What the row shows, so a masked row is found by its tokens only.
+    row.search = text::toLower(row.identifier + " " + item.procedure + " " + joinCodes(item.codes) +
+                               " " + row.reason);
+    rows_.push_back(std::move(row));
+  }
+}
+
+const engine::WorkItemState* QueueIndex::state(std::size_t i, const ItemStates& states) const {
+  if (states.empty()) return nullptr;
+  auto found = states.find(rows_[i].key);
+  return found == states.end() ? nullptr : &found->second;
+}
+
+const std::string& QueueIndex::status(std::size_t i, const ItemStates& states) const {
+  const engine::WorkItemState* s = state(i, states);
+  return s == nullptr ? kTodo : s->status;
+}
+
+engine::RecoveryTotals QueueIndex::totals(const ItemStates& states) const {
+  engine::RecoveryTotals totals;
+  for (std::size_t i = 0; i < rows_.size(); ++i)
+    engine::addToTotals(totals, result_.items[i], state(i, states));
+  return totals;
+}
+
+nlohmann::json QueueIndex::page(const QueueFilter& filter, const ItemStates& states,
+                                std::size_t offset, std::size_t limit) const {
+  const std::string needle = text::toLower(filter.search);
+  nlohmann::json rows = nlohmann::json::array();
+  std::size_t total = 0;
+  engine::Cents listedRecoverable = 0;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const engine::WorkItem& item = result_.items[i];
+    const std::string& status = this->status(i, states);
+    if (!passes(item, status, filter) || !containsLowered(rows_[i].search, needle)) continue;
+    listedRecoverable += item.recoverable;
+    if (total >= offset && total - offset < limit) {
+      nlohmann::json row = item;
+      row.erase("pcn");
+      row.erase("patientKey");
+      row["position"] = total + 1;
+      row["key"] = rows_[i].key;
+      row["status"] = status;
+      row["identifier"] = rows_[i].identifier;
+      row["patient"] = rows_[i].patient;
+      row["reason"] = rows_[i].reason;
+      row["nextStep"] = engine::nextStepAdvice(item);
+      rows.push_back(std::move(row));
+    }
+    ++total;
+  }
+  return {{"total", total},
+          {"offset", offset},
+          {"rows", std::move(rows)},
+          {"listedRecoverable", listedRecoverable},
+          {"recoveryTotals", totals(states)}};
+}
+
+}  // namespace quorvial::queries

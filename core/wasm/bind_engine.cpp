@@ -1,0 +1,243 @@
+// Bindings of the engine's commands: each takes its arguments as the JSON
+// text of the command map's record and answers the JSON text of its reply.
+// The one EngineState of this module instance holds the loaded files, the
+// scope, the analysis and the Redactor between calls.
+#include <map>
+
+#include "core/engine/json_read.hpp"
+#include "core/queries/engine_state.hpp"
+#include "core/queries/exports_query.hpp"
+#include "core/readers/csv_import.hpp"
+#include "core/wasm/boundary.hpp"
+#include "core/wasm/resident.hpp"
+
+using emscripten::val;
+using nlohmann::json;
+using quorvial::wasm::engineState;
+using quorvial::wasm::guarded;
+using quorvial::wasm::jsonToJs;
+namespace engine = quorvial::engine;
+namespace queries = quorvial::queries;
+namespace readers = quorvial::readers;
+
+namespace {
+
+json argsOf(const std::string& text) {
+  return engine::parseJsonText(text, "The request");
+}
+
+std::size_t sizeField(const json& j, const char* key, std::size_t fallback) {
+  const json* v = engine::fieldOf(j, key);
+  if (v == nullptr || !v->is_number() || v->get<double>() < 0) return fallback;
+  return static_cast<std::size_t>(v->get<double>());
+}
+
+int analysisIdOf(const json& j) {
+  const json* v = engine::fieldOf(j, "analysisId");
+  if (v == nullptr || !v->is_number_integer())
+    throw std::invalid_argument("The request names no analysis.");
+  return v->get<int>();
+}
+
+queries::ItemStates statesOf(const json& j) {
+  const json* v = engine::fieldOf(j, "states");
+  return v ? engine::itemStatesFromJson(*v) : queries::ItemStates{};
+}
+
+val ingestFile(const std::string& name, const val& bytes, double counter) {
+  return guarded([&] {
+    std::int64_t next = static_cast<std::int64_t>(counter);
+    std::string entry;
+    {
+      const std::string data = quorvial::wasm::bytesFromJs(bytes);
+      entry = engineState().ingestFile(name, data, next);
+    }
+    val result = val::object();
+    result.set("entryJson", jsonToJs(std::move(entry)));
+    result.set("counter", val(static_cast<double>(next)));
+    return result;
+  });
+}
+
+std::string confirmCsv(const std::string& argsJson) {
+  return guarded([&] {
+    json args = argsOf(argsJson);
+    readers::CsvRows rows;
+    if (const json* list = engine::fieldOf(args, "rows"); list && list->is_array())
+      for (const json& row : *list) {
+        std::vector<std::string> cells;
+        if (row.is_array())
+          for (const json& cell : row)
+            cells.push_back(cell.is_string() ? cell.get<std::string>() : "");
+        rows.push_back(std::move(cells));
+      }
+    const json* mapping = engine::fieldOf(args, "mapping");
+    std::optional<std::string> fileId;
+    if (const json* id = engine::fieldOf(args, "fileId"); id && id->is_string())
+      fileId = id->get<std::string>();
+    return engineState().confirmCsv(rows,
+                                    readers::mappingFromJson(mapping ? *mapping : json::object()),
+                                    engine::textField(args, "name"), fileId);
+  });
+}
+
+void forget(const std::string& argsJson) {
+  guarded([&] {
+    std::vector<int> handles;
+    const json args = argsOf(argsJson);
+    if (const json* list = engine::fieldOf(args, "handles"); list && list->is_array())
+      for (const json& h : *list)
+        if (h.is_number_integer()) handles.push_back(h.get<int>());
+    engineState().forget(handles);
+  });
+}
+
+void clearAll() {
+  engineState().clear();
+}
+
+val analyze(const std::string& argsJson) {
+  return guarded([&] {
+    return jsonToJs(engineState().analyze(queries::analyzeRequestFromJson(argsOf(argsJson))));
+  });
+}
+
+bool setMasking(bool enabled) {
+  return guarded([&] {
+    engineState().setMasking(enabled);
+    return engineState().masking();
+  });
+}
+
+std::string tokens(const std::string& argsJson) {
+  return guarded([&] {
+    json args = argsOf(argsJson);
+    std::vector<std::string> values;
+    if (const json* list = engine::fieldOf(args, "values"); list && list->is_array())
+      for (const json& v : *list) values.push_back(v.is_string() ? v.get<std::string>() : "");
+    return readers::dumpJson(
+        json{{"tokens", engineState().tokens(engine::textField(args, "kind"), values)}});
+  });
+}
+
+std::string itemStats(const std::string& argsJson) {
+  return guarded([&] {
+    json args = argsOf(argsJson);
+    return engineState().itemStats(analysisIdOf(args), statesOf(args));
+  });
+}
+
+val queuePage(const std::string& argsJson) {
+  return guarded([&] {
+    json args = argsOf(argsJson);
+    const json* filter = engine::fieldOf(args, "filter");
+    return jsonToJs(engineState().queuePage(
+        analysisIdOf(args), queries::queueFilterFromJson(filter ? *filter : json::object()),
+        statesOf(args), sizeField(args, "offset", 0), sizeField(args, "limit", 100)));
+  });
+}
+
+val claimsPage(const std::string& argsJson) {
+  return guarded([&] {
+    json args = argsOf(argsJson);
+    const json* filter = engine::fieldOf(args, "filter");
+    return jsonToJs(engineState().claimsPage(
+        analysisIdOf(args), queries::claimsFilterFromJson(filter ? *filter : json::object()),
+        sizeField(args, "offset", 0), sizeField(args, "limit", 200)));
+  });
+}
+
+val claimDetail(const std::string& argsJson) {
+  return guarded([&] {
+    json args = argsOf(argsJson);
+    std::optional<int> id;
+    if (const json* v = engine::fieldOf(args, "analysisId"); v && !v->is_null())
+      id = analysisIdOf(args);
+    return jsonToJs(engineState().claimDetail(id, engine::textField(args, "claimId")));
+  });
+}
+
+// Every export the page can ask for, by kind: the request's JSON in, the
+// file out. An export is added with one entry here and one member of
+// ExportRequest in desktop/engine/protocol.ts.
+using Exporter = queries::ExportedFile (*)(queries::EngineState&, const json&);
+const std::map<std::string, Exporter, std::less<>>& exporters() {
+  static const std::map<std::string, Exporter, std::less<>> table = {
+      {"rawX12",
+       [](queries::EngineState& state, const json& args) {
+         return state.exportRawX12(engine::textField(args, "today"));
+       }},
+      {"workbook",
+       [](queries::EngineState& state, const json& args) {
+         return queries::exportWorkbook(state, analysisIdOf(args), engine::textField(args, "now"));
+       }},
+      {"linesCsv",
+       [](queries::EngineState& state, const json& args) {
+         return queries::exportLinesCsv(state, analysisIdOf(args), engine::textField(args, "now"));
+       }},
+      {"deadlines",
+       [](queries::EngineState& state, const json& args) {
+         return queries::exportDeadlines(state, analysisIdOf(args), engine::textField(args, "now"));
+       }},
+      {"layoutCsv",
+       [](queries::EngineState& state, const json& args) {
+         const json* stored = engine::fieldOf(args, "layout");
+         auto layout = stored ? engine::exportLayoutFromJson(*stored) : std::nullopt;
+         if (!layout) throw std::invalid_argument("The export names no readable layout.");
+         return queries::exportLayoutCsv(state, analysisIdOf(args), *layout,
+                                         engine::textField(args, "now"));
+       }},
+  };
+  return table;
+}
+
+val exportFile(const std::string& argsJson) {
+  return guarded([&] {
+    json args = argsOf(argsJson);
+    const std::string kind = engine::textField(args, "kind");
+    auto exporter = exporters().find(kind);
+    if (exporter == exporters().end())
+      throw std::invalid_argument("Unknown export \"" + kind + "\".");
+    queries::ExportedFile file = exporter->second(engineState(), args);
+    val out = val::object();
+    out.set("name", file.name);
+    out.set("mediaType", file.mediaType);
+    // Copied out of the module's memory at once: a view would not survive
+    // the next allocation.
+    auto copied = [](const std::string& bytes) {
+      val view(emscripten::typed_memory_view(
+          bytes.size(), reinterpret_cast<const unsigned char*>(bytes.data())));
+      return val::global("Uint8Array").new_(view);
+    };
+    if (file.parts.empty()) {
+      out.set("bytes", copied(file.bytes));
+    } else {
+      val parts = val::array();
+      for (const auto& part : file.parts) {
+        val entry = val::object();
+        entry.set("path", part.path);
+        entry.set("bytes", copied(part.bytes));
+        parts.call<void>("push", entry);
+      }
+      out.set("parts", parts);
+    }
+    return out;
+  });
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(quorvial_engine) {
+  emscripten::function("engineIngestFile", &ingestFile);
+  emscripten::function("engineConfirmCsv", &confirmCsv);
+  emscripten::function("engineForget", &forget);
+  emscripten::function("engineClear", &clearAll);
+  emscripten::function("engineAnalyze", &analyze);
+  emscripten::function("engineSetMasking", &setMasking);
+  emscripten::function("engineTokens", &tokens);
+  emscripten::function("engineItemStats", &itemStats);
+  emscripten::function("engineQueuePage", &queuePage);
+  emscripten::function("engineClaimsPage", &claimsPage);
+  emscripten::function("engineClaimDetail", &claimDetail);
+  emscripten::function("engineExportFile", &exportFile);
+}

@@ -1,0 +1,118 @@
+// Wrappers of the engine's bindings: each command's arguments go in as JSON
+// text and its reply comes back decoded once. The module instance of this
+// realm (the engine worker, or the page when no worker can run) keeps the
+// loaded files, scope, analysis and Redactor between calls.
+import type {
+  AnalyzeArgs,
+  AnalyzeReply,
+  ClaimDetail,
+  ClaimDetailArgs,
+  ClaimPage,
+  ClaimsPageArgs,
+  ExportRequest,
+  ExportResult,
+  IngestEntry,
+  ItemStates,
+  ItemStats,
+  QueuePage,
+  QueuePageArgs,
+  SubmissionSummary,
+  TokenKind,
+  TrendsArgs,
+  TrendsReply,
+} from '../engine/protocol';
+import { coreModule } from './load';
+import type { CodeTables, ColumnMapping, CsvRow } from './types';
+
+declare module './module' {
+  interface CoreModule {
+    engineIngestFile(name: string, bytes: Uint8Array, counter: number): { entryJson: string; counter: number };
+    engineConfirmCsv(argsJson: string): string;
+    engineForget(argsJson: string): void;
+    engineClear(): void;
+    engineAnalyze(argsJson: string): string;
+    engineSetMasking(enabled: boolean): boolean;
+    engineTokens(argsJson: string): string;
+    engineItemStats(argsJson: string): string;
+    engineQueuePage(argsJson: string): string;
+    engineClaimsPage(argsJson: string): string;
+    engineClaimDetail(argsJson: string): string;
+    engineExportFile(argsJson: string): ExportedFile;
+    codeTables(): string;
+    engineTrends(argsJson: string): string;
+  }
+}
+
+/** Reads one file (out of its archive) and keeps it; `counter` is the reader's file-id counter. */
+export function engineIngestFile(
+  name: string,
+  bytes: Uint8Array,
+  counter: number,
+): { entry: IngestEntry; counter: number } {
+  const result = coreModule().engineIngestFile(name, bytes, counter);
+  return { entry: JSON.parse(result.entryJson) as IngestEntry, counter: result.counter };
+}
+
+export function engineConfirmCsv(args: {
+  name: string;
+  rows: CsvRow[];
+  mapping: ColumnMapping;
+  fileId?: string;
+}): SubmissionSummary {
+  return JSON.parse(coreModule().engineConfirmCsv(JSON.stringify(args))) as SubmissionSummary;
+}
+
+export function engineForget(handles: number[]): void {
+  coreModule().engineForget(JSON.stringify({ handles }));
+}
+
+export function engineClear(): void {
+  coreModule().engineClear();
+}
+
+export function engineAnalyze(args: AnalyzeArgs): AnalyzeReply {
+  return JSON.parse(coreModule().engineAnalyze(JSON.stringify(args))) as AnalyzeReply;
+}
+
+export function engineSetMasking(enabled: boolean): boolean {
+  return coreModule().engineSetMasking(enabled);
+}
+
+export function engineTokens(kind: TokenKind, values: string[]): string[] {
+  return (JSON.parse(coreModule().engineTokens(JSON.stringify({ kind, values }))) as { tokens: string[] }).tokens;
+}
+
+export function engineItemStats(analysisId: number, states: ItemStates): ItemStats {
+  return JSON.parse(coreModule().engineItemStats(JSON.stringify({ analysisId, states }))) as ItemStats;
+}
+
+export function engineQueuePage(args: QueuePageArgs): QueuePage {
+  return JSON.parse(coreModule().engineQueuePage(JSON.stringify(args))) as QueuePage;
+}
+
+export function engineClaimsPage(args: ClaimsPageArgs): ClaimPage {
+  return JSON.parse(coreModule().engineClaimsPage(JSON.stringify(args))) as ClaimPage;
+}
+
+export function engineClaimDetail(args: ClaimDetailArgs): ClaimDetail | null {
+  return JSON.parse(coreModule().engineClaimDetail(JSON.stringify(args))) as ClaimDetail | null;
+}
+
+/** An export as the core writes it: its bytes, or a package's parts in their order. */
+export type ExportedFile =
+  ExportResult | { name: string; mediaType: string; parts: { path: string; bytes: Uint8Array }[] };
+
+export function engineExportFile(request: ExportRequest): ExportedFile {
+  return coreModule().engineExportFile(JSON.stringify(request));
+}
+
+export function engineTrends(args: TrendsArgs): TrendsReply {
+  return JSON.parse(coreModule().engineTrends(JSON.stringify(args))) as TrendsReply;
+}
+
+let tables: CodeTables | undefined;
+/** The code tables, decoded once per realm. */
+export function codeTables(): CodeTables {
+  tables ??= JSON.parse(coreModule().codeTables()) as CodeTables;
+  return tables;
+}

@@ -1,0 +1,235 @@
+// The engine on the real WebAssembly core (here on the test's own thread, as
+// on a page without workers) against the developer CLI's whole records: its
+// summaries, analysis head, queue and claim pages and claim details say what
+// the whole parse and analysis say, masked and unmasked.
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+import { generateDemoFiles, loadCore } from '../core';
+import type { AnalysisResult, ParseEntry, RemitFile } from '../core/types';
+import type { Engine } from './client';
+import { createEngine, isSuperseded } from './client';
+import type { AnalyzeArgs, IngestEntry, QueueFilter, RemitSummary } from './protocol';
+import { STALE_ANALYSIS } from './protocol';
+
+const root = fileURLToPath(new URL('../..', import.meta.url));
+const cli = join(root, 'build/native/bin/quorvial-core');
+const multi = join(root, 'core/engine/tests/fixtures/multi');
+const today = '2026-12-16';
+let dir = '';
+
+beforeAll(async () => {
+  await loadCore();
+  dir = mkdtempSync(join(tmpdir(), 'quorvial-engine-'));
+});
+afterAll(() => rmSync(dir, { recursive: true, force: true }));
+
+interface Set {
+  name: string;
+  paths: () => string[];
+  settings: Record<string, unknown>;
+}
+
+const sets: Set[] = [
+  {
+    name: 'the sample data',
+    paths: () => {
+      const files = generateDemoFiles(today);
+      for (const f of files) writeFileSync(join(dir, f.name), f.text);
+      return files.map((f) => join(dir, f.name));
+    },
+    settings: {},
+  },
+  {
+    name: 'the multi-payer fixtures',
+    paths: () =>
+      ['summit_era.835', 'medicare_era.835', 'lakeside_claims.837', 'summit_277ca.277'].map((n) => join(multi, n)),
+    settings: JSON.parse(readFileSync(join(multi, 'settings.json'), 'utf8')) as Record<string, unknown>,
+  },
+];
+
+function run(args: string[]): string {
+  return execFileSync(cli, args, { maxBuffer: 256 * 1024 * 1024 }).toString();
+}
+
+async function load(engine: Engine, paths: string[], settings: Record<string, unknown>) {
+  const files = paths.map((p) => ({ name: p.split('/').pop()!, buffer: new Uint8Array(readFileSync(p)) }));
+  const reply = await engine.call('ingest', { files, counter: 'worker' });
+  const handles = (type: IngestEntry['type']) =>
+    reply.entries.filter((e) => e.type === type).map((e) => (e as { file: { handle: number } }).file.handle);
+  const args: AnalyzeArgs = {
+    remits: handles('835'),
+    submissions: handles('837'),
+    acks: handles('ack'),
+    tin: '',
+    includeUnknownTin: false,
+    assignedFileWs: {},
+    activeWsId: 'default',
+    options: { ...settings, today },
+  };
+  const analyzed = await engine.call('analyze', args);
+  return { reply, args, analyzed, head: analyzed.analysis! };
+}
+
+const everything: QueueFilter = { type: 'all', payer: 'all', status: 'all', search: '' };
+
+describe.runIf(existsSync(cli))('the engine against the whole records', () => {
+  for (const set of sets) {
+    for (const masked of [false, true]) {
+      it(`gives ${set.name} ${masked ? 'masked' : 'unmasked'} as the CLI reads and analyses it`, async () => {
+        const paths = set.paths();
+        const settingsFile = join(dir, 'settings.json');
+        writeFileSync(settingsFile, JSON.stringify(set.settings));
+        const whole = JSON.parse(
+          run(['analyze', '--today', today, '--settings', settingsFile, ...paths]),
+        ) as AnalysisResult;
+        const parsed = JSON.parse(run(['parse', ...paths])) as ParseEntry[];
+        const remits = parsed.filter((e) => e.type === '835').map((e) => e.file as RemitFile);
+
+        const engine = createEngine();
+        expect(engine.mode).toBe('page');
+        await engine.call('setMasking', { enabled: masked });
+        const { reply, head } = await load(engine, paths, set.settings);
+
+        // Summaries.
+        const summaries = reply.entries.filter((e) => e.type === '835').map((e) => e.file as RemitSummary);
+        expect(summaries.map((s) => [s.id, s.name, s.payments, s.claims])).toEqual(
+          remits.map((r) => [r.id, r.name, r.payments.length, r.payments.reduce((n, p) => n + p.claims.length, 0)]),
+        );
+        expect(summaries.map((s) => s.payees)).toEqual(
+          remits.map((r) => r.payments.map((p) => ({ tin: p.payee.tin, npi: p.payee.npi, name: p.payee.name }))),
+        );
+
+        // The head is the whole result less its lists.
+        for (const key of ['summary', 'matchSummary', 'payers', 'systemicPatterns', 'baselines'] as const)
+          expect(head[key]).toEqual(whole[key]);
+        expect(head.itemCount).toBe(whole.items.length);
+
+        // The queue, all of it, in pages of 2.
+        const rows = [];
+        for (let offset = 0; ; offset += 2) {
+          const page = await engine.call('queuePage', {
+            analysisId: head.analysisId,
+            filter: everything,
+            states: {},
+            offset,
+            limit: 2,
+          });
+          rows.push(...page.rows);
+          if (page.rows.length < 2) break;
+        }
+        expect(rows.map((r) => r.id)).toEqual(whole.items.map((i) => i.id));
+        const identifiers = await Promise.all(
+          whole.items.map(async (item) => {
+            const kind = item.type === 'plb' ? 'icn' : 'pcn';
+            return (await engine.call('tokens', { kind, values: [item.pcn] })).tokens[0];
+          }),
+        );
+        expect(rows.map((r) => r.identifier)).toEqual(identifiers);
+        if (!masked) {
+          expect(rows.map((r) => r.identifier)).toEqual(whole.items.map((i) => i.pcn));
+          expect(rows.map((r) => r.reason)).toEqual(whole.items.map((i) => i.reason));
+        }
+        expect(rows.map((r) => [r.billed, r.paid, r.recoverable, r.score, r.deadline])).toEqual(
+          whole.items.map((i) => [i.billed, i.paid, i.recoverable, i.score, i.deadline]),
+        );
+
+        // The claims list and every claim's detail.
+        const claims = await engine.call('claimsPage', {
+          analysisId: head.analysisId,
+          filter: { outcome: 'all', search: '' },
+          offset: 0,
+          limit: 10000,
+        });
+        const wholeClaims = remits.flatMap((r) => r.payments.flatMap((p) => p.claims.map((c) => ({ r, p, c }))));
+        expect(claims.rows.map((r) => [r.claimId, r.payer, r.charge, r.paid, r.balanced])).toEqual(
+          wholeClaims.map(({ p, c }) => [c.id, p.payer.name, c.charge, c.paid, c.balanced]),
+        );
+        for (const { r, c } of wholeClaims) {
+          const detail = await engine.call('claimDetail', { analysisId: head.analysisId, claimId: c.id });
+          expect(detail?.serviceLines.map((l) => [l.id, l.procedure, l.charge, l.paid])).toEqual(
+            c.serviceLines.map((l) => [l.id, l.procedure, l.charge, l.paid]),
+          );
+          expect(detail?.segments.map((s) => s.index)).toEqual(
+            Array.from({ length: c.segmentEnd - c.segmentStart + 1 }, (_, i) => c.segmentStart + i),
+          );
+          if (!masked) {
+            expect(detail?.pcn).toBe(c.pcn);
+            const d = r.delimiters;
+            expect(detail?.segments.map((s) => s.text)).toEqual(
+              r.segments
+                .slice(c.segmentStart, c.segmentEnd + 1)
+                .map((e) => e.join(d.element) + (d.segment === '\n' ? '' : d.segment)),
+            );
+          } else {
+            expect(detail?.pcn).toBe((await engine.call('tokens', { kind: 'pcn', values: [c.pcn] })).tokens[0]);
+          }
+        }
+        engine.terminate();
+      });
+    }
+  }
+});
+
+describe('the command map on the real core', () => {
+  it('refuses a replaced analysis by name, answers failures with their message, and drops superseded pages', async () => {
+    // One engine state per realm: earlier tests left masking on.
+    const engine = createEngine();
+    await engine.call('setMasking', { enabled: false });
+    const files = generateDemoFiles(today);
+    const demo = await engine.call('loadDemo', { today });
+    expect(demo.entries.map((e) => e.type)).toEqual(files.map((f) => (f.name.endsWith('.837') ? '837' : '835')));
+    // The sample data is named by the page's counter, user files by the engine's: both start at 1.
+    const own = await engine.call('ingest', {
+      files: [{ name: files[1]!.name, buffer: new TextEncoder().encode(files[1]!.text) }],
+      counter: 'worker',
+    });
+    const ids = [...demo.entries, ...own.entries].map((e) => (e.type === '835' || e.type === '837' ? e.file.id : ''));
+    expect(ids.filter((id) => id === 'r2')).toHaveLength(1);
+    expect(own.entries[0]!.type === '835' && own.entries[0]!.file.id).toBe('r1');
+
+    const handles = demo.entries.map((e) => (e as { file: { handle: number } }).file.handle);
+    const args: AnalyzeArgs = {
+      remits: handles.slice(1),
+      submissions: handles.slice(0, 1),
+      acks: [],
+      tin: '',
+      includeUnknownTin: false,
+      assignedFileWs: {},
+      activeWsId: 'default',
+      options: { today },
+    };
+    const first = (await engine.call('analyze', args)).analysis!;
+    const second = (await engine.call('analyze', { ...args, options: { today, ghostDays: 60 } })).analysis!;
+    expect(second.analysisId).not.toBe(first.analysisId);
+
+    const ask = (analysisId: number, search: string) =>
+      engine.call(
+        'queuePage',
+        { analysisId, filter: { ...everything, search }, states: {}, offset: 0, limit: 5 },
+        { supersede: 'queue' },
+      );
+    await expect(ask(first.analysisId, '')).rejects.toMatchObject({ name: STALE_ANALYSIS });
+    const stale = ask(second.analysisId, 'a');
+    const current = ask(second.analysisId, '');
+    await expect(stale).rejects.toSatisfy(isSuperseded);
+    expect((await current).total).toBe(second.itemCount);
+
+    await expect(engine.call('tokens', { kind: 'nope' as 'pcn', values: ['x'] })).rejects.toThrow(
+      'Unknown identifier kind "nope".',
+    );
+    await expect(engine.call('forget', { handles: [handles[0]!] })).resolves.toEqual({});
+    await expect(engine.call('analyze', args)).rejects.toThrow(`No loaded submission file has handle ${handles[0]}.`);
+
+    const raw = await engine.call('exportFile', { kind: 'rawX12', today });
+    expect(raw.name).toBe(`quorvial_raw_original_${today}.txt`);
+    expect(new TextDecoder().decode(raw.bytes).startsWith('### ')).toBe(true);
+    await expect(engine.call('exportFile', { kind: 'nope' } as never)).rejects.toThrow('Unknown export "nope".');
+    engine.terminate();
+  });
+});

@@ -1,0 +1,698 @@
+// The page's root: holds every piece of state, takes files in, has the
+// engine scope and analyse them, and shows the header, the landing page or
+// the toolbar with the tabs.
+import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
+
+import { platform, saveOutputFile, type HostBridge, type IncomingBatch } from '../bridge';
+import { normalizePersistedState, newWorkspace } from '../core/workspace';
+import type { CsvTemplate, MonthlySnapshot, PendingCsvImport, Workspace } from '../core/types';
+import { createEngine, EngineProvider, isSuperseded } from '../engine';
+import type { AnalyzeArgs, AnalyzeReply, Engine, ExportRequest } from '../engine';
+import type { BankDeposit } from './deposits';
+import { exportName, incomingNoticeText, isolateCandidates, utcDate, type ExportKind } from './derive';
+import { readIntake } from './intake';
+import { LandingView } from './landing/LandingView';
+import { VaultBanner } from './landing/VaultBanner';
+import { dialogSlots, exportSlots, tabPanels, type DialogView, type WorkbenchView } from './panels';
+import { routeParseEntries } from './routing';
+import { DropOverlay } from './shell/DropOverlay';
+import { Header, vaultButtonLabel } from './shell/Header';
+import { IncomingNotice } from './shell/IncomingNotice';
+import { NoMatchCard } from './shell/NoMatchCard';
+import { ParseErrors } from './shell/ParseErrors';
+import { ScopeNotice } from './shell/ScopeNotice';
+import { summaryLine } from './shell/summaryLine';
+import type { TabValue } from './shell/tabList';
+import { Toolbar, type ExportButton } from './shell/Toolbar';
+import { WorkbenchTabs } from './shell/WorkbenchTabs';
+import * as ops from './state';
+import { analysisFileLimit, type WorkbenchState } from './state';
+import { WatchFolderControl } from '../bridge/WatchFolderControl';
+import { Card } from './kit/Card';
+import { useTokens } from './useTokens';
+
+const exportLabels: Record<Exclude<ExportKind, 'rawX12'>, string> = {
+  workbook: 'Excel (6 tabs)',
+  linesCsv: 'CSV',
+  monthlyReport: 'Client Monthly PDF',
+  deadlines: 'Deadlines .ics',
+};
+
+export const pickerAccept = '.835,.837,.277,.999,.era,.edi,.x12,.txt,.zip,.csv,.dat,.ack,.rsp';
+export const noticeMs = 8000;
+
+export interface WorkbenchProps {
+  initialDemo: boolean;
+  /** The page's engine (its worker, or the page's thread where no worker runs). */
+  engine: Engine;
+  /** An engine on the page's thread, for when the worker fails. */
+  createPageEngine?: () => Engine;
+  bridge?: HostBridge;
+  /** The wall clock (workspace ids, export dates, today). */
+  now?: () => number;
+}
+
+function defaultPageEngine(): Engine {
+  return createEngine({ worker: false });
+}
+
+function messageOf(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
+export function Workbench({
+  initialDemo,
+  engine: givenEngine,
+  createPageEngine = defaultPageEngine,
+  bridge = platform,
+  now = Date.now,
+}: WorkbenchProps) {
+  const [state, setState] = useState<WorkbenchState>(() =>
+    ops.initialWorkbenchState(newWorkspace('default', 'Default Workspace', '')),
+  );
+  const update = setState;
+  // An engine on the page's thread replaces the worker once the worker failed.
+  const [pageEngine, setPageEngine] = useState<Engine | null>(null);
+  const engine = pageEngine ?? givenEngine;
+
+  // The latest state and engine, for handlers that run after an await.
+  const latest = useRef({ state, engine });
+  useEffect(() => {
+    latest.current = { state, engine };
+  });
+  useEffect(() => () => pageEngine?.terminate(), [pageEngine]);
+
+  // ---- derived values, each from its own inputs -------------------------
+  const active = useMemo(
+    () => ops.activeWorkspace({ workspaces: state.workspaces, activeWorkspaceId: state.activeWorkspaceId }),
+    [state.workspaces, state.activeWorkspaceId],
+  );
+  const analysedRemits = useMemo(() => state.remits.slice(0, analysisFileLimit), [state.remits]);
+  const candidates = useMemo(
+    () => isolateCandidates(analysedRemits, state.workspaces),
+    [analysedRemits, state.workspaces],
+  );
+  const anythingLoaded = analysedRemits.length > 0 || state.submissions.length > 0;
+  const { settings, feeSchedule, mpfs } = active;
+  const analyzeArgs = useMemo<AnalyzeArgs | null>(
+    () =>
+      anythingLoaded
+        ? {
+            remits: analysedRemits.map((f) => f.handle),
+            submissions: state.submissions.map((f) => f.handle),
+            acks: state.acks.map((f) => f.handle),
+            tin: active.tin,
+            includeUnknownTin: state.includeUnknownTin,
+            assignedFileWs: state.assignedFileWs,
+            activeWsId: active.id,
+            options: {
+              ghostDays: settings.ghostDays,
+              minSamples: settings.minSamples,
+              lookbackDays: settings.lookbackDays,
+              rules: settings.rules,
+              feeSchedule,
+              mpfs,
+            },
+          }
+        : null,
+    [
+      anythingLoaded,
+      analysedRemits,
+      state.submissions,
+      state.acks,
+      active.tin,
+      active.id,
+      state.includeUnknownTin,
+      state.assignedFileWs,
+      settings,
+      feeSchedule,
+      mpfs,
+    ],
+  );
+
+  // The analysis: asked again only when its arguments change; an older
+  // answer never replaces the answer to newer arguments.
+  const [analysed, setAnalysed] = useState<{ args: AnalyzeArgs; reply: AnalyzeReply } | null>(null);
+  const [analysisError, setAnalysisError] = useState<string | null>(null);
+  useEffect(() => {
+    if (analyzeArgs === null) return undefined;
+    let current = true;
+    engine.call('analyze', analyzeArgs, { supersede: 'workbench-analysis' }).then(
+      (reply) => {
+        if (!current) return;
+        setAnalysisError(null);
+        setAnalysed({ args: analyzeArgs, reply });
+      },
+      (error: unknown) => {
+        if (!current || isSuperseded(error)) return;
+        setAnalysisError(messageOf(error));
+        setAnalysed(null);
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [engine, analyzeArgs]);
+  const reply = analyzeArgs !== null ? (analysed?.reply ?? null) : null;
+  const analysing = analyzeArgs !== null && analysed?.args !== analyzeArgs && analysisError === null;
+  const scope = reply?.scope ?? null;
+  const analysis = reply?.analysis ?? null;
+
+  // The Redactor: rebuilt in the engine when masking changes (the analysis
+  // also seeds a new one); views ask again for masked texts on each version.
+  const [maskVersion, setMaskVersion] = useState(0);
+  useEffect(() => {
+    let current = true;
+    engine.call('setMasking', { enabled: state.maskPhi }).then(
+      () => current && setMaskVersion((v) => v + 1),
+      () => undefined,
+    );
+    return () => {
+      current = false;
+    };
+  }, [engine, state.maskPhi]);
+  const redactorVersion = maskVersion * 100000 + (analysis?.analysisId ?? 0);
+
+  // The open item count, from the analysis and the active workspace's decisions.
+  const [openCount, setOpenCount] = useState<{ analysisId: number; count: number } | null>(null);
+  useEffect(() => {
+    if (analysis === null) return undefined;
+    let current = true;
+    engine
+      .call('itemStats', { analysisId: analysis.analysisId, states: active.items }, { supersede: 'workbench-stats' })
+      .then(
+        (stats) => current && setOpenCount({ analysisId: analysis.analysisId, count: stats.openCount }),
+        () => undefined,
+      );
+    return () => {
+      current = false;
+    };
+  }, [engine, analysis, active.items]);
+  const openItems = analysis !== null && openCount?.analysisId === analysis.analysisId ? openCount.count : 0;
+
+  const persisted = ops.persistedState(state);
+
+  // Workspace TINs and the isolate key, as payee tokens while masking.
+  const tinValues = useMemo(
+    () => [...state.workspaces.map((ws) => ws.tin), ...(candidates[0] ? [candidates[0].key] : [])],
+    [state.workspaces, candidates],
+  );
+  const shownTin = useTokens(engine, 'payee', tinValues, state.maskPhi, redactorVersion);
+
+  // ---- operations ---------------------------------------------------------
+  const pickerRef = useRef<HTMLInputElement>(null);
+  const openPicker = useCallback(() => pickerRef.current?.click(), []);
+  const inFlight = useRef(0);
+  const pageEngineRef = useRef<Engine | null>(null);
+
+  const ingestFiles = useCallback(
+    async (files: File[]) => {
+      if (files.length === 0) return;
+      const { state: before, engine: current } = latest.current;
+      const replace = before.demo;
+      if (replace) {
+        const handles = ops.loadedHandles(before);
+        update((s) => ops.leaveDemo(s));
+        if (handles.length > 0) current.call('forget', { handles }).catch(() => undefined);
+      }
+      inFlight.current += 1;
+      update((s) => ({ ...s, parsing: true }));
+      try {
+        let createdFallback = false;
+        const result = await readIntake(files, current, () => {
+          // One engine on the page takes over, however many intakes saw the worker fail.
+          if (!pageEngineRef.current) {
+            pageEngineRef.current = createPageEngine();
+            createdFallback = true;
+            setPageEngine(pageEngineRef.current);
+          }
+          return pageEngineRef.current;
+        });
+        update((s) => {
+          let next = s;
+          if (result.replacedEngine && createdFallback) {
+            // The files read before live in the failed worker; they must be added again.
+            const lost = [...s.remits, ...s.submissions, ...s.acks].map((file) => ({
+              name: file.name,
+              message: 'The background reader stopped; add this file again.',
+            }));
+            next = { ...s, remits: [], submissions: [], acks: [], parseErrors: [...s.parseErrors, ...lost] };
+          }
+          next = routeParseEntries(next, result.entries, replace, next.csvTemplates, performance.now());
+          return { ...next, parseMs: result.ms };
+        });
+      } finally {
+        // Cleared when the last intake in flight ends, not the first.
+        inFlight.current -= 1;
+        if (inFlight.current === 0) update((s) => ({ ...s, parsing: false }));
+      }
+    },
+    [update, createPageEngine],
+  );
+  const ingestRef = useRef(ingestFiles);
+  useEffect(() => {
+    ingestRef.current = ingestFiles;
+  });
+
+  const loadDemo = useCallback(async () => {
+    const started = performance.now();
+    const { state: before, engine: current } = latest.current;
+    const handles = ops.loadedHandles(before);
+    try {
+      const demoReply = await current.call('loadDemo', { today: utcDate(now()) });
+      if (handles.length > 0) current.call('forget', { handles }).catch(() => undefined);
+      update((s) => {
+        const routed = routeParseEntries(s, demoReply.entries, true, s.csvTemplates, performance.now());
+        return {
+          ...routed,
+          demo: true,
+          demoStep: 1,
+          demoDone: [1],
+          walkthroughHidden: false,
+          activeTab: 'payments',
+          parseMs: Math.round(performance.now() - started),
+        };
+      });
+    } catch (error) {
+      update((s) => ({ ...s, parseErrors: [...s.parseErrors, { name: 'Sample data', message: messageOf(error) }] }));
+    }
+  }, [update, now]);
+  const loadDemoRef = useRef(loadDemo);
+  useEffect(() => {
+    loadDemoRef.current = loadDemo;
+  });
+
+  const clearAll = useCallback(() => {
+    latest.current.engine.call('clear', {}).catch(() => undefined);
+    update(ops.clearAll);
+  }, [update]);
+
+  const addWorkspace = useCallback(
+    (name: string, tin: string) =>
+      update((s) => ops.addWorkspace(s, newWorkspace(ops.workspaceId(now(), s.workspaces), name, tin))),
+    [update, now],
+  );
+  const selectWorkspace = useCallback((id: string) => update((s) => ops.selectWorkspace(s, id)), [update]);
+  const removeWorkspace = useCallback((id: string) => update((s) => ops.removeWorkspace(s, id)), [update]);
+  const updateActiveWorkspace = useCallback(
+    (change: (ws: Workspace) => Workspace) => update((s) => ops.updateActiveWorkspace(s, change)),
+    [update],
+  );
+  const setActiveItems = useCallback(
+    (items: Workspace['items'] | ((p: Workspace['items']) => Workspace['items'])) =>
+      update((s) => ops.setActiveItems(s, items)),
+    [update],
+  );
+  const setActiveSettings = useCallback(
+    (next: Workspace['settings']) => update((s) => ops.setActiveSettings(s, next)),
+    [update],
+  );
+  const setActiveDeposits = useCallback(
+    (deposits: BankDeposit[] | ((p: BankDeposit[]) => BankDeposit[])) =>
+      update((s) => ops.setActiveDeposits(s, deposits)),
+    [update],
+  );
+  const saveSnapshot = useCallback(
+    (snapshot: MonthlySnapshot) => update((s) => ops.saveSnapshot(s, snapshot)),
+    [update],
+  );
+  const restoreState = useCallback(
+    (stored: unknown) => {
+      const normalized = normalizePersistedState(stored);
+      update((s) => ops.restoreState(s, normalized));
+    },
+    [update],
+  );
+  const setCsvTemplates = useCallback(
+    (csvTemplates: CsvTemplate[]) => update((s) => ({ ...s, csvTemplates })),
+    [update],
+  );
+  const importTemplates = useCallback(
+    (templates: CsvTemplate[]) =>
+      update((s) => ({ ...s, csvTemplates: ops.mergeTemplates(s.csvTemplates, templates) })),
+    [update],
+  );
+  const setActiveTab = useCallback((activeTab: TabValue) => update((s) => ({ ...s, activeTab })), [update]);
+  const onFilterQueue = useCallback(
+    (queueQuery: string) => update((s) => ({ ...s, queueQuery, activeTab: 'queue' })),
+    [update],
+  );
+  const openClaim = useCallback((openClaimId: string) => update((s) => ({ ...s, openClaimId })), [update]);
+
+  const saveExport = useCallback(
+    (kind: ExportKind, request: ExportRequest) => {
+      const masked = latest.current.state.maskPhi;
+      const date = utcDate(now());
+      latest.current.engine.call('exportFile', request).then(
+        (file) => saveOutputFile(exportName(kind, date, masked), file.bytes, file.mediaType),
+        (error: unknown) => console.error('export failed', error),
+      );
+    },
+    [now],
+  );
+  const exportRawX12 = useCallback(() => {
+    if ((scope?.remitFiles ?? 0) === 0) return;
+    saveExport('rawX12', { kind: 'rawX12', today: utcDate(now()) });
+  }, [scope, saveExport, now]);
+
+  // CSV files waiting for their mapping: the dialog works on the first.
+  const confirmCsv = useCallback(
+    (mapping: PendingCsvImport['mapping']) => {
+      const first = latest.current.state.pendingCsvs[0];
+      if (!first) return;
+      update((s) => ({ ...s, pendingCsvs: s.pendingCsvs.slice(1) }));
+      latest.current.engine.call('confirmCsv', { name: first.name, rows: first.rows, mapping }).then(
+        (file) => update((s) => ({ ...s, submissions: [...s.submissions, file] })),
+        (error: unknown) =>
+          update((s) => ({ ...s, parseErrors: [...s.parseErrors, { name: first.name, message: messageOf(error) }] })),
+      );
+    },
+    [update],
+  );
+  const cancelCsv = useCallback(() => update((s) => ({ ...s, pendingCsvs: s.pendingCsvs.slice(1) })), [update]);
+
+  // ---- host subscriptions, made once --------------------------------------
+  const [noticeSerial, setNoticeSerial] = useState(0);
+  useEffect(() => {
+    const onBatch = (batch: IncomingBatch) => {
+      void ingestRef.current(batch.files);
+      update((s) => ({ ...s, incomingNotice: incomingNoticeText(batch) }));
+      setNoticeSerial((n) => n + 1);
+    };
+    return bridge.onIncomingFiles?.(onBatch);
+  }, [bridge, update]);
+  useEffect(() => {
+    if (state.incomingNotice === null) return undefined;
+    const timer = setTimeout(() => update((s) => ({ ...s, incomingNotice: null })), noticeMs);
+    return () => clearTimeout(timer);
+  }, [state.incomingNotice, noticeSerial, update]);
+
+  const demoStarted = useRef(false);
+  useEffect(() => {
+    if (initialDemo && !demoStarted.current) {
+      demoStarted.current = true;
+      void loadDemoRef.current();
+    }
+  }, [initialDemo]);
+  useEffect(() => bridge.onLoadDemo?.(() => void loadDemoRef.current()), [bridge]);
+
+  useEffect(() => {
+    const ask = dialogSlots.hasVault;
+    if (!ask) return undefined;
+    let current = true;
+    ask().then(
+      (exists) => current && update((s) => ({ ...s, vaultExists: exists })),
+      () => undefined,
+    );
+    return () => {
+      current = false;
+    };
+  }, [update]);
+
+  // ---- drag and drop --------------------------------------------------------
+  const rootRef = useRef<HTMLDivElement>(null);
+  const setDragging = useCallback(
+    (dragging: boolean) => update((s) => (s.dragging === dragging ? s : { ...s, dragging })),
+    [update],
+  );
+  useEffect(() => {
+    // A drag that ends anywhere (dropped outside, cancelled) clears the state.
+    const clear = () => setDragging(false);
+    window.addEventListener('drop', clear);
+    window.addEventListener('dragend', clear);
+    return () => {
+      window.removeEventListener('drop', clear);
+      window.removeEventListener('dragend', clear);
+    };
+  }, [setDragging]);
+  const onDragOver = (event: DragEvent) => {
+    event.preventDefault();
+    setDragging(true);
+  };
+  const onDragLeave = (event: DragEvent) => {
+    const to = event.relatedTarget;
+    if (to instanceof Node && rootRef.current?.contains(to)) return;
+    setDragging(false);
+  };
+  const onDrop = (event: DragEvent) => {
+    event.preventDefault();
+    setDragging(false);
+    void ingestFiles([...event.dataTransfer.files]);
+  };
+
+  // ---- what views and dialogs receive ---------------------------------------
+  const today = utcDate(now());
+  const scopedRemits = useMemo(() => {
+    const kept = new Set(scope?.remits.map((f) => f.handle));
+    return analysedRemits.filter((f) => kept.has(f.handle));
+  }, [scope, analysedRemits]);
+  const scopedSubmissions = useMemo(() => {
+    const kept = new Set(scope?.submissions.map((f) => f.handle));
+    return state.submissions.filter((f) => kept.has(f.handle));
+  }, [scope, state.submissions]);
+
+  const wb: WorkbenchView | null =
+    analysis !== null && scope !== null
+      ? {
+          engine,
+          analysis,
+          scope,
+          scopedRemits,
+          scopedSubmissions,
+          maskPhi: state.maskPhi,
+          redactorVersion,
+          today,
+          workspaces: state.workspaces,
+          activeWorkspace: active,
+          activeWorkspaceId: active.id,
+          selectWorkspace,
+          addWorkspace,
+          removeWorkspace,
+          updateActiveWorkspace,
+          itemStates: active.items,
+          setActiveItems,
+          setActiveSettings,
+          saveSnapshot,
+          deposits: state.depositsByWorkspace[active.id] ?? [],
+          setActiveDeposits,
+          persistedState: persisted,
+          restoreState,
+          csvTemplates: state.csvTemplates,
+          setCsvTemplates,
+          importTemplates,
+          setActiveTab,
+          queueQuery: state.queueQuery,
+          onFilterQueue,
+          openClaim,
+          saveExport,
+        }
+      : null;
+
+  const dialogView: DialogView = {
+    wb,
+    engine,
+    maskPhi: state.maskPhi,
+    redactorVersion,
+    pendingCsv: state.pendingCsvs[0] ?? null,
+    csvTemplates: state.csvTemplates,
+    confirmCsv,
+    cancelCsv,
+    saveTemplate: (template) => update((s) => ops.saveTemplate(s, template)),
+    deleteTemplate: (id) => update((s) => ops.deleteTemplate(s, id)),
+    importTemplates,
+    vaultExists: state.vaultExists,
+    restoreState,
+    closeRestore: () => update((s) => ({ ...s, vaultDialogOpen: false })),
+    closeLayouts: () => update((s) => ({ ...s, layoutsOpen: false })),
+    openClaimId: state.openClaimId,
+    closeClaim: () => update((s) => ({ ...s, openClaimId: null })),
+  };
+
+  // ---- the screen -----------------------------------------------------------
+  const loadedView = anythingLoaded;
+  const showLanding = !anythingLoaded && !state.parsing;
+  const vaultLabel =
+    dialogSlots.restore && !anythingLoaded
+      ? vaultButtonLabel(state.vaultRestored, state.vaultExists, state.workspaces.length)
+      : null;
+  // The toolbar's exports in their order; one whose writer is not there has no button.
+  const exportButtons: ExportButton[] = [];
+  for (const kind of ['workbook', 'linesCsv', 'layouts', 'monthlyReport', 'deadlines'] as const) {
+    if (kind === 'layouts') {
+      if (dialogSlots.layouts)
+        exportButtons.push({
+          label: 'Custom CSV Layouts',
+          disabled: wb === null,
+          onClick: () => update((s) => ({ ...s, layoutsOpen: true })),
+        });
+      continue;
+    }
+    const build = exportSlots[kind];
+    if (build)
+      exportButtons.push({
+        label: exportLabels[kind],
+        disabled: wb === null,
+        onClick: () => wb && saveExport(kind, build(wb)),
+      });
+  }
+  exportButtons.push({
+    label: state.maskPhi ? 'Raw X12 (redacted)' : 'Raw X12',
+    disabled: (scope?.remitFiles ?? 0) === 0,
+    onClick: exportRawX12,
+  });
+
+  const summary = summaryLine({
+    remitFiles: scope?.remitFiles ?? 0,
+    payments: analysis?.summary.payments ?? 0,
+    claims: analysis?.summary.claims ?? 0,
+    submissionFiles: scope?.submissionFiles ?? 0,
+    submittedClaims: scope?.submittedClaims ?? 0,
+    ackFiles: state.acks.length,
+    parseMs: state.parseMs,
+  });
+  const tinOf = (value: string) => shownTin.get(value) ?? value;
+  const candidate = candidates[0] ?? null;
+  const firstWorkspace = state.workspaces[0] as Workspace;
+  const pending = state.pendingCsvs[0] ?? null;
+
+  return (
+    <EngineProvider engine={engine}>
+      <div
+        ref={rootRef}
+        data-slot="workbench"
+        data-parsing={state.parsing ? 'true' : 'false'}
+        className="min-h-screen"
+        onDragOver={onDragOver}
+        onDragEnter={onDragOver}
+        onDragLeave={onDragLeave}
+        onDrop={onDrop}
+      >
+        <Header
+          maskPhi={state.maskPhi}
+          onMaskPhi={(maskPhi) => update((s) => ({ ...s, maskPhi }))}
+          vaultLabel={vaultLabel}
+          onVault={() => update((s) => ({ ...s, vaultDialogOpen: true }))}
+          loadedAt={state.loadedAt}
+        />
+        {state.dragging && (loadedView || state.parsing) && <DropOverlay />}
+        {showLanding && (
+          <LandingView
+            notice={state.parseErrors.length > 0 ? <ParseErrors errors={state.parseErrors} /> : undefined}
+            dragging={state.dragging}
+            fileLimit={analysisFileLimit}
+            onChoose={openPicker}
+            onDemo={() => void loadDemo()}
+            onImportFolder={bridge.importFolder && (() => void bridge.importFolder?.())}
+            vaultBanner={
+              dialogSlots.restore && (state.vaultExists || state.vaultRestored) ? (
+                <VaultBanner
+                  restored={state.vaultRestored}
+                  workspaces={state.workspaces.length}
+                  templates={state.csvTemplates.length}
+                  onOpen={() => update((s) => ({ ...s, vaultDialogOpen: true }))}
+                />
+              ) : undefined
+            }
+          >
+            {bridge.watch && (
+              <Card className="p-4">
+                <WatchFolderControl bridge={bridge.watch} />
+                <p className="mt-2 text-xs text-muted">
+                  You can also double-click .835, .837, .277 and .999 files to open them in Quorvial.
+                </p>
+              </Card>
+            )}
+          </LandingView>
+        )}
+        {state.incomingNotice !== null && <IncomingNotice text={state.incomingNotice} />}
+        {state.parsing && !loadedView && (
+          <p data-slot="parsing" className="py-24 text-center text-muted">
+            Parsing locally…
+          </p>
+        )}
+        {loadedView && (
+          <main className="mx-auto flex max-w-[80rem] flex-col gap-4 px-4 py-4 sm:px-6">
+            <Toolbar
+              demo={state.demo}
+              workspaces={state.workspaces.map((ws) => ({
+                id: ws.id,
+                name: ws.name,
+                tinShown: ws.tin === '' ? '' : tinOf(ws.tin),
+              }))}
+              activeWorkspaceId={active.id}
+              onSelectWorkspace={selectWorkspace}
+              isolateShown={candidate ? tinOf(candidate.key) : null}
+              onIsolate={() => candidate && addWorkspace(candidate.name, candidate.key)}
+              summary={summary}
+              busy={state.parsing ? 'Parsing locally…' : analysing ? 'Analysing…' : null}
+              watch={bridge.watch}
+              onImportFolder={bridge.importFolder && (() => void bridge.importFolder?.())}
+              onAddFiles={openPicker}
+              exports={exportButtons}
+              onClearAll={clearAll}
+            />
+            {active.tin !== '' && scope !== null && (
+              <ScopeNotice
+                workspaceName={active.name}
+                tinShown={tinOf(active.tin)}
+                excludedPayments={scope.excludedRemitPayments}
+                excludedSubmissions={scope.excludedSubmissions}
+                unknownPayments={scope.unknownTinPayments}
+                unknownSubmissions={scope.unknownTinSubmissions}
+                includeUnknownTin={state.includeUnknownTin}
+                onIncludeUnknownTin={(includeUnknownTin) => update((s) => ({ ...s, includeUnknownTin }))}
+              />
+            )}
+            {state.parseErrors.length > 0 && <ParseErrors errors={state.parseErrors} />}
+            {pending !== null && !dialogSlots.csvMapping && (
+              <p
+                data-slot="pending-csv"
+                className="rounded-xl border border-line bg-card px-4 py-2.5 text-sm text-muted"
+              >
+                {pending.name} is waiting for its column mapping
+                {state.pendingCsvs.length > 1 ? ` (${state.pendingCsvs.length - 1} more CSV files after it)` : ''}.
+              </p>
+            )}
+            {analysisError !== null && <ParseErrors errors={[{ name: 'Analysis failed', message: analysisError }]} />}
+            {wb !== null ? (
+              <WorkbenchTabs
+                activeTab={state.activeTab}
+                onTab={setActiveTab}
+                openCount={openItems}
+                panel={(tab) => tabPanels[tab]?.(wb) ?? null}
+              />
+            ) : (
+              scope !== null &&
+              !analysing && (
+                <NoMatchCard
+                  workspaceName={active.name}
+                  tinShown={tinOf(active.tin)}
+                  firstWorkspaceName={firstWorkspace.name}
+                  onSwitchFirst={() => selectWorkspace(firstWorkspace.id)}
+                  onAddFiles={openPicker}
+                />
+              )
+            )}
+          </main>
+        )}
+        {pending !== null && dialogSlots.csvMapping?.(dialogView)}
+        {state.vaultDialogOpen && dialogSlots.restore?.(dialogView)}
+        {state.layoutsOpen && dialogSlots.layouts?.(dialogView)}
+        {state.openClaimId !== null && dialogSlots.claimDrawer?.(dialogView)}
+        <input
+          ref={pickerRef}
+          type="file"
+          multiple
+          hidden
+          accept={pickerAccept}
+          data-slot="file-picker"
+          onChange={(event) => {
+            const files = [...(event.target.files ?? [])];
+            event.target.value = '';
+            void ingestFiles(files);
+          }}
+        />
+      </div>
+    </EngineProvider>
+  );
+}

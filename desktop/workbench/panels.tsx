@@ -1,0 +1,129 @@
+// Where the views plug into the workbench. A view's tab is one entry of
+// `tabPanels`; a dialog's is one entry of `dialogSlots`. Add the import and
+// the line; the workbench does the rest. A tab without an entry shows an
+// empty panel, a dialog without one is never offered.
+import type { ReactNode } from 'react';
+
+import { FeeSchedulesView } from '../views/FeeSchedulesView';
+import { TrendsView } from '../views/TrendsView';
+
+import type { CsvTemplate, MonthlySnapshot, PendingCsvImport, PersistedState, Workspace } from '../core/types';
+import type { AnalysisHead, Engine, ExportRequest, RemitSummary, ScopeSummary, SubmissionSummary } from '../engine';
+import type { ExportKind } from './derive';
+import type { BankDeposit } from './deposits';
+import type { TabValue } from './shell/tabList';
+
+/** Everything the workbench hands to its views and dialogs. */
+export interface WorkbenchView {
+  /** The page's engine (also given to the tree through `EngineProvider`). */
+  engine: Engine;
+  /** The current analysis; ask the engine with its `analysisId`. */
+  analysis: AnalysisHead;
+  /** The active workspace's scope of the analysed files. */
+  scope: ScopeSummary;
+  /** The loaded files in scope (summaries with their handles), in load order. */
+  scopedRemits: RemitSummary[];
+  scopedSubmissions: SubmissionSummary[];
+  /** Masking; `redactorVersion` changes whenever the engine's Redactor is replaced (ask again for masked texts). */
+  maskPhi: boolean;
+  redactorVersion: number;
+  /** Today as YYYY-MM-DD (UTC). */
+  today: string;
+
+  workspaces: Workspace[];
+  activeWorkspace: Workspace;
+  activeWorkspaceId: string;
+  selectWorkspace: (id: string) => void;
+  addWorkspace: (name: string, tin: string) => void;
+  removeWorkspace: (id: string) => void;
+  updateActiveWorkspace: (change: (ws: Workspace) => Workspace) => void;
+  /** The active workspace's item states by `workItemKey`. */
+  itemStates: Workspace['items'];
+  setActiveItems: (items: Workspace['items'] | ((previous: Workspace['items']) => Workspace['items'])) => void;
+  setActiveSettings: (settings: Workspace['settings']) => void;
+  saveSnapshot: (snapshot: MonthlySnapshot) => void;
+  deposits: BankDeposit[];
+  setActiveDeposits: (deposits: BankDeposit[] | ((previous: BankDeposit[]) => BankDeposit[])) => void;
+
+  persistedState: PersistedState;
+  restoreState: (stored: unknown) => void;
+  csvTemplates: CsvTemplate[];
+  setCsvTemplates: (templates: CsvTemplate[]) => void;
+  importTemplates: (templates: CsvTemplate[]) => void;
+
+  setActiveTab: (tab: TabValue) => void;
+  /** The queue's starting search text, and the dashboard's way to set it and open the queue. */
+  queueQuery: string;
+  onFilterQueue: (text: string) => void;
+  openClaim: (claimId: string) => void;
+  /** Has the engine write an export and saves it under the workbench's name for that kind. */
+  saveExport: (kind: ExportKind, request: ExportRequest) => void;
+}
+
+export const tabPanels: Partial<Record<TabValue, (wb: WorkbenchView) => ReactNode>> = {
+  baselines: (wb) => (
+    <FeeSchedulesView
+      analysis={wb.analysis}
+      feeSchedule={wb.activeWorkspace.feeSchedule}
+      setFeeSchedule={(feeSchedule) => wb.updateActiveWorkspace((ws) => ({ ...ws, feeSchedule }))}
+      mpfs={wb.activeWorkspace.mpfs}
+      setMpfs={(mpfs) => wb.updateActiveWorkspace((ws) => ({ ...ws, mpfs }))}
+    />
+  ),
+  trends: (wb) => (
+    <TrendsView
+      analysisId={wb.analysis.analysisId}
+      items={wb.itemStates}
+      snapshots={wb.activeWorkspace.snapshots}
+      onSaveSnapshot={wb.saveSnapshot}
+    />
+  ),
+};
+
+/** What the dialogs get besides the view record. */
+export interface DialogView {
+  wb: WorkbenchView | null;
+  engine: Engine;
+  maskPhi: boolean;
+  redactorVersion: number;
+  /** The first CSV file waiting for its column mapping (the mapping dialog shows it). */
+  pendingCsv: PendingCsvImport | null;
+  csvTemplates: CsvTemplate[];
+  confirmCsv: (mapping: PendingCsvImport['mapping']) => void;
+  cancelCsv: () => void;
+  saveTemplate: (template: CsvTemplate) => void;
+  deleteTemplate: (id: string) => void;
+  importTemplates: (templates: CsvTemplate[]) => void;
+  vaultExists: boolean;
+  restoreState: (stored: unknown) => void;
+  closeRestore: () => void;
+  closeLayouts: () => void;
+  openClaimId: string | null;
+  closeClaim: () => void;
+}
+
+export interface DialogSlots {
+  /** Shown while a CSV file waits for its mapping. */
+  csvMapping?: (d: DialogView) => ReactNode;
+  /** Shown while the vault dialog is open; its presence gives the header its vault button. */
+  restore?: (d: DialogView) => ReactNode;
+  /** Shown while the layouts dialog is open; its presence gives the toolbar "Custom CSV Layouts". */
+  layouts?: (d: DialogView) => ReactNode;
+  /** Shown while a claim is open. */
+  claimDrawer?: (d: DialogView) => ReactNode;
+  /** Whether the vault exists in this profile (asked once at mount). */
+  hasVault?: () => Promise<boolean>;
+}
+
+export const dialogSlots: DialogSlots = {};
+
+/**
+ * Exports whose writers exist: each entry gives the toolbar its button and
+ * builds the engine's request from the view record (the workbench names the
+ * file and saves it).
+ */
+export const exportSlots: Partial<Record<Exclude<ExportKind, 'rawX12'>, (wb: WorkbenchView) => ExportRequest>> = {
+  workbook: (wb) => ({ kind: 'workbook', analysisId: wb.analysis.analysisId, now: new Date().toISOString() }),
+  linesCsv: (wb) => ({ kind: 'linesCsv', analysisId: wb.analysis.analysisId, now: new Date().toISOString() }),
+  deadlines: (wb) => ({ kind: 'deadlines', analysisId: wb.analysis.analysisId, now: new Date().toISOString() }),
+};

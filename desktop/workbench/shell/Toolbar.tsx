@@ -1,0 +1,97 @@
+import type { ReactNode } from 'react';
+
+import type { WatchBridge } from '../../bridge/bridge';
+import { WatchFolderControl } from '../../bridge/WatchFolderControl';
+import { Badge } from '../kit/Badge';
+import { Button } from '../kit/Button';
+
+export interface WorkspaceOption {
+  id: string;
+  name: string;
+  /** The TIN as a payee token; empty when the workspace has none. */
+  tinShown: string;
+}
+
+export interface ExportButton {
+  label: string;
+  onClick: () => void;
+  disabled: boolean;
+}
+
+export interface ToolbarProps {
+  demo: boolean;
+  workspaces: readonly WorkspaceOption[];
+  activeWorkspaceId: string;
+  onSelectWorkspace: (id: string) => void;
+  /** The first isolate candidate's key as a payee token, or none. */
+  isolateShown: string | null;
+  onIsolate: () => void;
+  summary: string;
+  /** Work under way ("Parsing locally…", "Analysing…"), or none. */
+  busy: string | null;
+  watch?: WatchBridge;
+  onImportFolder?: () => void;
+  onAddFiles: () => void;
+  exports: readonly ExportButton[];
+  onClearAll: () => void;
+  children?: ReactNode;
+}
+
+export function workspaceLabel(option: WorkspaceOption): string {
+  return option.tinShown === '' ? option.name : `${option.name} (TIN ${option.tinShown})`;
+}
+
+export function Toolbar(p: ToolbarProps) {
+  return (
+    <div data-slot="toolbar" className="flex flex-wrap items-center gap-x-3 gap-y-2">
+      {p.demo && <Badge tone="brand">Demo data (synthetic)</Badge>}
+      <select
+        aria-label="Client workspace"
+        data-slot="workspace-select"
+        value={p.activeWorkspaceId}
+        onChange={(event) => p.onSelectWorkspace(event.target.value)}
+        className="h-8 max-w-full rounded-lg border border-line bg-card px-2 text-sm text-fg focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-brand"
+      >
+        {p.workspaces.map((option) => (
+          <option key={option.id} value={option.id}>
+            {workspaceLabel(option)}
+          </option>
+        ))}
+      </select>
+      {p.isolateShown !== null && (
+        <Button variant="ghost" size="sm" onClick={p.onIsolate} data-slot="isolate">
+          + Isolate TIN {p.isolateShown}
+        </Button>
+      )}
+      <span data-slot="summary" className="text-sm text-muted tabular-nums">
+        {p.summary}
+      </span>
+      {p.busy !== null && (
+        <span data-slot="busy" role="status" className="inline-flex items-center gap-1.5 text-xs text-muted">
+          <span aria-hidden="true" className="size-2 animate-pulse rounded-full bg-brand" />
+          {p.busy}
+        </span>
+      )}
+      <div data-slot="toolbar-actions" className="ml-auto flex flex-wrap items-center gap-2">
+        {p.watch && <WatchFolderControl bridge={p.watch} compact />}
+        {p.onImportFolder && (
+          <Button variant="secondary" size="sm" onClick={p.onImportFolder}>
+            + Import folder
+          </Button>
+        )}
+        <Button variant="secondary" size="sm" onClick={p.onAddFiles}>
+          + Add files
+        </Button>
+        {p.exports.map((button) => (
+          <Button key={button.label} variant="secondary" size="sm" onClick={button.onClick} disabled={button.disabled}>
+            {button.label}
+          </Button>
+        ))}
+        <Button variant="ghost" size="sm" onClick={p.onClearAll}>
+          Clear all
+        </Button>
+      </div>
+      {p.children}
+    </div>
+  );
+}

@@ -1,0 +1,52 @@
+import { Tabs } from 'radix-ui';
+import type { ReactNode } from 'react';
+
+import { isTabValue, tabList, type TabValue } from './tabList';
+
+export interface WorkbenchTabsProps {
+  activeTab: string;
+  onTab: (tab: TabValue) => void;
+  openCount: number;
+  /** The shown tab's panel; a tab whose view is not there yet has an empty panel. */
+  panel: (tab: TabValue) => ReactNode;
+}
+
+export function WorkbenchTabs({ activeTab, onTab, openCount, panel }: WorkbenchTabsProps) {
+  const tabs = tabList(openCount);
+  const value = isTabValue(activeTab) ? activeTab : 'dashboard';
+  return (
+    <Tabs.Root
+      data-slot="tabs"
+      value={value}
+      onValueChange={(next) => isTabValue(next) && onTab(next)}
+      className="flex flex-col"
+    >
+      <Tabs.List
+        aria-label="Workbench views"
+        data-slot="tab-list"
+        className="flex overflow-x-auto border-b border-line whitespace-nowrap"
+      >
+        {tabs.map((tab) => (
+          <Tabs.Trigger
+            key={tab.value}
+            value={tab.value}
+            data-slot="tab"
+            className="-mb-px shrink-0 border-b-2 border-transparent px-3.5 py-2.5 text-sm text-muted transition hover:text-fg focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-brand data-[state=active]:border-brand data-[state=active]:font-medium data-[state=active]:text-fg"
+          >
+            {tab.label}
+          </Tabs.Trigger>
+        ))}
+      </Tabs.List>
+      {tabs.map((tab) => (
+        <Tabs.Content
+          key={tab.value}
+          value={tab.value}
+          data-slot="tab-panel"
+          className="pt-5 focus-visible:outline-none"
+        >
+          {tab.value === value ? panel(tab.value) : null}
+        </Tabs.Content>
+      ))}
+    </Tabs.Root>
+  );
+}

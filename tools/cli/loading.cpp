@@ -1,0 +1,86 @@
+#include "tools/cli/loading.hpp"
+
+#include <iostream>
+#include <stdexcept>
+
+#include "core/readers/csv_import.hpp"
+#include "core/readers/decode.hpp"
+#include "core/readers/dispatch.hpp"
+#include "core/readers/sniff.hpp"
+#include "tools/cli/commands.hpp"
+#include "tools/cli/inputs.hpp"
+
+namespace quorvial::cli {
+namespace {
+
+void load(const ZipMember& file, std::int64_t& counter, Loaded& out) {
+  try {
+    const std::string text = readers::decodeText(file.bytes);
+    const std::string_view type = readers::sniffFileType(text);
+    if (type == "835") {
+      out.remits.push_back(readers::parse835(
+          text, file.name,
+          {"r" + std::to_string(++counter), static_cast<std::int64_t>(file.bytes.size())}));
+    } else if (type == "837") {
+      out.submissions.push_back(
+          readers::parse837(text, file.name, {"s" + std::to_string(++counter)}));
+    } else if (type == "ack") {
+      out.acks.push_back(readers::parseAck(text, file.name, {"a" + std::to_string(++counter)}));
+    } else if (type == "csv") {
+      readers::CsvRows rows = readers::parseCsv(readers::decodeUtf8Lenient(file.bytes));
+      if (rows.empty()) return;
+      readers::ColumnMapping mapping = readers::autoMapColumns(rows.front());
+      for (const auto& field : readers::csvClaimFields)
+        if (field.required && mapping.find(field.key) == mapping.end()) {
+          std::cerr << file.name << ": no column found for \"" << field.label
+                    << "\"; file left out\n";
+          return;
+        }
+      out.submissions.push_back(readers::buildCsvClaims(
+          rows, mapping, file.name, "csv" + std::to_string(out.submissions.size() + 1)));
+    } else {
+      std::cerr << file.name << ": " << readers::kNotRecognizedMessage << "\n";
+    }
+  } catch (const std::exception& e) {
+    std::cerr << file.name << ": " << e.what() << "\n";
+  }
+}
+
+}  // namespace
+
+bool isIsoDate(const std::string& s) {
+  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
+  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (s[i] < '0' || s[i] > '9') return false;
+  return readers::isCalendarDate(std::stoi(s.substr(0, 4)), std::stoi(s.substr(5, 2)),
+                                 std::stoi(s.substr(8, 2)));
+}
+
+Loaded loadFiles(const std::vector<std::string>& paths) {
+  Inputs inputs = expandInputs(paths);
+  for (const auto& [name, reason] : inputs.archiveErrors)
+    std::cerr << name << ": " << readers::kZipFailedPrefix << reason << "\n";
+  const auto& files = inputs.files;
+  Loaded loaded;
+  std::int64_t counter = 0;
+  for (std::size_t i = 0; i < files.size() && i < readers::maxFilesPerParse; ++i)
+    load(files[i], counter, loaded);
+  if (files.size() > readers::maxFilesPerParse)
+    std::cerr << files.size() - readers::maxFilesPerParse << " more files: " << readers::kCapMessage
+              << "\n";
+  return loaded;
+}
+
+engine::AnalysisOptions readAnalysisOptions(const std::string& settingsPath,
+                                            const std::string& today) {
+  nlohmann::json settings = nlohmann::json::object();
+  if (!settingsPath.empty()) {
+    settings = nlohmann::json::parse(readFile(settingsPath), nullptr, false);
+    if (!settings.is_object())
+      throw std::invalid_argument(settingsPath + " is not a JSON object of analysis settings");
+  }
+  settings["today"] = today;
+  return engine::analysisOptionsFromJson(settings);
+}
+
+}  // namespace quorvial::cli

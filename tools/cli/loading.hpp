@@ -1,0 +1,34 @@
+#pragma once
+// The files and settings named on the command line, read the way the page
+// reads a drop of them: the same sniffing, file-id numbering and file cap.
+// Files that cannot be used are reported on standard error and left out.
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "core/engine/analysis.hpp"
+#include "core/readers/ack.hpp"
+#include "core/readers/remit.hpp"
+#include "core/readers/submission.hpp"
+
+namespace quorvial::cli {
+
+struct Loaded {
+  std::vector<readers::RemitFile> remits;
+  std::vector<readers::SubmissionFile> submissions;
+  std::vector<readers::AckFile> acks;
+};
+
+bool isIsoDate(const std::string& s);
+
+// Zip archives expanded, at most one parse request's worth of files read,
+// claim CSV exports mapped automatically.
+Loaded loadFiles(const std::vector<std::string>& paths);
+
+// The analysis settings of a JSON file (an empty path gives the defaults)
+// for the given day; throws std::invalid_argument when the file is not a JSON
+// object.
+engine::AnalysisOptions readAnalysisOptions(const std::string& settingsPath,
+                                            const std::string& today);
+
+}  // namespace quorvial::cli
