@@ -18,6 +18,7 @@ import {
   engineTokens,
   engineTrends,
 } from '../core/engineCore';
+import { engineBankPayments, engineLoadStatement, engineTieOut } from '../core/bank';
 import { generateDemoFiles } from '../core/demo';
 import { loadCore } from '../core/load';
 import { zipParts } from '../exports/zipParts';
@@ -78,5 +79,8 @@ export async function loadHandlers(now: () => number = () => performance.now()):
       return { name: file.name, mediaType: file.mediaType, bytes: zipParts(file.parts) };
     },
     trends: (args) => engineTrends({ ...args, today: args.today ?? todayUtc() }),
+    loadStatement: ({ files }) => ({ deposits: engineLoadStatement(files) }),
+    bankPayments: () => engineBankPayments(),
+    tieOut: ({ deposits }) => engineTieOut(deposits),
   };
 }

@@ -4,16 +4,19 @@
 // purpose: files stay in the engine and are named by handle, an analysis is
 // named by its id, and lists come in pages already filtered, searched, sorted
 // and masked there. Money is whole cents; dates are "YYYY-MM-DD" or "".
+import type { BankPayments } from '../core/bank';
 import type {
   AnalysisOptions,
   AnalysisSummary,
   Adjustment,
+  BankDeposit,
   Baseline,
   Cents,
   CodeTables,
   ExportLayout,
   ColumnMapping,
   CsvRow,
+  DepositTieOut,
   Issue,
   LineClass,
   MatchSummary,
@@ -102,7 +105,13 @@ export type IngestEntry =
   | { type: '835'; file: RemitSummary }
   | { type: '837'; file: SubmissionSummary }
   | { type: 'ack'; file: AckSummary }
-  | { type: 'csv'; name: string; rows: CsvRow[] }
+  | {
+      type: 'csv';
+      name: string;
+      rows: CsvRow[];
+      /** What the user should know about the text (an unclosed quote); present only when there is any. */
+      warnings?: string[];
+    }
   | { type: 'error'; name: string; message: string };
 
 export interface IngestFile {
@@ -393,12 +402,14 @@ export interface ClaimDetailArgs {
 export type TokenKind = 'pcn' | 'name' | 'member' | 'trace' | 'icn' | 'payee' | 'payer' | 'ctrl' | 'clinician' | 'org';
 
 /**
+/**
  * What each export needs besides the resident records: `today` or `now` (an
  * ISO timestamp, UTC) names and stamps the file; an export of the analysis
  * names the analysis it is of, and is refused once another has replaced it.
+ * The deposit CSV and the IIF file hold the current scope's payments.
  */
 export type ExportRequest =
-  | { kind: 'rawX12'; today: string }
+  | { kind: 'rawX12' | 'depositCsv' | 'iif'; today: string }
   | { kind: 'workbook' | 'linesCsv' | 'deadlines'; analysisId: AnalysisId; now: string }
   | { kind: 'layoutCsv'; analysisId: AnalysisId; now: string; layout: ExportLayout };
 
@@ -434,6 +445,17 @@ export interface TrendsReply {
 }
 
 // ---------------------------------------------------------------------------
+// Bank tie-out
+
+/** A bank statement as the page read it (UTF-8 text). */
+export interface StatementText {
+  name: string;
+  text: string;
+}
+
+export type { BankPayments, FileNote, PaymentCard, PlbRow } from '../core/bank';
+
+// ---------------------------------------------------------------------------
 // The command map
 
 export interface EngineCommands {
@@ -465,6 +487,12 @@ export interface EngineCommands {
   exportFile: { args: ExportRequest; result: ExportResult };
   /** The months of the scoped payments and work items merged with the saved ones, and the snapshot saving would store. */
   trends: { args: TrendsArgs; result: TrendsReply };
+  /** Reads bank statements into their credits, the files in order; nothing is kept. */
+  loadStatement: { args: { files: StatementText[] }; result: { deposits: BankDeposit[] } };
+  /** The current scope's payments as the payments view shows them, masked, and the files' own notes. */
+  bankPayments: { args: Record<string, never>; result: BankPayments };
+  /** The current scope's payments matched against these deposits (the active workspace's). */
+  tieOut: { args: { deposits: BankDeposit[] }; result: DepositTieOut };
 }
 
 export type CommandName = keyof EngineCommands;

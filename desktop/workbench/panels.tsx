@@ -4,6 +4,11 @@
 // empty panel, a dialog without one is never offered.
 import type { ReactNode } from 'react';
 
+import { CodeLibraryView } from '../codes/CodeLibraryView';
+import { ClaimDrawer } from '../views/ClaimDrawer';
+import { ClaimsView } from '../views/ClaimsView';
+import { DashboardView } from '../views/DashboardView';
+import { RecoveryQueueView } from '../views/RecoveryQueueView';
 import { FeeSchedulesView } from '../views/FeeSchedulesView';
 import { TrendsView } from '../views/TrendsView';
 
@@ -12,6 +17,9 @@ import type { AnalysisHead, Engine, ExportRequest, RemitSummary, ScopeSummary, S
 import type { ExportKind } from './derive';
 import type { BankDeposit } from './deposits';
 import type { TabValue } from './shell/tabList';
+import { hasVault } from '../storage/vault';
+import { csvMappingSlot, restoreSlot, settingsPanel } from './vaultSlots';
+import { PaymentsView } from '../bank/PaymentsView';
 
 /** Everything the workbench hands to its views and dialogs. */
 export interface WorkbenchView {
@@ -50,6 +58,8 @@ export interface WorkbenchView {
   csvTemplates: CsvTemplate[];
   setCsvTemplates: (templates: CsvTemplate[]) => void;
   importTemplates: (templates: CsvTemplate[]) => void;
+  /** The settings view created or wiped the vault. */
+  setVaultExists: (exists: boolean) => void;
 
   setActiveTab: (tab: TabValue) => void;
   /** The queue's starting search text, and the dashboard's way to set it and open the queue. */
@@ -76,6 +86,46 @@ export const tabPanels: Partial<Record<TabValue, (wb: WorkbenchView) => ReactNod
       items={wb.itemStates}
       snapshots={wb.activeWorkspace.snapshots}
       onSaveSnapshot={wb.saveSnapshot}
+    />
+  ),
+  settings: settingsPanel,
+  dashboard: (wb) => {
+    const deadlines = exportSlots.deadlines;
+    return (
+      <DashboardView
+        analysis={wb.analysis}
+        items={wb.itemStates}
+        workspaces={wb.workspaces}
+        activeWorkspaceId={wb.activeWorkspaceId}
+        onSelectWorkspace={wb.selectWorkspace}
+        onAddWorkspace={wb.addWorkspace}
+        onRemoveWorkspace={wb.removeWorkspace}
+        onExportIcs={deadlines && (() => wb.saveExport('deadlines', deadlines(wb)))}
+        onGo={wb.setActiveTab}
+        onFilterQueue={wb.onFilterQueue}
+      />
+    );
+  },
+  queue: (wb) => (
+    <RecoveryQueueView
+      analysis={wb.analysis}
+      items={wb.itemStates}
+      setItems={wb.setActiveItems}
+      onOpenClaim={wb.openClaim}
+      initialQuery={wb.queueQuery}
+      redactorVersion={wb.redactorVersion}
+    />
+  ),
+  claims: (wb) => <ClaimsView analysis={wb.analysis} onOpenClaim={wb.openClaim} redactorVersion={wb.redactorVersion} />,
+  codes: () => <CodeLibraryView />,
+  payments: (wb) => (
+    <PaymentsView
+      analysisId={wb.analysis.analysisId}
+      masked={wb.maskPhi}
+      deposits={wb.deposits}
+      setDeposits={wb.setActiveDeposits}
+      promptPayCandidates={wb.analysis.promptPayCandidates}
+      today={() => wb.today}
     />
   ),
 };
@@ -115,7 +165,19 @@ export interface DialogSlots {
   hasVault?: () => Promise<boolean>;
 }
 
-export const dialogSlots: DialogSlots = {};
+export const dialogSlots: DialogSlots = {
+  csvMapping: csvMappingSlot,
+  restore: restoreSlot,
+  hasVault,
+  claimDrawer: (d) => (
+    <ClaimDrawer
+      claimId={d.openClaimId}
+      onClose={d.closeClaim}
+      analysisId={d.wb?.analysis.analysisId ?? null}
+      redactorVersion={d.redactorVersion}
+    />
+  ),
+};
 
 /**
  * Exports whose writers exist: each entry gives the toolbar its button and
