@@ -43,8 +43,8 @@ describe('exports through the engine', () => {
     expect(parts.slice(-6)).toEqual([1, 2, 3, 4, 5, 6].map((n) => `xl/worksheets/sheet${n}.xml`));
 
     const csv = await engine.call('exportFile', { kind: 'linesCsv', analysisId, now });
+    expect([...csv.bytes.slice(0, 3)]).toEqual([0xef, 0xbb, 0xbf]);
     const text = new TextDecoder().decode(csv.bytes);
-    expect(text.charCodeAt(0)).toBe(0xfeff);
     expect(text.endsWith('\r\n')).toBe(true);
     expect(csv.mediaType).toBe('text/csv;charset=utf-8');
 
