@@ -19,23 +19,6 @@ std::optional<WorkItemState> itemStateFromJson(const nlohmann::json& stored) {
   return state;
 }
 
-std::optional<MonthlySnapshot> snapshotFromJson(const nlohmann::json& stored) {
-  auto month = optionalTextField(stored, "month");
-  if (!month) return std::nullopt;
-  MonthlySnapshot s;
-  s.month = *month;
-  s.savedAt = textField(stored, "savedAt");
-  s.claims = integerField(stored, "claims").value_or(0);
-  s.deniedLines = integerField(stored, "deniedLines").value_or(0);
-  s.totalLines = integerField(stored, "totalLines").value_or(0);
-  s.depositsCents = integerField(stored, "depositsCents").value_or(0);
-  s.plbCents = integerField(stored, "plbCents").value_or(0);
-  s.recoverableCents = integerField(stored, "recoverableCents").value_or(0);
-  s.recoveredCents = integerField(stored, "recoveredCents").value_or(0);
-  s.avgDaysToPay = integerField(stored, "avgDaysToPay");
-  return s;
-}
-
 // A template as the CSV import reads it: a text name and an object of
 // field → header text. Other fields are kept only with their proper types.
 std::optional<nlohmann::json> templateFromJson(const nlohmann::json& stored) {
@@ -92,6 +75,23 @@ Workspace workspaceFromJson(const nlohmann::json& stored, std::string id) {
 }
 
 }  // namespace
+
+std::optional<MonthlySnapshot> snapshotFromJson(const nlohmann::json& stored) {
+  auto month = optionalTextField(stored, "month");
+  if (!month) return std::nullopt;
+  MonthlySnapshot s;
+  s.month = *month;
+  s.savedAt = textField(stored, "savedAt");
+  s.claims = integerField(stored, "claims").value_or(0);
+  s.deniedLines = integerField(stored, "deniedLines").value_or(0);
+  s.totalLines = integerField(stored, "totalLines").value_or(0);
+  s.depositsCents = integerField(stored, "depositsCents").value_or(0);
+  s.plbCents = integerField(stored, "plbCents").value_or(0);
+  s.recoverableCents = integerField(stored, "recoverableCents").value_or(0);
+  s.recoveredCents = integerField(stored, "recoveredCents").value_or(0);
+  s.avgDaysToPay = integerField(stored, "avgDaysToPay");
+  return s;
+}
 
 std::string workItemKey(const WorkItem& item) {
   return item.type + "|" + item.payer + "|" + item.pcn + "|" + item.procedure + "|" +

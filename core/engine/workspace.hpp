@@ -103,6 +103,8 @@ RecoveryTotals recoveryTotals(const std::vector<WorkItem>& items,
 void addToTotals(RecoveryTotals& totals, const WorkItem& item, const WorkItemState* state);
 
 std::map<std::string, WorkItemState> itemStatesFromJson(const nlohmann::json& stored);
+// A saved month as a workspace stores it; none without a text month.
+std::optional<MonthlySnapshot> snapshotFromJson(const nlohmann::json& stored);
 
 void to_json(nlohmann::json& j, const WorkItemState& state);
 void to_json(nlohmann::json& j, const MonthlySnapshot& snapshot);

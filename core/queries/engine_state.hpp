@@ -16,6 +16,7 @@
 
 #include "core/engine/analysis.hpp"
 #include "core/engine/workspace.hpp"
+#include "core/exports/package.hpp"
 #include "core/readers/csv.hpp"
 #include "core/readers/csv_import.hpp"
 #include "core/storage/resident.hpp"
@@ -56,6 +57,9 @@ struct ExportedFile {
   std::string name;
   std::string mediaType;
   std::string bytes;
+  // A package (a workbook, a word-processor document) comes as its parts in
+  // their order instead, for the page to zip.
+  exports::PackageParts parts;
 };
 
 using ItemStates = std::map<std::string, engine::WorkItemState>;

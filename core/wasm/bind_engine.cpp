@@ -8,6 +8,7 @@
 #include "core/bank/payments_view.hpp"
 #include "core/engine/json_read.hpp"
 #include "core/queries/engine_state.hpp"
+#include "core/queries/exports_query.hpp"
 #include "core/readers/csv_import.hpp"
 #include "core/wasm/boundary.hpp"
 #include "core/wasm/resident.hpp"
@@ -168,6 +169,26 @@ const std::map<std::string, Exporter, std::less<>>& exporters() {
        [](queries::EngineState& state, const json& args) {
          return state.exportRawX12(engine::textField(args, "today"));
        }},
+      {"workbook",
+       [](queries::EngineState& state, const json& args) {
+         return queries::exportWorkbook(state, analysisIdOf(args), engine::textField(args, "now"));
+       }},
+      {"linesCsv",
+       [](queries::EngineState& state, const json& args) {
+         return queries::exportLinesCsv(state, analysisIdOf(args), engine::textField(args, "now"));
+       }},
+      {"deadlines",
+       [](queries::EngineState& state, const json& args) {
+         return queries::exportDeadlines(state, analysisIdOf(args), engine::textField(args, "now"));
+       }},
+      {"layoutCsv",
+       [](queries::EngineState& state, const json& args) {
+         const json* stored = engine::fieldOf(args, "layout");
+         auto layout = stored ? engine::exportLayoutFromJson(*stored) : std::nullopt;
+         if (!layout) throw std::invalid_argument("The export names no readable layout.");
+         return queries::exportLayoutCsv(state, analysisIdOf(args), *layout,
+                                         engine::textField(args, "now"));
+       }},
       // The deposit exports of the scope's payments are never masked.
       {"depositCsv",
        [](queries::EngineState& state, const json& args) {
@@ -198,11 +219,25 @@ val exportFile(const std::string& argsJson) {
     val out = val::object();
     out.set("name", file.name);
     out.set("mediaType", file.mediaType);
-    // Copied out of the module's memory at once: the view would not survive
+    // Copied out of the module's memory at once: a view would not survive
     // the next allocation.
-    val view(emscripten::typed_memory_view(
-        file.bytes.size(), reinterpret_cast<const unsigned char*>(file.bytes.data())));
-    out.set("bytes", val::global("Uint8Array").new_(view));
+    auto copied = [](const std::string& bytes) {
+      val view(emscripten::typed_memory_view(
+          bytes.size(), reinterpret_cast<const unsigned char*>(bytes.data())));
+      return val::global("Uint8Array").new_(view);
+    };
+    if (file.parts.empty()) {
+      out.set("bytes", copied(file.bytes));
+    } else {
+      val parts = val::array();
+      for (const auto& part : file.parts) {
+        val entry = val::object();
+        entry.set("path", part.path);
+        entry.set("bytes", copied(part.bytes));
+        parts.call<void>("push", entry);
+      }
+      out.set("parts", parts);
+    }
     return out;
   });
 }

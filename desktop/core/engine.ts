@@ -32,6 +32,7 @@ declare module './module' {
     nextStepAdvice(itemJson: string): string;
     mpfsPrice(code: string, settingsJson: string): number | null;
     parseFeeScheduleCsv(text: string): string;
+    appendFeeRates(existingJson: string, addedJson: string): string;
     mpfsSchedule(): string;
     mpfsYearCheck(date: string): boolean;
     payerRules(customRulesJson: string): string;
@@ -161,6 +162,14 @@ export function mpfsYearCheck(serviceDate: string): boolean {
 
 export function parseFeeScheduleCsv(text: string): FeeRate[] {
   return JSON.parse(coreModule().parseFeeScheduleCsv(text)) as FeeRate[];
+}
+
+/**
+ * The rows after `added` is appended, every id unique within the list (a
+ * repeated id gets "-2", "-3", …), so removing one copy never removes another.
+ */
+export function appendFeeRates(existing: FeeRate[], added: FeeRate[]): FeeRate[] {
+  return JSON.parse(coreModule().appendFeeRates(JSON.stringify(existing), JSON.stringify(added))) as FeeRate[];
 }
 
 export interface MpfsScheduleFacts {

@@ -18,6 +18,8 @@ import type {
   QueuePageArgs,
   SubmissionSummary,
   TokenKind,
+  TrendsArgs,
+  TrendsReply,
 } from '../engine/protocol';
 import { coreModule } from './load';
 import type { CodeTables, ColumnMapping, CsvRow } from './types';
@@ -35,8 +37,9 @@ declare module './module' {
     engineQueuePage(argsJson: string): string;
     engineClaimsPage(argsJson: string): string;
     engineClaimDetail(argsJson: string): string;
-    engineExportFile(argsJson: string): ExportResult;
+    engineExportFile(argsJson: string): ExportedFile;
     codeTables(): string;
+    engineTrends(argsJson: string): string;
   }
 }
 
@@ -95,8 +98,16 @@ export function engineClaimDetail(args: ClaimDetailArgs): ClaimDetail | null {
   return JSON.parse(coreModule().engineClaimDetail(JSON.stringify(args))) as ClaimDetail | null;
 }
 
-export function engineExportFile(request: ExportRequest): ExportResult {
+/** An export as the core writes it: its bytes, or a package's parts in their order. */
+export type ExportedFile =
+  ExportResult | { name: string; mediaType: string; parts: { path: string; bytes: Uint8Array }[] };
+
+export function engineExportFile(request: ExportRequest): ExportedFile {
   return coreModule().engineExportFile(JSON.stringify(request));
+}
+
+export function engineTrends(args: TrendsArgs): TrendsReply {
+  return JSON.parse(coreModule().engineTrends(JSON.stringify(args))) as TrendsReply;
 }
 
 let tables: CodeTables | undefined;

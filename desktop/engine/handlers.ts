@@ -16,10 +16,12 @@ import {
   engineQueuePage,
   engineSetMasking,
   engineTokens,
+  engineTrends,
 } from '../core/engineCore';
 import { engineBankPayments, engineLoadStatement, engineTieOut } from '../core/bank';
 import { generateDemoFiles } from '../core/demo';
 import { loadCore } from '../core/load';
+import { zipParts } from '../exports/zipParts';
 import type { FileReader } from '../readers/parseFiles';
 import { createReader } from '../readers/parseFiles';
 import type { IdCounter, IngestEntry, IngestFile, IngestReply } from './protocol';
@@ -71,7 +73,12 @@ export async function loadHandlers(now: () => number = () => performance.now()):
     claimsPage: (args) => engineClaimsPage(args),
     claimDetail: (args) => engineClaimDetail(args),
     codeTables: () => codeTables(),
-    exportFile: (request) => engineExportFile(request),
+    exportFile: (request) => {
+      const file = engineExportFile(request);
+      if (!('parts' in file)) return file;
+      return { name: file.name, mediaType: file.mediaType, bytes: zipParts(file.parts) };
+    },
+    trends: (args) => engineTrends({ ...args, today: args.today ?? todayUtc() }),
     loadStatement: ({ files }) => ({ deposits: engineLoadStatement(files) }),
     bankPayments: () => engineBankPayments(),
     tieOut: ({ deposits }) => engineTieOut(deposits),

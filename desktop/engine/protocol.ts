@@ -13,12 +13,15 @@ import type {
   Baseline,
   Cents,
   CodeTables,
+  ExportLayout,
   ColumnMapping,
   CsvRow,
   DepositTieOut,
   Issue,
   LineClass,
   MatchSummary,
+  MonthlySnapshot,
+  TrendRow,
   PayerRow,
   PromptPayCandidate,
   RecoveryTotals,
@@ -399,11 +402,16 @@ export interface ClaimDetailArgs {
 export type TokenKind = 'pcn' | 'name' | 'member' | 'trace' | 'icn' | 'payee' | 'payer' | 'ctrl' | 'clinician' | 'org';
 
 /**
- * What each export needs besides the resident records; `today` names the
- * file. The deposit CSV and the IIF file hold the current scope's payments.
+/**
+ * What each export needs besides the resident records: `today` or `now` (an
+ * ISO timestamp, UTC) names and stamps the file; an export of the analysis
+ * names the analysis it is of, and is refused once another has replaced it.
+ * The deposit CSV and the IIF file hold the current scope's payments.
  */
 export type ExportRequest =
-  { kind: 'rawX12'; today: string } | { kind: 'depositCsv'; today: string } | { kind: 'iif'; today: string };
+  | { kind: 'rawX12' | 'depositCsv' | 'iif'; today: string }
+  | { kind: 'workbook' | 'linesCsv' | 'deadlines'; analysisId: AnalysisId; now: string }
+  | { kind: 'layoutCsv'; analysisId: AnalysisId; now: string; layout: ExportLayout };
 
 export type ExportKind = ExportRequest['kind'];
 
@@ -412,6 +420,28 @@ export interface ExportResult {
   mediaType: string;
   /** Moved back from the engine (transferred). */
   bytes: Uint8Array;
+}
+
+// ---------------------------------------------------------------------------
+// Trends
+
+export interface TrendsArgs {
+  analysisId: AnalysisId;
+  states: ItemStates;
+  snapshots: MonthlySnapshot[];
+  /** Defaults to the current UTC date. */
+  today?: string;
+}
+
+export interface TrendsReply {
+  /** Ascending by month; a live month replaces the saved snapshot of that month. */
+  rows: TrendRow[];
+  /**
+   * The whole analysis's totals filed under the latest month of the loaded
+   * payments, with an empty `savedAt` (the page stamps it when saving); none
+   * when no payment is loaded.
+   */
+  snapshot: MonthlySnapshot | null;
 }
 
 // ---------------------------------------------------------------------------
@@ -455,6 +485,8 @@ export interface EngineCommands {
   claimDetail: { args: ClaimDetailArgs; result: ClaimDetail | null };
   codeTables: { args: Record<string, never>; result: CodeTables };
   exportFile: { args: ExportRequest; result: ExportResult };
+  /** The months of the scoped payments and work items merged with the saved ones, and the snapshot saving would store. */
+  trends: { args: TrendsArgs; result: TrendsReply };
   /** Reads bank statements into their credits, the files in order; nothing is kept. */
   loadStatement: { args: { files: StatementText[] }; result: { deposits: BankDeposit[] } };
   /** The current scope's payments as the payments view shows them, masked, and the files' own notes. */

@@ -9,6 +9,8 @@ import { ClaimDrawer } from '../views/ClaimDrawer';
 import { ClaimsView } from '../views/ClaimsView';
 import { DashboardView } from '../views/DashboardView';
 import { RecoveryQueueView } from '../views/RecoveryQueueView';
+import { FeeSchedulesView } from '../views/FeeSchedulesView';
+import { TrendsView } from '../views/TrendsView';
 
 import type { CsvTemplate, MonthlySnapshot, PendingCsvImport, PersistedState, Workspace } from '../core/types';
 import type { AnalysisHead, Engine, ExportRequest, RemitSummary, ScopeSummary, SubmissionSummary } from '../engine';
@@ -69,6 +71,23 @@ export interface WorkbenchView {
 }
 
 export const tabPanels: Partial<Record<TabValue, (wb: WorkbenchView) => ReactNode>> = {
+  baselines: (wb) => (
+    <FeeSchedulesView
+      analysis={wb.analysis}
+      feeSchedule={wb.activeWorkspace.feeSchedule}
+      setFeeSchedule={(feeSchedule) => wb.updateActiveWorkspace((ws) => ({ ...ws, feeSchedule }))}
+      mpfs={wb.activeWorkspace.mpfs}
+      setMpfs={(mpfs) => wb.updateActiveWorkspace((ws) => ({ ...ws, mpfs }))}
+    />
+  ),
+  trends: (wb) => (
+    <TrendsView
+      analysisId={wb.analysis.analysisId}
+      items={wb.itemStates}
+      snapshots={wb.activeWorkspace.snapshots}
+      onSaveSnapshot={wb.saveSnapshot}
+    />
+  ),
   settings: settingsPanel,
   dashboard: (wb) => {
     const deadlines = exportSlots.deadlines;
@@ -165,4 +184,8 @@ export const dialogSlots: DialogSlots = {
  * builds the engine's request from the view record (the workbench names the
  * file and saves it).
  */
-export const exportSlots: Partial<Record<Exclude<ExportKind, 'rawX12'>, (wb: WorkbenchView) => ExportRequest>> = {};
+export const exportSlots: Partial<Record<Exclude<ExportKind, 'rawX12'>, (wb: WorkbenchView) => ExportRequest>> = {
+  workbook: (wb) => ({ kind: 'workbook', analysisId: wb.analysis.analysisId, now: new Date().toISOString() }),
+  linesCsv: (wb) => ({ kind: 'linesCsv', analysisId: wb.analysis.analysisId, now: new Date().toISOString() }),
+  deadlines: (wb) => ({ kind: 'deadlines', analysisId: wb.analysis.analysisId, now: new Date().toISOString() }),
+};

@@ -243,6 +243,21 @@ export interface WorkItemState {
   updatedAt: string;
 }
 
+/** One month of the trends tab. */
+export interface TrendRow {
+  month: string;
+  deposits: Cents;
+  plb: Cents;
+  claims: number;
+  /** Percent of analysed lines denied or partly denied. */
+  denialRate: number;
+  avgDaysToPay: number | null;
+  recoverable: Cents;
+  confirmed: Cents;
+  recovered: Cents;
+  source: 'live' | 'snapshot';
+}
+
 export interface RecoveryTotals {
   suspectedCents: Cents;
   confirmedCents: Cents;

@@ -1,0 +1,19 @@
+#pragma once
+// The exports of the current analysis, as the engine's exportFile command
+// answers them: each names the analysis it was asked for, so a file is never
+// written from an analysis other than the one on screen.
+#include <string_view>
+
+#include "core/engine/layouts.hpp"
+#include "core/queries/engine_state.hpp"
+
+namespace quorvial::queries {
+
+// The workbook's package parts in their order (the page zips them).
+ExportedFile exportWorkbook(EngineState& state, int analysisId, std::string_view nowIso);
+ExportedFile exportLinesCsv(EngineState& state, int analysisId, std::string_view nowIso);
+ExportedFile exportDeadlines(EngineState& state, int analysisId, std::string_view nowIso);
+ExportedFile exportLayoutCsv(EngineState& state, int analysisId, const engine::ExportLayout& layout,
+                             std::string_view nowIso);
+
+}  // namespace quorvial::queries

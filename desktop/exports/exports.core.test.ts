@@ -1,0 +1,70 @@
+// The engine's exports on the real core, over the sample data: the workbook
+// zipped in the core's part order, the CSV and the calendar as text, and an
+// export of a replaced analysis refused.
+import { unzipSync } from 'fflate';
+import { beforeAll, describe, expect, it } from 'vitest';
+
+import { loadCore } from '../core';
+import { createEngine } from '../engine/client';
+import { STALE_ANALYSIS } from '../engine/protocol';
+
+beforeAll(async () => {
+  await loadCore();
+});
+
+async function loadedEngine() {
+  const engine = createEngine({ worker: false });
+  const today = '2026-12-16';
+  const read = await engine.call('loadDemo', { today });
+  const handles = (type: '835' | '837') => read.entries.flatMap((e) => (e.type === type ? [e.file.handle] : []));
+  const args = {
+    remits: handles('835'),
+    submissions: handles('837'),
+    acks: [],
+    tin: '',
+    includeUnknownTin: false,
+    assignedFileWs: {},
+    activeWsId: 'default',
+    options: { today },
+  };
+  const { analysis } = await engine.call('analyze', args);
+  return { engine, analysisId: analysis!.analysisId, args };
+}
+
+const now = '2026-12-16T15:04:05.678Z';
+
+describe('exports through the engine', () => {
+  it('writes the workbook, the lines CSV and the calendar, masked as the views are', async () => {
+    const { engine, analysisId } = await loadedEngine();
+    const workbook = await engine.call('exportFile', { kind: 'workbook', analysisId, now });
+    expect(workbook.name).toBe('quorvial_2026-12-16.xlsx');
+    const parts = Object.keys(unzipSync(workbook.bytes));
+    expect(parts[0]).toBe('[Content_Types].xml');
+    expect(parts.slice(-6)).toEqual([1, 2, 3, 4, 5, 6].map((n) => `xl/worksheets/sheet${n}.xml`));
+
+    const csv = await engine.call('exportFile', { kind: 'linesCsv', analysisId, now });
+    expect([...csv.bytes.slice(0, 3)]).toEqual([0xef, 0xbb, 0xbf]);
+    const text = new TextDecoder().decode(csv.bytes);
+    expect(text.endsWith('\r\n')).toBe(true);
+    expect(csv.mediaType).toBe('text/csv;charset=utf-8');
+
+    const ics = await engine.call('exportFile', { kind: 'deadlines', analysisId, now });
+    expect(ics.name).toBe('quorvial_deadlines_2026-12-16.ics');
+    expect(new TextDecoder().decode(ics.bytes)).toMatch(/^BEGIN:VCALENDAR\r\n/);
+
+    await engine.call('setMasking', { enabled: true });
+    const masked = await engine.call('exportFile', { kind: 'linesCsv', analysisId, now });
+    expect(masked.name).toBe('quorvial_lines_2026-12-16_redacted.csv');
+    expect(new TextDecoder().decode(masked.bytes)).toMatch(/PCN-1/);
+    engine.terminate();
+  });
+
+  it('refuses an export of a replaced analysis', async () => {
+    const { engine, analysisId, args } = await loadedEngine();
+    await engine.call('analyze', { ...args, options: { ...args.options, ghostDays: 60 } });
+    await expect(engine.call('exportFile', { kind: 'workbook', analysisId, now })).rejects.toMatchObject({
+      name: STALE_ANALYSIS,
+    });
+    engine.terminate();
+  });
+});

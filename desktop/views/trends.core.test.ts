@@ -1,0 +1,61 @@
+// The trends command on the real core, over the sample data.
+import { beforeAll, describe, expect, it } from 'vitest';
+
+import { loadCore } from '../core';
+import { createEngine } from '../engine/client';
+
+beforeAll(async () => {
+  await loadCore();
+});
+
+describe('the trends command', () => {
+  it('answers the sample data months and a snapshot filed under the latest payment month', async () => {
+    const engine = createEngine({ worker: false });
+    const today = '2026-12-16';
+    const read = await engine.call('loadDemo', { today });
+    const handles = (type: '835' | '837') => read.entries.flatMap((e) => (e.type === type ? [e.file.handle] : []));
+    const { analysis } = await engine.call('analyze', {
+      remits: handles('835'),
+      submissions: handles('837'),
+      acks: [],
+      tin: '',
+      includeUnknownTin: false,
+      assignedFileWs: {},
+      activeWsId: 'default',
+      options: { today },
+    });
+    expect(analysis).not.toBeNull();
+    const saved = {
+      month: '2020-01',
+      savedAt: '2020-02-01T00:00:00.000Z',
+      claims: 1,
+      deniedLines: 0,
+      totalLines: 2,
+      depositsCents: 100,
+      plbCents: 0,
+      recoverableCents: 0,
+      recoveredCents: 0,
+      avgDaysToPay: null,
+    };
+    const reply = await engine.call('trends', {
+      analysisId: analysis!.analysisId,
+      states: {},
+      snapshots: [saved],
+      today,
+    });
+    const months = reply.rows.map((row) => row.month);
+    expect(months).toEqual([...months].sort());
+    expect(reply.rows[0]).toMatchObject({ month: '2020-01', source: 'snapshot', deposits: 100 });
+    const live = reply.rows.filter((row) => row.source === 'live');
+    expect(live.reduce((sum, row) => sum + row.claims, 0)).toBe(analysis!.summary.claims);
+    expect(reply.snapshot).toMatchObject({
+      savedAt: '',
+      claims: analysis!.summary.claims,
+      totalLines: analysis!.summary.serviceLines,
+      depositsCents: analysis!.summary.deposits,
+      recoverableCents: analysis!.summary.recoverable,
+    });
+    expect(live.map((row) => row.month)).toContain(reply.snapshot!.month);
+    engine.terminate();
+  });
+});
