@@ -15,6 +15,9 @@ import type { AnalysisHead, Engine, ExportRequest, RemitSummary, ScopeSummary, S
 import type { ExportKind } from './derive';
 import type { BankDeposit } from './deposits';
 import type { TabValue } from './shell/tabList';
+import { hasVault } from '../storage/vault';
+import { csvMappingSlot, restoreSlot, settingsPanel } from './vaultSlots';
+import { PaymentsView } from '../bank/PaymentsView';
 
 /** Everything the workbench hands to its views and dialogs. */
 export interface WorkbenchView {
@@ -53,6 +56,8 @@ export interface WorkbenchView {
   csvTemplates: CsvTemplate[];
   setCsvTemplates: (templates: CsvTemplate[]) => void;
   importTemplates: (templates: CsvTemplate[]) => void;
+  /** The settings view created or wiped the vault. */
+  setVaultExists: (exists: boolean) => void;
 
   setActiveTab: (tab: TabValue) => void;
   /** The queue's starting search text, and the dashboard's way to set it and open the queue. */
@@ -64,6 +69,7 @@ export interface WorkbenchView {
 }
 
 export const tabPanels: Partial<Record<TabValue, (wb: WorkbenchView) => ReactNode>> = {
+  settings: settingsPanel,
   dashboard: (wb) => {
     const deadlines = exportSlots.deadlines;
     return (
@@ -93,6 +99,16 @@ export const tabPanels: Partial<Record<TabValue, (wb: WorkbenchView) => ReactNod
   ),
   claims: (wb) => <ClaimsView analysis={wb.analysis} onOpenClaim={wb.openClaim} redactorVersion={wb.redactorVersion} />,
   codes: () => <CodeLibraryView />,
+  payments: (wb) => (
+    <PaymentsView
+      analysisId={wb.analysis.analysisId}
+      masked={wb.maskPhi}
+      deposits={wb.deposits}
+      setDeposits={wb.setActiveDeposits}
+      promptPayCandidates={wb.analysis.promptPayCandidates}
+      today={() => wb.today}
+    />
+  ),
 };
 
 /** What the dialogs get besides the view record. */
@@ -131,6 +147,9 @@ export interface DialogSlots {
 }
 
 export const dialogSlots: DialogSlots = {
+  csvMapping: csvMappingSlot,
+  restore: restoreSlot,
+  hasVault,
   claimDrawer: (d) => (
     <ClaimDrawer
       claimId={d.openClaimId}

@@ -9,23 +9,12 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { chromium } from 'playwright-core';
 import { preview } from 'vite';
+
+import { launchChromium } from './chromium.mjs';
 
 export const desktop = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const dist = join(desktop, 'dist');
-
-/** Debian's Chromium, headless, with nothing that reaches the network. */
-export const browserPath = process.env.QUORVIAL_CHROMIUM ?? '/usr/bin/chromium';
-export const chromiumArgs = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-  '--no-first-run',
-];
 
 export function freePort() {
   return new Promise((resolve, reject) => {
@@ -76,12 +65,7 @@ export async function servePage() {
 
 /** Chromium with a fresh profile at 1280×800; `problems` collects console errors and page errors. */
 export async function openBrowser(userData) {
-  const context = await chromium.launchPersistentContext(userData, {
-    executablePath: browserPath,
-    headless: true,
-    viewport: { width: 1280, height: 800 },
-    args: chromiumArgs,
-  });
+  const context = await launchChromium(userData, { viewport: { width: 1280, height: 800 } });
   const page = context.pages()[0] ?? (await context.newPage());
   const problems = [];
   page.on('console', (message) => {

@@ -119,71 +119,66 @@ try {
     { name: 'bad.txt', mimeType: 'text/plain', buffer: Buffer.from('hello') },
   ]);
   await page.locator('[data-slot="toolbar"], [data-slot="parse-errors"]').first().waitFor({ timeout: 20000 });
+  await page.locator('[data-slot="tab"]').first().waitFor({ timeout: 20000 });
+  check(
+    'the summary line counts the file',
+    /^1 ERA file · 1 payments · 2 claims · \d+ ms$/.test(await summary()),
+    await summary(),
+  );
   const errors = await page.locator('[data-slot="parse-error"]').allInnerTexts();
-  const engineMissing = errors.some((line) => line.includes('is not built yet'));
-  if (engineMissing) {
-    console.log('skip the loaded-view checks: the engine answers that its commands are not built yet');
-  } else {
-    await page.locator('[data-slot="tab"]').first().waitFor({ timeout: 20000 });
-    check(
-      'the summary line counts the file',
-      /^1 ERA file · 1 payments · 2 claims · \d+ ms$/.test(await summary()),
-      await summary(),
-    );
-    check('a bad file gets its line', errors.includes(`bad.txt: ${unreadable}`), errors.join(' | '));
-    const tabs = await page.getByRole('tab').allInnerTexts();
-    check(
-      'the eight tabs in order',
-      tabs.length === 8 &&
-        tabs[0] === 'Dashboard' &&
-        /^Recovery queue \(\d+\)$/.test(tabs[1]) &&
-        tabs[7] === 'Settings & vault',
-      tabs.join(' | '),
-    );
-    check(
-      'the network badge counts nothing since the load',
-      (await text('[data-slot="network-badge"]')) === 'Network since load: 0 requests · 0 B',
-    );
+  check('a bad file gets its line', errors.includes(`bad.txt: ${unreadable}`), errors.join(' | '));
+  const tabs = await page.getByRole('tab').allInnerTexts();
+  check(
+    'the eight tabs in order',
+    tabs.length === 8 &&
+      tabs[0] === 'Dashboard' &&
+      /^Recovery queue \(\d+\)$/.test(tabs[1]) &&
+      tabs[7] === 'Settings & vault',
+    tabs.join(' | '),
+  );
+  check(
+    'the network badge counts nothing since the load',
+    (await text('[data-slot="network-badge"]')) === 'Network since load: 0 requests · 0 B',
+  );
 
-    // Dragging over the loaded view shows the overlay.
-    await page.dispatchEvent('[data-slot="workbench"]', 'dragover', { dataTransfer: drag });
-    check(
-      'a drag over the loaded view shows the overlay',
-      (await text('[data-slot="drop-overlay"]')) === 'Drop files to parse locally',
-    );
-    await page.dispatchEvent('[data-slot="workbench"]', 'drop', { dataTransfer: drag });
-    check('a drop ends the overlay', (await page.locator('[data-slot="drop-overlay"]').count()) === 0);
+  // Dragging over the loaded view shows the overlay.
+  await page.dispatchEvent('[data-slot="workbench"]', 'dragover', { dataTransfer: drag });
+  check(
+    'a drag over the loaded view shows the overlay',
+    (await text('[data-slot="drop-overlay"]')) === 'Drop files to parse locally',
+  );
+  await page.dispatchEvent('[data-slot="workbench"]', 'drop', { dataTransfer: drag });
+  check('a drop ends the overlay', (await page.locator('[data-slot="drop-overlay"]').count()) === 0);
 
-    // Isolating the payee's TIN; masking shows it as a token.
-    const isolate = page.getByRole('button', { name: '+ Isolate TIN 123456789' });
-    check('the isolate button offers the payee TIN', await isolate.isVisible());
-    await isolate.click();
-    await page.locator('[data-slot="scope-notice"]').waitFor();
-    check(
-      'the scope notice names the new workspace',
-      (await text('[data-slot="scope-text"]')).startsWith('Isolated to SUNRISE CLINIC (TIN 123456789):'),
-      await text('[data-slot="scope-text"]'),
-    );
-    check('the isolate button is gone', (await page.getByRole('button', { name: /Isolate TIN/ }).count()) === 0);
-    await page.getByRole('checkbox', { name: 'Mask patient PHI' }).check();
-    await page.getByRole('button', { name: 'Raw X12 (redacted)' }).waitFor();
-    await page.waitForFunction(
-      () => !document.querySelector('[data-slot="scope-text"]')?.textContent?.includes('123456789'),
-    );
-    const masked = await text('[data-slot="scope-text"]');
-    check('masking shows the workspace TIN as a token', /\(TIN PAYEE-\d+\)/.test(masked), masked);
-    await page.getByRole('checkbox', { name: 'Mask patient PHI' }).uncheck();
-    await page.getByRole('button', { name: 'Raw X12', exact: true }).waitFor();
-    check('masking off shows the TIN again', (await text('[data-slot="scope-text"]')).includes('(TIN 123456789)'));
+  // Isolating the payee's TIN; masking shows it as a token.
+  const isolate = page.getByRole('button', { name: '+ Isolate TIN 123456789' });
+  check('the isolate button offers the payee TIN', await isolate.isVisible());
+  await isolate.click();
+  await page.locator('[data-slot="scope-notice"]').waitFor();
+  check(
+    'the scope notice names the new workspace',
+    (await text('[data-slot="scope-text"]')).startsWith('Isolated to SUNRISE CLINIC (TIN 123456789):'),
+    await text('[data-slot="scope-text"]'),
+  );
+  check('the isolate button is gone', (await page.getByRole('button', { name: /Isolate TIN/ }).count()) === 0);
+  await page.getByRole('checkbox', { name: 'Mask patient PHI' }).check();
+  await page.getByRole('button', { name: 'Raw X12 (redacted)' }).waitFor();
+  await page.waitForFunction(
+    () => !document.querySelector('[data-slot="scope-text"]')?.textContent?.includes('123456789'),
+  );
+  const masked = await text('[data-slot="scope-text"]');
+  check('masking shows the workspace TIN as a token', /\(TIN PAYEE-\d+\)/.test(masked), masked);
+  await page.getByRole('checkbox', { name: 'Mask patient PHI' }).uncheck();
+  await page.getByRole('button', { name: 'Raw X12', exact: true }).waitFor();
+  check('masking off shows the TIN again', (await text('[data-slot="scope-text"]')).includes('(TIN 123456789)'));
 
-    // A workspace whose TIN no file has: the no-match card.
-    await page.getByRole('combobox', { name: 'Client workspace' }).selectOption('default');
-    await page.locator('[data-slot="tab"]').first().waitFor();
-    check('back on the default workspace the tabs return', (await page.getByRole('tab').count()) === 8);
-    await page.getByRole('button', { name: 'Clear all' }).click();
-    await page.locator('[data-slot="landing"]').waitFor();
-    check('"Clear all" brings the landing page back', true);
-  }
+  // A workspace whose TIN no file has: the no-match card.
+  await page.getByRole('combobox', { name: 'Client workspace' }).selectOption('default');
+  await page.locator('[data-slot="tab"]').first().waitFor();
+  check('back on the default workspace the tabs return', (await page.getByRole('tab').count()) === 8);
+  await page.getByRole('button', { name: 'Clear all' }).click();
+  await page.locator('[data-slot="landing"]').waitFor();
+  check('"Clear all" brings the landing page back', true);
 
   // A batch from the host: the notice, and the files read.
   await page.goto(`${base}index.html`);
@@ -200,14 +195,12 @@ try {
     (await text('[data-slot="incoming-notice"]')) ===
       '5 new files imported from your watch folder: a.835, b.835, c.835…',
   );
-  if (!engineMissing) {
-    await page.locator('[data-slot="summary"]').waitFor({ timeout: 20000 });
-    check(
-      'the batch is read and analysed',
-      (await summary()).startsWith('5 ERA files · 5 payments · 10 claims'),
-      await summary(),
-    );
-  }
+  await page.locator('[data-slot="summary"]').waitFor({ timeout: 20000 });
+  check(
+    'the batch is read and analysed',
+    (await summary()).startsWith('5 ERA files · 5 payments · 10 claims'),
+    await summary(),
+  );
 
   // A stored choice reaches the first paint through the inline script, which the policy admits by its digest.
   await page.evaluate(() => localStorage.setItem('color-scheme', 'dark'));
