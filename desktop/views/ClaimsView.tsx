@@ -1,6 +1,6 @@
 // The remitted claims of the scope, searched and filtered by outcome in the
 // engine: 200 rows at first, 500 more for each "Show more".
-import { useMemo, useState } from 'react';
+import { memo, useMemo, useState } from 'react';
 
 import type { LineClass } from '../core/types';
 import { type AnalysisHead, type ClaimRow, type ClaimsFilter, useEngineQuery } from '../engine';
@@ -27,8 +27,16 @@ export interface ClaimsViewProps {
 const columns = ['PCN', 'Patient', 'Payer', 'Status', 'Lines', 'Billed', 'Paid', 'Patient resp.', 'Tie-out', 'Outcome'];
 const amountColumns = ['Billed', 'Paid', 'Patient resp.'];
 
-function ClaimRowView({ row, onOpen }: { row: ClaimRow; onOpen?: () => void }) {
+// Rows are drawn again only when their own record changes, not on every keystroke.
+const ClaimRowView = memo(function ClaimRowView({
+  row,
+  onOpenClaim,
+}: {
+  row: ClaimRow;
+  onOpenClaim?: (claimId: string) => void;
+}) {
   const classLabels = labelTables().lineClassLabels;
+  const onOpen = onOpenClaim && (() => onOpenClaim(row.claimId));
   return (
     <tr
       data-slot="claim-row"
@@ -83,7 +91,7 @@ function ClaimRowView({ row, onOpen }: { row: ClaimRow; onOpen?: () => void }) {
       </td>
     </tr>
   );
-}
+});
 
 export function ClaimsView({ analysis, onOpenClaim, redactorVersion = 0 }: ClaimsViewProps) {
   const labels = labelTables();
@@ -128,18 +136,14 @@ export function ClaimsView({ analysis, onOpenClaim, redactorVersion = 0 }: Claim
 
       <ReadError what="The claims" error={query.error} />
 
-      <Card className="overflow-x-auto">
+      <Card className="overflow-x-auto" aria-busy={query.loading}>
         <table className="w-full min-w-[900px] border-collapse text-sm">
           <thead className="text-left text-xs text-muted">
             <HeaderRow columns={columns} right={amountColumns} />
           </thead>
           <tbody>
             {page?.rows.map((row) => (
-              <ClaimRowView
-                key={`${row.paymentId}/${row.claimId}`}
-                row={row}
-                onOpen={onOpenClaim && (() => onOpenClaim(row.claimId))}
-              />
+              <ClaimRowView key={`${row.paymentId}/${row.claimId}`} row={row} onOpenClaim={onOpenClaim} />
             ))}
             {page && page.total === 0 && (
               <tr>

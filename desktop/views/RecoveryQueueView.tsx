@@ -3,7 +3,7 @@
 // item's detail is open at a time; every decision goes to the workspace
 // through `setItems`.
 import { X } from 'lucide-react';
-import { Fragment, type ReactNode, useEffect, useMemo, useRef, useState } from 'react';
+import { Fragment, memo, type ReactNode, useEffect, useMemo, useRef, useState } from 'react';
 
 import type { WorkItemType, WorkStatus } from '../core/types';
 import { type AnalysisHead, type QueueFilter, type QueueRow, useEngineQuery } from '../engine';
@@ -64,22 +64,25 @@ function RecoverableCellView({ row }: { row: QueueRow }) {
   );
 }
 
-function ItemRow({
+// Rows are drawn again only when their own record, status or openness changes.
+const ItemRow = memo(function ItemRow({
   row,
   status,
   open,
-  onToggle,
-  onStatus,
+  setOpenId,
+  setItems,
   typeLabel,
 }: {
   row: QueueRow;
   status: WorkStatus;
   open: boolean;
-  onToggle: () => void;
-  onStatus: (status: WorkStatus) => void;
+  setOpenId: (id: string | null) => void;
+  setItems: (update: StatesUpdate) => void;
   typeLabel: string;
 }) {
   const statusLabels = labelTables().workStatusLabels;
+  const onToggle = () => setOpenId(open ? null : row.id);
+  const onStatus = (next: WorkStatus) => setItems(setStatus(row.key, next, nowIso));
   return (
     <tr
       data-slot="queue-row"
@@ -157,7 +160,7 @@ function ItemRow({
       </td>
     </tr>
   );
-}
+});
 
 export function RecoveryQueueView({
   analysis,
@@ -308,7 +311,7 @@ export function RecoveryQueueView({
 
       <ReadError what="The queue" error={query.error} />
 
-      <Card className="overflow-hidden">
+      <Card className="overflow-hidden" aria-busy={query.loading}>
         <div ref={box} className="max-h-[max(360px,calc(100vh-380px))] overflow-auto" data-slot="queue-scroll">
           <table className="w-full min-w-[1000px] table-fixed border-collapse text-sm">
             <colgroup>
@@ -347,8 +350,8 @@ export function RecoveryQueueView({
                       open={open}
                       status={statusOf(items, row.key)}
                       typeLabel={labelOf(labels.itemTypeLabels, row.type)}
-                      onToggle={() => setOpenId(open ? null : row.id)}
-                      onStatus={(next) => setItems(setStatus(row.key, next, nowIso))}
+                      setOpenId={setOpenId}
+                      setItems={setItems}
                     />
                     {open && (
                       <tr ref={setDetail} className="bg-subtle">

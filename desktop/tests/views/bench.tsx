@@ -20,6 +20,8 @@ declare global {
   interface Window {
     benchLoad(urls: string[]): Promise<{ files: number; items: number; claims: number; ms: number }>;
     benchShow(view: 'queue' | 'claims'): void;
+    /** Milliseconds the engine alone takes to answer a page of the list. */
+    benchEngineOnly(view: 'queue' | 'claims', search: string): Promise<number>;
   }
 }
 
@@ -82,6 +84,27 @@ window.benchLoad = async (urls) => {
     claims: reply.scope.claims,
     ms: Math.round(performance.now() - started),
   };
+};
+
+window.benchEngineOnly = async (view, search) => {
+  if (!analysis) return NaN;
+  const started = performance.now();
+  if (view === 'queue')
+    await engine.call('queuePage', {
+      analysisId: analysis.analysisId,
+      filter: { type: 'all', payer: 'all', status: 'open', search },
+      states: {},
+      offset: 0,
+      limit: 50,
+    });
+  else
+    await engine.call('claimsPage', {
+      analysisId: analysis.analysisId,
+      filter: { outcome: 'all', search },
+      offset: 0,
+      limit: 200,
+    });
+  return performance.now() - started;
 };
 
 window.benchShow = (view) => root.render(<Bench key={view} view={view} />);
