@@ -5,6 +5,8 @@
 // clipboard, and both exports reach the host's save command and read back.
 // With QUORVIAL_SHOTS=<folder> it also leaves screenshots of the tab (light
 // at 1280×800, dark at 1920×1080). Exits non-zero on any failure.
+// The functions handed to page.evaluate run in the page.
+/* global Headers, navigator */
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
