@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,16 @@ struct MatchSummary {
   int unmatchedRemits = 0;
   int duplicateRemitPayments = 0;
   int mpfsSkippedNon2026 = 0;
+};
+
+// Totals that would pass what the page can count to the cent: the analysis
+// is refused with this message rather than showing them wrong.
+class TotalsOutOfRangeError : public std::runtime_error {
+ public:
+  TotalsOutOfRangeError()
+      : std::runtime_error(
+            "The amounts in these files add up to more than $90,071,992,547,409.91, too much to "
+            "total to the cent. Remove the file with the implausible amounts and try again.") {}
 };
 
 struct AnalysisSummary {

@@ -198,6 +198,18 @@ void findPromptPay(Run& run) {
   });
 }
 
+// Every amount read is exact on the page, but the totals add up every loaded
+// file: a few implausible amounts can pass 2^53 cents, where the page would
+// show the sum rounded (and past 64 bits it would wrap round). Such a total
+// is refused with a message instead of being shown wrong.
+void addExact(Cents& sum, Cents amount) {
+  Cents out = 0;
+  if (__builtin_add_overflow(sum, amount, &out) || out > readers::kMaxExactCents ||
+      out < -readers::kMaxExactCents)
+    throw TotalsOutOfRangeError();
+  sum = out;
+}
+
 void buildTotals(Run& run, const AnalysisInput& input) {
   AnalysisResult& r = run.result;
   std::vector<PayerRow>& rows = r.payers;
@@ -212,10 +224,10 @@ void buildTotals(Run& run, const AnalysisInput& input) {
     PayerRow& pr = row(payerDisplay(*p));
     pr.payments += 1;
     pr.claims += static_cast<int>(p->claims.size());
-    for (const readers::RemitClaim& c : p->claims) pr.billed += c.charge;
-    pr.paid += p->totals.sumClaimPaid;
-    pr.plb += p->totals.sumPlb;
-    pr.deposits += p->creditDebit == "D" ? -p->amount : p->amount;
+    for (const readers::RemitClaim& c : p->claims) addExact(pr.billed, c.charge);
+    addExact(pr.paid, p->totals.sumClaimPaid);
+    addExact(pr.plb, p->totals.sumPlb);
+    addExact(pr.deposits, p->creditDebit == "D" ? -p->amount : p->amount);
   }
   // Lines come grouped by payment, so most share the previous one's payer.
   const std::string* lastPayer = nullptr;
@@ -226,16 +238,16 @@ void buildTotals(Run& run, const AnalysisInput& input) {
       lastRow = rowIndex(l.payer);
     }
     PayerRow& pr = rows[lastRow];
-    pr.patientResp += l.patientResp;
+    addExact(pr.patientResp, l.patientResp);
     for (const readers::Adjustment& a : l.adjustments)
-      if (a.carc == "45" && a.group != "PR") pr.co45 += a.amount;
+      if (a.carc == "45" && a.group != "PR") addExact(pr.co45, a.amount);
   }
   AnalysisSummary& s = r.summary;
   for (const WorkItem& item : r.items) {
-    row(item.payer).recoverable += item.recoverable;
-    s.recoverable += item.recoverable;
+    addExact(row(item.payer).recoverable, item.recoverable);
+    addExact(s.recoverable, item.recoverable);
     if (item.type == "underpayment" || item.type == "downcode" || item.type == "co45_zero")
-      s.suspectedUnderpaid += item.recoverable;
+      addExact(s.suspectedUnderpaid, item.recoverable);
   }
   std::stable_sort(rows.begin(), rows.end(), [](const PayerRow& a, const PayerRow& b) { return a.paid > b.paid; });
 
@@ -248,12 +260,12 @@ void buildTotals(Run& run, const AnalysisInput& input) {
   }
   s.serviceLines = static_cast<int>(r.lines.size());
   for (const PayerRow& pr : rows) {
-    s.billed += pr.billed;
-    s.paid += pr.paid;
-    s.plb += pr.plb;
-    s.deposits += pr.deposits;
-    s.patientResp += pr.patientResp;
-    s.co45 += pr.co45;
+    addExact(s.billed, pr.billed);
+    addExact(s.paid, pr.paid);
+    addExact(s.plb, pr.plb);
+    addExact(s.deposits, pr.deposits);
+    addExact(s.patientResp, pr.patientResp);
+    addExact(s.co45, pr.co45);
   }
   s.acksLoaded = static_cast<int>(run.options->acks.size());
   for (const readers::RemitFile* f : input.remitFiles) s.issues += static_cast<int>(f->issues.size());

@@ -62,6 +62,7 @@ std::string EngineState::ingestFile(std::string_view name, std::string_view byte
     }
     case Type::csv:
       entry = {{"type", "csv"}, {"name", record.name}, {"rows", record.rows}};
+      if (!record.warnings.empty()) entry["warnings"] = record.warnings;
       break;
     case Type::error:
       entry = readers::errorEntry(record.name, record.message);

@@ -51,7 +51,9 @@ struct OpenBatch {
 
 class Reader277 {
  public:
-  Reader277(AckFile& file, const Delimiters& delimiters) : file_(file), delimiters_(delimiters) {}
+  Reader277(AckFile& file, const Delimiters& delimiters) : file_(file), delimiters_(&delimiters) {}
+  // A later interchange written with other separators.
+  void useDelimiters(const Delimiters& delimiters) { delimiters_ = &delimiters; }
 
   void apply(const Segment& s) {
     const std::string& id = s.id;
@@ -95,7 +97,8 @@ class Reader277 {
       else if (batchLevel())
         batchStatus(s);
     } else if (id == "DTP") {
-      if (claim_ && !service_ && at(s, 1) == "472") claim_->serviceDate = rangeStartDate(at(s, 3));
+      if (claim_ && !service_ && at(s, 1) == "472")
+        claim_->serviceDate = readDate(s, 3, "service date", file_.issues, true);
     } else if (id == "SE") {
       closeClaim();
       closeBatch();
@@ -153,12 +156,12 @@ class Reader277 {
   // The first status of a batch stands unless a rejection follows; a later
   // rejection replaces an earlier one.
   void batchStatus(const Segment& s) {
-    Status status = readStatus(at(s, 1), delimiters_);
+    Status status = readStatus(at(s, 1), *delimiters_);
     if (status.level != "rejected" && !batch_.category.empty()) return;
     batch_.category = std::move(status.category);
     batch_.statusCode = std::move(status.statusCode);
     batch_.level = std::move(status.level);
-    std::string date = normalizeX12Date(at(s, 2));
+    std::string date = readDate(s, 2, "status date", file_.issues);
     if (!date.empty()) batch_.date = std::move(date);
     std::string_view amount = at(s, 4);
     if (!amount.empty() && batch_.amount.empty()) batch_.amount = std::string(amount);
@@ -168,7 +171,7 @@ class Reader277 {
 
   void claimStatus(const Segment& s) {
     ClaimAck& claim = *claim_;
-    Status status = readStatus(at(s, 1), delimiters_);
+    Status status = readStatus(at(s, 1), *delimiters_);
     std::string_view freeText = at(s, 12);
     if (service_) {
       if (status.level != "rejected") return;
@@ -180,18 +183,18 @@ class Reader277 {
       return;
     }
     if (claim.category.empty()) {
-      claim.statusDate = normalizeX12Date(at(s, 2));
+      claim.statusDate = readDate(s, 2, "status date", file_.issues);
       claim.charge = tryParseCents(at(s, 4));
       take(claim, std::move(status));
     } else if (status.level == "rejected" && claim.level != "rejected") {
-      std::string date = normalizeX12Date(at(s, 2));
+      std::string date = readDate(s, 2, "status date", file_.issues);
       if (!date.empty()) claim.statusDate = std::move(date);
       take(claim, std::move(status));
     }
     for (std::size_t position : {10, 11}) {
       std::string_view extra = at(s, position);
       if (extra.empty()) continue;
-      Status also = readStatus(extra, delimiters_);
+      Status also = readStatus(extra, *delimiters_);
       claim.messages.push_back("Also " + also.category + ":" + also.statusCode);
       if (also.level == "rejected" && claim.level != "rejected") take(claim, std::move(also));
     }
@@ -245,7 +248,7 @@ class Reader277 {
   }
 
   AckFile& file_;
-  const Delimiters& delimiters_;
+  const Delimiters* delimiters_;
   std::string payerName_;
   std::string payerId_;
   std::string providerNpi_;
@@ -277,13 +280,21 @@ std::string ackLevel(std::string_view category) {
 }
 
 AckFile parse277ca(const std::vector<Segment>& segments, std::string_view name,
-                   std::string_view fileId, const Delimiters& delimiters) {
+                   std::string_view fileId, const Delimiters& delimiters,
+                   const std::vector<DelimiterChange>& changes) {
   AckFile file;
   file.id = std::string(fileId);
   file.name = std::string(name);
   file.kind = "277CA";
   Reader277 reader(file, delimiters);
-  for (const Segment& s : segments) reader.apply(s);
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    if (segments[i].id == "ST") {
+      reader.useDelimiters(delimitersAt(delimiters, changes, segments[i].index));
+      if (transactionTruncated(segments, i))
+        file.issues.push_back(truncatedIssue(segments[i], kAckTruncatedHint));
+    }
+    reader.apply(segments[i]);
+  }
   reader.finish();
 
   if (!file.claims.empty()) {
@@ -314,10 +325,13 @@ AckFile parse999(const std::vector<Segment>& segments, std::string_view name,
     batch.reset();
   };
 
-  for (const Segment& s : segments) {
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const Segment& s = segments[i];
     const std::string& id = s.id;
+    if (id == "ST" && transactionTruncated(segments, i))
+      file.issues.push_back(truncatedIssue(s, kAckTruncatedHint));
     if (id == "GS") {
-      ackDate = normalizeX12Date(at(s, 4));
+      ackDate = readDate(s, 4, "acknowledgment date", file.issues);
     } else if (id == "AK1") {
       groupControl = std::string(at(s, 2));
     } else if (id == "AK2") {
@@ -393,7 +407,8 @@ AckFile parseAck(std::string_view text, std::string_view name, const ParseAckOpt
   std::string_view set;
   if (firstSt != nullptr && firstSt->elements.size() > 1) set = firstSt->elements[1];
   if (set == "999") return parse999(split.segments, name, options.fileId);
-  if (set == "277") return parse277ca(split.segments, name, options.fileId, split.delimiters);
+  if (set == "277")
+    return parse277ca(split.segments, name, options.fileId, split.delimiters, split.changes);
   throw X12FatalError(kNotAckMessage);
 }
 

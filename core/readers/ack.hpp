@@ -84,6 +84,9 @@ inline constexpr const char* kAckEmpty277Message =
     "No claim-level (HL*PT) or batch-level acknowledgments found in this 277 file.";
 inline constexpr const char* kAckEmpty999Message =
     "No AK2 transaction responses found in this 999 file.";
+inline constexpr const char* kAckTruncatedHint =
+    "Download the acknowledgment again from your clearinghouse; a partial file can be missing "
+    "claims and rejections.";
 
 struct CodeText {
   const char* code;
@@ -183,7 +186,8 @@ std::string ackLevel(std::string_view category);
 
 AckFile parseAck(std::string_view text, std::string_view name, const ParseAckOptions& options);
 AckFile parse277ca(const std::vector<Segment>& segments, std::string_view name,
-                   std::string_view fileId, const Delimiters& delimiters);
+                   std::string_view fileId, const Delimiters& delimiters,
+                   const std::vector<DelimiterChange>& changes = {});
 AckFile parse999(const std::vector<Segment>& segments, std::string_view name,
                  std::string_view fileId);
 

@@ -28,7 +28,13 @@ char sniffDelimiter(std::string_view text) {
 }
 
 CsvRows parseCsv(std::string_view input) {
+  std::vector<std::string> ignored;
+  return parseCsv(input, ignored);
+}
+
+CsvRows parseCsv(std::string_view input, std::vector<std::string>& warnings) {
   std::string_view text = withoutBom(input);
+  std::size_t openedRow = 0;  // the row where the latest quotation mark opened
   const char delimiter = sniffDelimiter(text);
   CsvRows rows;
   std::vector<std::string> row;
@@ -65,6 +71,7 @@ CsvRows parseCsv(std::string_view input) {
       }
     } else if (c == '"') {
       quoted = true;
+      openedRow = rows.size() + 1;
     } else if (c == delimiter) {
       endCell();
     } else if (c == '\r' || c == '\n') {
@@ -75,6 +82,10 @@ CsvRows parseCsv(std::string_view input) {
     }
   }
   endRow();
+  if (quoted)
+    warnings.push_back("Row " + std::to_string(openedRow) +
+                       ": a quotation mark opened in this row is never closed, so the rest of the "
+                       "file was read into one cell.");
   return rows;
 }
 

@@ -457,11 +457,21 @@ SubmissionFile buildCsvClaims(const CsvRows& rows, const ColumnMapping& mapping,
   };
 
   std::map<std::string, std::size_t> claimByKey;
+  // Rows that cannot make a line are counted, so that the user learns how
+  // much of the export did not come in.
+  std::size_t withoutProcedure = 0, withoutDate = 0;
   for (std::size_t n = 0; n + 1 < rows.size(); ++n) {
     const auto& row = rows[n + 1];
     const std::string procedure = text::toUpper(cell(row, "cpt"));
     const std::string dos = normalizeDate(cell(row, "dos"));
-    if (procedure.empty() || dos.empty()) continue;
+    if (procedure.empty()) {
+      ++withoutProcedure;
+      continue;
+    }
+    if (dos.empty()) {
+      ++withoutDate;
+      continue;
+    }
 
     std::string last = cell(row, "patientLast");
     std::string first = cell(row, "patientFirst");
@@ -528,6 +538,17 @@ SubmissionFile buildCsvClaims(const CsvRows& rows, const ColumnMapping& mapping,
     line.units = units.empty() ? "1" : units;
     line.serviceDate = dos;
     claim.lines.push_back(std::move(line));
+  }
+  if (withoutProcedure + withoutDate > 0) {
+    auto rowsText = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " row" : " rows"); };
+    std::string why;
+    if (withoutProcedure > 0) why = std::to_string(withoutProcedure) + " without a procedure code";
+    if (withoutDate > 0)
+      why += (why.empty() ? "" : ", ") + std::to_string(withoutDate) +
+             " without a readable date of service";
+    file.issues.push_back(
+        makeIssue("warning", "CSV_ROWS_SKIPPED",
+                  rowsText(withoutProcedure + withoutDate) + " skipped: " + why + "."));
   }
   return file;
 }

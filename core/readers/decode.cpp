@@ -1,5 +1,7 @@
 #include "core/readers/decode.hpp"
 
+#include <cstdint>
+
 #include "core/text/unicode.hpp"
 
 namespace quorvial::readers {
@@ -116,9 +118,60 @@ std::string decodeWindows1252(std::string_view bytes) {
   return out;
 }
 
+std::optional<std::string> decodeByByteOrderMark(std::string_view bytes) {
+  auto byte = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]));
+  };
+  int width = 0;
+  bool little = false;
+  // UTF-32 first: its little-endian mark begins like UTF-16's.
+  if (bytes.size() >= 4 && bytes.compare(0, 4, std::string_view("\xFF\xFE\0\0", 4)) == 0) {
+    width = 4;
+    little = true;
+  } else if (bytes.size() >= 4 && bytes.compare(0, 4, std::string_view("\0\0\xFE\xFF", 4)) == 0) {
+    width = 4;
+  } else if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFF\xFE") == 0) {
+    width = 2;
+    little = true;
+  } else if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFE\xFF") == 0) {
+    width = 2;
+  } else {
+    return std::nullopt;
+  }
+  const std::size_t w = static_cast<std::size_t>(width);
+  auto unit = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t k = 0; k < w; ++k) v |= byte(at + k) << (8 * (little ? k : w - 1 - k));
+    return v;
+  };
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t i = w;
+  for (; i + w <= bytes.size(); i += w) {
+    std::uint32_t cp = unit(i);
+    if (width == 2 && cp >= 0xD800 && cp <= 0xDBFF && i + 2 * w <= bytes.size()) {
+      const std::uint32_t low = unit(i + w);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        i += w;
+      }
+    }
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = kReplacement;
+    text::appendUtf8(out, static_cast<char32_t>(cp));
+  }
+  if (i < bytes.size()) text::appendUtf8(out, kReplacement);  // a cut-off last unit
+  return out;
+}
+
 std::string decodeText(std::string_view bytes) {
+  if (auto marked = decodeByByteOrderMark(bytes)) return std::move(*marked);
   if (auto strict = decodeUtf8Strict(bytes)) return std::move(*strict);
   return decodeWindows1252(bytes);
+}
+
+std::string decodeCsvText(std::string_view bytes) {
+  if (auto marked = decodeByByteOrderMark(bytes)) return std::move(*marked);
+  return decodeUtf8Lenient(bytes);
 }
 
 }  // namespace quorvial::readers

@@ -19,7 +19,16 @@ std::string decodeUtf8Lenient(std::string_view bytes);
 // code point. Never fails; a byte-order mark is kept as "ï»¿".
 std::string decodeWindows1252(std::string_view bytes);
 
-// Strict UTF-8, else windows-1252.
+// UTF-16 or UTF-32 text that begins with its byte-order mark, decoded to
+// UTF-8 without the mark (a broken surrogate or a code point past U+10FFFF
+// becomes U+FFFD); none when the bytes begin with no such mark.
+std::optional<std::string> decodeByByteOrderMark(std::string_view bytes);
+
+// UTF-16 or UTF-32 by its byte-order mark, else strict UTF-8, else
+// windows-1252.
 std::string decodeText(std::string_view bytes);
+// The text of a CSV file's rows: by its byte-order mark as decodeText, else
+// lenient UTF-8.
+std::string decodeCsvText(std::string_view bytes);
 
 }  // namespace quorvial::readers

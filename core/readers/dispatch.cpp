@@ -46,13 +46,15 @@ ReadRecord readFileRecord(std::string_view name, std::string_view bytes, std::in
       const std::string id = "a" + std::to_string(++counter);
       r.type = ReadRecord::Type::ack;
       r.ack = parseAck(text, name, {id});
-    } else if (type == "csv") {
-      // The rows come from a second, lenient UTF-8 reading: a windows-1252
-      // export shows U+FFFD where its accented letters were, as the page
-      // would show them.
+    } else if (type == "csv" && text.find('\0') == std::string::npos) {
+      // NUL characters never stand in a CSV export: text that holds them is
+      // binary, or UTF-16/32 without a byte-order mark, and read as CSV it
+      // would give thousands of rows of garbage. The rows come from a
+      // second, lenient UTF-8 reading: a windows-1252 export shows U+FFFD
+      // where its accented letters were, as the page would show them.
       r.type = ReadRecord::Type::csv;
       r.name = std::string(name);
-      r.rows = parseCsv(decodeUtf8Lenient(bytes));
+      r.rows = parseCsv(decodeCsvText(bytes), r.warnings);
     } else {
       return errorRecord(name, kNotRecognizedMessage);
     }
@@ -82,8 +84,11 @@ std::string readFile(std::string_view name, std::string_view bytes, std::int64_t
         return dumpJson(nlohmann::json{{"type", "837"}, {"file", *r.submission}});
       case ReadRecord::Type::ack:
         return dumpJson(nlohmann::json{{"type", "ack"}, {"file", *r.ack}});
-      case ReadRecord::Type::csv:
-        return dumpJson(nlohmann::json{{"type", "csv"}, {"name", r.name}, {"rows", r.rows}});
+      case ReadRecord::Type::csv: {
+        nlohmann::json entry{{"type", "csv"}, {"name", r.name}, {"rows", r.rows}};
+        if (!r.warnings.empty()) entry["warnings"] = r.warnings;
+        return dumpJson(entry);
+      }
       case ReadRecord::Type::error:
         break;
     }

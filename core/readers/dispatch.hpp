@@ -36,6 +36,9 @@ struct ReadRecord {
   std::optional<SubmissionFile> submission;
   std::optional<AckFile> ack;
   CsvRows rows;  // csv entries
+  // csv entries: what the user should know about the text (an unclosed
+  // quote); the entry carries them only when there are any.
+  std::vector<std::string> warnings;
 };
 
 // Reads one file to its records, with the same numbering and the same

@@ -26,8 +26,15 @@ void to_json(nlohmann::json& j, const PersonName& n) {
 }
 
 nlohmann::json splitResultJson(const SplitResult& result) {
-  return nlohmann::json{
+  nlohmann::json j{
       {"delimiters", result.delimiters}, {"hasIsa", result.hasIsa}, {"segments", result.segments}};
+  if (!result.changes.empty()) {
+    nlohmann::json changes = nlohmann::json::array();
+    for (const DelimiterChange& c : result.changes)
+      changes.push_back({{"segmentStart", c.segmentStart}, {"delimiters", c.delimiters}});
+    j["delimiterChanges"] = std::move(changes);
+  }
+  return j;
 }
 
 std::string dumpJson(const nlohmann::json& j) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -83,11 +84,16 @@ inline void putBool(std::string& o, bool v) {
   o += v ? "true" : "false";
 }
 
-// Writes the braces and the commas between fields.
+// Writes the braces and the commas between fields. Closing the brace can
+// run out of memory on a huge record: the destructor may then throw (the
+// reader turns it into the file's error entry), except while an earlier
+// failure is already unwinding, when the half-written text is dropped anyway.
 class Obj {
  public:
-  explicit Obj(std::string& o) : o_(o) { o_ += '{'; }
-  ~Obj() { o_ += '}'; }
+  explicit Obj(std::string& o) : o_(o), failures_(std::uncaught_exceptions()) { o_ += '{'; }
+  ~Obj() noexcept(false) {
+    if (std::uncaught_exceptions() == failures_) o_ += '}';
+  }
   Obj(const Obj&) = delete;
   Obj& operator=(const Obj&) = delete;
 
@@ -107,6 +113,7 @@ class Obj {
 
  private:
   std::string& o_;
+  int failures_;
   bool first_ = true;
 };
 

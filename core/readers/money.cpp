@@ -9,7 +9,9 @@
 namespace quorvial::readers {
 namespace {
 
-constexpr std::size_t kMaxWholeDigits = 15;
+// Thirteen digits of dollars keep every amount in cents below 2^53, where a
+// script number still holds it exactly.
+constexpr std::size_t kMaxWholeDigits = 13;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 

@@ -19,7 +19,7 @@ class InvalidAmountError : public std::runtime_error {
 // Accepts an optional sign, digits, an optional point with digits; "$" and
 // "," anywhere are ignored; surrounding white space is trimmed. The third
 // decimal rounds halves away from zero; later decimals are ignored. Empty or
-// blank text is 0. More than 15 digits before the point is refused, so the
+// blank text is 0. More than 13 digits before the point is refused, so the
 // result always fits in cents and stays exact as a script number.
 Cents parseCents(std::string_view value);
 // A number as the page would pass it: converted to text the way a script
@@ -27,6 +27,9 @@ Cents parseCents(std::string_view value);
 Cents parseCents(double value);
 std::optional<Cents> tryParseCents(std::string_view value);
 std::optional<Cents> tryParseCents(double value);
+
+// The largest magnitude of cents a script number holds exactly (2^53 - 1).
+inline constexpr Cents kMaxExactCents = 9007199254740991;
 
 struct FormatOptions {
   bool symbol = true;

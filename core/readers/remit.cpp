@@ -41,14 +41,6 @@ bool isOneOf(std::string_view id, std::initializer_list<std::string_view> ids) {
   return false;
 }
 
-// The non-empty components from `first` on, at most four of them.
-std::vector<std::string> modifiersFrom(std::vector<std::string>& parts, std::size_t first) {
-  std::vector<std::string> out;
-  for (std::size_t i = first; i < parts.size() && out.size() < 4; ++i)
-    if (!parts[i].empty()) out.push_back(std::move(parts[i]));
-  return out;
-}
-
 void warn(std::vector<Issue>& issues, const char* code, std::string message,
           std::optional<int> segmentIndex = std::nullopt,
           std::optional<std::string> hint = std::nullopt) {
@@ -202,6 +194,8 @@ class TransactionReader {
           appendAll(openLine().adjustments, readCas(s, payment_.issues));
         } else if (claim_) {
           appendAll(claim_->adjustments, readCas(s, payment_.issues));
+        } else {
+          strayOutsideClaim(s);
         }
         return;
       case Kind::nm1:
@@ -291,20 +285,21 @@ class TransactionReader {
 
   void readDtm(const Segment& s) {
     std::string_view qualifier = view(s, 1);
+    std::vector<Issue>& issues = payment_.issues;
     if (state_ == State::header || state_ == State::payer || state_ == State::payee) {
-      if (qualifier == "405") payment_.productionDate = normalizeX12Date(view(s, 2));
+      if (qualifier == "405") payment_.productionDate = readDate(s, 2, "production date", issues);
     } else if (state_ == State::claim && claim_) {
       if (qualifier == "232")
-        claim_->statementFrom = normalizeX12Date(view(s, 2));
+        claim_->statementFrom = readDate(s, 2, "statement start date", issues);
       else if (qualifier == "233")
-        claim_->statementTo = normalizeX12Date(view(s, 2));
+        claim_->statementTo = readDate(s, 2, "statement end date", issues);
       else if (qualifier == "050")
-        claim_->receivedDate = normalizeX12Date(view(s, 2));
+        claim_->receivedDate = readDate(s, 2, "received date", issues);
     } else if (state_ == State::line && lineOpen_) {
       if (qualifier == "472" || qualifier == "150")
-        openLine().serviceDate = normalizeX12Date(view(s, 2));
+        openLine().serviceDate = readDate(s, 2, "service date", issues);
       else if (qualifier == "151")
-        openLine().serviceDateEnd = normalizeX12Date(view(s, 2));
+        openLine().serviceDateEnd = readDate(s, 2, "service end date", issues);
     }
   }
 
@@ -404,8 +399,19 @@ class TransactionReader {
     }
   }
 
+  // Money a CAS or SVC without a claim to belong to carries is left out of
+  // every balance: say so once per transaction, at the first such segment.
+  void strayOutsideClaim(const Segment& s) {
+    if (strayReported_) return;
+    strayReported_ = true;
+    warn(payment_.issues, "OUTSIDE_CLAIM",
+         s.id + " segment outside any claim (no CLP before it) was ignored, with its amounts.",
+         s.index,
+         "The remittance may be damaged or built wrongly; ask the payer for a corrected ERA.");
+  }
+
   void openServiceLine(const Segment& s) {
-    if (!claim_) return;
+    if (!claim_) return strayOutsideClaim(s);
     state_ = State::line;
     std::vector<Issue>& issues = payment_.issues;
     ServiceLine line;
@@ -413,7 +419,7 @@ class TransactionReader {
     std::vector<std::string> code = split_(view(s, 1), s.index);
     line.qualifier = std::move(code[0]);
     if (code.size() > 1) line.procedure = std::move(code[1]);
-    line.modifiers = modifiersFrom(code, 2);
+    line.modifiers = compositeModifiers(code);
     line.charge = readAmount(s, 2, issues);
     line.paid = readAmount(s, 3, issues);
     line.revenueCode = text(s, 4);
@@ -424,7 +430,7 @@ class TransactionReader {
       std::vector<std::string> billed = split_(original, s.index);
       line.originalQualifier = std::move(billed[0]);
       if (billed.size() > 1) line.originalProcedure = std::move(billed[1]);
-      line.originalModifiers = modifiersFrom(billed, 2);
+      line.originalModifiers = compositeModifiers(billed);
     }
     line.originalUnits = text(s, 7);
     line.segmentStart = line.segmentEnd = s.index;
@@ -490,6 +496,7 @@ class TransactionReader {
   State state_ = State::header;
   std::optional<RemitClaim> claim_;
   bool lineOpen_ = false;
+  bool strayReported_ = false;
   bool sawBpr_ = false;
 };
 
@@ -586,7 +593,7 @@ std::vector<Adjustment> readCas(const Segment& segment, std::vector<Issue>& issu
 PlbRecord readPlb(const Segment& segment, CompositeSplitter& split, std::vector<Issue>& issues) {
   PlbRecord plb;
   plb.providerId = text(segment, 1);
-  plb.fiscalPeriodDate = normalizeX12Date(view(segment, 2));
+  plb.fiscalPeriodDate = readDate(segment, 2, "fiscal period date", issues);
   plb.segmentIndex = segment.index;
   for (std::size_t position = 3; position < segment.elements.size(); position += 2) {
     std::string_view composite = view(segment, position);
@@ -620,6 +627,7 @@ RemitFile parse835(std::string_view input, std::string_view name, const Parse835
   file.name = std::string(name);
   file.size = options.size;
   file.delimiters = split.delimiters;
+  file.delimiterChanges = split.changes;
   if (!split.hasIsa)
     file.issues.push_back(
         makeIssue("warning", "NO_ISA",
@@ -665,9 +673,9 @@ RemitFile parse835(std::string_view input, std::string_view name, const Parse835
                    "reconciled reliably.");
     }
     std::string transactionVersion = version.empty() ? text(s, 3) : version;
-    file.payments.push_back(
-        parse835Transaction(std::span<const Segment>(segments.data() + i, end - i), file.delimiters,
-                            file.id, file.name, transactions++, transactionVersion));
+    file.payments.push_back(parse835Transaction(
+        std::span<const Segment>(segments.data() + i, end - i), file.delimitersAt(s.index), file.id,
+        file.name, transactions++, transactionVersion));
     i = end;
   }
   if (file.payments.empty()) throw X12FatalError(kNo835Message);

@@ -170,7 +170,14 @@ struct RemitFile {
   std::vector<Issue> issues;  // file level: NO_ISA, NOT_835, TRUNCATED
   // The element list of every kept segment; position i is segment index i.
   std::vector<std::vector<std::string>> segments;
-  Delimiters delimiters;
+  Delimiters delimiters;  // the first interchange's
+  // Later interchanges written with other separators, from their first
+  // segment on; empty when the whole file uses `delimiters`.
+  std::vector<DelimiterChange> delimiterChanges;
+
+  const Delimiters& delimitersAt(int segmentIndex) const {
+    return readers::delimitersAt(delimiters, delimiterChanges, segmentIndex);
+  }
 };
 
 struct Parse835Options {

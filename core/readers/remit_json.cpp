@@ -155,6 +155,17 @@ void putPayment(std::string& o, const Payment& p) {
   j.integer("segmentEnd", p.segmentEnd);
 }
 
+void putDelimiters(std::string& o, const Delimiters& delimiters) {
+  Obj d(o);
+  d.text("element", delimiters.element);
+  d.text("component", delimiters.component);
+  d.text("segment", delimiters.segment);
+  if (delimiters.repetition)
+    d.text("repetition", *delimiters.repetition);
+  else
+    d.key("repetition") += "null";
+}
+
 void putFile(std::string& o, const RemitFile& f) {
   Obj j(o);
   j.text("id", f.id);
@@ -164,14 +175,14 @@ void putFile(std::string& o, const RemitFile& f) {
   putList(j.key("payments"), f.payments, putPayment);
   putIssues(j.key("issues"), f.issues);
   putList(j.key("segments"), f.segments, putTexts);
-  Obj d(j.key("delimiters"));
-  d.text("element", f.delimiters.element);
-  d.text("component", f.delimiters.component);
-  d.text("segment", f.delimiters.segment);
-  if (f.delimiters.repetition)
-    d.text("repetition", *f.delimiters.repetition);
-  else
-    d.key("repetition") += "null";
+  putDelimiters(j.key("delimiters"), f.delimiters);
+  if (!f.delimiterChanges.empty())
+    putList(j.key("delimiterChanges"), f.delimiterChanges,
+            [](std::string& o, const DelimiterChange& c) {
+              Obj change(o);
+              change.integer("segmentStart", c.segmentStart);
+              putDelimiters(change.key("delimiters"), c.delimiters);
+            });
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ class TransactionReader {
   void apply(const Segment& s) {
     const std::string& id = s.id;
     if (id == "BHT") {
-      submittedDate_ = normalizeX12Date(at(s, 4));
+      submittedDate_ = readDate(s, 4, "creation date", file_.issues);
     } else if (id == "HL") {
       closeClaim();
       level_ = std::string(at(s, 3));
@@ -74,7 +74,17 @@ class TransactionReader {
     } else if (id == "DTP") {
       applyDate(s);
     } else if (id == "SV1" || id == "SV2" || id == "SV3") {
-      if (claim_) addLine(s);
+      if (claim_) {
+        addLine(s);
+      } else if (!strayReported_) {
+        // A service line with no claim to belong to is not submitted
+        // anywhere: say so once per transaction, at the first one.
+        strayReported_ = true;
+        file_.issues.push_back(makeIssue(
+            "warning", "OUTSIDE_CLAIM",
+            s.id + " segment outside any claim (no CLM before it) was ignored, with its charge.",
+            s.index));
+      }
     } else if (id == "TOO") {
       std::string_view tooth = at(s, 2);
       if (line_ && !tooth.empty()) line_->tooth = std::string(tooth);
@@ -114,9 +124,11 @@ class TransactionReader {
   void applyDate(const Segment& s) {
     std::string_view qualifier = at(s, 1);
     if (line_ && qualifier == "472") {
-      line_->serviceDate = rangeStartDate(at(s, 3));
+      line_->serviceDate = readDate(s, 3, "service date", file_.issues, true);
     } else if (claim_ && (qualifier == "472" || qualifier == "434" || qualifier == "435")) {
-      if (claim_->serviceDate.empty()) claim_->serviceDate = rangeStartDate(at(s, 3));
+      if (claim_->serviceDate.empty())
+        claim_->serviceDate = readDate(s, 3, qualifier == "472" ? "service date" : "statement date",
+                                       file_.issues, true);
     }
   }
 
@@ -173,8 +185,7 @@ class TransactionReader {
     }
     claim_->source = variant_;
     line.procedure = procedure.size() > 1 ? procedure[1] : line.revenueCode;
-    for (std::size_t k = 2; k < procedure.size(); ++k)
-      if (!procedure[k].empty()) line.modifiers.push_back(std::move(procedure[k]));
+    line.modifiers = compositeModifiers(procedure);
     line.charge = tryParseCents(charge).value_or(0);
     line.units = units.empty() ? "1" : std::string(units);
     claim_->lines.push_back(std::move(line));
@@ -206,6 +217,7 @@ class TransactionReader {
   std::string level_;
   std::optional<SubmittedClaim> claim_;
   SubmittedLine* line_ = nullptr;  // the open claim's last line, while open
+  bool strayReported_ = false;
 };
 
 }  // namespace
@@ -250,8 +262,12 @@ SubmissionFile parse837(std::string_view text, std::string_view name,
       // An 837 runs through its SE; without one it stops short of the next ST.
       std::size_t end = i + 1;
       while (end < count && segments[end].id != "SE" && segments[end].id != "ST") ++end;
-      if (end < count && segments[end].id == "SE") ++end;
-      TransactionReader reader(file, split.delimiters, options.fileId, groupControl);
+      if (end < count && segments[end].id == "SE")
+        ++end;
+      else
+        file.issues.push_back(truncatedIssue(s, kClaimsTruncatedHint));
+      TransactionReader reader(file, delimitersAt(split.delimiters, split.changes, s.index),
+                               options.fileId, groupControl);
       reader.read(segments, i, end, groupVersion);
       i = end;
     }

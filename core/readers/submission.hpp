@@ -67,6 +67,9 @@ struct Parse837Options {
 
 inline constexpr const char* kNot837Message = "Not an 837 file (ST01 must be 837).";
 inline constexpr const char* kNoClaimsMessage = "No CLM segments found in 837 file.";
+inline constexpr const char* kClaimsTruncatedHint =
+    "Export the claim file again from your billing system; claims cut off in a partial file are "
+    "missing and the last one may be incomplete.";
 
 // Reads every 837 transaction of the text; other transaction sets are passed
 // over. Throws X12FatalError when the text holds no 837 at all.

@@ -1,6 +1,7 @@
 #include "core/readers/x12.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "core/text/unicode.hpp"
@@ -147,6 +148,43 @@ bool passesHeaderTest(std::string_view text) {
   return text.find("ISA") != std::string_view::npos;
 }
 
+bool digitsOfLength(std::string_view text, std::size_t length) {
+  text = text::trim(text);
+  if (text.size() != length) return false;
+  for (char c : text)
+    if (!isDigit(c)) return false;
+  return true;
+}
+
+// Asked only of a file in which no ST was found: whether that is because
+// its interchange header is damaged (cut short, the wrong number of
+// elements, bytes changed), so the separators read from it are wrong. An
+// intact header has its sixteen elements, with the date, time and control
+// number as digits.
+bool interchangeHeaderDamaged(std::string_view text, const SplitResult& split) {
+  if (!split.hasIsa) {
+    // An "ISA" followed by a separator whose header could not be read.
+    for (std::size_t at = text.find("ISA"); at != std::string_view::npos;
+         at = text.find("ISA", at + 1))
+      if (at + 3 < text.size() && std::strchr("*|^", text[at + 3]) && text[at + 3] != '\0')
+        return true;
+    return false;
+  }
+  for (const Segment& s : split.segments) {
+    if (s.id != "ISA") continue;
+    if (s.elements.size() != 17 || !digitsOfLength(s.elements[9], 6) ||
+        !digitsOfLength(s.elements[10], 4) || !digitsOfLength(s.elements[13], 9))
+      return true;
+    // Its elements are whole, but a transaction header stands in the text
+    // and was not cut out as a segment: the terminator it gives is wrong.
+    const std::string st = "ST" + split.delimiters.element;
+    for (std::size_t at = text.find(st); at != std::string_view::npos; at = text.find(st, at + 1))
+      if (at > 0 && !isAsciiAlnum(text[at - 1])) return true;
+    return false;
+  }
+  return true;
+}
+
 bool isSegmentId(std::string_view id) {
   if (id.size() < 2 || id.size() > 3) return false;
   for (char c : id)
@@ -269,16 +307,29 @@ SplitResult splitSegments(std::string_view input, bool keepRaw) {
   SplitResult result;
   result.delimiters = detected.delimiters;
   result.hasIsa = detected.hasIsa;
-  const std::string& terminator = result.delimiters.segment;
-  const std::string& element = result.delimiters.element;
-  result.segments.reserve(occurrences(text, terminator) + 1);
+  // Pointers, not copies: a later interchange may switch them.
+  const Delimiters* current = &result.delimiters;
+  result.segments.reserve(occurrences(text, current->segment) + 1);
   std::size_t start = 0;
   while (start <= text.size()) {
+    const std::string& terminator = current->segment;
     std::size_t hit = text.find(terminator, start);
     std::size_t end = hit == std::string_view::npos ? text.size() : hit;
-    keepPiece(text.substr(start, end - start), element, keepRaw, result.segments);
+    const std::size_t before = result.segments.size();
+    keepPiece(text.substr(start, end - start), current->element, keepRaw, result.segments);
     if (hit == std::string_view::npos) break;
     start = hit + terminator.size();
+    // After an interchange's IEA, a following ISA brings its own separators;
+    // read with the first one's, its segments would not split and would be
+    // dropped without a word.
+    if (result.hasIsa && result.segments.size() > before && result.segments.back().id == "IEA") {
+      std::string_view rest = text::trimStart(text.substr(start));
+      Delimiters next;
+      if (rest.substr(0, 3) == "ISA" && detectFromIsa(rest, next) && next != *current) {
+        result.changes.push_back({static_cast<int>(result.segments.size()), std::move(next)});
+        current = &result.changes.back().delimiters;
+      }
+    }
   }
 
   bool hasSt = false;
@@ -287,8 +338,36 @@ SplitResult splitSegments(std::string_view input, bool keepRaw) {
       hasSt = true;
       break;
     }
-  if (!hasSt) throw X12FatalError(kNoTransactionMessage);
+  if (!hasSt) {
+    if (interchangeHeaderDamaged(text, result)) throw X12FatalError(kDamagedHeaderMessage);
+    throw X12FatalError(kNoTransactionMessage);
+  }
   return result;
+}
+
+const Delimiters& delimitersAt(const Delimiters& first, const std::vector<DelimiterChange>& changes,
+                               int index) {
+  const Delimiters* found = &first;
+  for (const DelimiterChange& change : changes) {
+    if (change.segmentStart > index) break;
+    found = &change.delimiters;
+  }
+  return *found;
+}
+
+bool transactionTruncated(const std::vector<Segment>& segments, std::size_t st) {
+  for (std::size_t i = st + 1; i < segments.size(); ++i) {
+    if (segments[i].id == "SE") return false;
+    if (segments[i].id == "ST") return true;
+  }
+  return true;
+}
+
+Issue truncatedIssue(const Segment& st, std::string hint) {
+  return makeIssue("error", "TRUNCATED",
+                   "Transaction ST*" + elementAt(&st, 1) + "*" + elementAt(&st, 2) +
+                       " has no matching SE segment. The file appears truncated.",
+                   st.index, std::move(hint));
 }
 
 std::string_view elementView(const Segment* segment, std::size_t position) {
@@ -319,6 +398,13 @@ LenientComposite splitCompositeLenient(std::string_view text, const Delimiters& 
   return result;
 }
 
+std::vector<std::string> compositeModifiers(std::vector<std::string>& parts) {
+  std::vector<std::string> out;
+  for (std::size_t i = 2; i < parts.size() && i < 6; ++i)
+    if (!parts[i].empty()) out.push_back(std::move(parts[i]));
+  return out;
+}
+
 bool isCalendarDate(int year, int month, int day) {
   if (year < 100 || month < 1 || month > 12 || day < 1 || day > 31) return false;
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -342,6 +428,21 @@ std::string normalizeX12Date(std::string_view input) {
 
 std::string rangeStartDate(std::string_view text) {
   return normalizeX12Date(text.substr(0, text.find('-')));
+}
+
+std::string readDate(const Segment& segment, std::size_t position, std::string_view label,
+                     std::vector<Issue>& issues, bool range) {
+  std::string_view value = elementView(&segment, position);
+  std::string date = range ? rangeStartDate(value) : normalizeX12Date(value);
+  if (date.empty() && !value.empty()) {
+    char pos[8];
+    std::snprintf(pos, sizeof pos, "%02zu", position);
+    issues.push_back(makeIssue("warning", "BAD_DATE",
+                               segment.id + pos + " (" + std::string(label) + " \"" +
+                                   std::string(value) + "\") is not a valid calendar date.",
+                               segment.index));
+  }
+  return date;
 }
 
 PersonName emptyName() { return PersonName{}; }

@@ -54,20 +54,44 @@ struct DetectedDelimiters {
   bool hasIsa = false;
 };
 
-struct SplitResult {
+// A later interchange of the same file written with separators of its own
+// (two remittances saved back to back): from its ISA, the kept segment at
+// `segmentStart`, on, its segments use `delimiters`.
+struct DelimiterChange {
+  int segmentStart = 0;
   Delimiters delimiters;
+
+  bool operator==(const DelimiterChange&) const = default;
+};
+
+struct SplitResult {
+  Delimiters delimiters;  // the first interchange's
   std::vector<Segment> segments;
   bool hasIsa = false;
+  std::vector<DelimiterChange> changes;  // in segment order; empty for most files
 };
+
+// The separators the segment at `index` was written with.
+const Delimiters& delimitersAt(const Delimiters& first, const std::vector<DelimiterChange>& changes,
+                               int index);
 
 inline constexpr const char* kNotX12Message =
     "This file does not look like X12 EDI (no ISA/GS/ST header found).";
 inline constexpr const char* kNoTransactionMessage = "No ST transaction set found in file.";
+inline constexpr const char* kDamagedHeaderMessage =
+    "The interchange header (ISA segment) of this file is damaged, so its segments cannot be "
+    "read. Download the file again from where it came from.";
 
 DetectedDelimiters detectDelimiters(std::string_view text);
 // `keepRaw` false leaves every Segment's raw empty, for readers that never
 // look at it (a large file's raw texts are another copy of it).
 SplitResult splitSegments(std::string_view text, bool keepRaw = true);
+
+// Whether the transaction set opened by the ST at `st` (a position in
+// `segments`) runs into the next ST or the end of the file without its SE.
+bool transactionTruncated(const std::vector<Segment>& segments, std::size_t st);
+// The file-level "TRUNCATED" error for such a transaction set, at its ST.
+Issue truncatedIssue(const Segment& st, std::string hint);
 
 // The element at `position`, trimmed; empty when absent.
 std::string elementAt(const Segment* segment, std::size_t position);
@@ -82,12 +106,24 @@ struct LenientComposite {
 inline constexpr const char* componentFallbacks[] = {":", ">", "|", "^"};
 LenientComposite splitCompositeLenient(std::string_view text, const Delimiters& delimiters);
 
+// The modifiers of a procedure composite: the non-empty ones among its
+// components 3 to 6. Component 7 is the procedure's description (drug lines
+// often carry one), never a modifier.
+std::vector<std::string> compositeModifiers(std::vector<std::string>& parts);
+
 bool isCalendarDate(int year, int month, int day);
 // CCYYMMDD, YYMMDD or CCYYMMDD-CCYYMMDD to "YYYY-MM-DD"; anything else "".
 std::string normalizeX12Date(std::string_view text);
 // A date element that may hold a range ("20240301-20240305", "240301-240305"):
 // the part before the first "-" read as a date.
 std::string rangeStartDate(std::string_view text);
+
+// A date element read with normalizeX12Date (the part before a "-" when
+// `range`); text that is there but gives no calendar date adds a "BAD_DATE"
+// warning naming the element, what it holds (`label`) and the text, and the
+// date stays empty.
+std::string readDate(const Segment& segment, std::size_t position, std::string_view label,
+                     std::vector<Issue>& issues, bool range = false);
 
 PersonName emptyName();
 PersonName readName(const Segment& segment);

@@ -270,13 +270,15 @@ std::string Redactor::itemReason(const engine::WorkItem& item) {
 namespace {
 
 std::string segmentText(const RemitFile& file, Redactor& redactor, std::size_t index) {
-  std::vector<std::string> masked = redactor.redactSegment(file.segments[index], file.delimiters.component);
+  // Each interchange of a file is written back with its own separators.
+  const readers::Delimiters& delimiters = file.delimitersAt(static_cast<int>(index));
+  std::vector<std::string> masked = redactor.redactSegment(file.segments[index], delimiters.component);
   std::string text;
   for (std::size_t i = 0; i < masked.size(); ++i) {
-    if (i > 0) text += file.delimiters.element;
+    if (i > 0) text += delimiters.element;
     text += masked[i];
   }
-  if (!isLineBreak(file.delimiters.segment)) text += file.delimiters.segment;
+  if (!isLineBreak(delimiters.segment)) text += delimiters.segment;
   return text;
 }
 

@@ -102,6 +102,7 @@ std::vector<RemitFile> scopedRemitFiles(const WorkspaceScope& scope) {
     copy.kind = entry.file->kind;
     copy.issues = entry.file->issues;
     copy.delimiters = entry.file->delimiters;
+    copy.delimiterChanges = entry.file->delimiterChanges;
     for (std::size_t i : entry.payments) copy.payments.push_back(entry.file->payments[i]);
     files.push_back(std::move(copy));
   }

@@ -86,11 +86,11 @@ describe('money', () => {
     expect(parseCents(input)).toBe(cents);
   });
 
-  it('refuses text that is not money, and more than 15 digits', () => {
+  it('refuses text that is not money, and more than 13 digits', () => {
     expect(() => parseCents('12.3.4')).toThrow(Error);
     expect(tryParseCents('12.3.4')).toBeNull();
-    expect(tryParseCents('1234567890123456')).toBeNull();
-    expect(tryParseCents('123456789012345')).toBe(12345678901234500);
+    expect(tryParseCents('12345678901234')).toBeNull();
+    expect(tryParseCents('1234567890123.45')).toBe(123456789012345);
   });
 
   it('formats cents', () => {

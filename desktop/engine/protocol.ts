@@ -102,7 +102,13 @@ export type IngestEntry =
   | { type: '835'; file: RemitSummary }
   | { type: '837'; file: SubmissionSummary }
   | { type: 'ack'; file: AckSummary }
-  | { type: 'csv'; name: string; rows: CsvRow[] }
+  | {
+      type: 'csv';
+      name: string;
+      rows: CsvRow[];
+      /** What the user should know about the text (an unclosed quote); present only when there is any. */
+      warnings?: string[];
+    }
   | { type: 'error'; name: string; message: string };
 
 export interface IngestFile {

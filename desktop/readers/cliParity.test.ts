@@ -6,12 +6,14 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { deflateRawSync } from 'node:zlib';
+
 import { strToU8, zipSync } from 'fflate';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 
 import { loadCore } from '../core';
 import { createReader } from './parseFiles';
-import { findSignature, zipInOrder } from './testZip';
+import { crc32, findSignature, rawZip, type RawMember, zipInOrder } from './testZip';
 
 const cli = fileURLToPath(new URL('../../build/native/bin/quorvial-core', import.meta.url));
 const dir = mkdtempSync(join(tmpdir(), 'quorvial-parity-'));
@@ -27,7 +29,7 @@ const remit = (pcn: string) =>
   `${isa}GS*HP*S*R*20240105*1200*1*X*005010X221A1~ST*835*0001~BPR*I*100*C*CHK************20240105~` +
   `TRN*1*123*1~N1*PR*ACME~N1*PE*CLINIC*XX*1234567893~CLP*${pcn}*1*100*100**MC*ICN1~SE*7*0001~`;
 
-it.skipIf(!existsSync(cli))('gives the same entries as parseFiles', () => {
+it.skipIf(!existsSync(cli))('gives the same entries as parseFiles', { timeout: 120_000 }, () => {
   const method12 = zipSync({ 'a.835': [strToU8(remit('M')), { level: 0 }] });
   method12[8] = 12;
   method12[findSignature(method12, [0x50, 0x4b, 1, 2]) + 10] = 12;
@@ -39,7 +41,44 @@ it.skipIf(!existsSync(cli))('gives the same entries as parseFiles', () => {
   const many = zipInOrder(
     Array.from({ length: 230 }, (_, i): [string, Uint8Array] => [`f${i}.csv`, strToU8(`a,b\n${i},x\n`)]),
   );
+  // Archives that lie or are damaged, read alike by both: a member that
+  // inflates past the limit while declaring 1,000 bytes, members whose
+  // checksum or size is wrong beside a good one, archives holding no files,
+  // and members past the cap that are never inflated.
+  const text = strToU8(remit('L'));
+  const good: RawMember = { name: 'good.835', method: 8, data: deflateRawSync(text), original: text };
+  const lying = rawZip([
+    good,
+    { name: 'big.835', method: 8, data: deflateRawSync(new Uint8Array(201 * 1024 * 1024)), originalSize: 1000 },
+  ]);
+  const damaged = rawZip([
+    { name: 'crc.835', method: 0, data: text, crc: crc32(text) ^ 1 },
+    good,
+    {
+      name: 'half.835',
+      method: 8,
+      data: deflateRawSync(text.subarray(0, 90)),
+      crc: crc32(text),
+      originalSize: text.length,
+    },
+  ]);
+  const pastCap: RawMember[] = Array.from({ length: 150 }, (_, i) => ({
+    name: `p${i}.csv`,
+    method: 0,
+    data: strToU8(`a,b\n${i},y\n`),
+  }));
+  pastCap.push({ name: 'late.835', method: 12, data: text });
   const files: [string, Uint8Array][] = [
+    ['lying.zip', lying],
+    ['damaged.zip', damaged],
+    ['empty.zip', rawZip([])],
+    [
+      'folders.zip',
+      zipInOrder([
+        ['dir/', new Uint8Array(0)],
+        ['__MACOSX/._x', text],
+      ]),
+    ],
     [
       'claims.zip',
       zipInOrder([
@@ -59,6 +98,7 @@ it.skipIf(!existsSync(cli))('gives the same entries as parseFiles', () => {
     ['bad.zip', badBlock],
     ['w.835', strToU8(remit('W').replace('ACME', 'ACM\u00e9'), true)],
     ['many.ZIP', many],
+    ['past-cap.zip', rawZip(pastCap)],
   ];
   for (const [name, bytes] of files) writeFileSync(join(dir, name), bytes);
   const run = spawnSync(cli, ['parse', ...files.map(([name]) => join(dir, name))], {
@@ -68,6 +108,10 @@ it.skipIf(!existsSync(cli))('gives the same entries as parseFiles', () => {
   expect(run.status, run.stderr).toBe(0);
   const native = JSON.parse(run.stdout) as unknown[];
   const page = createReader().parseFiles(files.map(([name, bytes]) => ({ name, buffer: bytes })));
-  expect(page.at(-1)).toEqual({ type: 'error', name: '36 more files', message: 'Only the first 200 files were read.' });
+  expect(page.at(-1)).toEqual({
+    type: 'error',
+    name: '190 more files',
+    message: 'Only the first 200 files were read.',
+  });
   expect(native).toEqual(page);
 });

@@ -1,11 +1,13 @@
 // parseFiles with the real WebAssembly core; zip fixtures are built here.
+import { deflateRawSync } from 'node:zlib';
+
 import { strToU8, zipSync } from 'fflate';
 import { beforeAll, describe, expect, it } from 'vitest';
 
 import { loadCore, readFile, sniffFileType } from '../core';
 import type { ParseEntry, ParseFile } from '../core/types';
 import { createReader } from './parseFiles';
-import { findSignature, zipInOrder } from './testZip';
+import { crc32, findSignature, rawZip, type RawMember, zipInOrder } from './testZip';
 
 beforeAll(async () => {
   await loadCore();
@@ -121,8 +123,91 @@ describe('parseFiles: archives', () => {
       ['error', 'one.zip', 'Could not open zip: a member would expand to more than 200 MiB'],
       ['error', 'all.zip', 'Could not open zip: the members would expand to more than 1 GiB'],
     ]);
-    // Within the bounds the member is read as it is (a stored member's bytes).
-    expect(summary(entries.slice(2))).toEqual([['835', 'fine.zip/m0.835', 'r1']]);
+    // Within the bounds, but its data is not the size its header declares.
+    expect(summary(entries.slice(2))).toEqual([
+      ['error', 'fine.zip/m0.835', 'Could not open zip: damaged archive member'],
+    ]);
+  });
+});
+
+describe('parseFiles: damaged and hostile archives', () => {
+  const MiB = 1024 * 1024;
+  const text = strToU8(remit('G1'));
+  const good: RawMember = { name: 'good.835', method: 8, data: deflateRawSync(text), original: text };
+  // 201 MiB of zeros deflate to about 200 KB.
+  const zeros = deflateRawSync(new Uint8Array(201 * MiB), { level: 9 });
+
+  // Inflating past 200 MiB takes a while on a busy machine.
+  it('refuses what inflates past the limit, whatever the headers declare', { timeout: 120_000 }, () => {
+    const entries = createReader().parseFiles([
+      file('lying.zip', rawZip([good, { name: 'big.835', method: 8, data: zeros, originalSize: 1000, crc: 0 }])),
+      file('good.835', remit('G2')),
+    ]);
+    expect(summary(entries)).toEqual([
+      ['error', 'lying.zip', 'Could not open zip: a member would expand to more than 200 MiB'],
+      ['835', 'good.835', 'r1'],
+    ]);
+  });
+
+  it('gives a member whose checksum or size does not match its own error entry', () => {
+    const flipped = strToU8(remit('F1'));
+    const half = strToU8(remit('H1').slice(0, 150));
+    const entries = createReader().parseFiles([
+      file(
+        'claims.zip',
+        rawZip([
+          { name: 'crc.835', method: 0, data: flipped, crc: crc32(flipped) ^ 1 },
+          good,
+          // A complete deflate stream of half the file, under the whole file's size and checksum.
+          { name: 'half.835', method: 8, data: deflateRawSync(half), crc: crc32(text), originalSize: text.length },
+          { name: 'short.835', method: 0, data: flipped, originalSize: flipped.length + 7 },
+        ]),
+      ),
+    ]);
+    expect(summary(entries)).toEqual([
+      ['error', 'claims.zip/crc.835', 'Could not open zip: damaged archive member'],
+      ['835', 'claims.zip/good.835', 'r1'],
+      ['error', 'claims.zip/half.835', 'Could not open zip: damaged archive member'],
+      ['error', 'claims.zip/short.835', 'Could not open zip: damaged archive member'],
+    ]);
+  });
+
+  it('names an archive that holds no files', () => {
+    const entries = createReader().parseFiles([
+      file('empty.zip', rawZip([])),
+      file(
+        'folders.zip',
+        zipInOrder([
+          ['dir/', new Uint8Array(0)],
+          ['__MACOSX/._a.835', text],
+          ['blank.835', new Uint8Array(0)],
+        ]),
+      ),
+      file('good.835', remit('G3')),
+    ]);
+    expect(summary(entries)).toEqual([
+      ['error', 'empty.zip', 'Could not open zip: the archive holds no files'],
+      ['error', 'folders.zip', 'Could not open zip: the archive holds no files'],
+      ['835', 'good.835', 'r1'],
+    ]);
+  });
+
+  it('never inflates members past the cap', () => {
+    const members: RawMember[] = Array.from({ length: 200 }, (_, i) => ({
+      name: `f${i}.csv`,
+      method: 0,
+      data: strToU8(`a,b\n${i},x\n`),
+    }));
+    // Past the cap: a method no reader knows and a member that lies about its size.
+    members.push({ name: 'late.835', method: 12, data: text });
+    members.push({ name: 'late2.835', method: 8, data: zeros, originalSize: 1000, crc: 0 });
+    const entries = createReader().parseFiles([file('many.zip', rawZip(members)), file('after.835', remit())]);
+    expect(entries).toHaveLength(201);
+    expect(entries.at(-1)).toEqual({
+      type: 'error',
+      name: '3 more files',
+      message: 'Only the first 200 files were read.',
+    });
   });
 });
 

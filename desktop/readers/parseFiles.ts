@@ -37,21 +37,33 @@ export function createReader<E>(read?: ReadOne<E>): FileReader<E> {
   return {
     parseFiles(files) {
       const archiveErrors: ErrorEntry[] = [];
-      const expanded: { name: string; bytes: Uint8Array }[] = [];
+      // A member that cannot be read keeps its place in the expanded list
+      // (and its slot under the cap) with its error entry.
+      const expanded: { name: string; bytes: Uint8Array; error?: string }[] = [];
+      // Members past the cap are counted from the archive's listing; they
+      // are never inflated.
+      let beyond = 0;
       for (const file of files) {
         const bytes = bytesOf(file.buffer);
         if (!looksLikeZip(file.name, bytes)) {
-          expanded.push({ name: file.name, bytes });
+          if (expanded.length < maxFilesPerParse) expanded.push({ name: file.name, bytes });
+          else ++beyond;
           continue;
         }
         try {
-          expanded.push(...readZip(file.name, bytes));
+          const contents = readZip(file.name, bytes, Math.max(0, maxFilesPerParse - expanded.length));
+          expanded.push(...contents.members);
+          beyond += contents.beyond;
         } catch (error) {
           archiveErrors.push({ type: 'error', name: file.name, message: `Could not open zip: ${messageOf(error)}` });
         }
       }
       const entries: (E | ErrorEntry)[] = archiveErrors;
-      for (const file of expanded.slice(0, maxFilesPerParse)) {
+      for (const file of expanded) {
+        if (file.error !== undefined) {
+          entries.push({ type: 'error', name: file.name, message: `Could not open zip: ${file.error}` });
+          continue;
+        }
         try {
           const result = readOne(file.name, file.bytes, counter);
           counter = result.counter;
@@ -62,10 +74,10 @@ export function createReader<E>(read?: ReadOne<E>): FileReader<E> {
           entries.push({ type: 'error', name: file.name, message: `Parse failed: ${messageOf(error)}` });
         }
       }
-      if (expanded.length > maxFilesPerParse) {
+      if (beyond > 0) {
         entries.push({
           type: 'error',
-          name: `${expanded.length - maxFilesPerParse} more files`,
+          name: `${beyond} more files`,
           message: 'Only the first 200 files were read.',
         });
       }

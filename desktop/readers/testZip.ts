@@ -1,6 +1,10 @@
 // Zip fixtures for the reader tests, built in memory.
 import { Zip, ZipDeflate, ZipPassThrough } from 'fflate';
 
+import { crc32 } from './zip';
+
+export { crc32 };
+
 // zipSync takes an object, whose integer-like keys come first; fixtures
 // whose order matters are written member by member instead.
 export function zipInOrder(members: [string, Uint8Array][], deflate = true): Uint8Array {
@@ -27,4 +31,73 @@ export function zipInOrder(members: [string, Uint8Array][], deflate = true): Uin
 export function findSignature(bytes: Uint8Array, sig: number[], from = 0): number {
   for (let i = from; i < bytes.length - 3; ++i) if (sig.every((b, k) => bytes[i + k] === b)) return i;
   throw new Error('signature not found');
+}
+
+export interface RawMember {
+  name: string;
+  /** 0 stored, 8 deflate (data already raw-deflated), or any other number. */
+  method: number;
+  data: Uint8Array;
+  /** What the headers declare; by default the truth about `data` and `original`. */
+  crc?: number;
+  originalSize?: number;
+  /** The member's true content, for the default checksum and size. */
+  original?: Uint8Array;
+}
+
+/**
+ * An archive written byte by byte, so that tests can make its headers lie:
+ * a checksum or expanded size that does not match the data.
+ */
+export function rawZip(members: RawMember[]): Uint8Array {
+  const parts: Uint8Array[] = [];
+  const central: Uint8Array[] = [];
+  let offset = 0;
+  for (const m of members) {
+    const name = new TextEncoder().encode(m.name);
+    const original = m.original ?? m.data;
+    const crc = m.crc ?? crc32(original);
+    const size = m.originalSize ?? original.length;
+    const local = new Uint8Array(30 + name.length);
+    const l = new DataView(local.buffer);
+    l.setUint32(0, 0x04034b50, true);
+    l.setUint16(4, 20, true);
+    l.setUint16(8, m.method, true);
+    l.setUint32(14, crc, true);
+    l.setUint32(18, m.data.length, true);
+    l.setUint32(22, size, true);
+    l.setUint16(26, name.length, true);
+    local.set(name, 30);
+    const entry = new Uint8Array(46 + name.length);
+    const c = new DataView(entry.buffer);
+    c.setUint32(0, 0x02014b50, true);
+    c.setUint16(4, 20, true);
+    c.setUint16(6, 20, true);
+    c.setUint16(10, m.method, true);
+    c.setUint32(16, crc, true);
+    c.setUint32(20, m.data.length, true);
+    c.setUint32(24, size, true);
+    c.setUint16(28, name.length, true);
+    c.setUint32(42, offset, true);
+    entry.set(name, 46);
+    parts.push(local, m.data);
+    central.push(entry);
+    offset += local.length + m.data.length;
+  }
+  const centralSize = central.reduce((n, e) => n + e.length, 0);
+  const end = new Uint8Array(22);
+  const e = new DataView(end.buffer);
+  e.setUint32(0, 0x06054b50, true);
+  e.setUint16(8, members.length, true);
+  e.setUint16(10, members.length, true);
+  e.setUint32(12, centralSize, true);
+  e.setUint32(16, offset, true);
+  const all = [...parts, ...central, end];
+  const out = new Uint8Array(all.reduce((n, p) => n + p.length, 0));
+  let at = 0;
+  for (const p of all) {
+    out.set(p, at);
+    at += p.length;
+  }
+  return out;
 }

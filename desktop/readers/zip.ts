@@ -2,15 +2,31 @@
 // archive (its messages are what the user sees), but its unzipSync returns an
 // object keyed by path, which reorders numeric names and merges duplicates;
 // so the members are located here, in central-directory order, and each one
-// is inflated with fflate's own inflateSync.
-import { inflateSync, unzipSync, type UnzipFileInfo } from 'fflate';
+// is inflated with fflate's streaming Inflate, a slice of input at a time, so
+// that the size limits hold for the bytes actually produced: a member that
+// lies about its size is stopped at the limit, not inflated to its end.
+import { Inflate, unzipSync, type UnzipFileInfo } from 'fflate';
 
 export const maxMemberBytes = 200 * 1024 * 1024;
 export const maxArchiveBytes = 1024 * 1024 * 1024;
 
+export const memberTooLarge = 'a member would expand to more than 200 MiB';
+export const archiveTooLarge = 'the members would expand to more than 1 GiB';
+export const damagedMember = 'damaged archive member';
+export const noFiles = 'the archive holds no files';
+
 export interface ZipMember {
   name: string;
   bytes: Uint8Array;
+  /** Set when the member cannot be read: the reason, after "Could not open zip: ". */
+  error?: string;
+}
+
+export interface ZipContents {
+  /** The kept members up to the room given, in central-directory order. */
+  members: ZipMember[];
+  /** Kept members beyond that room: counted, never inflated. */
+  beyond: number;
 }
 
 /** Taken for an archive: a ".zip" name in any case, or bytes starting "PK". */
@@ -24,8 +40,13 @@ const b2 = (d: Uint8Array, b: number) => (d[b]! | (d[b + 1]! << 8)) >>> 0;
 const b4 = (d: Uint8Array, b: number) => (d[b]! | (d[b + 1]! << 8) | (d[b + 2]! << 16) | (d[b + 3]! << 24)) >>> 0;
 const b8 = (d: Uint8Array, b: number) => b4(d, b) + b4(d, b + 4) * 4294967296;
 
-/** Where each central-directory entry's data begins, in directory order. */
-function dataOffsets(d: Uint8Array): number[] {
+interface Located {
+  start: number;
+  crc: number;
+}
+
+/** Where each central-directory entry's data begins, and its checksum, in directory order. */
+function locate(d: Uint8Array): Located[] {
   let e = d.length - 22;
   while (b4(d, e) !== 0x6054b50) --e; // fflate has already found it
   let count = b2(d, e + 8);
@@ -37,7 +58,7 @@ function dataOffsets(d: Uint8Array): number[] {
       o = b8(d, z + 48);
     }
   }
-  const offsets: number[] = [];
+  const located: Located[] = [];
   for (let i = 0; i < count; ++i) {
     const nameLength = b2(d, o + 28);
     const extraLength = b2(d, o + 30);
@@ -53,21 +74,70 @@ function dataOffsets(d: Uint8Array): number[] {
         }
       }
     }
-    offsets.push(local + 30 + b2(d, local + 26) + b2(d, local + 28));
+    located.push({ start: local + 30 + b2(d, local + 26) + b2(d, local + 28), crc: b4(d, o + 16) });
     o = extraStart + extraLength + b2(d, o + 32);
   }
-  return offsets;
+  return located;
+}
+
+const crcTable = (() => {
+  const t = new Uint32Array(256);
+  for (let i = 0; i < 256; ++i) {
+    let c = i;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    t[i] = c >>> 0;
+  }
+  return t;
+})();
+
+/** The zip format's CRC-32 of `data`. */
+export function crc32(data: Uint8Array): number {
+  let c = 0xffffffff;
+  for (let i = 0; i < data.length; ++i) c = crcTable[(c ^ data[i]!) & 0xff]! ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
 }
 
 function skipped(info: UnzipFileInfo): boolean {
   return info.name.endsWith('/') || info.name.startsWith('__MACOSX') || info.originalSize === 0;
 }
 
+class LimitReached extends Error {}
+
+// Input is fed in slices this large, so one push can produce at most about
+// a thousand times as much output (deflate's largest ratio, here 1 MiB)
+// before the limit is looked at again; larger slices make fflate grow and
+// drop far bigger buffers on every push.
+const inputSlice = 1024;
+
+/**
+ * Inflates raw deflate data to the stream's end; throws LimitReached once it
+ * gives more than `limit` bytes, or fflate's own error for damaged data.
+ * Only the declared size is kept: a member that gives more is damaged
+ * whatever it holds, so the rest is counted (for the limit) and dropped, and
+ * memory stays flat however much it inflates to.
+ */
+function inflateLimited(data: Uint8Array, declared: number, limit: number): { bytes: Uint8Array; size: number } {
+  const out = new Uint8Array(Math.min(declared, limit));
+  let size = 0;
+  const inflate = new Inflate((chunk) => {
+    if (size < out.length) out.set(chunk.subarray(0, out.length - size), size);
+    size += chunk.length;
+    if (size > limit) throw new LimitReached();
+  });
+  if (data.length === 0) inflate.push(data, true);
+  for (let at = 0; at < data.length; at += inputSlice)
+    inflate.push(data.subarray(at, at + inputSlice), at + inputSlice >= data.length);
+  return { bytes: size < out.length ? out.subarray(0, size) : out, size };
+}
+
 /**
  * The kept members of an archive, named "<archive>/<last part of path>".
- * Throws an Error whose message follows "Could not open zip: ".
+ * Only the first `room` kept members are inflated; the rest are counted.
+ * A member whose data does not match its checksum or declared size comes
+ * back with `error` set and no bytes. Throws an Error whose message follows
+ * "Could not open zip: " when the archive as a whole cannot be read.
  */
-export function readZip(archiveName: string, bytes: Uint8Array): ZipMember[] {
+export function readZip(archiveName: string, bytes: Uint8Array, room = Infinity): ZipContents {
   const listed: UnzipFileInfo[] = [];
   unzipSync(bytes, {
     filter(info) {
@@ -75,25 +145,51 @@ export function readZip(archiveName: string, bytes: Uint8Array): ZipMember[] {
       return false;
     },
   });
-  let total = 0;
+  // What the archive declares is checked first: a refusal then costs nothing.
+  let declaredTotal = 0;
+  let kept = 0;
   for (const info of listed) {
     if (skipped(info)) continue;
-    if (info.originalSize > maxMemberBytes) throw new Error('a member would expand to more than 200 MiB');
-    total += info.originalSize;
-    if (total > maxArchiveBytes) throw new Error('the members would expand to more than 1 GiB');
+    ++kept;
+    if (info.originalSize > maxMemberBytes) throw new Error(memberTooLarge);
+    declaredTotal += info.originalSize;
+    if (declaredTotal > maxArchiveBytes) throw new Error(archiveTooLarge);
   }
-  const offsets = dataOffsets(bytes);
+  if (kept === 0) throw new Error(noFiles);
+  const located = locate(bytes);
   const members: ZipMember[] = [];
+  let beyond = 0;
+  let total = 0;
   listed.forEach((info, i) => {
     if (skipped(info)) return;
-    const start = offsets[i]!;
+    if (members.length >= room) {
+      ++beyond;
+      return;
+    }
+    const { start, crc } = located[i]!;
+    const name = `${archiveName}/${info.name.slice(info.name.lastIndexOf('/') + 1)}`;
+    const limit = Math.min(maxMemberBytes, maxArchiveBytes - total);
     let data: Uint8Array;
-    if (info.compression === 0) data = bytes.slice(start, start + info.size);
-    else if (info.compression === 8)
-      data = inflateSync(bytes.subarray(start, start + info.size), { out: new Uint8Array(info.originalSize) });
-    else throw new Error(`unknown compression type ${info.compression}`);
-    if (data.length === 0) return;
-    members.push({ name: `${archiveName}/${info.name.slice(info.name.lastIndexOf('/') + 1)}`, bytes: data });
+    let size: number;
+    if (info.compression === 0) {
+      data = bytes.slice(start, start + info.size);
+      size = data.length;
+      if (size > limit) throw new Error(limit < maxMemberBytes ? archiveTooLarge : memberTooLarge);
+    } else if (info.compression === 8) {
+      try {
+        ({ bytes: data, size } = inflateLimited(bytes.subarray(start, start + info.size), info.originalSize, limit));
+      } catch (error) {
+        if (error instanceof LimitReached)
+          throw new Error(limit < maxMemberBytes ? archiveTooLarge : memberTooLarge, { cause: error });
+        throw error;
+      }
+    } else throw new Error(`unknown compression type ${info.compression}`);
+    total += size;
+    if (size !== info.originalSize || crc32(data) !== crc) {
+      members.push({ name, bytes: new Uint8Array(0), error: damagedMember });
+      return;
+    }
+    members.push({ name, bytes: data });
   });
-  return members;
+  return { members, beyond };
 }

@@ -1,5 +1,8 @@
 #include "tools/cli/inputs.hpp"
 
+#include <algorithm>
+
+#include "core/readers/dispatch.hpp"
 #include "tools/cli/commands.hpp"
 
 namespace quorvial::cli {
@@ -18,11 +21,18 @@ Inputs expandInputs(const std::vector<std::string>& paths) {
     const std::string name = baseName(path);
     std::string bytes = readFile(path);
     if (!looksLikeZip(name, bytes)) {
-      inputs.files.push_back({name, std::move(bytes)});
+      if (inputs.files.size() < readers::maxFilesPerParse)
+        inputs.files.push_back({name, std::move(bytes), {}});
+      else
+        ++inputs.beyond;
       continue;
     }
     try {
-      for (auto& member : readZip(name, bytes)) inputs.files.push_back(std::move(member));
+      const std::size_t room =
+          readers::maxFilesPerParse - std::min(inputs.files.size(), readers::maxFilesPerParse);
+      ZipContents contents = readZip(name, bytes, room);
+      for (auto& member : contents.members) inputs.files.push_back(std::move(member));
+      inputs.beyond += contents.beyond;
     } catch (const ZipError& e) {
       inputs.archiveErrors.emplace_back(name, e.what());
     }

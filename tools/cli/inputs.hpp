@@ -10,7 +10,11 @@
 namespace quorvial::cli {
 
 struct Inputs {
+  // At most the first 200 files; a member that cannot be read keeps its
+  // place with its `error` set.
   std::vector<ZipMember> files;
+  // Files past the first 200: counted, never read (nor inflated).
+  std::size_t beyond = 0;
   // Archives that could not be opened: their name and the reason.
   std::vector<std::pair<std::string, std::string>> archiveErrors;
 };

@@ -26,8 +26,8 @@ void load(const ZipMember& file, std::int64_t& counter, Loaded& out) {
           readers::parse837(text, file.name, {"s" + std::to_string(++counter)}));
     } else if (type == "ack") {
       out.acks.push_back(readers::parseAck(text, file.name, {"a" + std::to_string(++counter)}));
-    } else if (type == "csv") {
-      readers::CsvRows rows = readers::parseCsv(readers::decodeUtf8Lenient(file.bytes));
+    } else if (type == "csv" && text.find('\0') == std::string::npos) {
+      readers::CsvRows rows = readers::parseCsv(readers::decodeCsvText(file.bytes));
       if (rows.empty()) return;
       readers::ColumnMapping mapping = readers::autoMapColumns(rows.front());
       for (const auto& field : readers::csvClaimFields)
@@ -60,27 +60,46 @@ Loaded loadFiles(const std::vector<std::string>& paths) {
   Inputs inputs = expandInputs(paths);
   for (const auto& [name, reason] : inputs.archiveErrors)
     std::cerr << name << ": " << readers::kZipFailedPrefix << reason << "\n";
-  const auto& files = inputs.files;
   Loaded loaded;
   std::int64_t counter = 0;
-  for (std::size_t i = 0; i < files.size() && i < readers::maxFilesPerParse; ++i)
-    load(files[i], counter, loaded);
-  if (files.size() > readers::maxFilesPerParse)
-    std::cerr << files.size() - readers::maxFilesPerParse << " more files: " << readers::kCapMessage
-              << "\n";
+  for (const auto& file : inputs.files) {
+    if (file.error.empty())
+      load(file, counter, loaded);
+    else
+      std::cerr << file.name << ": " << readers::kZipFailedPrefix << file.error << "\n";
+  }
+  if (inputs.beyond > 0)
+    std::cerr << inputs.beyond << " more files: " << readers::kCapMessage << "\n";
   return loaded;
 }
 
-engine::AnalysisOptions readAnalysisOptions(const std::string& settingsPath,
-                                            const std::string& today) {
+namespace {
+
+nlohmann::json readSettings(const std::string& settingsPath) {
   nlohmann::json settings = nlohmann::json::object();
   if (!settingsPath.empty()) {
     settings = nlohmann::json::parse(readFile(settingsPath), nullptr, false);
     if (!settings.is_object())
       throw std::invalid_argument(settingsPath + " is not a JSON object of analysis settings");
   }
+  return settings;
+}
+
+}  // namespace
+
+engine::AnalysisOptions readAnalysisOptions(const std::string& settingsPath,
+                                            const std::string& today) {
+  nlohmann::json settings = readSettings(settingsPath);
   settings["today"] = today;
   return engine::analysisOptionsFromJson(settings);
+}
+
+engine::Workspace readWorkspace(const std::string& settingsPath) {
+  const nlohmann::json settings = readSettings(settingsPath);
+  nlohmann::json stored = nlohmann::json::object();
+  if (auto found = settings.find("workspace"); found != settings.end())
+    stored = {{"v", 2}, {"workspaces", nlohmann::json::array({*found})}};
+  return engine::normalizePersistedState(stored).workspaces.front();
 }
 
 }  // namespace quorvial::cli

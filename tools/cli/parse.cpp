@@ -32,12 +32,17 @@ int parseCommand(const std::vector<std::string>& args) {
         readers::errorEntry(name, std::string(readers::kZipFailedPrefix) + reason)));
   auto& files = inputs.files;
   std::int64_t counter = 0;
-  for (std::size_t i = 0; i < files.size() && i < readers::maxFilesPerParse; ++i) {
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!files[i].error.empty()) {
+      emit(readers::dumpJson(readers::errorEntry(
+          files[i].name, std::string(readers::kZipFailedPrefix) + files[i].error)));
+      continue;
+    }
     emit(readers::readFile(files[i].name, files[i].bytes, counter));
     files[i].bytes.clear();
     files[i].bytes.shrink_to_fit();
   }
-  if (auto cap = readers::capEntry(files.size())) emit(readers::dumpJson(*cap));
+  if (auto cap = readers::capEntry(files.size() + inputs.beyond)) emit(readers::dumpJson(*cap));
   std::cout << "]\n";
   return 0;
 }

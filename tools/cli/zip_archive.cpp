@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 #include "core/readers/decode.hpp"
 #include "core/text/unicode.hpp"
 
@@ -28,6 +30,7 @@ struct Entry {
   std::uint64_t size = 0;          // compressed
   std::uint64_t originalSize = 0;  // declared expanded size
   std::uint64_t dataStart = 0;
+  std::uint32_t crc = 0;
 };
 
 // Names without the UTF-8 flag are one character per byte.
@@ -65,6 +68,7 @@ std::vector<Entry> centralDirectory(std::string_view d) {
           d.substr(static_cast<std::size_t>(nameStart), static_cast<std::size_t>(nameLength)),
           (le(d, o + 8, 2) & 2048) != 0);
     entry.method = static_cast<unsigned>(le(d, o + 10, 2));
+    entry.crc = static_cast<std::uint32_t>(le(d, o + 16, 4));
     entry.size = le(d, o + 20, 4);
     entry.originalSize = le(d, o + 24, 4);
     std::uint64_t local = le(d, o + 42, 4);
@@ -109,37 +113,58 @@ std::string inflateMessage(const char* zlibMessage) {
   return "invalid length/literal";
 }
 
-// Raw deflate into at most `limit` bytes. Output past the declared size is
-// dropped, but the stream is still decoded to its end so that damage later
-// in it is found, as the page's library does.
-std::string inflateMember(std::string_view data, std::uint64_t limit) {
+struct LimitReached {};
+
+// Input goes to zlib in slices this large, so one call can produce at most
+// about a thousand times as much (deflate's largest ratio) before the limit
+// is looked at again, as on the page.
+constexpr std::size_t kInputSlice = 16 * 1024;
+
+struct Inflated {
+  std::string bytes;       // the first `declared` bytes at most
+  std::uint64_t size = 0;  // all that the stream gave
+};
+
+// Raw deflate decoded to the stream's end; throws LimitReached once it gives
+// more than `limit` bytes. Only the declared size is kept: a member that
+// gives more is damaged whatever it holds, so the rest is counted (for the
+// limit) and dropped, and memory stays flat however much it inflates to.
+Inflated inflateMember(std::string_view data, std::uint64_t declared, std::uint64_t limit) {
   z_stream zs{};
   if (inflateInit2(&zs, -15) != Z_OK) throw ZipError("out of memory");
-  std::string out(static_cast<std::size_t>(limit), '\0');
-  std::string scratch(1 << 16, '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  zs.avail_in = static_cast<uInt>(data.size());
-  std::size_t produced = 0;
+  Inflated out;
+  out.bytes.resize(static_cast<std::size_t>(std::min(declared, limit)));
+  std::string scratch(1 << 18, '\0');
+  std::size_t fed = 0;
   int rc = Z_OK;
-  while (rc == Z_OK) {
-    const bool intoOut = produced < out.size();
-    Bytef* target = intoOut ? reinterpret_cast<Bytef*>(out.data() + produced)
-                            : reinterpret_cast<Bytef*>(scratch.data());
-    const std::size_t room = intoOut ? out.size() - produced : scratch.size();
-    zs.next_out = target;
-    zs.avail_out = static_cast<uInt>(room < (1u << 30) ? room : (1u << 30));
-    const uInt before = zs.avail_out;
-    rc = inflate(&zs, Z_NO_FLUSH);
-    if (intoOut) produced += before - zs.avail_out;
-    if (rc == Z_BUF_ERROR || (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0)) {
-      inflateEnd(&zs);
-      throw ZipError("unexpected EOF");
+  try {
+    while (rc == Z_OK) {
+      if (zs.avail_in == 0 && fed < data.size()) {
+        const std::size_t n = std::min(kInputSlice, data.size() - fed);
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + fed));
+        zs.avail_in = static_cast<uInt>(n);
+        fed += n;
+      }
+      const bool kept = out.size < out.bytes.size();
+      Bytef* target = reinterpret_cast<Bytef*>(kept ? out.bytes.data() + out.size : scratch.data());
+      zs.next_out = target;
+      zs.avail_out = static_cast<uInt>(kept ? out.bytes.size() - out.size : scratch.size());
+      const uInt before = zs.avail_out;
+      rc = inflate(&zs, Z_NO_FLUSH);
+      out.size += before - zs.avail_out;
+      if (out.size > limit) throw LimitReached{};
+      if (rc == Z_BUF_ERROR && zs.avail_in == 0 && fed == data.size()) break;
+      if (rc == Z_BUF_ERROR) rc = Z_OK;  // the output was full: go on
     }
+  } catch (...) {
+    inflateEnd(&zs);
+    throw;
   }
   const char* message = zs.msg;
   inflateEnd(&zs);
+  if (rc == Z_BUF_ERROR) throw ZipError("unexpected EOF");
   if (rc != Z_STREAM_END) throw ZipError(inflateMessage(message));
-  out.resize(produced);
+  out.bytes.resize(static_cast<std::size_t>(std::min(out.size, declared)));
   return out;
 }
 
@@ -153,34 +178,58 @@ bool looksLikeZip(std::string_view name, std::string_view bytes) {
   return bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] == 'K';
 }
 
-std::vector<ZipMember> readZip(std::string_view archiveName, std::string_view bytes) {
+ZipContents readZip(std::string_view archiveName, std::string_view bytes, std::size_t room) {
   const std::vector<Entry> entries = centralDirectory(bytes);
+  // What the archive declares is checked first: a refusal then costs nothing.
+  std::uint64_t declaredTotal = 0;
+  std::size_t kept = 0;
+  for (const auto& entry : entries) {
+    if (skipped(entry)) continue;
+    ++kept;
+    if (entry.originalSize > kMaxMemberBytes) throw ZipError(kMemberTooLarge);
+    declaredTotal += entry.originalSize;
+    if (declaredTotal > kMaxArchiveBytes) throw ZipError(kArchiveTooLarge);
+  }
+  if (kept == 0) throw ZipError(kNoFiles);
+  ZipContents contents;
   std::uint64_t total = 0;
   for (const auto& entry : entries) {
     if (skipped(entry)) continue;
-    if (entry.originalSize > kMaxMemberBytes)
-      throw ZipError("a member would expand to more than 200 MiB");
-    total += entry.originalSize;
-    if (total > kMaxArchiveBytes) throw ZipError("the members would expand to more than 1 GiB");
-  }
-  std::vector<ZipMember> members;
-  for (const auto& entry : entries) {
-    if (skipped(entry)) continue;
+    if (contents.members.size() >= room) {
+      ++contents.beyond;
+      continue;
+    }
     std::string_view data = bytes.substr(static_cast<std::size_t>(entry.dataStart),
                                          static_cast<std::size_t>(entry.size));
-    std::string content;
-    if (entry.method == 0)
-      content = std::string(data);
-    else if (entry.method == 8)
-      content = inflateMember(data, entry.originalSize);
-    else
+    const std::uint64_t limit = std::min<std::uint64_t>(kMaxMemberBytes, kMaxArchiveBytes - total);
+    const char* tooLarge = limit < kMaxMemberBytes ? kArchiveTooLarge : kMemberTooLarge;
+    Inflated content;
+    if (entry.method == 0) {
+      if (data.size() > limit) throw ZipError(tooLarge);
+      content = {std::string(data), data.size()};
+    } else if (entry.method == 8) {
+      try {
+        content = inflateMember(data, entry.originalSize, limit);
+      } catch (const LimitReached&) {
+        throw ZipError(tooLarge);
+      }
+    } else {
       throw ZipError("unknown compression type " + std::to_string(entry.method));
-    if (content.empty()) continue;
+    }
+    total += content.size;
     const std::size_t slash = entry.path.rfind('/');
     std::string last = slash == std::string::npos ? entry.path : entry.path.substr(slash + 1);
-    members.push_back({std::string(archiveName) + "/" + last, std::move(content)});
+    ZipMember member{std::string(archiveName) + "/" + last, {}, {}};
+    const uLong crc =
+        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(content.bytes.data()),
+              static_cast<uInt>(content.bytes.size()));
+    if (content.size != entry.originalSize || crc != entry.crc)
+      member.error = kDamagedMember;
+    else
+      member.bytes = std::move(content.bytes);
+    contents.members.push_back(std::move(member));
   }
-  return members;
+  return contents;
 }
 
 }  // namespace quorvial::cli

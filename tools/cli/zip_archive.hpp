@@ -2,6 +2,7 @@
 // Zip archives for the command line, read the way the page reads them with
 // its zip library: members in central-directory order, duplicates kept, the
 // same skip rules and names, and the same size bounds.
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -18,16 +19,32 @@ class ZipError : public std::runtime_error {
 struct ZipMember {
   std::string name;  // the archive's name, "/" and the member's last path part
   std::string bytes;
+  // Set when the member cannot be read: the reason, after "Could not open
+  // zip: " (its data does not match its checksum or declared size).
+  std::string error;
+};
+
+struct ZipContents {
+  std::vector<ZipMember> members;  // the kept members up to the room given
+  std::size_t beyond = 0;          // kept members past it: counted, never inflated
 };
 
 inline constexpr std::uint64_t kMaxMemberBytes = 200ull << 20;
 inline constexpr std::uint64_t kMaxArchiveBytes = 1ull << 30;
 
+inline constexpr const char* kMemberTooLarge = "a member would expand to more than 200 MiB";
+inline constexpr const char* kArchiveTooLarge = "the members would expand to more than 1 GiB";
+inline constexpr const char* kDamagedMember = "damaged archive member";
+inline constexpr const char* kNoFiles = "the archive holds no files";
+
 // Taken for an archive: a ".zip" name in any case, or bytes starting "PK".
 bool looksLikeZip(std::string_view name, std::string_view bytes);
 
-// The kept members; throws ZipError with the message the page shows after
-// "Could not open zip: ".
-std::vector<ZipMember> readZip(std::string_view archiveName, std::string_view bytes);
+// The kept members; only the first `room` are inflated, each streamed and
+// stopped at the size limits. Throws ZipError with the message the page
+// shows after "Could not open zip: " when the archive as a whole cannot be
+// read.
+ZipContents readZip(std::string_view archiveName, std::string_view bytes,
+                    std::size_t room = SIZE_MAX);
 
 }  // namespace quorvial::cli

@@ -524,6 +524,24 @@ TEST(Totals, DebitPaymentsLowerDeposits) {
   EXPECT_EQ(r.summary.billed, 30000);
 }
 
+// Ten claims of the largest amount a file may hold pass 2^53 cents in all:
+// the analysis is refused with its message, not shown rounded or wrapped.
+TEST(Totals, SumsPastTheExactRangeAreRefused) {
+  const Cents largest = 999999999999999;  // 9,999,999,999,999.99
+  std::vector<readers::RemitClaim> claims;
+  for (int i = 0; i < 9; ++i)
+    claims.push_back(claim("C" + std::to_string(i), {line("99213", largest, 0)}));
+  auto r = analyse({remitFile("r1", {payment("ACME", claims)})}, {}, optionsFor());
+  EXPECT_EQ(r.summary.billed, 9 * largest);  // still exact
+  claims.push_back(claim("C9", {line("99213", largest, 0)}));
+  try {
+    analyse({remitFile("r1", {payment("ACME", claims)})}, {}, optionsFor());
+    FAIL() << "totals past the exact range were accepted";
+  } catch (const TotalsOutOfRangeError& e) {
+    EXPECT_NE(std::string(e.what()).find("too much to total to the cent"), std::string::npos);
+  }
+}
+
 TEST(ResultText, EscapesAndAbsentFieldsAsTheTree) {
   auto c = claim("P\"1\\", {line("99213", 10000, 0, {adj("CO", "50", 10000)})});
   c.serviceLines[0].adjustments[0].quantity = "2";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 
 #include "core/readers/json.hpp"
@@ -142,7 +144,10 @@ TEST(Parse277ca, ClaimAcknowledgementsInFileOrder) {
 TEST(Parse277ca, BatchLevelOnly) {
   AckFile file = read("277ca_batches.edi", "a9");
   EXPECT_TRUE(file.claims.empty());
-  EXPECT_TRUE(file.issues.empty());
+  // The rejected status that gives no date keeps the earlier one, and says so.
+  ASSERT_EQ(file.issues.size(), 1u);
+  EXPECT_EQ(file.issues[0].message,
+            "STC02 (status date \"2024XXXX\") is not a valid calendar date.");
   const std::string dot = " \u00B7 ";
   const std::string dash = " \u2014 ";
   std::vector<BatchAck> expected = {
@@ -437,6 +442,94 @@ TEST(ParseAck, Routing) {
   }
   // Only the first ST decides.
   EXPECT_EQ(readSegments({"ST*999*1", "AK2*837*1", "SE*3*1", "ST*277*2", "SE*2*2"}).kind, "999");
+}
+
+// Damaged and hostile acknowledgements: each case says what the reader must
+// make of it; the good transaction beside the bad one reads unchanged.
+TEST(ParseAck, HostileInput) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::vector<std::string> codes;
+    std::function<void(const AckFile&)> check;
+  };
+  const std::string isa =
+      "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *240311*1200*^*00501*"
+      "000000001*0*P*:~";
+  const std::string good277 =
+      "GS*HN*S*R*20240311*1200*1*X*005010X214~ST*277*0009~HL*1**20*1~NM1*PR*2*ACME*****PI*A1~"
+      "HL*2*1*21*1~HL*3*2*19*1~HL*4*3*PT~TRN*2*G1~STC*A7:562*20240311**40~SE*9*0009~";
+  const std::string good999 =
+      "GS*FA*S*R*20240311*1200*1*X*005010X231A1~ST*999*0009~AK1*HC*101~"
+      "AK2*837*0009~IK5*A~AK9*A*1*1*1~SE*6*0009~";
+  const Case cases[] = {
+      {"a 277CA cut off inside a claim",
+       isa + good277 + "ST*277*0002~HL*1**20*1~HL*2*1*21*1~HL*3*2*19*1~HL*4*3*PT~TRN*2*T1~STC*A",
+       {"TRUNCATED"},
+       [](const AckFile& f) {
+         const Issue& issue = f.issues.at(0);
+         EXPECT_EQ(issue.severity, "error");
+         EXPECT_EQ(issue.message,
+                   "Transaction ST*277*0002 has no matching SE segment. The file appears "
+                   "truncated.");
+         EXPECT_EQ(issue.segmentIndex, 11);
+         EXPECT_TRUE(issue.hint.has_value());
+       }},
+      {"a 999 cut off before its result",
+       isa + good999 + "ST*999*0002~AK1*HC*102~AK2*837*0001~IK3*NM1*12",
+       {"TRUNCATED"},
+       [](const AckFile& f) {
+         EXPECT_EQ(f.issues.at(0).message,
+                   "Transaction ST*999*0002 has no matching SE segment. The file appears "
+                   "truncated.");
+         ASSERT_EQ(f.batches.size(), 2u);
+         EXPECT_EQ(f.batches[0].stControl, "0009");
+         EXPECT_EQ(f.batches[0].result, "A");
+       }},
+      {"a status date that is no calendar date",
+       isa +
+           "GS*HN*S*R*20240311*1200*1*X*005010X214~ST*277*0001~HL*1**20*1~HL*2*1*21*1~"
+           "HL*3*2*19*1~HL*4*3*PT~TRN*2*D1~STC*A2:20*20241399**10~SE*8*0001~" +
+           good277,
+       {"BAD_DATE"},
+       [](const AckFile& f) {
+         EXPECT_EQ(f.issues[0].message,
+                   "STC02 (status date \"20241399\") is not a valid calendar date.");
+         EXPECT_EQ(f.claims.at(0).statusDate, "");
+       }},
+      {"a second interchange with separators of its own",
+       isa +
+           "GS*HN*S*R*20240311*1200*1*X*005010X214~ST*277*0001~HL*1**20*1~HL*2*1*21*1~"
+           "HL*3*2*19*1~HL*4*3*PT~TRN*2*S1~STC*A2:20*20240311**10~SE*8*0001~GE*1*1~IEA*1*1~\n" +
+           [&] {
+             std::string text = isa + good277 + "GE*1*1~IEA*1*1~";
+             for (char& ch : text) ch = ch == '*' ? '|' : ch == ':' ? '>' : ch == '~' ? '\n' : ch;
+             return text;
+           }(),
+       {},
+       [](const AckFile& f) {
+         ASSERT_EQ(f.claims.size(), 2u);
+         EXPECT_EQ(f.claims[0].category, "A2");
+         EXPECT_EQ(f.claims[1].statusCode, "562");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AckFile file = parseAck(c.text, "hostile.ack", {"a1"});
+    std::vector<std::string> found;
+    for (const Issue& i : file.issues) found.push_back(i.code);
+    EXPECT_EQ(found, c.codes);
+    if (file.kind == "277CA") {
+      auto good = std::find_if(file.claims.begin(), file.claims.end(),
+                               [](const ClaimAck& claim) { return claim.pcn == "G1"; });
+      ASSERT_NE(good, file.claims.end());
+      EXPECT_EQ(good->category, "A7");
+      EXPECT_EQ(good->level, "rejected");
+      EXPECT_EQ(good->charge, 4000);
+      EXPECT_EQ(good->payerName, "ACME");
+    }
+    if (c.check) c.check(file);
+  }
 }
 
 TEST(AckTables, LevelsAndTexts) {

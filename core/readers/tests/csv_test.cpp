@@ -36,5 +36,26 @@ TEST(ParseCsv, Rows) {
   for (const auto& c : cases) EXPECT_EQ(parseCsv(c.text), c.rows) << c.text;
 }
 
+TEST(ParseCsv, UnclosedQuoteIsReported) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> warnings;
+  };
+  const std::string tail =
+      ": a quotation mark opened in this row is never closed, so the rest of the file was read "
+      "into one cell.";
+  const Case cases[] = {
+      {"a,b\n\n1,\"x\"\n2,\"open\n3,z\n", {"Row 3" + tail}},
+      {"\"a,b\n1,2\n", {"Row 1" + tail}},
+      {"a,b\n1,\"closed \"\"q\"\"\"\n", {}},
+      {"a,b\n1,2", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> warnings;
+    parseCsv(c.text, warnings);
+    EXPECT_EQ(warnings, c.warnings) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace quorvial::readers

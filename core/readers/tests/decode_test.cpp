@@ -31,6 +31,9 @@ TEST(DecodeText, MatchesTextDecoder) {
     const std::string bytes = fromHex(c["bytes"]);
     SCOPED_TRACE(c["bytes"].get<std::string>().substr(0, 40));
     auto strict = decodeUtf8Strict(bytes);
+    // Text with a UTF-16 or UTF-32 byte-order mark is read by it, where the
+    // page's decoder would take windows-1252 (see ByteOrderMarks).
+    if (decodeByByteOrderMark(bytes)) continue;
     if (c["strict"].is_null()) {
       EXPECT_FALSE(strict.has_value());
       EXPECT_EQ(decodeText(bytes), c["windows1252"].get<std::string>());
@@ -49,6 +52,44 @@ TEST(DecodeText, AFileWithOneBadByteIsReadWholeAsWindows1252) {
   // falls back, as the page reads it.
   EXPECT_EQ(decodeText("NM1*QC*1*DOE\xE9*JOS\xC9~"), "NM1*QC*1*DOE\xC3\xA9*JOS\xC3\x89~");
   EXPECT_EQ(decodeText("\xC3\xA9 and \xE9"), "\xC3\x83\xC2\xA9 and \xC3\xA9");
+}
+
+// UTF-16 and UTF-32 by their byte-order marks: pairs joined, broken pairs
+// and code points past U+10FFFF as U+FFFD, a cut-off last unit too.
+TEST(DecodeText, ByteOrderMarks) {
+  using namespace std::string_literals;
+  const std::pair<std::string, std::string> cases[] = {
+      {"\xFF\xFE"
+       "A\0\xE9\0"s,
+       "A\u00e9"},
+      {"\xFE\xFF"
+       "\0A\xD8\x3D\xDE\x00"s,
+       "A\U0001F600"},
+      {"\xFF\xFE"
+       "\x3D\xD8"
+       "A\0"s,
+       "\uFFFDA"},
+      {"\xFF\xFE"
+       "A\0B"s,
+       "A\uFFFD"},
+      {"\xFF\xFE\0\0"
+       "A\0\0\0\0\0\x11\0"s,
+       "A\uFFFD"},
+      {"\0\0\xFE\xFF"
+       "\0\0\0A"s,
+       "A"},
+  };
+  for (const auto& [bytes, text] : cases) {
+    EXPECT_EQ(decodeByByteOrderMark(bytes), text);
+    EXPECT_EQ(decodeText(bytes), text);
+    EXPECT_EQ(decodeCsvText(bytes), text);
+  }
+  EXPECT_FALSE(
+      decodeByByteOrderMark("\xEF\xBB\xBF"
+                            "A"));
+  EXPECT_EQ(decodeCsvText("\xEF\xBB\xBF"
+                          "A\xFF"),
+            "A\uFFFD");
 }
 
 }  // namespace

@@ -78,6 +78,62 @@ TEST(Dispatch, DecodingPerKind) {
   EXPECT_EQ(csv["rows"], nlohmann::json(CsvRows{{"Name", "DOS"}, {"Jos\xEF\xBF\xBD", "1"}}));
 }
 
+// The bytes of `text` (ASCII or Latin-1 only) as UTF-16 or UTF-32.
+std::string wide(std::string_view text, int width, bool little, bool mark) {
+  std::string out;
+  auto put = [&](std::uint32_t cp) {
+    for (int k = 0; k < width; ++k) {
+      int shift = 8 * (little ? k : width - 1 - k);
+      out.push_back(static_cast<char>((cp >> shift) & 0xFF));
+    }
+  };
+  if (mark) put(0xFEFF);
+  for (char c : text) put(static_cast<unsigned char>(c));
+  return out;
+}
+
+// Text in other encodings and binary junk: what each becomes, and that a
+// good file read beside it in the same counter is unchanged.
+TEST(Dispatch, HostileText) {
+  const std::string csv = "Claim,DOS\nP1,2024-01-05\n";
+  const nlohmann::json rows = CsvRows{{"Claim", "DOS"}, {"P1", "2024-01-05"}};
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string type;  // "error" cases carry the message instead of a file
+    std::string message;
+  };
+  std::string junk;
+  for (int i = 0; i < 3000; ++i) junk.push_back(static_cast<char>((i * 37 + 11) % 256));
+  junk += "\n,,\n";
+  const Case cases[] = {
+      {"utf16le.835", wide(k835.substr(0, k835.size()), 2, true, true), "835", ""},
+      {"utf16be.837", wide(k837, 2, false, true), "837", ""},
+      {"utf32le.csv", wide(csv, 4, true, true), "csv", ""},
+      {"utf32be.csv", wide(csv, 4, false, true), "csv", ""},
+      {"utf16-no-mark.csv", wide(csv, 2, true, false), "error", kNotRecognizedMessage},
+      {"utf32-no-mark.csv", wide(csv, 4, false, false), "error", kNotRecognizedMessage},
+      {"junk.bin", junk, "error", kNotRecognizedMessage},
+      // An X12 file with a stray NUL is read as before.
+      {"nul.835", k835.substr(0, 200) + std::string(1, '\0') + k835.substr(200), "835", ""},
+  };
+  std::int64_t counter = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto entry = read(c.name, c.bytes, counter);
+    EXPECT_EQ(entry["type"], c.type);
+    if (c.type == "error") EXPECT_EQ(entry["message"], c.message);
+    if (c.type == "csv") EXPECT_EQ(entry["rows"], rows);
+    if (c.type == "835") EXPECT_EQ(entry["file"]["payments"][0]["claims"][0]["pcn"], "P1");
+    if (c.type == "837") EXPECT_EQ(entry["file"]["claims"][0]["pcn"], "P1");
+  }
+  // The Latin-1 letters of the 835 survive the UTF-16 reading.
+  std::int64_t again = 0;
+  auto latin = read("l.835", wide(k835, 2, true, true), again);
+  EXPECT_EQ(latin["file"]["payments"][0]["claims"][0]["patient"]["last"], "DO\u00c9");
+  EXPECT_EQ(read("good.csv", csv, counter)["rows"], rows);
+}
+
 TEST(Dispatch, CapEntry) {
   EXPECT_EQ(capEntry(200), std::nullopt);
   EXPECT_EQ(capEntry(250), errorEntry("50 more files", "Only the first 200 files were read."));

@@ -13,16 +13,17 @@ TEST(ParseCents, AcceptedTexts) {
       {"-.5", -50},     {"+3", 300},        {"", 0},             {"   ", 0},
       {"1.005", 101},   {"-1.005", -101},   {"\xC2\xA0 12.50 \xC2\xA0", 1250},
       {"$-5", -500},    {"0000000000000000012.00", 1200},
-      {"999999999999999.99", 99999999999999999},
+      {"9999999999999.99", 999999999999999}, {"-$9,999,999,999,999.999", -1000000000000000},
   };
   for (const auto& [text, cents] : cases) EXPECT_EQ(parseCents(text), cents) << text;
 }
 
 TEST(ParseCents, RefusedTexts) {
-  // The last case has 16 digits before the point: past what cents can hold
-  // exactly, so it is refused like any other bad amount.
-  const char* cases[] = {".",     "-",    "abc", "1 234", "$ 5", "(5.00)", "5-",
-                         "1e3",   "1.2.3", "12a", "--1",  "+-1", "1000000000000000"};
+  // The last cases have 14 and 15 digits before the point: past what the
+  // page can add up exactly, so they are refused like any other bad amount.
+  const char* cases[] = {".",   "-",     "abc", "1 234", "$ 5", "(5.00)", "5-",
+                         "1e3", "1.2.3", "12a", "--1",   "+-1", "10000000000000",
+                         "999999999999999.99"};
   for (const char* text : cases) {
     EXPECT_THROW(parseCents(text), InvalidAmountError) << text;
     EXPECT_FALSE(tryParseCents(text).has_value()) << text;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -645,9 +646,10 @@ TEST(Parse835, CompositesAdjustmentsAndProviderAdjustments) {
                     "CAS*CO*1*1*1*2*2**3*3*3*4*4*4*5*5*5*6*6*6*7*7*7*8*8*8*9*-1", "CAS*PR**5*1*6*6",
                     "PLB*X*20231231*WO*0*L6:A:B*1.25**9*72*0"}));
   const ServiceLine& l = q.claims.at(0).serviceLines.at(0);
-  EXPECT_EQ(l.modifiers, (std::vector<std::string>{"M1", "M2", "M3", "M4"}));
+  // Modifiers stand in components 3 to 6 only; what follows is description.
+  EXPECT_EQ(l.modifiers, (std::vector<std::string>{"M1", "M2", "M3"}));
   EXPECT_EQ(l.originalQualifier, "AD");
-  EXPECT_EQ(l.originalModifiers, (std::vector<std::string>{"X1", "X2", "X3", "X4"}));
+  EXPECT_EQ(l.originalModifiers, (std::vector<std::string>{"X1", "X2"}));
   ASSERT_EQ(l.adjustments.size(), 10u);  // nine triplets, then one of two: no limit of six
   EXPECT_EQ(l.adjustments[0].quantity, "1");
   EXPECT_EQ(l.adjustments[1], (Adjustment{"CO", "2", 200, std::nullopt, 8}));
@@ -787,15 +789,17 @@ TEST(Parse835, EnvelopeFreeFileReadsNormally) {
   EXPECT_EQ(content(file.payments[0]), content(read(fixture("balanced.835")).payments.at(0)));
 }
 
-// Sums that would pass the range of 64-bit cents stop at its ends rather
-// than wrapping round to a plausible-looking amount.
-TEST(Parse835, HugeAmountsSaturate) {
+// Amounts of more than 13 digits of dollars are refused like any unreadable
+// amount: past them, sums of a few would leave what the page holds exactly.
+TEST(Parse835, HugeAmountsAreRefused) {
   const Payment p = firstPayment(fixture("hostile/huge-amounts.835"));
   EXPECT_EQ(p.claims.size(), 120u);
-  EXPECT_EQ(p.totals.sumClaimPaid, INT64_MAX);
-  EXPECT_FALSE(p.claims[0].balanced);
-  EXPECT_EQ(p.claims[0].balanceDiff, -399999999999999996);  // still exact
-  EXPECT_TRUE(find(p.issues, "SE01_COUNT"));
+  EXPECT_EQ(p.amount, 0);
+  EXPECT_EQ(p.claims[0].charge, 0);
+  EXPECT_EQ(p.totals.sumClaimPaid, 0);
+  const Issue* bad = find(p.issues, "BAD_AMOUNT");
+  ASSERT_NE(bad, nullptr);
+  EXPECT_EQ(bad->message, "BPR02 has a non-numeric amount \"999999999999999.99\"");
 }
 
 // Every fixture, and every input that ever made a reader fail (kept under
@@ -818,6 +822,128 @@ TEST(Parse835, EveryFixtureReadsOrIsRefused) {
     }
   }
   EXPECT_GE(files, 15);
+}
+
+// The same interchange written with "|" elements, ">" components and one
+// segment per line.
+std::string pipes(std::string text) {
+  for (char& c : text) {
+    if (c == '*')
+      c = '|';
+    else if (c == ':')
+      c = '>';
+    else if (c == '~')
+      c = '\n';
+  }
+  return text;
+}
+
+// Damaged and hostile remittances: each case says what the reader must make
+// of it, and a good transaction beside the bad one reads unchanged.
+TEST(Parse835, HostileInput) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::vector<std::string> fileCodes;
+    std::vector<std::string> paymentCodes;  // of the first payment
+    std::function<void(const RemitFile&)> check;
+  };
+  const std::string good =
+      transaction({"BPR*I*50*C*CHK************20240105", "N1*PR*PAYER",
+                   "N1*PE*CLINIC*XX*1234567893", "CLP*G1*1*50*50**MC*ICN9", "SVC*HC:99213*50*50"},
+                  "0009");
+  const Case cases[] = {
+      {"a drug line's description is not a modifier",
+       interchange(
+           transaction({"BPR*I*10*C*CHK************20240105", "N1*PR*PAYER",
+                        "N1*PE*CLINIC*XX*1234567893", "CLP*D1*1*10*10**MC*ICN1",
+                        "SVC*HC:J3490:JW::::Sod Chl 0.9%see NDC#*10*10***HC:J3490:::::Desc"}) +
+           good),
+       {},
+       {},
+       [](const RemitFile& f) {
+         const ServiceLine& l = f.payments.at(0).claims.at(0).serviceLines.at(0);
+         EXPECT_EQ(l.procedure, "J3490");
+         EXPECT_EQ(l.modifiers, (std::vector<std::string>{"JW"}));
+         EXPECT_EQ(l.originalProcedure, "J3490");
+         EXPECT_TRUE(l.originalModifiers.empty());
+       }},
+      {"adjustments and a service line before any claim",
+       interchange(transaction({"BPR*I*10*C*CHK************20240105", "N1*PR*PAYER",
+                                "N1*PE*CLINIC*XX*1234567893", "CAS*CO*45*5", "SVC*HC:99213*5*0",
+                                "CLP*O1*1*10*10**MC*ICN1"}) +
+                   good),
+       {},
+       {"OUTSIDE_CLAIM"},
+       [](const RemitFile& f) {
+         const Issue& issue = f.payments.at(0).issues.at(0);
+         EXPECT_EQ(issue.severity, "warning");
+         EXPECT_EQ(issue.segmentIndex, 6);
+         EXPECT_EQ(
+             issue.message,
+             "CAS segment outside any claim (no CLP before it) was ignored, with its amounts.");
+         EXPECT_TRUE(f.payments.at(0).claims.at(0).serviceLines.empty());
+       }},
+      {"dates that are no calendar dates",
+       interchange(
+           transaction({"BPR*I*10*C*CHK************20240105", "N1*PR*PAYER",
+                        "N1*PE*CLINIC*XX*1234567893", "CLP*D1*1*10*10**MC*ICN1", "DTM*050*20241399",
+                        "SVC*HC:99212*10*10", "DTM*472*20240230", "PLB*1*2024-12-31*WO:X*0"}) +
+           good),
+       {},
+       {"BAD_DATE", "BAD_DATE", "BAD_DATE"},
+       [](const RemitFile& f) {
+         const Payment& p = f.payments.at(0);
+         EXPECT_EQ(p.issues[0].message,
+                   "DTM02 (received date \"20241399\") is not a valid calendar date.");
+         EXPECT_EQ(p.issues[0].severity, "warning");
+         EXPECT_EQ(p.issues[0].segmentIndex, 7);
+         EXPECT_EQ(p.issues[1].message,
+                   "DTM02 (service date \"20240230\") is not a valid calendar date.");
+         EXPECT_EQ(p.issues[2].message,
+                   "PLB02 (fiscal period date \"2024-12-31\") is not a valid calendar date.");
+         EXPECT_EQ(p.claims.at(0).receivedDate, "");
+         EXPECT_EQ(p.claims.at(0).serviceLines.at(0).serviceDate, "");
+       }},
+      {"a second interchange with separators of its own",
+       interchange(transaction({"BPR*I*10*C*CHK************20240105", "N1*PR*PAYER",
+                                "N1*PE*CLINIC*XX*1234567893", "CLP*S1*1*10*10**MC*ICN1",
+                                "SVC*HC:99212:25*10*10"})) +
+           "\r\n" + pipes(interchange(good)),
+       {},
+       {},
+       [](const RemitFile& f) {
+         ASSERT_EQ(f.payments.size(), 2u);
+         EXPECT_EQ(f.payments[0].claims.at(0).serviceLines.at(0).modifiers,
+                   (std::vector<std::string>{"25"}));
+         const int second = f.payments[1].segmentStart - 2;  // its ISA
+         EXPECT_EQ(f.segments.at(second).at(0), "ISA");
+         ASSERT_EQ(f.delimiterChanges.size(), 1u);
+         EXPECT_EQ(f.delimiterChanges[0].segmentStart, second);
+         EXPECT_EQ(f.delimiterChanges[0].delimiters,
+                   (Delimiters{"|", ">", "\n", std::string("^")}));
+         EXPECT_EQ(f.delimitersAt(second - 1), f.delimiters);
+         EXPECT_EQ(f.delimitersAt(second).element, "|");
+         EXPECT_EQ(remitFileJson(f).find("\"delimiterChanges\":[{\"segmentStart\":" +
+                                         std::to_string(second)) == std::string::npos,
+                   false);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemitFile file = read(c.text);
+    EXPECT_EQ(codes(file.issues), c.fileCodes);
+    ASSERT_FALSE(file.payments.empty());
+    EXPECT_EQ(codes(file.payments.front().issues), c.paymentCodes);
+    // The good transaction is always the last payment, read in full.
+    const Payment& last = file.payments.back();
+    ASSERT_EQ(last.claims.size(), 1u);
+    EXPECT_EQ(last.claims[0].pcn, "G1");
+    EXPECT_EQ(last.claims[0].paid, 5000);
+    EXPECT_EQ(last.claims[0].serviceLines.at(0).procedure, "99213");
+    EXPECT_TRUE(last.totals.balanced);
+    if (c.check) c.check(file);
+  }
 }
 
 TEST(DollarsText, Table) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "core/readers/json.hpp"
 #include "core/readers/tests/support.hpp"
 
@@ -152,7 +155,9 @@ TEST(Parse837, TransactionsOtherSetsAndAMissingSe) {
   EXPECT_EQ(patients, (std::vector<std::string>{"GREEN", "GREEN", "WHITE", ""}));
   EXPECT_EQ(payers, (std::vector<std::string>{"ACME HEALTH", "ACME HEALTH", "", ""}));
   EXPECT_EQ(file.kind, "837P");  // the variant set last
-  EXPECT_TRUE(file.issues.empty());
+  // The transaction without its SE is kept, and said to be cut off.
+  ASSERT_EQ(file.issues.size(), 1u);
+  EXPECT_EQ(file.issues[0].code, "TRUNCATED");
 }
 
 TEST(Parse837, KindFollowsTheLastServiceSegment) {
@@ -244,7 +249,7 @@ TEST(Parse837, ReferencesAndNamesInTheirPlaces) {
   // Without a GS the group control is absent; an empty ST02 too.
   EXPECT_EQ(file.claims[1].gsControl, std::nullopt);
   EXPECT_EQ(file.claims[1].stControl, "1");
-  file = readSegments({"ST*837*", "CLM*A*"});
+  file = readSegments({"ST*837*", "CLM*A*", "SE*3*"});
   EXPECT_EQ(file.claims.at(0).stControl, std::nullopt);
   EXPECT_EQ(file.claims[0].charge, 0);  // an empty CLM02 is 0 without an issue
   EXPECT_TRUE(file.issues.empty());
@@ -315,6 +320,107 @@ TEST(Parse837, InterchangesBackToBack) {
   EXPECT_EQ(file.claims[1].gsControl, "101");
   EXPECT_EQ(file.claims[2].gsControl, "102");
   EXPECT_EQ(file.claims[3].id, "s2:c3");
+}
+
+// Damaged and hostile claim files: each case says what the reader must make
+// of it; the good claim beside the bad one always reads unchanged.
+TEST(Parse837, HostileInput) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::vector<std::string> codes;
+    std::function<void(const SubmissionFile&)> check;
+  };
+  const std::string isa =
+      "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *240310*1200*^*00501*"
+      "000000001*0*P*:~GS*HC*S*R*20240310*1200*101*X*005010X222A1~";
+  const std::string head =
+      "BHT*0019*00*B1*20240310*1200*CH~HL*1**20*1~NM1*85*2*CLINIC*****XX*1~"
+      "HL*2*1*22*0~NM1*IL*1*DOE*JOHN****MI*W1~NM1*PR*2*ACME*****PI*A1~";
+  const std::string good =
+      "ST*837*0009*005010X222A1~" + head +
+      "CLM*G1*40***11:B:1~SV1*HC:99213*40*UN*1~DTP*472*D8*20240305~SE*10*0009~";
+  const Case cases[] = {
+      {"a drug line's description is not a modifier",
+       isa + "ST*837*0001*005010X222A1~" + head +
+           "CLM*D1*10***11:B:1~SV1*HC:J3490:JW:::::Sod Chl 0.9%see NDC#*10*UN*1~"
+           "SV2*0250*HC:J3490:::::Desc*5*UN*1~SE*10*0001~" +
+           good + "GE*2*101~IEA*1*000000001~",
+       {},
+       [](const SubmissionFile& f) {
+         const SubmittedClaim& c = f.claims.at(0);
+         EXPECT_EQ(c.lines.at(0).procedure, "J3490");
+         EXPECT_EQ(c.lines.at(0).modifiers, (std::vector<std::string>{"JW"}));
+         EXPECT_TRUE(c.lines.at(1).modifiers.empty());
+       }},
+      {"a transaction cut off inside a claim",
+       isa + good + "ST*837*0002*005010X222A1~" + head + "CLM*T1*30***11:B:1~SV1*HC:992",
+       {"TRUNCATED"},
+       [](const SubmissionFile& f) {
+         const Issue& issue = f.issues.at(0);
+         EXPECT_EQ(issue.severity, "error");
+         EXPECT_EQ(issue.message,
+                   "Transaction ST*837*0002 has no matching SE segment. The file appears "
+                   "truncated.");
+         EXPECT_EQ(issue.segmentIndex, 13);  // the second ST
+         EXPECT_TRUE(issue.hint.has_value());
+         EXPECT_EQ(f.claims.back().pcn, "T1");
+       }},
+      {"a service line before any claim",
+       isa + "ST*837*0001*005010X222A1~" + head + "SV1*HC:99213*10*UN*1~SV1*HC:99214*10*UN*1~" +
+           "CLM*O1*10***11:B:1~SV1*HC:99212*10*UN*1~SE*10*0001~" + good,
+       {"OUTSIDE_CLAIM"},
+       [](const SubmissionFile& f) {
+         EXPECT_EQ(
+             f.issues[0].message,
+             "SV1 segment outside any claim (no CLM before it) was ignored, with its charge.");
+         EXPECT_EQ(f.issues[0].segmentIndex, 9);
+         EXPECT_EQ(f.claims.at(0).lines.size(), 1u);
+       }},
+      {"dates that are no calendar dates",
+       isa + "ST*837*0001*005010X222A1~BHT*0019*00*B1*20241399*1200*CH~" + head.substr(32) +
+           "CLM*D1*10***11:B:1~SV1*HC:99213*10*UN*1~DTP*472*D8*20240230~SE*10*0001~" + good,
+       {"BAD_DATE", "BAD_DATE"},
+       [](const SubmissionFile& f) {
+         EXPECT_EQ(f.issues[0].message,
+                   "BHT04 (creation date \"20241399\") is not a valid calendar date.");
+         EXPECT_EQ(f.issues[1].message,
+                   "DTP03 (service date \"20240230\") is not a valid calendar date.");
+         EXPECT_EQ(f.claims.at(0).serviceDate, "");
+         EXPECT_EQ(f.claims.at(0).submittedDate, "");
+       }},
+      {"a second interchange with separators of its own",
+       isa + "ST*837*0001*005010X222A1~" + head +
+           "CLM*S1*10***11:B:1~SV1*HC:99212:25*10*UN*1~SE*10*0001~GE*1*101~IEA*1*000000001~\n" +
+           [&] {
+             std::string text = isa + good + "GE*1*101~IEA*1*000000001~";
+             for (char& ch : text) ch = ch == '*' ? '|' : ch == ':' ? '>' : ch == '~' ? '\n' : ch;
+             return text;
+           }(),
+       {},
+       [](const SubmissionFile& f) {
+         ASSERT_EQ(f.claims.size(), 2u);
+         EXPECT_EQ(f.claims[0].lines.at(0).modifiers, (std::vector<std::string>{"25"}));
+         EXPECT_EQ(f.claims[1].billType, "111");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SubmissionFile file = parse837(c.text, "hostile.837", {"s1"});
+    std::vector<std::string> found;
+    for (const Issue& i : file.issues) found.push_back(i.code);
+    EXPECT_EQ(found, c.codes);
+    // The good claim reads in full wherever it stands.
+    auto good = std::find_if(file.claims.begin(), file.claims.end(),
+                             [](const SubmittedClaim& claim) { return claim.pcn == "G1"; });
+    ASSERT_NE(good, file.claims.end());
+    const SubmittedClaim& last = *good;
+    EXPECT_EQ(last.charge, 4000);
+    ASSERT_EQ(last.lines.size(), 1u);
+    EXPECT_EQ(last.lines[0].procedure, "99213");
+    EXPECT_EQ(last.serviceDate, "2024-03-05");
+    if (c.check) c.check(file);
+  }
 }
 
 TEST(Parse837, JsonForm) {

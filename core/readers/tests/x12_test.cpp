@@ -132,6 +132,37 @@ TEST(SplitSegments, FatalTexts) {
   EXPECT_NO_THROW(splitSegments(std::string(2100, 'x') + "ISA"  "~ST*835*1~"));
 }
 
+// A file whose interchange header is damaged is refused with a message that
+// says so; an intact header over a file without transactions keeps its own.
+TEST(SplitSegments, DamagedInterchangeHeader) {
+  const std::string body =
+      "~GS*HP*S*R*20240105*1200*1*X*005010X221A1~ST*835*0001~BPR*I*1~SE*3*0001~";
+  std::string flipped = isa() + body;
+  flipped[isa().size()] = 'Q';  // the terminator right after ISA16
+  std::string extra = isa();
+  extra.insert(40, "*EXTRA");  // seventeen elements
+  std::string badControl = isa();
+  badControl.replace(90, 9, "00000A001");
+  const std::pair<std::string, std::string> cases[] = {
+      {isa().substr(0, 60), kDamagedHeaderMessage},                   // cut short
+      {isa().substr(0, 60) + "~GS*HP~GE*1~", kDamagedHeaderMessage},  // cut, then more
+      {flipped, kDamagedHeaderMessage},
+      {extra + "~GS*HP~GE*1~IEA*1~", kDamagedHeaderMessage},
+      {badControl + "~GS*HP~GE*1~IEA*1~", kDamagedHeaderMessage},
+      {isa() + "~GS*HP~GE*1~IEA*1~", kNoTransactionMessage},
+  };
+  for (const auto& [text, message] : cases) {
+    try {
+      splitSegments(text);
+      ADD_FAILURE() << text;
+    } catch (const X12FatalError& e) {
+      EXPECT_EQ(e.what(), message) << text;
+    }
+  }
+  // A damaged header does not matter when the transactions still read.
+  EXPECT_NO_THROW(splitSegments(badControl + body));
+}
+
 TEST(Elements, AtAndComposites) {
   Segment s{0, "SVC", {"SVC", " HC:99213 ", "", "\xC2\xA0" "12\xC2\xA0"}, ""};
   EXPECT_EQ(elementAt(&s, 1), "HC:99213");

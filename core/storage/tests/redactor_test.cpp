@@ -218,6 +218,31 @@ TEST(SegmentLines, TerminatorsRangesAndClaims) {
   EXPECT_EQ(rawSegmentText(file, off), text.substr(0, text.size() - 1));
 }
 
+// Two remittances saved back to back, the second with "|" elements, ">"
+// components and one segment per line: each is written back, masked or not,
+// with its own separators.
+TEST(SegmentLines, EachInterchangeWithItsOwnSeparators) {
+  const std::string first = fixtureText("two_payees.835");
+  std::string second = first;
+  for (char& c : second) c = c == '*' ? '|' : c == ':' ? '>' : c == '~' ? '\n' : c;
+  const std::string text = first + "\n" + second;
+  RemitFile file = twoPayees(text);
+  ASSERT_EQ(file.payments.size(), 4u);
+  ASSERT_EQ(file.delimiterChanges.size(), 1u);
+  const int start = file.delimiterChanges[0].segmentStart;
+  Redactor off;
+  EXPECT_EQ(segmentLines(file, off, start - 1, start - 1)[0].text, "IEA*1*000000001~");
+  EXPECT_EQ(segmentLines(file, off, start, start)[0].text.rfind("ISA|00|", 0), 0u);
+  const auto& claim = file.payments[2].claims[0];
+  Redactor on(true);
+  auto masked = segmentLines(file, on, claim.segmentStart, claim.segmentStart + 1);
+  EXPECT_EQ(masked[0].text, "CLP|PCN-1|1|150|100|0|12|ICN-1|11|1");
+  EXPECT_EQ(masked[1].text, "NM1|QC|1|Name-1|||||MI|MEM-1");
+  const std::string raw = rawSegmentText(file, off);
+  EXPECT_EQ(raw.rfind(first.substr(0, first.size() - 1) + "\nISA|00|", 0), 0u);
+  EXPECT_EQ(raw.substr(raw.size() - 16), "\nIEA|1|000000001");
+}
+
 TEST(RawExport, KeepsOnlyTheScopedClientsTransactions) {
   RemitFile file = twoPayees();
   WorkspaceScope scope = filterByWorkspace({&file}, {}, "123456789");

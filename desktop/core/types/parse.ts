@@ -93,7 +93,13 @@ export type ParseEntry =
   | { type: '835'; file: RemitFile }
   | { type: '837'; file: SubmissionFile }
   | { type: 'ack'; file: AckFile }
-  | { type: 'csv'; name: string; rows: CsvRow[] }
+  | {
+      type: 'csv';
+      name: string;
+      rows: CsvRow[];
+      /** What the user should know about the text (an unclosed quote); present only when there is any. */
+      warnings?: string[];
+    }
   | { type: 'error'; name: string; message: string };
 
 export interface ParseFile {

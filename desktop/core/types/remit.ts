@@ -143,7 +143,13 @@ export interface RemitFile {
   issues: Issue[];
   /** The element list of every kept segment; position i is segment index i. */
   segments: string[][];
+  /** The first interchange's. */
   delimiters: Delimiters;
+  /**
+   * Later interchanges written with other separators, each from its first
+   * segment on; present only when there are any.
+   */
+  delimiterChanges?: { segmentStart: number; delimiters: Delimiters }[];
 }
 
 export interface Parse835Options {
