@@ -25,6 +25,7 @@ function Harness({ masked = false, candidates = [] }: { masked?: boolean; candid
     <PaymentsView
       analysisId={1}
       masked={masked}
+      redactorVersion={masked ? 1 : 0}
       deposits={deposits}
       setDeposits={setDeposits}
       promptPayCandidates={candidates}

@@ -22,8 +22,10 @@ export type DepositsUpdate = BankDeposit[] | ((current: BankDeposit[]) => BankDe
 export interface PaymentsViewProps {
   /** The current analysis; the view asks again whenever it (and so the scope) changes. */
   analysisId: AnalysisId | null;
-  /** Whether masking is on (a new Redactor gives new tokens). */
+  /** Whether masking is on. */
   masked: boolean;
+  /** Changes whenever the engine's Redactor is replaced: the masked texts are asked again. */
+  redactorVersion: number;
   /** The active workspace's imported deposits. */
   deposits: BankDeposit[];
   setDeposits: (update: DepositsUpdate) => void;
@@ -51,6 +53,7 @@ function CounterBadge({ tone, children }: { tone: BadgeTone; children: ReactNode
 export function PaymentsView({
   analysisId,
   masked,
+  redactorVersion,
   deposits,
   setDeposits,
   promptPayCandidates = noCandidates,
@@ -68,7 +71,7 @@ export function PaymentsView({
     return () => pending.forEach(clearTimeout);
   }, []);
 
-  const payments = useEngineQuery('bankPayments', {}, [analysisId, masked]);
+  const payments = useEngineQuery('bankPayments', {}, [analysisId, redactorVersion]);
   const hasDeposits = deposits.length > 0;
   const tie = useEngineQuery('tieOut', hasDeposits ? { deposits } : null, [analysisId, deposits]);
   const tieOut = hasDeposits ? tie.data : null;
@@ -77,12 +80,12 @@ export function PaymentsView({
   const traceTokens = useEngineQuery(
     'tokens',
     unmatchedTraces.length ? { kind: 'trace', values: unmatchedTraces } : null,
-    [masked, unmatchedTraces.join('\n')],
+    [redactorVersion, unmatchedTraces.join('\n')],
   );
   const shownCandidates = promptPayCandidates.slice(0, promptPayRows);
   const pcns = shownCandidates.map((c) => c.pcn);
   const pcnTokens = useEngineQuery('tokens', pcns.length ? { kind: 'pcn', values: pcns } : null, [
-    masked,
+    redactorVersion,
     pcns.join('\n'),
   ]);
 

@@ -122,6 +122,7 @@ export const tabPanels: Partial<Record<TabValue, (wb: WorkbenchView) => ReactNod
     <PaymentsView
       analysisId={wb.analysis.analysisId}
       masked={wb.maskPhi}
+      redactorVersion={wb.redactorVersion}
       deposits={wb.deposits}
       setDeposits={wb.setActiveDeposits}
       promptPayCandidates={wb.analysis.promptPayCandidates}
