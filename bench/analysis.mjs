@@ -148,3 +148,74 @@ const page = heapBytes() + process.memoryUsage().heapUsed;
 const peak = process.resourceUsage().maxRSS * 1024;
 console.log(`  memory target 2048 MB: wasm heap + JS heap with one result ${mb(page).trim()} (${page / 1048576 < 2048 ? 'met' : 'missed'}), process peak rss ${mb(peak).trim()}`);
 kept = null;
+
+// The same corpus through the engine, as its worker runs it: the files go in
+// as bytes and are read once, kept in the core; the page gets small
+// summaries, the analysis head, and pages of 100 rows. Targets: a
+// re-analysis within 0.5 s, a page for a new filter or search within 50 ms.
+core.engineClear();
+globalThis.gc?.();
+console.log('\nengine');
+const inputs = names
+  .filter((name) => name.endsWith('.835') || name.endsWith('.837'))
+  .map((name) => ({ name, bytes: new Uint8Array(readFileSync(join(dir, name))) }));
+started = performance.now();
+const handles = { remits: [], submissions: [] };
+let fileCounter = 0;
+for (const { name, bytes: data } of inputs) {
+  const read = core.engineIngestFile(name, data, fileCounter);
+  fileCounter = read.counter;
+  const entry = JSON.parse(read.entryJson);
+  (entry.type === '835' ? handles.remits : handles.submissions).push(entry.file.handle);
+}
+console.log(`  read ${inputs.length} files once        ${ms(performance.now() - started)}   ${memory()}`);
+
+const request = (settings) =>
+  JSON.stringify({ ...handles, acks: [], tin: '', includeUnknownTin: false, assignedFileWs: {}, activeWsId: 'default', options: { today, ...settings } });
+function engineAnalyze(settings) {
+  const t0 = performance.now();
+  const reply = JSON.parse(core.engineAnalyze(request(settings)));
+  return { ms: performance.now() - t0, head: reply.analysis };
+}
+let head = engineAnalyze({});
+console.log(`  first analysis summary          ${ms(head.ms)}   ${head.head.itemCount} items, ${head.head.lineCount} lines`);
+const again = [];
+for (let run = 0; run < runs; ++run)
+  for (const [, settings] of changes) {
+    head = engineAnalyze(settings);
+    again.push(head.ms);
+  }
+again.sort((a, b) => a - b);
+console.log(
+  `  re-analysis over ${again.length} runs: median ${ms(again[Math.floor(again.length / 2)]).trim()}, worst ${ms(again[again.length - 1]).trim()} (target 500 ms)`,
+);
+
+function timedPage(call, args) {
+  const t0 = performance.now();
+  const page = JSON.parse(call(JSON.stringify(args)));
+  return { ms: performance.now() - t0, page };
+}
+const queueArgs = (filter) => ({
+  analysisId: head.head.analysisId,
+  filter: { type: 'all', payer: 'all', status: 'open', search: '', ...filter },
+  states: {},
+  offset: 0,
+  limit: 100,
+});
+const claimArgs = (filter) => ({ analysisId: head.head.analysisId, filter: { outcome: 'all', search: '', ...filter }, offset: 0, limit: 100 });
+const firstPages = [
+  ['queue, first page after the analysis', timedPage((a) => core.engineQueuePage(a), queueArgs({}))],
+  ['claims, first page after the analysis', timedPage((a) => core.engineClaimsPage(a), claimArgs({}))],
+];
+for (const [label, r] of firstPages) console.log(`  ${label.padEnd(40)} ${ms(r.ms)}   ${r.page.total} rows listed`);
+const pages = [
+  ['queue, type filter', (i) => timedPage((a) => core.engineQueuePage(a), queueArgs({ type: ['denial', 'underpayment', 'plb', 'all'][i % 4] }))],
+  ['queue, search', (i) => timedPage((a) => core.engineQueuePage(a), queueArgs({ search: ['co-45', '99213', 'pcn', 'zz'][i % 4] }))],
+  ['claims, search', (i) => timedPage((a) => core.engineClaimsPage(a), claimArgs({ search: ['smith', '99214', 'aetna', 'zz'][i % 4] }))],
+  ['claims, outcome filter', (i) => timedPage((a) => core.engineClaimsPage(a), claimArgs({ outcome: ['denial', 'paid', 'cob', 'all'][i % 4] }))],
+];
+for (const [label, page] of pages) {
+  const t = Array.from({ length: 20 }, (_, i) => page(i).ms).sort((a, b) => a - b);
+  console.log(`  ${`${label}, 100 rows`.padEnd(40)} median ${ms(t[10]).trim()}, worst ${ms(t[19]).trim()} (target 50 ms)`);
+}
+console.log(`  ${''.padEnd(40)} ${memory()}`);

@@ -1,6 +1,7 @@
-// Reading a large 835: the WebAssembly core (as the page calls it), the
-// native core (core_bench on the same file), and two npm X12 parsers, side
-// by side. Prints MB/s, peak memory and our speed as a ratio to each peer.
+// Reading a large 835: the WebAssembly core (its whole ParseEntry as JSON,
+// and the engine's reading, which keeps the records and answers a summary),
+// the native core (core_bench on the same file), and two npm X12 parsers,
+// side by side. Prints MB/s, peak memory and our speed as a ratio to each peer.
 //   node bench/read835.mjs [--mb 50] [--seed 835] [--runs 3] [FILE...]
 // Without files it generates (seeded) one 835 with "~" and one with line
 // feeds under bench/corpus/. Needs the native and wasm builds.
@@ -23,6 +24,15 @@ async function measure(parser, file, runs) {
     const core = await createCore({});
     const input = new Uint8Array(bytes);
     run = () => JSON.parse(core.readFile(basename(file), input, 0).entryJson);
+  } else if (parser === 'quorvial engine') {
+    // The engine worker's reading: the file kept in the core, a summary out.
+    const { default: createCore } = await import(pathToFileURL(wasmModule).href);
+    const core = await createCore({});
+    const input = new Uint8Array(bytes);
+    run = () => {
+      core.engineClear();
+      return JSON.parse(core.engineIngestFile(basename(file), input, 0).entryJson);
+    };
   } else if (parser === 'node-x12') {
     const { X12Parser } = createRequire(import.meta.url)('node-x12');
     run = () => new X12Parser().parse(new TextDecoder().decode(bytes));
@@ -101,7 +111,7 @@ for (const file of files) {
   const size = (statSync(file).size / 1e6).toFixed(1);
   console.log(`\n${file} (${size} MB)`);
   const rows = { 'quorvial (native)': nativeMeasure(file) };
-  for (const parser of ['quorvial (wasm)', ...peers]) {
+  for (const parser of ['quorvial (wasm)', 'quorvial engine', ...peers]) {
     const child = spawnSync(process.execPath, ['--max-old-space-size=8192', fileURLToPath(import.meta.url), '--child', parser, file, String(runs)], {
       encoding: 'utf8',
       maxBuffer: 1 << 26,

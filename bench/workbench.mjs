@@ -6,67 +6,50 @@
 //   - the longest main-thread task from the drop to the dashboard (goal ≤ 50 ms),
 //   - the memory of the page's renderer (page and engine worker together; goal ≤ 1.5 GB).
 // node bench/workbench.mjs [--files 500] [--claims 100]   (needs desktop/dist and build/native/bin/quorvial-corpus)
-import { execFileSync } from "node:child_process";
-import {
-  existsSync,
-  mkdirSync,
-  mkdtempSync,
-  readdirSync,
-  readFileSync,
-  rmSync,
-} from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 
-import { bin, option, root } from "./common.mjs";
+import { bin, option, root } from './common.mjs';
 
-const desktop = join(root, "desktop");
-const { chromium } = await import(
-  join(desktop, "node_modules", "playwright-core", "index.mjs")
-);
-const { preview } = await import(
-  join(desktop, "node_modules", "vite", "dist", "node", "index.js")
-);
+const desktop = join(root, 'desktop');
+const { chromium } = await import(join(desktop, 'node_modules', 'playwright-core', 'index.mjs'));
+const { preview } = await import(join(desktop, 'node_modules', 'vite', 'dist', 'node', 'index.js'));
 
-const files = Number(option("--files", "500"));
-const claims = Number(option("--claims", "100"));
-const corpus = join(root, "bench", "corpus", `workbench-${files}x${claims}`);
-if (!existsSync(join(desktop, "dist", "index.html"))) {
-  console.error(
-    "desktop/dist is not built; run `npm run build` in desktop/ first.",
-  );
+const files = Number(option('--files', '500'));
+const claims = Number(option('--claims', '100'));
+const corpus = join(root, 'bench', 'corpus', `workbench-${files}x${claims}`);
+if (!existsSync(join(desktop, 'dist', 'index.html'))) {
+  console.error('desktop/dist is not built; run `npm run build` in desktop/ first.');
   process.exit(2);
 }
 if (!existsSync(corpus)) {
   mkdirSync(corpus, { recursive: true });
-  execFileSync(join(bin, "quorvial-corpus"), [
-    "--seed",
-    "1",
-    "--files",
+  execFileSync(join(bin, 'quorvial-corpus'), [
+    '--seed',
+    '1',
+    '--files',
     String(files),
-    "--claims",
+    '--claims',
     String(claims),
     corpus,
   ]);
 }
 const names = readdirSync(corpus)
-  .filter((n) => n.endsWith(".835") || n.endsWith(".837"))
+  .filter((n) => n.endsWith('.835') || n.endsWith('.837'))
   .sort();
-const payloads = names.map((name) => ({
-  name,
-  mimeType: "text/plain",
-  buffer: readFileSync(join(corpus, name)),
-}));
-const megabytes = payloads.reduce((n, p) => n + p.buffer.length, 0) / 1e6;
+// Paths, not buffers: the browser reads the files itself, as from a real drop.
+const payloads = names.map((name) => join(corpus, name));
+const megabytes = payloads.reduce((n, p) => n + statSync(p).size, 0) / 1e6;
 
 function rendererRss() {
   let kb = 0;
-  for (const pid of readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
+  for (const pid of readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
     try {
-      const cmd = readFileSync(`/proc/${pid}/cmdline`, "utf8");
-      if (!cmd.includes("chromium") || !cmd.includes("--type=renderer"))
-        continue;
-      const status = readFileSync(`/proc/${pid}/status`, "utf8");
+      const cmd = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      if (!cmd.includes('chromium') || !cmd.includes('--type=renderer')) continue;
+      const status = readFileSync(`/proc/${pid}/status`, 'utf8');
       kb += Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
     } catch {
       // the process ended meanwhile
@@ -77,31 +60,24 @@ function rendererRss() {
 
 const server = await preview({
   root: desktop,
-  logLevel: "warn",
-  preview: { host: "127.0.0.1", port: 0 },
+  logLevel: 'warn',
+  preview: { host: '127.0.0.1', port: 0 },
 });
 const url = server.resolvedUrls.local[0];
-const userData = mkdtempSync(join(tmpdir(), "quorvial-bench-"));
+const userData = mkdtempSync(join(tmpdir(), 'quorvial-bench-'));
 const context = await chromium.launchPersistentContext(userData, {
-  executablePath: "/usr/bin/chromium",
+  executablePath: '/usr/bin/chromium',
   headless: true,
   viewport: { width: 1280, height: 800 },
-  args: [
-    "--headless",
-    "--no-sandbox",
-    "--disable-gpu",
-    "--no-first-run",
-    "--enable-precise-memory-info",
-  ],
+  args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--enable-precise-memory-info'],
 });
 try {
   const page = context.pages()[0] ?? (await context.newPage());
   await page.addInitScript(() => {
     window.__longest = 0;
     new PerformanceObserver((list) => {
-      for (const entry of list.getEntries())
-        window.__longest = Math.max(window.__longest, entry.duration);
-    }).observe({ type: "longtask", buffered: true });
+      for (const entry of list.getEntries()) window.__longest = Math.max(window.__longest, entry.duration);
+    }).observe({ type: 'longtask', buffered: true });
   });
   await page.goto(`${url}index.html`);
   await page.locator('[data-slot="landing"]').waitFor();
@@ -111,37 +87,26 @@ try {
 
   const started = Date.now();
   for (let i = 0; i < payloads.length; i += 200)
-    await page.setInputFiles(
-      '[data-slot="file-picker"]',
-      payloads.slice(i, i + 200),
-    );
+    await page.setInputFiles('[data-slot="file-picker"]', payloads.slice(i, i + 200));
   const wanted = `${Math.min(files, 500)} ERA file`;
   await page.waitForFunction(
     (text) =>
-      (document
-        .querySelector('[data-slot="summary"]')
-        ?.textContent?.startsWith(text) &&
+      (document.querySelector('[data-slot="summary"]')?.textContent?.startsWith(text) &&
         !document.querySelector('[data-slot="busy"]') &&
         document.querySelector('[data-slot="tab"]')) ||
-      document.querySelector(
-        '[data-slot="landing"] [data-slot="parse-errors"]',
-      ),
+      document.querySelector('[data-slot="landing"] [data-slot="parse-errors"]'),
     wanted,
     { timeout: 600000, polling: 20 },
   );
   const toDashboard = Date.now() - started;
   if ((await page.locator('[data-slot="tab"]').count()) === 0) {
-    const errors = await page
-      .locator('[data-slot="parse-error"]')
-      .allInnerTexts();
-    throw new Error(
-      `The files did not load: ${errors.slice(0, 3).join(" | ")}`,
-    );
+    const errors = await page.locator('[data-slot="parse-error"]').allInnerTexts();
+    throw new Error(`The files did not load: ${errors.slice(0, 3).join(' | ')}`);
   }
   const longest = await page.evaluate(() => window.__longest);
   const memory = rendererRss();
 
-  const isolate = page.getByRole("button", { name: /^\+ Isolate TIN/ });
+  const isolate = page.getByRole('button', { name: /^\+ Isolate TIN/ });
   let reanalysis = null;
   if ((await isolate.count()) > 0) {
     const before = Date.now();
@@ -150,8 +115,7 @@ try {
       () =>
         document.querySelector('[data-slot="scope-notice"]') &&
         !document.querySelector('[data-slot="busy"]') &&
-        (document.querySelector('[data-slot="tab"]') ||
-          document.querySelector('[data-slot="no-match"]')),
+        (document.querySelector('[data-slot="tab"]') || document.querySelector('[data-slot="no-match"]')),
       undefined,
       { timeout: 600000, polling: 10 },
     );
@@ -161,19 +125,11 @@ try {
   console.log(
     `corpus: ${names.length} files (${megabytes.toFixed(1)} MB), ${files} × 835 of ${claims} claims with their 837s`,
   );
-  console.log(
-    `summary: ${await page.locator('[data-slot="summary"]').textContent()}`,
-  );
+  console.log(`summary: ${await page.locator('[data-slot="summary"]').textContent()}`);
   console.log(`drop to analysed dashboard: ${toDashboard} ms (goal ≤ 3000)`);
-  console.log(
-    `re-analysis after a workspace change: ${reanalysis ?? "n/a"} ms (goal ≤ 500)`,
-  );
-  console.log(
-    `longest main-thread task: ${Math.round(longest)} ms (goal ≤ 50)`,
-  );
-  console.log(
-    `renderer memory (page and worker): ${Math.round(memory)} MB (goal ≤ 1536)`,
-  );
+  console.log(`re-analysis after a workspace change: ${reanalysis ?? 'n/a'} ms (goal ≤ 500)`);
+  console.log(`longest main-thread task: ${Math.round(longest)} ms (goal ≤ 50)`);
+  console.log(`renderer memory (page and worker): ${Math.round(memory)} MB (goal ≤ 1536)`);
 } finally {
   await context.close();
   await new Promise((resolve) => server.httpServer.close(resolve));

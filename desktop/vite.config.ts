@@ -23,5 +23,8 @@ export default defineConfig({
   test: {
     include: ['**/*.test.{ts,tsx}'],
     exclude: ['node_modules/**', 'dist/**', 'tests/browser/**'],
+    // Many tests load the real core and run the native CLI; on a machine
+    // shared by several builds they take far longer than Vitest's 5 s.
+    testTimeout: 60_000,
   },
 });

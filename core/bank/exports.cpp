@@ -63,50 +63,59 @@ void appendIifLine(std::string& out, std::initializer_list<std::string_view> fie
 }  // namespace
 
 std::string buildDepositCsv(const std::vector<const readers::RemitFile*>& remits) {
+  return buildDepositCsv(paymentsOf(remits));
+}
+
+std::string buildIif(const std::vector<const readers::RemitFile*>& remits,
+                     const IifAccounts& accounts) {
+  return buildIif(paymentsOf(remits), accounts);
+}
+
+std::string buildDepositCsv(const std::vector<const readers::Payment*>& payments) {
   std::string out =
       "\xEF\xBB\xBF"
       "Date,Description,Payer,Trace (TRN02),Method,Claim Payments (CLP04),PLB Offsets,Net Deposit "
       "(BPR02)\r\n";
-  for (const readers::RemitFile* file : remits)
-    for (const readers::Payment& p : file->payments) {
-      const std::string description = "ERA " + (p.method.empty() ? std::string("EFT") : p.method) +
-                                      " " + (p.payer.name.empty() ? "Payer" : p.payer.name) + " (" +
-                                      std::to_string(p.claims.size()) + " claims)";
-      appendCsvCell(out, depositDate(p), false);
-      appendCsvCell(out, description, false);
-      appendCsvCell(out, p.payer.name.empty() ? "Unknown payer" : p.payer.name, false);
-      appendCsvCell(out, p.traceNumber, false);
-      appendCsvCell(out, p.method, false);
-      appendCsvCell(out, dollarsText(p.totals.sumClaimPaid), false);
-      appendCsvCell(out, dollarsText(-p.totals.sumPlb), false);
-      appendCsvCell(out, dollarsText(netAmount(p)), true);
-    }
+  for (const readers::Payment* payment : payments) {
+    const readers::Payment& p = *payment;
+    const std::string description = "ERA " + (p.method.empty() ? std::string("EFT") : p.method) +
+                                    " " + (p.payer.name.empty() ? "Payer" : p.payer.name) + " (" +
+                                    std::to_string(p.claims.size()) + " claims)";
+    appendCsvCell(out, depositDate(p), false);
+    appendCsvCell(out, description, false);
+    appendCsvCell(out, p.payer.name.empty() ? "Unknown payer" : p.payer.name, false);
+    appendCsvCell(out, p.traceNumber, false);
+    appendCsvCell(out, p.method, false);
+    appendCsvCell(out, dollarsText(p.totals.sumClaimPaid), false);
+    appendCsvCell(out, dollarsText(-p.totals.sumPlb), false);
+    appendCsvCell(out, dollarsText(netAmount(p)), true);
+  }
   return out;
 }
 
-std::string buildIif(const std::vector<const readers::RemitFile*>& remits,
+std::string buildIif(const std::vector<const readers::Payment*>& payments,
                      const IifAccounts& accounts) {
   std::string out;
   appendIifLine(out, {"!TRNS", "TRNSTYPE", "DATE", "ACCNT", "NAME", "AMOUNT", "DOCNUM", "MEMO"});
   appendIifLine(out, {"!SPL", "TRNSTYPE", "DATE", "ACCNT", "NAME", "AMOUNT", "DOCNUM", "MEMO"});
   appendIifLine(out, {"!ENDTRNS"});
-  for (const readers::RemitFile* file : remits)
-    for (const readers::Payment& p : file->payments) {
-      const std::string date = iifDate(depositDate(p));
-      const std::string payer = cleaned(p.payer.name.empty() ? "Insurance Payer" : p.payer.name);
-      const std::string doc = cleaned(!p.traceNumber.empty() ? p.traceNumber : p.controlNumber);
-      const std::string method = cleaned(p.method);
-      const std::string memo = "ERA " + (method.empty() ? std::string("EFT") : method) + " (" +
-                               std::to_string(p.claims.size()) + " claims)";
-      appendIifLine(out, {"TRNS", "DEPOSIT", date, accounts.bank, payer, dollarsText(netAmount(p)),
-                          doc, memo});
-      appendIifLine(out, {"SPL", "DEPOSIT", date, accounts.income, payer,
-                          dollarsText(-p.totals.sumClaimPaid), doc, "Sum of CLP04 claim payments"});
-      if (p.totals.sumPlb != 0)
-        appendIifLine(out, {"SPL", "DEPOSIT", date, accounts.providerAdjustments, payer,
-                            dollarsText(p.totals.sumPlb), doc, "PLB provider-level adjustments"});
-      appendIifLine(out, {"ENDTRNS"});
-    }
+  for (const readers::Payment* payment : payments) {
+    const readers::Payment& p = *payment;
+    const std::string date = iifDate(depositDate(p));
+    const std::string payer = cleaned(p.payer.name.empty() ? "Insurance Payer" : p.payer.name);
+    const std::string doc = cleaned(!p.traceNumber.empty() ? p.traceNumber : p.controlNumber);
+    const std::string method = cleaned(p.method);
+    const std::string memo = "ERA " + (method.empty() ? std::string("EFT") : method) + " (" +
+                             std::to_string(p.claims.size()) + " claims)";
+    appendIifLine(
+        out, {"TRNS", "DEPOSIT", date, accounts.bank, payer, dollarsText(netAmount(p)), doc, memo});
+    appendIifLine(out, {"SPL", "DEPOSIT", date, accounts.income, payer,
+                        dollarsText(-p.totals.sumClaimPaid), doc, "Sum of CLP04 claim payments"});
+    if (p.totals.sumPlb != 0)
+      appendIifLine(out, {"SPL", "DEPOSIT", date, accounts.providerAdjustments, payer,
+                          dollarsText(p.totals.sumPlb), doc, "PLB provider-level adjustments"});
+    appendIifLine(out, {"ENDTRNS"});
+  }
   return out;
 }
 

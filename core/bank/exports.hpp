@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bank/matching.hpp"
 #include "core/readers/remit.hpp"
 
 namespace quorvial::bank {
@@ -17,8 +18,11 @@ struct IifAccounts {
 };
 
 // UTF-8 with a byte-order mark, CR LF after every line.
+std::string buildDepositCsv(const std::vector<const readers::Payment*>& payments);
 std::string buildDepositCsv(const std::vector<const readers::RemitFile*>& remits);
 // Tab-separated, CR LF after every line, no byte-order mark.
+std::string buildIif(const std::vector<const readers::Payment*>& payments,
+                     const IifAccounts& accounts = {});
 std::string buildIif(const std::vector<const readers::RemitFile*>& remits,
                      const IifAccounts& accounts = {});
 

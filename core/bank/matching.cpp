@@ -153,12 +153,25 @@ DepositTieOut matchDeposits(const std::vector<PaymentRef>& payments,
   return out;
 }
 
+std::vector<const readers::Payment*> paymentsOf(
+    const std::vector<const readers::RemitFile*>& remits) {
+  std::vector<const readers::Payment*> out;
+  for (const readers::RemitFile* file : remits)
+    for (const readers::Payment& p : file->payments) out.push_back(&p);
+  return out;
+}
+
+DepositTieOut matchDeposits(const std::vector<const readers::Payment*>& payments,
+                            const std::vector<BankDeposit>& deposits) {
+  std::vector<PaymentRef> refs;
+  refs.reserve(payments.size());
+  for (const readers::Payment* p : payments) refs.push_back(paymentRef(*p));
+  return matchDeposits(refs, deposits);
+}
+
 DepositTieOut matchDeposits(const std::vector<const readers::RemitFile*>& remits,
                             const std::vector<BankDeposit>& deposits) {
-  std::vector<PaymentRef> payments;
-  for (const readers::RemitFile* file : remits)
-    for (const readers::Payment& p : file->payments) payments.push_back(paymentRef(p));
-  return matchDeposits(payments, deposits);
+  return matchDeposits(paymentsOf(remits), deposits);
 }
 
 }  // namespace quorvial::bank

@@ -49,11 +49,17 @@ struct PaymentRef {
 
 PaymentRef paymentRef(const readers::Payment& payment);
 
+// Every payment of the files, files in order and payments in file order.
+std::vector<const readers::Payment*> paymentsOf(
+    const std::vector<const readers::RemitFile*>& remits);
+
 // A trace shorter than this is never matched by containment: a "0" or
 // "101" is contained in most payment traces. Equal keys still match.
 inline constexpr std::size_t kMinPartialTrace = 6;
 
 DepositTieOut matchDeposits(const std::vector<PaymentRef>& payments,
+                            const std::vector<BankDeposit>& deposits);
+DepositTieOut matchDeposits(const std::vector<const readers::Payment*>& payments,
                             const std::vector<BankDeposit>& deposits);
 DepositTieOut matchDeposits(const std::vector<const readers::RemitFile*>& remits,
                             const std::vector<BankDeposit>& deposits);

@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/engine/records.hpp"
+#include "core/readers/remit.hpp"
+#include "core/storage/redactor.hpp"
+
 namespace quorvial::exports {
 
 std::string workbookFileName(bool masked, std::string_view utcDate);  // quorvial_2026-03-01.xlsx
@@ -16,5 +20,16 @@ std::string deadlinesFileName(std::string_view utcDate);  // quorvial_deadlines_
 // 0–9 made one underscore, none at either end; "export" when nothing is left.
 std::string layoutSlug(std::string_view layoutName);
 std::string layoutCsvFileName(std::string_view layoutName, bool masked, std::string_view utcDate);
+
+// quorvial_monthly_report_2026-03-01.pdf
+std::string monthlyReportFileName(bool masked, std::string_view utcDate);
+// The claim's number as the views show it (its PCN token), only A-Z, a-z,
+// 0-9, "_" and "-" kept, "claim" when nothing is left:
+// quorvial_eob_PCN-3_redacted.pdf.
+std::string claimExtractFileName(const readers::RemitClaim& claim, storage::Redactor& redactor);
+// quorvial_appeal_PCN-3.pdf or .docx (`extension` without its dot); never
+// marked redacted: with masking on the letter itself carries the tokens.
+std::string appealLetterFileName(const engine::WorkItem& item, storage::Redactor& redactor,
+                                 std::string_view extension);
 
 }  // namespace quorvial::exports

@@ -8,7 +8,8 @@
 namespace quorvial::queries {
 
 ClaimsIndex::ClaimsIndex(const storage::WorkspaceScope& scope, const engine::AnalysisResult& result,
-                         storage::Redactor& redactor) {
+                         storage::Redactor& redactor)
+    : redactor_(redactor) {
   // Each claim's classes in the order they first occur among the lines.
   std::unordered_map<std::string, std::vector<std::string>> outcomes;
   for (const engine::AnalysedLine& line : result.lines) {
@@ -24,34 +25,47 @@ ClaimsIndex::ClaimsIndex(const storage::WorkspaceScope& scope, const engine::Ana
         Row row;
         row.payment = &payment;
         row.claim = &claim;
-        row.pcn = redactor.token(storage::TokenKind::pcn, claim.pcn);
-        row.patient = redactor.displayName(claim.patient.last, claim.patient.first);
         auto found = outcomes.find(claim.id);
-        if (found != outcomes.end()) row.outcomes = found->second;
-        std::string line = row.pcn + " " + row.patient + " " + payment.payer.name + " ";
-        for (std::size_t i = 0; i < claim.serviceLines.size(); ++i) {
-          if (i > 0) line += ' ';
-          line += claim.serviceLines[i].procedure;
-        }
-        row.search = text::toLower(line);
+        if (found != outcomes.end()) row.outcomes = std::move(found->second);
         rows_.push_back(std::move(row));
       }
     }
   }
 }
 
+const std::vector<std::string>& ClaimsIndex::searchLines() const {
+  if (!searchBuilt_) {
+    search_.reserve(rows_.size());
+    for (const Row& r : rows_) {
+      const readers::RemitClaim& claim = *r.claim;
+      std::string line = redactor_.token(storage::TokenKind::pcn, claim.pcn) + " " +
+                         redactor_.displayName(claim.patient.last, claim.patient.first) + " " +
+                         r.payment->payer.name + " ";
+      for (std::size_t i = 0; i < claim.serviceLines.size(); ++i) {
+        if (i > 0) line += ' ';
+        line += claim.serviceLines[i].procedure;
+      }
+      search_.push_back(text::toLower(line));
+    }
+    searchBuilt_ = true;
+  }
+  return search_;
+}
+
 nlohmann::json ClaimsIndex::page(const ClaimsFilter& filter, std::size_t offset,
                                  std::size_t limit) const {
   const std::string needle = text::toLower(filter.search);
+  const std::vector<std::string>* search = needle.empty() ? nullptr : &searchLines();
   nlohmann::json rows = nlohmann::json::array();
   std::size_t total = 0;
-  for (const Row& r : rows_) {
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const Row& r = rows_[i];
     if (filter.outcome != "all") {
       bool has = false;
       for (const std::string& cls : r.outcomes) has = has || cls == filter.outcome;
       if (!has) continue;
     }
-    if (!containsLowered(r.search, needle)) continue;
+    if (search && !containsLowered((*search)[i], needle)) continue;
     if (total >= offset && total - offset < limit) {
       const readers::RemitClaim& c = *r.claim;
       nlohmann::json procedures = nlohmann::json::array();
@@ -59,8 +73,8 @@ nlohmann::json ClaimsIndex::page(const ClaimsFilter& filter, std::size_t offset,
       rows.push_back({{"position", total + 1},
                       {"claimId", c.id},
                       {"paymentId", r.payment->id},
-                      {"pcn", r.pcn},
-                      {"patient", r.patient},
+                      {"pcn", redactor_.token(storage::TokenKind::pcn, c.pcn)},
+                      {"patient", redactor_.displayName(c.patient.last, c.patient.first)},
                       {"payer", r.payment->payer.name},
                       {"status", c.status},
                       {"procedures", std::move(procedures)},

@@ -19,16 +19,17 @@ namespace quorvial::queries {
 // The statuses in the order the views list them.
 bool isWorkStatus(std::string_view status);
 
+// Keys are worked out at once (every filter needs the statuses); the shown
+// text only when masking is on, in item order, so the tokens the queue adds
+// are numbered as the queue lists them; search lines at the first search.
 class QueueIndex {
  public:
   QueueIndex(const engine::AnalysisResult& result, storage::Redactor& redactor);
 
-  struct Row {
-    std::string key;         // workItemKey
+  struct Shown {
     std::string identifier;  // as the row shows it
     std::string patient;     // patientKeyDisplay
     std::string reason;      // masked like the identifier
-    std::string search;      // lower-cased search line
   };
 
   // The page of the items that pass `filter` under these states.
@@ -39,13 +40,23 @@ class QueueIndex {
   // The status of item `i` under these states ("todo" without one).
   const std::string& status(std::size_t i, const ItemStates& states) const;
   engine::RecoveryTotals totals(const ItemStates& states) const;
-  const std::vector<Row>& rows() const { return rows_; }
+  const std::string& key(std::size_t i) const { return keys_[i]; }
+  Shown shown(std::size_t i) const;
 
  private:
+  const std::vector<std::string>& searchLines() const;
+
   const engine::AnalysisResult& result_;
-  std::vector<Row> rows_;
+  storage::Redactor& redactor_;
+  std::vector<std::string> keys_;
+  std::vector<Shown> shown_;  // only while masking
+  mutable std::vector<std::string> search_;
+  mutable bool searchBuilt_ = false;
 };
 
+// The claims and their outcomes at once; the search lines at the first
+// search. The identifiers it shows were all met by the Redactor's seed, so
+// asking for them later gives the same tokens.
 class ClaimsIndex {
  public:
   ClaimsIndex(const storage::WorkspaceScope& scope, const engine::AnalysisResult& result,
@@ -54,17 +65,18 @@ class ClaimsIndex {
   struct Row {
     const readers::Payment* payment = nullptr;
     const readers::RemitClaim* claim = nullptr;
-    std::string pcn;
-    std::string patient;
     std::vector<std::string> outcomes;
-    std::string search;
   };
 
   nlohmann::json page(const ClaimsFilter& filter, std::size_t offset, std::size_t limit) const;
-  const std::vector<Row>& rows() const { return rows_; }
 
  private:
+  const std::vector<std::string>& searchLines() const;
+
+  storage::Redactor& redactor_;
   std::vector<Row> rows_;
+  mutable std::vector<std::string> search_;
+  mutable bool searchBuilt_ = false;
 };
 
 // True when `haystack` (already lower-cased) holds the lower-cased `needle`.

@@ -38,24 +38,42 @@ bool isWorkStatus(std::string_view status) {
 }
 
 QueueIndex::QueueIndex(const engine::AnalysisResult& result, storage::Redactor& redactor)
-    : result_(result) {
-  rows_.reserve(result.items.size());
-  for (const engine::WorkItem& item : result.items) {
-    Row row;
-    row.key = engine::workItemKey(item);
-    row.identifier = redactor.itemPcn(item);
-    row.patient = redactor.patientKeyDisplay(item.patientKey);
-    row.reason = redactor.itemReason(item);
-    // What the row shows, so a masked row is found by its tokens only.
-    row.search = text::toLower(row.identifier + " " + item.procedure + " " + joinCodes(item.codes) +
-                               " " + row.reason);
-    rows_.push_back(std::move(row));
+    : result_(result), redactor_(redactor) {
+  keys_.reserve(result.items.size());
+  for (const engine::WorkItem& item : result.items) keys_.push_back(engine::workItemKey(item));
+  if (redactor.enabled()) {
+    shown_.reserve(result.items.size());
+    for (const engine::WorkItem& item : result.items)
+      shown_.push_back({redactor.itemPcn(item), redactor.patientKeyDisplay(item.patientKey),
+                        redactor.itemReason(item)});
   }
+}
+
+QueueIndex::Shown QueueIndex::shown(std::size_t i) const {
+  if (!shown_.empty()) return shown_[i];
+  const engine::WorkItem& item = result_.items[i];
+  return {redactor_.itemPcn(item), redactor_.patientKeyDisplay(item.patientKey),
+          redactor_.itemReason(item)};
+}
+
+const std::vector<std::string>& QueueIndex::searchLines() const {
+  if (!searchBuilt_) {
+    search_.reserve(keys_.size());
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+      const engine::WorkItem& item = result_.items[i];
+      Shown s = shown(i);
+      // What the row shows, so a masked row is found by its tokens only.
+      search_.push_back(text::toLower(s.identifier + " " + item.procedure + " " +
+                                      joinCodes(item.codes) + " " + s.reason));
+    }
+    searchBuilt_ = true;
+  }
+  return search_;
 }
 
 const engine::WorkItemState* QueueIndex::state(std::size_t i, const ItemStates& states) const {
   if (states.empty()) return nullptr;
-  auto found = states.find(rows_[i].key);
+  auto found = states.find(keys_[i]);
   return found == states.end() ? nullptr : &found->second;
 }
 
@@ -66,7 +84,7 @@ const std::string& QueueIndex::status(std::size_t i, const ItemStates& states) c
 
 engine::RecoveryTotals QueueIndex::totals(const ItemStates& states) const {
   engine::RecoveryTotals totals;
-  for (std::size_t i = 0; i < rows_.size(); ++i)
+  for (std::size_t i = 0; i < keys_.size(); ++i)
     engine::addToTotals(totals, result_.items[i], state(i, states));
   return totals;
 }
@@ -74,24 +92,27 @@ engine::RecoveryTotals QueueIndex::totals(const ItemStates& states) const {
 nlohmann::json QueueIndex::page(const QueueFilter& filter, const ItemStates& states,
                                 std::size_t offset, std::size_t limit) const {
   const std::string needle = text::toLower(filter.search);
+  const std::vector<std::string>* search = needle.empty() ? nullptr : &searchLines();
   nlohmann::json rows = nlohmann::json::array();
   std::size_t total = 0;
   engine::Cents listedRecoverable = 0;
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
+  for (std::size_t i = 0; i < keys_.size(); ++i) {
     const engine::WorkItem& item = result_.items[i];
     const std::string& status = this->status(i, states);
-    if (!passes(item, status, filter) || !containsLowered(rows_[i].search, needle)) continue;
+    if (!passes(item, status, filter) || (search && !containsLowered((*search)[i], needle)))
+      continue;
     listedRecoverable += item.recoverable;
     if (total >= offset && total - offset < limit) {
+      Shown s = shown(i);
       nlohmann::json row = item;
       row.erase("pcn");
       row.erase("patientKey");
       row["position"] = total + 1;
-      row["key"] = rows_[i].key;
+      row["key"] = keys_[i];
       row["status"] = status;
-      row["identifier"] = rows_[i].identifier;
-      row["patient"] = rows_[i].patient;
-      row["reason"] = rows_[i].reason;
+      row["identifier"] = std::move(s.identifier);
+      row["patient"] = std::move(s.patient);
+      row["reason"] = std::move(s.reason);
       row["nextStep"] = engine::nextStepAdvice(item);
       rows.push_back(std::move(row));
     }

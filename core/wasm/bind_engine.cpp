@@ -4,6 +4,8 @@
 // scope, the analysis and the Redactor between calls.
 #include <map>
 
+#include "core/bank/exports.hpp"
+#include "core/bank/payments_view.hpp"
 #include "core/engine/json_read.hpp"
 #include "core/queries/engine_state.hpp"
 #include "core/readers/csv_import.hpp"
@@ -165,6 +167,21 @@ const std::map<std::string, Exporter, std::less<>>& exporters() {
       {"rawX12",
        [](queries::EngineState& state, const json& args) {
          return state.exportRawX12(engine::textField(args, "today"));
+       }},
+      // The deposit exports of the scope's payments are never masked.
+      {"depositCsv",
+       [](queries::EngineState& state, const json& args) {
+         return queries::ExportedFile{
+             "quorvial_qbo_deposits_" + engine::textField(args, "today") + ".csv",
+             "text/csv;charset=utf-8",
+             quorvial::bank::buildDepositCsv(quorvial::bank::scopedPayments(state.scope()))};
+       }},
+      {"iif",
+       [](queries::EngineState& state, const json& args) {
+         return queries::ExportedFile{
+             "quorvial_quickbooks_" + engine::textField(args, "today") + ".iif",
+             "text/plain;charset=utf-8",
+             quorvial::bank::buildIif(quorvial::bank::scopedPayments(state.scope()))};
        }},
   };
   return table;

@@ -6,3 +6,4 @@ export * from './types/parse';
 export * from './types/engine';
 export * from './types/codes';
 export * from './types/workspace';
+export * from './types/bank';

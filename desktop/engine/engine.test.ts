@@ -8,14 +8,17 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { strToU8, zipSync } from 'fflate';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { generateDemoFiles, loadCore } from '../core';
 import type { AnalysisResult, ParseEntry, RemitFile } from '../core/types';
+import { createReader } from '../readers/parseFiles';
 import type { Engine } from './client';
 import { createEngine, isSuperseded } from './client';
-import type { AnalyzeArgs, IngestEntry, QueueFilter, RemitSummary } from './protocol';
+import type { IngestEntry, QueueFilter, RemitSummary } from './protocol';
 import { STALE_ANALYSIS } from './protocol';
+import { analyzeEverything } from './testing/requests';
 
 const root = fileURLToPath(new URL('../..', import.meta.url));
 const cli = join(root, 'build/native/bin/quorvial-core');
@@ -62,16 +65,10 @@ async function load(engine: Engine, paths: string[], settings: Record<string, un
   const reply = await engine.call('ingest', { files, counter: 'worker' });
   const handles = (type: IngestEntry['type']) =>
     reply.entries.filter((e) => e.type === type).map((e) => (e as { file: { handle: number } }).file.handle);
-  const args: AnalyzeArgs = {
-    remits: handles('835'),
-    submissions: handles('837'),
-    acks: handles('ack'),
-    tin: '',
-    includeUnknownTin: false,
-    assignedFileWs: {},
-    activeWsId: 'default',
-    options: { ...settings, today },
-  };
+  const args = analyzeEverything(
+    { remits: handles('835'), submissions: handles('837'), acks: handles('ack') },
+    { ...settings, today },
+  );
   const analyzed = await engine.call('analyze', args);
   return { reply, args, analyzed, head: analyzed.analysis! };
 }
@@ -171,12 +168,32 @@ describe.runIf(existsSync(cli))('the engine against the whole records', () => {
           }
         }
         engine.terminate();
-      });
+      }, 60_000);
     }
   }
 });
 
 describe('the command map on the real core', () => {
+  it('reads an intake as parseFiles does: archives, CSV rows, errors and the cap', async () => {
+    const files = generateDemoFiles(today);
+    const zip = zipSync(Object.fromEntries(files.map((f) => [`in/${f.name}`, strToU8(f.text)])));
+    const intake = () => [
+      { name: 'all.zip', buffer: zip.slice() },
+      { name: 'c.csv', buffer: strToU8('a,b\n1,2\n') },
+      { name: 'x.txt', buffer: strToU8('hello') },
+      { name: 'bad.zip', buffer: strToU8('PK\u0003\u0004 not really') },
+      ...Array.from({ length: 200 }, (_, i) => ({ name: `n${i}.csv`, buffer: strToU8('a\n') })),
+    ];
+    const engine = createEngine();
+    const reply = await engine.call('ingest', { files: intake(), counter: 'worker' });
+    const whole = createReader().parseFiles(intake());
+    const shape = (e: IngestEntry | ParseEntry) =>
+      e.type === 'csv' || e.type === 'error' ? e : { type: e.type, id: e.file.id, name: e.file.name };
+    expect(reply.entries.map(shape)).toEqual(whole.map(shape));
+    expect(Number.isInteger(reply.ms)).toBe(true);
+    engine.terminate();
+  }, 60_000);
+
   it('refuses a replaced analysis by name, answers failures with their message, and drops superseded pages', async () => {
     // One engine state per realm: earlier tests left masking on.
     const engine = createEngine();
@@ -194,16 +211,7 @@ describe('the command map on the real core', () => {
     expect(own.entries[0]!.type === '835' && own.entries[0]!.file.id).toBe('r1');
 
     const handles = demo.entries.map((e) => (e as { file: { handle: number } }).file.handle);
-    const args: AnalyzeArgs = {
-      remits: handles.slice(1),
-      submissions: handles.slice(0, 1),
-      acks: [],
-      tin: '',
-      includeUnknownTin: false,
-      assignedFileWs: {},
-      activeWsId: 'default',
-      options: { today },
-    };
+    const args = analyzeEverything({ remits: handles.slice(1), submissions: handles.slice(0, 1) }, { today });
     const first = (await engine.call('analyze', args)).analysis!;
     const second = (await engine.call('analyze', { ...args, options: { today, ghostDays: 60 } })).analysis!;
     expect(second.analysisId).not.toBe(first.analysisId);
@@ -231,5 +239,5 @@ describe('the command map on the real core', () => {
     expect(new TextDecoder().decode(raw.bytes).startsWith('### ')).toBe(true);
     await expect(engine.call('exportFile', { kind: 'nope' } as never)).rejects.toThrow('Unknown export "nope".');
     engine.terminate();
-  });
+  }, 60_000);
 });

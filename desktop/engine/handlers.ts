@@ -17,6 +17,7 @@ import {
   engineSetMasking,
   engineTokens,
 } from '../core/engineCore';
+import { engineBankPayments, engineLoadStatement, engineTieOut } from '../core/bank';
 import { generateDemoFiles } from '../core/demo';
 import { loadCore } from '../core/load';
 import type { FileReader } from '../readers/parseFiles';
@@ -71,5 +72,8 @@ export async function loadHandlers(now: () => number = () => performance.now()):
     claimDetail: (args) => engineClaimDetail(args),
     codeTables: () => codeTables(),
     exportFile: (request) => engineExportFile(request),
+    loadStatement: ({ files }) => ({ deposits: engineLoadStatement(files) }),
+    bankPayments: () => engineBankPayments(),
+    tieOut: ({ deposits }) => engineTieOut(deposits),
   };
 }

@@ -4,15 +4,18 @@
 // purpose: files stay in the engine and are named by handle, an analysis is
 // named by its id, and lists come in pages already filtered, searched, sorted
 // and masked there. Money is whole cents; dates are "YYYY-MM-DD" or "".
+import type { BankPayments } from '../core/bank';
 import type {
   AnalysisOptions,
   AnalysisSummary,
   Adjustment,
+  BankDeposit,
   Baseline,
   Cents,
   CodeTables,
   ColumnMapping,
   CsvRow,
+  DepositTieOut,
   Issue,
   LineClass,
   MatchSummary,
@@ -395,8 +398,12 @@ export interface ClaimDetailArgs {
 
 export type TokenKind = 'pcn' | 'name' | 'member' | 'trace' | 'icn' | 'payee' | 'payer' | 'ctrl' | 'clinician' | 'org';
 
-/** What each export needs besides the resident records; `today` names the file. */
-export type ExportRequest = { kind: 'rawX12'; today: string };
+/**
+ * What each export needs besides the resident records; `today` names the
+ * file. The deposit CSV and the IIF file hold the current scope's payments.
+ */
+export type ExportRequest =
+  { kind: 'rawX12'; today: string } | { kind: 'depositCsv'; today: string } | { kind: 'iif'; today: string };
 
 export type ExportKind = ExportRequest['kind'];
 
@@ -406,6 +413,17 @@ export interface ExportResult {
   /** Moved back from the engine (transferred). */
   bytes: Uint8Array;
 }
+
+// ---------------------------------------------------------------------------
+// Bank tie-out
+
+/** A bank statement as the page read it (UTF-8 text). */
+export interface StatementText {
+  name: string;
+  text: string;
+}
+
+export type { BankPayments, FileNote, PaymentCard, PlbRow } from '../core/bank';
 
 // ---------------------------------------------------------------------------
 // The command map
@@ -437,6 +455,12 @@ export interface EngineCommands {
   claimDetail: { args: ClaimDetailArgs; result: ClaimDetail | null };
   codeTables: { args: Record<string, never>; result: CodeTables };
   exportFile: { args: ExportRequest; result: ExportResult };
+  /** Reads bank statements into their credits, the files in order; nothing is kept. */
+  loadStatement: { args: { files: StatementText[] }; result: { deposits: BankDeposit[] } };
+  /** The current scope's payments as the payments view shows them, masked, and the files' own notes. */
+  bankPayments: { args: Record<string, never>; result: BankPayments };
+  /** The current scope's payments matched against these deposits (the active workspace's). */
+  tieOut: { args: { deposits: BankDeposit[] }; result: DepositTieOut };
 }
 
 export type CommandName = keyof EngineCommands;

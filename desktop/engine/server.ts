@@ -63,3 +63,17 @@ export function createServer(handlers: Promise<Handlers>): EngineServer {
     },
   };
 }
+
+/** What the engine needs of its worker's global: requests in, answers out. */
+export interface EngineScope {
+  addEventListener(type: 'message', listener: (event: MessageEvent<EngineRequest>) => void): void;
+  postMessage(message: EngineResponse, options: { transfer: Transferable[] }): void;
+}
+
+/** Answers every request that reaches `scope`, in arrival order. */
+export function serveEngine(scope: EngineScope, handlers: Promise<Handlers>): void {
+  const server = createServer(handlers);
+  scope.addEventListener('message', (event) => {
+    void server.receive(event.data).then(({ response, transfer }) => scope.postMessage(response, { transfer }));
+  });
+}

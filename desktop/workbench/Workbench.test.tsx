@@ -114,17 +114,19 @@ describe('intake', () => {
     expect(waiting.map((w) => w.files)).toEqual([['first.835'], ['second.835', 'third.835']]);
     const root = container.querySelector('[data-slot="workbench"]') as HTMLElement;
 
-    // The second answers first.
+    // The second answers first: its files are in, and the analysis waits for the first.
     await act(async () => waiting[1]?.release());
     await settled();
-    expect(summary()).toBe('2 ERA files · 2 payments · 2 claims · 12 ms');
     expect(root.dataset.parsing).toBe('true');
     expect(document.querySelector('[data-slot="busy"]')?.textContent).toBe('Parsing locally…');
+    expect(summary()).toBeNull();
+    expect(inner.count('analyze')).toBe(0);
 
     await act(async () => waiting[0]?.release());
     await settled();
     expect(summary()).toBe('3 ERA files · 3 payments · 3 claims · 12 ms');
     expect(root.dataset.parsing).toBe('false');
+    expect(inner.count('analyze')).toBe(1);
   });
 
   it('reads the files again on the page when the worker is lost, and ends the intake', async () => {

@@ -131,28 +131,32 @@ export function Workbench({
   );
 
   // The analysis: asked again only when its arguments change; an older
-  // answer never replaces the answer to newer arguments.
+  // answer never replaces the answer to newer arguments. While intakes are
+  // still being read it waits: the engine reads them one after another, and
+  // analysing every partial set in between would only hold the rest up.
   const [analysed, setAnalysed] = useState<{ args: AnalyzeArgs; reply: AnalyzeReply } | null>(null);
   const [analysisError, setAnalysisError] = useState<string | null>(null);
+  const parsing = state.parsing;
+  // What was asked last; an answer to anything else is stale.
+  const asked = useRef<{ engine: Engine; args: AnalyzeArgs } | null>(null);
   useEffect(() => {
-    if (analyzeArgs === null) return undefined;
-    let current = true;
+    if (analyzeArgs === null || parsing) return;
+    if (asked.current?.engine === engine && asked.current.args === analyzeArgs) return;
+    const request = { engine, args: analyzeArgs };
+    asked.current = request;
     engine.call('analyze', analyzeArgs, { supersede: 'workbench-analysis' }).then(
       (reply) => {
-        if (!current) return;
+        if (asked.current !== request) return;
         setAnalysisError(null);
         setAnalysed({ args: analyzeArgs, reply });
       },
       (error: unknown) => {
-        if (!current || isSuperseded(error)) return;
+        if (asked.current !== request || isSuperseded(error)) return;
         setAnalysisError(messageOf(error));
         setAnalysed(null);
       },
     );
-    return () => {
-      current = false;
-    };
-  }, [engine, analyzeArgs]);
+  }, [engine, analyzeArgs, parsing]);
   const reply = analyzeArgs !== null ? (analysed?.reply ?? null) : null;
   const analysing = analyzeArgs !== null && analysed?.args !== analyzeArgs && analysisError === null;
   const scope = reply?.scope ?? null;
@@ -333,6 +337,10 @@ export function Workbench({
     [update],
   );
   const setActiveTab = useCallback((activeTab: TabValue) => update((s) => ({ ...s, activeTab })), [update]);
+  const setVaultExists = useCallback(
+    (vaultExists: boolean) => update((s) => (s.vaultExists === vaultExists ? s : { ...s, vaultExists })),
+    [update],
+  );
   const onFilterQueue = useCallback(
     (queueQuery: string) => update((s) => ({ ...s, queueQuery, activeTab: 'queue' })),
     [update],
@@ -480,6 +488,7 @@ export function Workbench({
           csvTemplates: state.csvTemplates,
           setCsvTemplates,
           importTemplates,
+          setVaultExists,
           setActiveTab,
           queueQuery: state.queueQuery,
           onFilterQueue,
@@ -541,15 +550,18 @@ export function Workbench({
     onClick: exportRawX12,
   });
 
-  const summary = summaryLine({
-    remitFiles: scope?.remitFiles ?? 0,
-    payments: analysis?.summary.payments ?? 0,
-    claims: analysis?.summary.claims ?? 0,
-    submissionFiles: scope?.submissionFiles ?? 0,
-    submittedClaims: scope?.submittedClaims ?? 0,
-    ackFiles: state.acks.length,
-    parseMs: state.parseMs,
-  });
+  const summary =
+    scope === null
+      ? null
+      : summaryLine({
+          remitFiles: scope?.remitFiles ?? 0,
+          payments: analysis?.summary.payments ?? 0,
+          claims: analysis?.summary.claims ?? 0,
+          submissionFiles: scope?.submissionFiles ?? 0,
+          submittedClaims: scope?.submittedClaims ?? 0,
+          ackFiles: state.acks.length,
+          parseMs: state.parseMs,
+        });
   const tinOf = (value: string) => shownTin.get(value) ?? value;
   const candidate = candidates[0] ?? null;
   const firstWorkspace = state.workspaces[0] as Workspace;

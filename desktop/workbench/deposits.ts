@@ -1,4 +1,4 @@
 // Bank deposits as the workbench keeps them: per workspace, handed to the
-// payments view as they are. The view defines the record; the workbench
-// never looks inside one.
-export type BankDeposit = Readonly<Record<string, unknown>>;
+// payments view as they are. The bank tie-out defines the record; the
+// workbench never looks inside one.
+export type { BankDeposit } from '../core/types';

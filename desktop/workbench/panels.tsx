@@ -4,11 +4,20 @@
 // empty panel, a dialog without one is never offered.
 import type { ReactNode } from 'react';
 
+import { CodeLibraryView } from '../codes/CodeLibraryView';
+import { ClaimDrawer } from '../views/ClaimDrawer';
+import { ClaimsView } from '../views/ClaimsView';
+import { DashboardView } from '../views/DashboardView';
+import { RecoveryQueueView } from '../views/RecoveryQueueView';
+
 import type { CsvTemplate, MonthlySnapshot, PendingCsvImport, PersistedState, Workspace } from '../core/types';
 import type { AnalysisHead, Engine, ExportRequest, RemitSummary, ScopeSummary, SubmissionSummary } from '../engine';
 import type { ExportKind } from './derive';
 import type { BankDeposit } from './deposits';
 import type { TabValue } from './shell/tabList';
+import { hasVault } from '../storage/vault';
+import { csvMappingSlot, restoreSlot, settingsPanel } from './vaultSlots';
+import { PaymentsView } from '../bank/PaymentsView';
 
 /** Everything the workbench hands to its views and dialogs. */
 export interface WorkbenchView {
@@ -47,6 +56,8 @@ export interface WorkbenchView {
   csvTemplates: CsvTemplate[];
   setCsvTemplates: (templates: CsvTemplate[]) => void;
   importTemplates: (templates: CsvTemplate[]) => void;
+  /** The settings view created or wiped the vault. */
+  setVaultExists: (exists: boolean) => void;
 
   setActiveTab: (tab: TabValue) => void;
   /** The queue's starting search text, and the dashboard's way to set it and open the queue. */
@@ -57,7 +68,48 @@ export interface WorkbenchView {
   saveExport: (kind: ExportKind, request: ExportRequest) => void;
 }
 
-export const tabPanels: Partial<Record<TabValue, (wb: WorkbenchView) => ReactNode>> = {};
+export const tabPanels: Partial<Record<TabValue, (wb: WorkbenchView) => ReactNode>> = {
+  settings: settingsPanel,
+  dashboard: (wb) => {
+    const deadlines = exportSlots.deadlines;
+    return (
+      <DashboardView
+        analysis={wb.analysis}
+        items={wb.itemStates}
+        workspaces={wb.workspaces}
+        activeWorkspaceId={wb.activeWorkspaceId}
+        onSelectWorkspace={wb.selectWorkspace}
+        onAddWorkspace={wb.addWorkspace}
+        onRemoveWorkspace={wb.removeWorkspace}
+        onExportIcs={deadlines && (() => wb.saveExport('deadlines', deadlines(wb)))}
+        onGo={wb.setActiveTab}
+        onFilterQueue={wb.onFilterQueue}
+      />
+    );
+  },
+  queue: (wb) => (
+    <RecoveryQueueView
+      analysis={wb.analysis}
+      items={wb.itemStates}
+      setItems={wb.setActiveItems}
+      onOpenClaim={wb.openClaim}
+      initialQuery={wb.queueQuery}
+      redactorVersion={wb.redactorVersion}
+    />
+  ),
+  claims: (wb) => <ClaimsView analysis={wb.analysis} onOpenClaim={wb.openClaim} redactorVersion={wb.redactorVersion} />,
+  codes: () => <CodeLibraryView />,
+  payments: (wb) => (
+    <PaymentsView
+      analysisId={wb.analysis.analysisId}
+      masked={wb.maskPhi}
+      deposits={wb.deposits}
+      setDeposits={wb.setActiveDeposits}
+      promptPayCandidates={wb.analysis.promptPayCandidates}
+      today={() => wb.today}
+    />
+  ),
+};
 
 /** What the dialogs get besides the view record. */
 export interface DialogView {
@@ -94,7 +146,19 @@ export interface DialogSlots {
   hasVault?: () => Promise<boolean>;
 }
 
-export const dialogSlots: DialogSlots = {};
+export const dialogSlots: DialogSlots = {
+  csvMapping: csvMappingSlot,
+  restore: restoreSlot,
+  hasVault,
+  claimDrawer: (d) => (
+    <ClaimDrawer
+      claimId={d.openClaimId}
+      onClose={d.closeClaim}
+      analysisId={d.wb?.analysis.analysisId ?? null}
+      redactorVersion={d.redactorVersion}
+    />
+  ),
+};
 
 /**
  * Exports whose writers exist: each entry gives the toolbar its button and

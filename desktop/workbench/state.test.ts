@@ -1,7 +1,7 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 
 import { loadCore } from '../core/load';
-import type { CsvTemplate } from '../core/types';
+import type { BankDeposit, CsvTemplate } from '../core/types';
 import { newWorkspace } from '../core/workspace';
 import type { IngestEntry, RemitSummary } from '../engine';
 import { routeParseEntries } from './routing';
@@ -35,14 +35,23 @@ describe('workspaces', () => {
     let s = ops.addWorkspace(start(), newWorkspace('b', 'B', '1'));
     s = ops.setActiveItems(s, { k: { status: 'appealed', updatedAt: 't' } });
     s = ops.setActiveItems(s, (items) => ({ ...items, j: { status: 'todo', updatedAt: 't' } }));
-    s = ops.setActiveDeposits(s, (list) => [...list, { amount: 1 }]);
+    const deposit: BankDeposit = {
+      id: 'bai2:0',
+      source: 'BAI2',
+      fileName: 's.bai',
+      date: '',
+      amount: 1,
+      trace: '',
+      description: 'X',
+    };
+    s = ops.setActiveDeposits(s, (list) => [...list, deposit]);
     const snapshot = { month: '2026-02', savedAt: 't' } as never;
     s = ops.saveSnapshot(ops.saveSnapshot(s, snapshot), { ...(snapshot as object), savedAt: 'u' } as never);
     const [first, second] = s.workspaces;
     expect(Object.keys(second?.items ?? {})).toEqual(['k', 'j']);
     expect(second?.snapshots.map((x) => x.savedAt)).toEqual(['u']);
     expect(first?.items).toEqual({});
-    expect(s.depositsByWorkspace).toEqual({ b: [{ amount: 1 }] });
+    expect(s.depositsByWorkspace).toEqual({ b: [deposit] });
   });
 
   it('clears the loaded data and keeps the workspaces, templates, masking and search', () => {
@@ -51,7 +60,7 @@ describe('workspaces', () => {
       ...s,
       remits: [remit(1)],
       parseErrors: [{ name: 'x', message: 'y' }],
-      depositsByWorkspace: { default: [{}] },
+      depositsByWorkspace: { default: [{ ...({} as BankDeposit) }] },
       maskPhi: true,
       queueQuery: 'CO-45',
       csvTemplates: [{ id: 't' } as CsvTemplate],

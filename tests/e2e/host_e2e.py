@@ -34,11 +34,6 @@ def errors(session):
       return [...document.querySelectorAll('[data-slot="parse-error"]')].map(e => e.textContent);""")
 
 
-def engine_missing(session):
-    """Whether the page's engine still answers that its commands are not built."""
-    return any("is not built yet" in line for line in errors(session) or [])
-
-
 def wait_for(probe, seconds, step=0.3):
     """Polls `probe` until it answers something true or time runs out."""
     value = None
@@ -117,10 +112,9 @@ def open_from_menu(session, work):
     got = wait_for(lambda: shown(session, "incoming-notice") == "Opened picked.835", 15, step=0.1)
     check("a file opened from the menu's dialog reaches the page", got is True,
           repr(shown(session, "incoming-notice")))
-    if not engine_missing(session):
-        line = wait_for(lambda: (shown(session, "summary") or "").startswith("1 ERA file · 1 payments"), 20)
-        check("the opened file arrives analysed (replacing the sample data)", line is True,
-              repr(shown(session, "summary")))
+    line = wait_for(lambda: (shown(session, "summary") or "").startswith("1 ERA file · 1 payments"), 20)
+    check("the opened file arrives analysed (replacing the sample data)", line is True,
+          repr(shown(session, "summary")))
 
 
 def open_on_command_line(work):
@@ -134,24 +128,21 @@ def open_on_command_line(work):
         got = wait_for(lambda: shown(session, "incoming-notice"), 20, step=0.1)
         check("command-line files reach the page as one open batch",
               got == "Opened first.835, second.csv", repr(got))
-        if wait_for(lambda: engine_missing(session), 5):
-            print("skip the analysed counts: the engine's commands are not built yet")
-        else:
-            line = wait_for(lambda: shown(session, "summary"), 20)
-            check("the command-line 835 arrives analysed, with its counts",
-                  bool(line) and line.startswith("1 ERA file · 1 payments · 2 claims"), repr(line))
-            pending = shown(session, "pending-csv")
-            check("the CSV waits for its column mapping",
-                  bool(pending) and pending.startswith("second.csv"), repr(pending))
+        line = wait_for(lambda: shown(session, "summary"), 20)
+        check("the command-line 835 arrives analysed, with its counts",
+              bool(line) and line.startswith("1 ERA file · 1 payments · 2 claims"), repr(line))
+        pending = shown(session, "pending-csv")
+        check("the CSV waits for its column mapping",
+              bool(pending) and pending.startswith("second.csv"), repr(pending))
+        check("nothing of it was unreadable", errors(session) == [], repr(errors(session)))
 
         # The Load Sample Data accelerator reaches the page's subscriber:
-        # the sample files load (or the engine says why they cannot).
+        # the sample files load.
         xdotool("search", "--sync", "--onlyvisible", "--name", "^Quorvial$",
                 "windowfocus", "--sync", "key", "--clearmodifiers", "ctrl+shift+d")
         demo = wait_for(lambda: session.run("""
-          return [...document.querySelectorAll('[data-slot="badge"], [data-slot="parse-error"]')]
-            .some(e => e.textContent === 'Demo data (synthetic)'
-                    || e.textContent.startsWith('Sample data:'));"""), 10)
+          return [...document.querySelectorAll('[data-slot="badge"]')]
+            .some(e => e.textContent === 'Demo data (synthetic)');"""), 10)
         check("Load Sample Data reaches the page", demo is True, repr(demo))
 
         open_from_menu(session, work)

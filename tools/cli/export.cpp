@@ -3,7 +3,11 @@
 // them, analyses all of them together and writes one export as the page
 // would save it. OUT is the file to write, or a folder to write it into
 // under the name the page would give it. Each kind is one row of the table
-// below.
+// below. The settings file holds the analysis settings and, under
+// "workspace", the active workspace in its stored form (its name, TIN and
+// item decisions, which the documents read; the TIN scopes the files).
+#include "tools/cli/export.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -25,6 +29,7 @@
 #include "core/storage/redactor.hpp"
 #include "core/storage/resident.hpp"
 #include "tools/cli/commands.hpp"
+#include "tools/cli/export_documents.hpp"
 #include "tools/cli/loading.hpp"
 #include "tools/cli/zip_writer.hpp"
 
@@ -34,24 +39,8 @@ namespace engine = quorvial::engine;
 namespace exports = quorvial::exports;
 namespace storage = quorvial::storage;
 namespace cli = quorvial::cli;
-
-// What every writer may read.
-struct ExportContext {
-  const storage::WorkspaceScope& scope;
-  const engine::AnalysisResult& analysis;
-  storage::Redactor& redactor;
-  const storage::ResidentStore& store;
-  std::string today;    // the analysis date
-  std::string now;      // ISO 8601 UTC with milliseconds and Z
-  std::string utcDate;  // the date of `now`
-  bool masked = false;
-  std::map<std::string, std::string> options;  // the kind's own options
-};
-
-struct ExportOutput {
-  std::string fileName;
-  std::string bytes;
-};
+using cli::ExportContext;
+using cli::ExportOutput;
 
 struct ExportKind {
   const char* name;
@@ -111,6 +100,10 @@ const ExportKind exportKinds[] = {
     {"layout-csv", {"--layout"}, " --layout NAME|FILE", layoutCsvExport},
     {"calendar", {}, "", calendarExport},
     {"raw", {}, "", rawExport},
+    {"monthly-report", {}, "", cli::monthlyReportExport},
+    {"appeal-pdf", {"--item", "--item-key"}, " --item N | --item-key KEY", cli::appealPdfExport},
+    {"appeal-docx", {"--item", "--item-key"}, " --item N | --item-key KEY", cli::appealDocxExport},
+    {"claim-extract", {"--claim"}, " --claim ID|PCN", cli::claimExtractExport},
 };
 
 std::string usage() {
@@ -228,8 +221,13 @@ int exportCommand(const std::vector<std::string>& args) {
       paths.push_back(arg);
     }
   }
-  for (const std::string& option : kind->options)
-    if (options.count(option) == 0) return fail(std::string(kind->name) + " needs " + option);
+  // A kind with options needs one of them (an appeal letter names its item
+  // by position or by key).
+  if (!kind->options.empty() && options.empty()) {
+    std::string names;
+    for (const std::string& option : kind->options) names += (names.empty() ? "" : " or ") + option;
+    return fail(std::string(kind->name) + " needs " + names);
+  }
   if (out.empty()) return fail("no output given (-o OUT)");
   if (paths.empty()) return fail("no input files given");
   if (!today.empty() && !cli::isIsoDate(today))
@@ -249,19 +247,26 @@ int exportCommand(const std::vector<std::string>& args) {
     return fail(e.what());
   }
 
+  engine::Workspace workspace;
+  try {
+    workspace = cli::readWorkspace(settingsPath);
+  } catch (const std::invalid_argument& e) {
+    return fail(e.what());
+  }
+
   cli::Loaded loaded = cli::loadFiles(paths);
   storage::ResidentStore store;
   std::vector<int> remits, subs, acks;
   for (auto& f : loaded.remits) remits.push_back(store.addRemit(std::move(f)));
   for (auto& f : loaded.submissions) subs.push_back(store.addSubmission(std::move(f)));
   for (auto& f : loaded.acks) acks.push_back(store.addAck(std::move(f)));
-  const int scope = store.makeScope(remits, subs, "", {});
+  const int scope = store.makeScope(remits, subs, workspace.tin, {});
   const engine::AnalysisResult& analysis = store.analyzeScope(scope, analysisOptions, acks);
   storage::Redactor& redactor = store.redactor(store.newRedactor(masked));
   redactor.seed(store.scope(scope));
 
-  const ExportContext context{store.scope(scope), analysis, redactor, store, today, now,
-                              now.substr(0, 10),  masked,   options};
+  const ExportContext context{store.scope(scope), analysis, redactor,  store,  today, now,
+                              now.substr(0, 10),  masked,   workspace, options};
   ExportOutput output;
   try {
     output = kind->run(context);

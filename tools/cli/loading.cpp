@@ -73,16 +73,33 @@ Loaded loadFiles(const std::vector<std::string>& paths) {
   return loaded;
 }
 
-engine::AnalysisOptions readAnalysisOptions(const std::string& settingsPath,
-                                            const std::string& today) {
+namespace {
+
+nlohmann::json readSettings(const std::string& settingsPath) {
   nlohmann::json settings = nlohmann::json::object();
   if (!settingsPath.empty()) {
     settings = nlohmann::json::parse(readFile(settingsPath), nullptr, false);
     if (!settings.is_object())
       throw std::invalid_argument(settingsPath + " is not a JSON object of analysis settings");
   }
+  return settings;
+}
+
+}  // namespace
+
+engine::AnalysisOptions readAnalysisOptions(const std::string& settingsPath,
+                                            const std::string& today) {
+  nlohmann::json settings = readSettings(settingsPath);
   settings["today"] = today;
   return engine::analysisOptionsFromJson(settings);
+}
+
+engine::Workspace readWorkspace(const std::string& settingsPath) {
+  const nlohmann::json settings = readSettings(settingsPath);
+  nlohmann::json stored = nlohmann::json::object();
+  if (auto found = settings.find("workspace"); found != settings.end())
+    stored = {{"v", 2}, {"workspaces", nlohmann::json::array({*found})}};
+  return engine::normalizePersistedState(stored).workspaces.front();
 }
 
 }  // namespace quorvial::cli

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/engine/analysis.hpp"
+#include "core/engine/workspace.hpp"
 #include "core/readers/ack.hpp"
 #include "core/readers/remit.hpp"
 #include "core/readers/submission.hpp"
@@ -30,5 +31,11 @@ Loaded loadFiles(const std::vector<std::string>& paths);
 // object.
 engine::AnalysisOptions readAnalysisOptions(const std::string& settingsPath,
                                             const std::string& today);
+
+// The active workspace of a settings file: its "workspace" entry in the
+// stored form (name, TIN, item decisions), brought into shape as a restore
+// does; the default workspace when there is none. Throws like
+// readAnalysisOptions.
+engine::Workspace readWorkspace(const std::string& settingsPath);
 
 }  // namespace quorvial::cli

@@ -48,8 +48,8 @@ const std::string kIifHeader =
     "!ENDTRNS\r\n";
 
 TEST(DepositExports, NoFiles) {
-  EXPECT_EQ(buildDepositCsv({}), kBom + kCsvHeader);
-  EXPECT_EQ(buildIif({}), kIifHeader);
+  EXPECT_EQ(buildDepositCsv(std::vector<const RemitFile*>{}), kBom + kCsvHeader);
+  EXPECT_EQ(buildIif(std::vector<const RemitFile*>{}), kIifHeader);
 }
 
 TEST(DepositExports, ExamplePaymentBytes) {
@@ -144,7 +144,8 @@ TEST(DepositExports, AccountsAndOrder) {
   RemitFile f1, f2;
   f1.payments = {a};
   f2.payments = {b};
-  const std::string iif = buildIif({&f2, &f1}, {"Checking", "Income", "Suspense"});
+  const std::string iif =
+      buildIif(std::vector<const RemitFile*>{&f2, &f1}, {"Checking", "Income", "Suspense"});
   EXPECT_LT(iif.find("\t999\t"), iif.find("\t12345\t"));
   EXPECT_NE(iif.find("TRNS\tDEPOSIT\t03/08/2024\tChecking\t"), std::string::npos);
   EXPECT_NE(iif.find("SPL\tDEPOSIT\t03/08/2024\tSuspense\t"), std::string::npos);

@@ -5,54 +5,20 @@
 // The workbench's flows are driven as a user would: the landing page, the
 // file picker, masking, workspaces, dragging, the colour scheme from the
 // first paint and files delivered by the host. Exits non-zero on any failure.
-import { createHash } from 'node:crypto';
 import { mkdtempSync, readFileSync, rmSync, existsSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { chromium } from 'playwright-core';
-import { preview } from 'vite';
+import { openBrowser, servePage } from './launch.mjs';
 
 const desktop = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const fixtures = join(desktop, '..', 'core', 'readers', 'tests', 'fixtures', '835');
 const dist = join(desktop, 'dist');
-const browserPath = process.env.QUORVIAL_CHROMIUM ?? '/usr/bin/chromium';
 
 if (!existsSync(join(dist, 'index.html'))) {
   console.error('desktop/dist is not built; run `npm run build` first.');
   process.exit(2);
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-// The policy of the desktop host, with the digest of the page's one inline script.
-function policy() {
-  const html = readFileSync(join(dist, 'index.html'), 'utf8');
-  const inline = [...html.matchAll(/<script>([\s\S]*?)<\/script>/g)].map((m) => m[1]);
-  const hashes = inline.map((text) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`);
-  return [
-    "base-uri 'self'",
-    'connect-src quorvial://localhost/ipc/',
-    "default-src 'self'",
-    "font-src 'self' data:",
-    "frame-src 'none'",
-    "img-src 'self' data: blob:",
-    "object-src 'none'",
-    `script-src 'self' 'wasm-unsafe-eval' ${hashes.join(' ')}`,
-    "style-src 'self' 'unsafe-inline'",
-    "worker-src 'self' blob:",
-  ].join('; ');
 }
 
 const results = [];
@@ -64,35 +30,13 @@ function check(name, ok, detail = '') {
 const balanced = readFileSync(join(fixtures, 'balanced.835'));
 const unreadable = 'Not recognized as an 835, 837, 277CA, 999 or CSV file.';
 
-const port = await freePort();
-const server = await preview({
-  root: desktop,
-  logLevel: 'warn',
-  preview: { host: '127.0.0.1', port, strictPort: true, open: false, headers: { 'Content-Security-Policy': policy() } },
-});
+const { server, base } = await servePage();
 const userData = mkdtempSync(join(tmpdir(), 'quorvial-chromium-'));
 let context;
 try {
-  context = await chromium.launchPersistentContext(userData, {
-    executablePath: browserPath,
-    headless: true,
-    viewport: { width: 1280, height: 800 },
-    args: [
-      '--headless',
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-      '--no-first-run',
-    ],
-  });
-  const page = context.pages()[0] ?? (await context.newPage());
-  const problems = [];
-  page.on('console', (message) => {
-    if (message.type() === 'error') problems.push(`console: ${message.text()}`);
-  });
-  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  const opened = await openBrowser(userData);
+  context = opened.context;
+  const { page, problems } = opened;
   await page.addInitScript((balancedText) => {
     // A stand-in for the desktop host: its queue holds what the test puts
     // into window.__queue, read once each, and every other command answers
@@ -125,7 +69,6 @@ try {
     });
   }, balanced.toString('utf8'));
 
-  const base = `http://127.0.0.1:${port}/`;
   const text = async (selector) => (await page.locator(selector).first().textContent({ timeout: 15000 })) ?? '';
   const summary = () => text('[data-slot="summary"]');
 
@@ -176,71 +119,66 @@ try {
     { name: 'bad.txt', mimeType: 'text/plain', buffer: Buffer.from('hello') },
   ]);
   await page.locator('[data-slot="toolbar"], [data-slot="parse-errors"]').first().waitFor({ timeout: 20000 });
+  await page.locator('[data-slot="tab"]').first().waitFor({ timeout: 20000 });
+  check(
+    'the summary line counts the file',
+    /^1 ERA file · 1 payments · 2 claims · \d+ ms$/.test(await summary()),
+    await summary(),
+  );
   const errors = await page.locator('[data-slot="parse-error"]').allInnerTexts();
-  const engineMissing = errors.some((line) => line.includes('is not built yet'));
-  if (engineMissing) {
-    console.log('skip the loaded-view checks: the engine answers that its commands are not built yet');
-  } else {
-    await page.locator('[data-slot="tab"]').first().waitFor({ timeout: 20000 });
-    check(
-      'the summary line counts the file',
-      /^1 ERA file · 1 payments · 2 claims · \d+ ms$/.test(await summary()),
-      await summary(),
-    );
-    check('a bad file gets its line', errors.includes(`bad.txt: ${unreadable}`), errors.join(' | '));
-    const tabs = await page.getByRole('tab').allInnerTexts();
-    check(
-      'the eight tabs in order',
-      tabs.length === 8 &&
-        tabs[0] === 'Dashboard' &&
-        /^Recovery queue \(\d+\)$/.test(tabs[1]) &&
-        tabs[7] === 'Settings & vault',
-      tabs.join(' | '),
-    );
-    check(
-      'the network badge counts nothing since the load',
-      (await text('[data-slot="network-badge"]')) === 'Network since load: 0 requests · 0 B',
-    );
+  check('a bad file gets its line', errors.includes(`bad.txt: ${unreadable}`), errors.join(' | '));
+  const tabs = await page.getByRole('tab').allInnerTexts();
+  check(
+    'the eight tabs in order',
+    tabs.length === 8 &&
+      tabs[0] === 'Dashboard' &&
+      /^Recovery queue \(\d+\)$/.test(tabs[1]) &&
+      tabs[7] === 'Settings & vault',
+    tabs.join(' | '),
+  );
+  check(
+    'the network badge counts nothing since the load',
+    (await text('[data-slot="network-badge"]')) === 'Network since load: 0 requests · 0 B',
+  );
 
-    // Dragging over the loaded view shows the overlay.
-    await page.dispatchEvent('[data-slot="workbench"]', 'dragover', { dataTransfer: drag });
-    check(
-      'a drag over the loaded view shows the overlay',
-      (await text('[data-slot="drop-overlay"]')) === 'Drop files to parse locally',
-    );
-    await page.dispatchEvent('[data-slot="workbench"]', 'drop', { dataTransfer: drag });
-    check('a drop ends the overlay', (await page.locator('[data-slot="drop-overlay"]').count()) === 0);
+  // Dragging over the loaded view shows the overlay.
+  await page.dispatchEvent('[data-slot="workbench"]', 'dragover', { dataTransfer: drag });
+  check(
+    'a drag over the loaded view shows the overlay',
+    (await text('[data-slot="drop-overlay"]')) === 'Drop files to parse locally',
+  );
+  await page.dispatchEvent('[data-slot="workbench"]', 'drop', { dataTransfer: drag });
+  check('a drop ends the overlay', (await page.locator('[data-slot="drop-overlay"]').count()) === 0);
 
-    // Isolating the payee's TIN; masking shows it as a token.
-    const isolate = page.getByRole('button', { name: '+ Isolate TIN 123456789' });
-    check('the isolate button offers the payee TIN', await isolate.isVisible());
-    await isolate.click();
-    await page.locator('[data-slot="scope-notice"]').waitFor();
-    check(
-      'the scope notice names the new workspace',
-      (await text('[data-slot="scope-text"]')).startsWith('Isolated to SUNRISE CLINIC (TIN 123456789):'),
-      await text('[data-slot="scope-text"]'),
-    );
-    check('the isolate button is gone', (await page.getByRole('button', { name: /Isolate TIN/ }).count()) === 0);
-    await page.getByRole('checkbox', { name: 'Mask patient PHI' }).check();
-    await page.getByRole('button', { name: 'Raw X12 (redacted)' }).waitFor();
-    await page.waitForFunction(
-      () => !document.querySelector('[data-slot="scope-text"]')?.textContent?.includes('123456789'),
-    );
-    const masked = await text('[data-slot="scope-text"]');
-    check('masking shows the workspace TIN as a token', /\(TIN PAYEE-\d+\)/.test(masked), masked);
-    await page.getByRole('checkbox', { name: 'Mask patient PHI' }).uncheck();
-    await page.getByRole('button', { name: 'Raw X12', exact: true }).waitFor();
-    check('masking off shows the TIN again', (await text('[data-slot="scope-text"]')).includes('(TIN 123456789)'));
+  // Isolating the payee's TIN; masking shows it as a token.
+  const isolate = page.getByRole('button', { name: '+ Isolate TIN 123456789' });
+  check('the isolate button offers the payee TIN', await isolate.isVisible());
+  await isolate.click();
+  await page.locator('[data-slot="scope-notice"]').waitFor();
+  check(
+    'the scope notice names the new workspace',
+    (await text('[data-slot="scope-text"]')).startsWith('Isolated to SUNRISE CLINIC (TIN 123456789):'),
+    await text('[data-slot="scope-text"]'),
+  );
+  check('the isolate button is gone', (await page.getByRole('button', { name: /Isolate TIN/ }).count()) === 0);
+  await page.getByRole('checkbox', { name: 'Mask patient PHI' }).check();
+  await page.getByRole('button', { name: 'Raw X12 (redacted)' }).waitFor();
+  await page.waitForFunction(
+    () => !document.querySelector('[data-slot="scope-text"]')?.textContent?.includes('123456789'),
+  );
+  const masked = await text('[data-slot="scope-text"]');
+  check('masking shows the workspace TIN as a token', /\(TIN PAYEE-\d+\)/.test(masked), masked);
+  await page.getByRole('checkbox', { name: 'Mask patient PHI' }).uncheck();
+  await page.getByRole('button', { name: 'Raw X12', exact: true }).waitFor();
+  check('masking off shows the TIN again', (await text('[data-slot="scope-text"]')).includes('(TIN 123456789)'));
 
-    // A workspace whose TIN no file has: the no-match card.
-    await page.getByRole('combobox', { name: 'Client workspace' }).selectOption('default');
-    await page.locator('[data-slot="tab"]').first().waitFor();
-    check('back on the default workspace the tabs return', (await page.getByRole('tab').count()) === 8);
-    await page.getByRole('button', { name: 'Clear all' }).click();
-    await page.locator('[data-slot="landing"]').waitFor();
-    check('"Clear all" brings the landing page back', true);
-  }
+  // A workspace whose TIN no file has: the no-match card.
+  await page.getByRole('combobox', { name: 'Client workspace' }).selectOption('default');
+  await page.locator('[data-slot="tab"]').first().waitFor();
+  check('back on the default workspace the tabs return', (await page.getByRole('tab').count()) === 8);
+  await page.getByRole('button', { name: 'Clear all' }).click();
+  await page.locator('[data-slot="landing"]').waitFor();
+  check('"Clear all" brings the landing page back', true);
 
   // A batch from the host: the notice, and the files read.
   await page.goto(`${base}index.html`);
@@ -257,14 +195,12 @@ try {
     (await text('[data-slot="incoming-notice"]')) ===
       '5 new files imported from your watch folder: a.835, b.835, c.835…',
   );
-  if (!engineMissing) {
-    await page.locator('[data-slot="summary"]').waitFor({ timeout: 20000 });
-    check(
-      'the batch is read and analysed',
-      (await summary()).startsWith('5 ERA files · 5 payments · 10 claims'),
-      await summary(),
-    );
-  }
+  await page.locator('[data-slot="summary"]').waitFor({ timeout: 20000 });
+  check(
+    'the batch is read and analysed',
+    (await summary()).startsWith('5 ERA files · 5 payments · 10 claims'),
+    await summary(),
+  );
 
   // A stored choice reaches the first paint through the inline script, which the policy admits by its digest.
   await page.evaluate(() => localStorage.setItem('color-scheme', 'dark'));

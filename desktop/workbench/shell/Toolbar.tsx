@@ -1,3 +1,4 @@
+import { ChevronDown } from 'lucide-react';
 import type { ReactNode } from 'react';
 
 import type { WatchBridge } from '../../bridge/bridge';
@@ -26,7 +27,8 @@ export interface ToolbarProps {
   /** The first isolate candidate's key as a payee token, or none. */
   isolateShown: string | null;
   onIsolate: () => void;
-  summary: string;
+  /** None until the scope of the loaded files is known. */
+  summary: string | null;
   /** Work under way ("Parsing locally…", "Analysing…"), or none. */
   busy: string | null;
   watch?: WatchBridge;
@@ -45,27 +47,35 @@ export function Toolbar(p: ToolbarProps) {
   return (
     <div data-slot="toolbar" className="flex flex-wrap items-center gap-x-3 gap-y-2">
       {p.demo && <Badge tone="brand">Demo data (synthetic)</Badge>}
-      <select
-        aria-label="Client workspace"
-        data-slot="workspace-select"
-        value={p.activeWorkspaceId}
-        onChange={(event) => p.onSelectWorkspace(event.target.value)}
-        className="h-8 max-w-full rounded-lg border border-line bg-card px-2 text-sm text-fg focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-brand"
-      >
-        {p.workspaces.map((option) => (
-          <option key={option.id} value={option.id}>
-            {workspaceLabel(option)}
-          </option>
-        ))}
-      </select>
+      <span className="relative inline-flex max-w-full">
+        <select
+          aria-label="Client workspace"
+          data-slot="workspace-select"
+          value={p.activeWorkspaceId}
+          onChange={(event) => p.onSelectWorkspace(event.target.value)}
+          className="h-8 max-w-full appearance-none truncate rounded-lg border border-line bg-card py-0 pr-8 pl-2.5 text-sm text-fg hover:bg-subtle focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-brand"
+        >
+          {p.workspaces.map((option) => (
+            <option key={option.id} value={option.id}>
+              {workspaceLabel(option)}
+            </option>
+          ))}
+        </select>
+        <ChevronDown
+          aria-hidden="true"
+          className="pointer-events-none absolute top-1/2 right-2.5 size-4 -translate-y-1/2 text-muted"
+        />
+      </span>
       {p.isolateShown !== null && (
         <Button variant="ghost" size="sm" onClick={p.onIsolate} data-slot="isolate">
           + Isolate TIN {p.isolateShown}
         </Button>
       )}
-      <span data-slot="summary" className="text-sm text-muted tabular-nums">
-        {p.summary}
-      </span>
+      {p.summary !== null && (
+        <span data-slot="summary" className="text-sm text-muted tabular-nums">
+          {p.summary}
+        </span>
+      )}
       {p.busy !== null && (
         <span data-slot="busy" role="status" className="inline-flex items-center gap-1.5 text-xs text-muted">
           <span aria-hidden="true" className="size-2 animate-pulse rounded-full bg-brand" />

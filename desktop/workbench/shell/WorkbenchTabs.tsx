@@ -24,7 +24,7 @@ export function WorkbenchTabs({ activeTab, onTab, openCount, panel }: WorkbenchT
       <Tabs.List
         aria-label="Workbench views"
         data-slot="tab-list"
-        className="flex overflow-x-auto border-b border-line whitespace-nowrap"
+        className="flex overflow-x-auto overflow-y-hidden border-b border-line whitespace-nowrap"
       >
         {tabs.map((tab) => (
           <Tabs.Trigger

@@ -13,6 +13,7 @@ import type {
   SubmissionSummary,
 } from '../../engine';
 import { createFakeEngine, type FakeAnswers, type FakeEngine } from '../../engine/testing/fakeEngine';
+import { analysisHead } from '../../views/testing/queueFixture';
 
 export interface FakePayment {
   tin?: string;
@@ -166,11 +167,9 @@ export function createWorkbenchEngine(more: FakeAnswers = {}): FakeWorkbenchEngi
     };
     if (remits.length === 0 && submissions.length === 0) return { scope, analysis: null };
     nextAnalysis += 1;
-    const analysis = {
-      analysisId: nextAnalysis,
-      summary: { payments, claims },
-      itemCount: claims,
-    } as unknown as NonNullable<AnalyzeReply['analysis']>;
+    // A whole head, so that the views mounted in the tabs can draw it.
+    const head = analysisHead({ analysisId: nextAnalysis, itemCount: claims });
+    const analysis: NonNullable<AnalyzeReply['analysis']> = { ...head, summary: { ...head.summary, payments, claims } };
     return { scope, analysis };
   };
 

@@ -1,0 +1,182 @@
+// How fast the recovery views answer on a practice-sized corpus, in Debian's
+// Chromium with the real engine worker: from a filter change and from a
+// search keystroke to the first screen of the queue and of the claims list
+// drawn with the new rows, and from a click on a claim to the open drawer.
+// Goal: 100 ms each. Prints milliseconds (median and worst of --runs).
+//   node bench/views.mjs [--files 500] [--claims 100] [--seed 1] [--runs 5] [DIR]
+// Without DIR the corpus is generated (seeded, by quorvial-corpus) under
+// bench/corpus/. Needs the native build (for the generator), the wasm build
+// and `npm ci` in desktop/.
+import { spawnSync } from "node:child_process";
+import {
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  rmSync,
+} from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+
+import { args, bin, here, option, root } from "./common.mjs";
+
+const desktop = join(root, "desktop");
+const require = createRequire(join(desktop, "package.json"));
+const { chromium } = require("playwright-core");
+const { createServer } = await import(require.resolve("vite"));
+const { browserPath, chromiumArgs } = await import(
+  join(desktop, "tests", "browser", "launch.mjs")
+);
+
+const files = Number(option("--files", "500"));
+const claims = Number(option("--claims", "100"));
+const seed = option("--seed", "1");
+const runs = Number(option("--runs", "5"));
+let dir = args[0];
+if (!dir) {
+  dir = join(here, "corpus", `analysis-${files}x${claims}-seed${seed}`);
+  if (!existsSync(join(dir, `remit-${String(files).padStart(4, "0")}.835`))) {
+    mkdirSync(dirname(dir), { recursive: true });
+    const made = spawnSync(
+      join(bin, "quorvial-corpus"),
+      [
+        "--seed",
+        seed,
+        "--files",
+        String(files),
+        "--claims",
+        String(claims),
+        dir,
+      ],
+      {
+        stdio: "inherit",
+      },
+    );
+    if (made.status !== 0)
+      throw new Error("quorvial-corpus failed: build the native preset first");
+  }
+}
+const names = readdirSync(dir)
+  .filter((name) => /\.(835|837|277|999)$/.test(name))
+  .sort();
+
+const server = await createServer({
+  root: desktop,
+  logLevel: "warn",
+  server: { host: "127.0.0.1", port: 0, fs: { allow: [desktop, dir] } },
+  // Dependencies found late would reload the page in the middle of a run.
+  optimizeDeps: { entries: ["tests/views/bench.html"] },
+});
+await server.listen();
+const base = server.resolvedUrls.local[0];
+const userData = mkdtempSync(join(tmpdir(), "quorvial-chromium-"));
+const context = await chromium.launchPersistentContext(userData, {
+  executablePath: browserPath,
+  headless: true,
+  viewport: { width: 1280, height: 800 },
+  args: chromiumArgs,
+});
+
+const stats = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return `median ${sorted[Math.floor(sorted.length / 2)].toFixed(0).padStart(5)} ms   worst ${sorted.at(-1).toFixed(0).padStart(5)} ms`;
+};
+
+// Time from an action (run in the page) until `ready` holds, then one more frame: what the user sees.
+const timeTo = (page, action, ready) =>
+  page.evaluate(
+    ([actionText, readyText]) =>
+      new Promise((resolve, reject) => {
+        const act = new Function(actionText);
+        const done = new Function(readyText);
+        const started = performance.now();
+        act();
+        const poll = () => {
+          if (done())
+            requestAnimationFrame(() => resolve(performance.now() - started));
+          else if (performance.now() - started > 30000)
+            reject(new Error(`never ready: ${readyText}`));
+          else requestAnimationFrame(poll);
+        };
+        poll();
+      }),
+    [action, ready],
+  );
+
+try {
+  const page = context.pages()[0] ?? (await context.newPage());
+  page.on("pageerror", (error) =>
+    console.error(`page error: ${error.message}`),
+  );
+  await page.goto(`${base}tests/views/bench.html`);
+  await page.waitForFunction(() => typeof window.benchLoad === "function");
+  const urls = names.map((name) => `${base}@fs${join(dir, name)}`);
+  const loaded = await page.evaluate((list) => window.benchLoad(list), urls);
+  console.log(
+    `corpus: ${loaded.files} files, ${loaded.claims} claims, ${loaded.items} work items; read and analysed in ${loaded.ms} ms`,
+  );
+
+  // Sets a select or a text box as React sees a user do it.
+  const setValue = (selector, value) => `
+    const el = document.querySelector(${JSON.stringify(selector)});
+    const proto = el instanceof HTMLSelectElement ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
+    Object.getOwnPropertyDescriptor(proto, 'value').set.call(el, ${JSON.stringify(value)});
+    el.dispatchEvent(new Event(el instanceof HTMLSelectElement ? 'change' : 'input', { bubbles: true }));
+    window.__mark = document.querySelector('[data-slot="queue-totals"], [data-slot="claims-count"]')?.textContent;`;
+  const changed = `return document.querySelector('[data-slot="queue-totals"], [data-slot="claims-count"]')?.textContent !== window.__mark;`;
+
+  for (const view of ["queue", "claims"]) {
+    await page.evaluate((v) => window.benchShow(v), view);
+    const rowSlot = view === "queue" ? "queue-row" : "claim-row";
+    await page.waitForSelector(`[data-slot="${rowSlot}"]`, { timeout: 60000 });
+    const filterSelector =
+      view === "queue"
+        ? 'select[aria-label="Status"]'
+        : 'select[aria-label="Outcome"]';
+    const filterValues = view === "queue" ? ["all", "open"] : ["denial", "all"];
+    const searchSelector =
+      view === "queue"
+        ? 'input[aria-label="Search the queue"]'
+        : 'input[aria-label="Search claims"]';
+    const filter = [];
+    const search = [];
+    for (let run = 0; run < runs; run++) {
+      for (const value of filterValues)
+        filter.push(
+          await timeTo(page, setValue(filterSelector, value), changed),
+        );
+      search.push(await timeTo(page, setValue(searchSelector, "9"), changed));
+      search.push(await timeTo(page, setValue(searchSelector, "99"), changed));
+      await timeTo(page, setValue(searchSelector, ""), changed);
+    }
+    console.log(
+      `${view.padEnd(6)} filter change → first screen   ${stats(filter)}`,
+    );
+    console.log(
+      `${view.padEnd(6)} search keystroke → first screen ${stats(search)}`,
+    );
+  }
+
+  // The claims list is shown: a row click to the open drawer with its raw segments.
+  const drawer = [];
+  for (let run = 0; run < runs; run++) {
+    drawer.push(
+      await timeTo(
+        page,
+        `document.querySelectorAll('[data-slot="claim-row"]')[${run * 7}].click();`,
+        `return document.querySelector('[data-slot="raw-segments"] div') !== null;`,
+      ),
+    );
+    await page.keyboard.press("Escape");
+    await page.waitForSelector('[data-slot="claim-drawer"]', {
+      state: "detached",
+    });
+  }
+  console.log(`claims row click → open drawer       ${stats(drawer)}`);
+  console.log("goal: 100 ms each");
+} finally {
+  await context.close();
+  await server.close();
+  rmSync(userData, { recursive: true, force: true });
+}

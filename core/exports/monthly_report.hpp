@@ -1,0 +1,23 @@
+#pragma once
+// The client-facing monthly PDF of the current analysis: money and counts,
+// the payers, the costliest adjustment codes, the top recovery items.
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "core/engine/analysis.hpp"
+#include "core/engine/workspace.hpp"
+#include "core/storage/redactor.hpp"
+#include "core/storage/scope.hpp"
+
+namespace quorvial::exports {
+
+// `today` is the report date (UTC, year-month-day); `itemStates` are the
+// active workspace's decisions by work-item key.
+std::string buildMonthlyReport(std::string_view workspaceName, std::string_view workspaceTin,
+                               const storage::WorkspaceScope& scope,
+                               const engine::AnalysisResult& analysis,
+                               const std::map<std::string, engine::WorkItemState>& itemStates,
+                               storage::Redactor& redactor, std::string_view today);
+
+}  // namespace quorvial::exports

@@ -1,0 +1,83 @@
+#pragma once
+// A small PDF 1.4 writer: text laid out top to bottom on US Letter pages in
+// the three standard Type 1 fonts (never embedded), page breaks of its own, a
+// footer with page numbers on every page, and an exact cross-reference table.
+// Everything is folded to printable ASCII first, so one character is one byte.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvial::exports {
+
+// Printable ASCII only: typographic quotes, dashes, arrows and a few symbols
+// get their ASCII stand-ins; every other character (line breaks and tabs
+// included) becomes one space per code point.
+std::string pdfAscii(std::string_view text);
+
+// Lines of at most `width` characters, filled greedily word by word; the
+// text's own line breaks are kept (an empty or blank line stays empty), and a
+// word longer than the width stands alone, whole.
+std::vector<std::string> wrapText(std::string_view text, int width);
+
+struct ParagraphOptions {
+  double size = 10;
+  bool mono = false;            // Courier instead of Helvetica
+  bool muted = false;           // the grey text colour
+  std::optional<int> maxChars;  // default: as many as fit the content width
+};
+
+inline ParagraphOptions textSize(double size) {
+  ParagraphOptions options;
+  options.size = size;
+  return options;
+}
+
+inline ParagraphOptions mutedText(double size) {
+  ParagraphOptions options = textSize(size);
+  options.muted = true;
+  return options;
+}
+
+class PdfDoc {
+ public:
+  static constexpr double kPageWidth = 612;
+  static constexpr double kPageHeight = 792;
+  static constexpr double kMargin = 48;
+  static constexpr double kContentWidth = 516;
+  static constexpr double kTop = 744;
+
+  PdfDoc();
+
+  // Starts a new page when `height` would reach into the bottom margin.
+  void ensureSpace(double height);
+  void heading(std::string_view text, double size = 16);
+  void subheading(std::string_view text, double size = 11);
+  void paragraph(std::string_view text, const ParagraphOptions& options = {});
+  void hr();
+  // Header row on a band, then each row; a cell shows as many characters as
+  // its column allows, except that an amount of money is never cut: a cell
+  // whose cut would lose part of an amount is drawn whole, in a smaller size
+  // when it would not fit its column otherwise.
+  void table(const std::vector<std::string>& header,
+             const std::vector<std::vector<std::string>>& rows,
+             const std::vector<double>& widths = {});
+
+  std::string toBytes() const;
+
+  double y() const { return y_; }
+  const std::vector<std::vector<std::string>>& pages() const { return pages_; }
+
+ private:
+  void tableRow(const std::vector<std::string>& cells, const std::vector<double>& widths,
+                bool header);
+  std::vector<std::string>& page() { return pages_.back(); }
+
+  std::vector<std::vector<std::string>> pages_;
+  double y_ = kTop;
+};
+
+// The characters a table cell of `width` points shows.
+int tableCellChars(double width);
+
+}  // namespace quorvial::exports

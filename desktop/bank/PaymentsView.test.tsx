@@ -1,0 +1,189 @@
+// @vitest-environment jsdom
+// The payments and bank view over the real engine (on the test's thread):
+// the sample remittances, analysed as the workbench asks for it, and a bank
+// statement made for them.
+import { readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { useState } from 'react';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+
+import { platform } from '../bridge/bridge';
+import { loadCore } from '../core';
+import type { BankDeposit, PromptPayCandidate } from '../core';
+import { EngineProvider } from '../engine/react';
+import type { Engine } from '../engine/client';
+import { demoEngine } from '../engine/testing/demoEngine';
+import { PaymentsView } from './PaymentsView';
+
+const statement = readFileSync(resolve(process.cwd(), '../tests/bank/fixtures/demo-statement.bai'), 'utf8');
+
+// The workbench's side: the active workspace's deposit list.
+function Harness({ masked = false, candidates = [] }: { masked?: boolean; candidates?: PromptPayCandidate[] }) {
+  const [deposits, setDeposits] = useState<BankDeposit[]>([]);
+  return (
+    <PaymentsView
+      analysisId={1}
+      masked={masked}
+      deposits={deposits}
+      setDeposits={setDeposits}
+      promptPayCandidates={candidates}
+      today={() => '2026-12-16'}
+    />
+  );
+}
+
+const settle = () => act(async () => new Promise((r) => setTimeout(r, 0)));
+
+function pick(files: File[]) {
+  const input = document.querySelector<HTMLInputElement>('[data-slot="statement-picker"]')!;
+  Object.defineProperty(input, 'files', { value: files, configurable: true });
+  fireEvent.change(input);
+}
+
+function card(payer: RegExp): HTMLElement {
+  const cards = Array.from(document.querySelectorAll<HTMLElement>('[data-slot="payment-card"]'));
+  const found = cards.filter((c) => payer.test(c.querySelector('.font-semibold')?.textContent ?? ''));
+  expect(found).toHaveLength(1);
+  return found[0]!;
+}
+
+beforeAll(async () => {
+  await loadCore();
+  // jsdom's files cannot read themselves as text; browsers' can.
+  if (!('text' in Blob.prototype))
+    Object.defineProperty(Blob.prototype, 'text', {
+      value(this: Blob) {
+        return new Promise<string>((done, fail) => {
+          const reader = new FileReader();
+          reader.onload = () => done(reader.result as string);
+          reader.onerror = () => fail(reader.error);
+          reader.readAsText(this);
+        });
+      },
+    });
+});
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+describe('PaymentsView', () => {
+  it('shows no bank badges until a statement is imported, then each payment’s tie-out', async () => {
+    const engine: Engine = await demoEngine(false);
+    render(
+      <EngineProvider engine={engine}>
+        <Harness />
+      </EngineProvider>,
+    );
+    await settle();
+    expect(document.querySelectorAll('[data-slot="payment-card"]')).toHaveLength(3);
+    expect(document.querySelector('[data-slot="bank-badge"]')).toBeNull();
+    expect(document.querySelector('[data-slot="counters"]')).toBeNull();
+    expect(screen.queryByText(/Clear bank/)).toBeNull();
+
+    pick([new File([statement], 'demo.bai'), new File(['Date,Amount\n'], 'empty.csv')]);
+    expect((await screen.findByRole('status')).textContent).toBe(
+      'Loaded 4 bank deposit(s) locally (0 bytes uploaded).',
+    );
+    await settle();
+    expect(within(card(/NORTHWIND/)).getByText('Bank matched (TRN02 exact) ✓')).toBeTruthy();
+    expect(within(card(/MEDICARE/)).getByText('Bank matched (TRN02 exact) ✓')).toBeTruthy();
+    expect(within(card(/BLUEHARBOR/)).getByText('Bank diff -2.32')).toBeTruthy();
+    const counters = document.querySelector('[data-slot="counters"]')!;
+    expect(Array.from(counters.children).map((c) => c.textContent)).toEqual([
+      'Exact / matched: 2',
+      'Amount mismatch: 1',
+      'Bank deposits without ERA: 1',
+    ]);
+    const unmatched = document.querySelector<HTMLElement>('[data-slot="unmatched-deposits"]')!;
+    expect(within(unmatched).getByText('Bank deposits with no matching 835 ERA (1)')).toBeTruthy();
+    expect(within(unmatched).getByText('MISC DEPOSIT')).toBeTruthy();
+
+    // A pick with no credit leaves the list as it is; a later one appends.
+    pick([new File(['Date,Amount\n2026-12-01,-5\n'], 'debits.csv')]);
+    await screen.findByText('No credit/deposit rows detected in the uploaded bank CSV/BAI2 file.');
+    pick([new File([statement], 'demo.bai')]);
+    await screen.findByText('Clear bank (8)');
+    await settle();
+    expect(screen.getByText('Duplicate bank rows: 4')).toBeTruthy();
+    fireEvent.click(screen.getByText('Clear bank (8)'));
+    await settle();
+    expect(document.querySelector('[data-slot="bank-badge"]')).toBeNull();
+  });
+
+  it('copies the journal entry, marks it only when the clipboard took it, for two seconds', async () => {
+    const engine: Engine = await demoEngine(true);
+    const writeText = vi.fn(() => Promise.resolve());
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
+    render(
+      <EngineProvider engine={engine}>
+        <Harness masked />
+      </EngineProvider>,
+    );
+    await settle();
+    const northwind = card(/NORTHWIND/);
+    const journal = within(northwind).getByText(/^Journal Entry — /).textContent!;
+    expect(journal).not.toContain('NWEFT000000101');
+    expect(journal.split('\n')).toHaveLength(5);
+
+    vi.useFakeTimers();
+    const button = within(northwind).getByRole('button', { name: 'Copy journal entry' });
+    await act(async () => fireEvent.click(button));
+    expect(writeText).toHaveBeenCalledWith(journal);
+    expect(button.textContent).toBe('Copied ✓');
+    await act(async () => vi.advanceTimersByTime(1000));
+    await act(async () => fireEvent.click(button));
+    await act(async () => vi.advanceTimersByTime(1000));
+    // Two seconds after the first click: that click's timer takes the mark.
+    expect(button.textContent).toBe('Copy journal entry');
+
+    writeText.mockImplementationOnce(() => Promise.reject(new Error('denied')));
+    await act(async () => fireEvent.click(button));
+    expect(button.textContent).toBe('Copy journal entry');
+    expect(within(northwind).getByRole('alert').textContent).toBe('Could not copy to the clipboard.');
+  });
+
+  it('saves both exports with the day in their names, unmasked, and lists prompt-pay candidates', async () => {
+    const engine: Engine = await demoEngine(true);
+    const saved: { name: string; bytes: Uint8Array; mime: string }[] = [];
+    platform.saveFile = (name, bytes, mime) => {
+      saved.push({ name, bytes, mime });
+      return Promise.resolve();
+    };
+    const candidates: PromptPayCandidate[] = Array.from({ length: 25 }, (_, i) => ({
+      claimId: `c${i}`,
+      paymentId: 'r1:t0',
+      payer: 'NORTHWIND',
+      pcn: `PCN${i}`,
+      receivedDate: '2026-09-01',
+      paymentDate: '2026-11-28',
+      daysElapsed: 88,
+      paid: 1000,
+    }));
+    render(
+      <EngineProvider engine={engine}>
+        <Harness masked candidates={candidates} />
+      </EngineProvider>,
+    );
+    await settle();
+    fireEvent.click(screen.getByText('Export QBO CSV'));
+    fireEvent.click(screen.getByText('Export QuickBooks .iif'));
+    await settle();
+    delete platform.saveFile;
+    expect(saved.map((s) => [s.name, s.mime])).toEqual([
+      ['quorvial_qbo_deposits_2026-12-16.csv', 'text/csv;charset=utf-8'],
+      ['quorvial_quickbooks_2026-12-16.iif', 'text/plain;charset=utf-8'],
+    ]);
+    const csv = new TextDecoder('utf-8', { ignoreBOM: true }).decode(saved[0]!.bytes);
+    expect(csv.startsWith('\uFEFFDate,Description,Payer,')).toBe(true);
+    expect(csv).toContain('"NWEFT000000101"');
+    const iif = new TextDecoder().decode(saved[1]!.bytes).split('\r\n');
+    expect(iif.filter((l) => l.startsWith('TRNS\tDEPOSIT\t'))).toHaveLength(3);
+
+    const promptPay = document.querySelector<HTMLElement>('[data-slot="prompt-pay"]')!;
+    expect(within(promptPay).getByText('Prompt-pay late interest check (25)')).toBeTruthy();
+    expect(promptPay.querySelectorAll('tbody tr')).toHaveLength(20);
+    expect(promptPay.textContent).not.toContain('PCN0');
+  });
+});

@@ -1,0 +1,22 @@
+// The code tables, read from the page's core once and kept: they never
+// change while the program runs, and every view looks codes up in them.
+import { coreModule } from '../core';
+import type { CodeTables } from '../core/types';
+import { codeLookup, type CodeLookup } from './lookup';
+
+declare module '../core/module' {
+  interface CoreModule {
+    codeTables(): string;
+  }
+}
+
+let tables: CodeTables | undefined;
+
+export function codeTables(): CodeTables {
+  tables ??= JSON.parse(coreModule().codeTables()) as CodeTables;
+  return tables;
+}
+
+export function codes(): CodeLookup {
+  return codeLookup(codeTables());
+}

@@ -1,0 +1,70 @@
+// The texts of the dashboard's figures: the tie-out card, the key-figure
+// hints, the deadline alert and the outcome bars.
+import type { AnalysisSummary, Cents, LineClass, MatchSummary } from '../../core/types';
+import { plainDollars, plural } from '../format';
+
+export interface TieOut {
+  value: string;
+  tone: 'ok' | 'bad';
+  line: string;
+}
+
+export function tieOut(summary: AnalysisSummary, match: MatchSummary, warnings: number): TieOut {
+  const balanced = summary.unbalancedPayments === 0;
+  let line = `${summary.payments} payments · ${warnings} ${plural(warnings, 'warning')}`;
+  if (match.duplicateRemitPayments > 0) line += ` · ${match.duplicateRemitPayments} dup ERA`;
+  return {
+    value: balanced ? 'Balanced ✓' : `${summary.unbalancedPayments} off`,
+    tone: balanced ? 'ok' : 'bad',
+    line,
+  };
+}
+
+export function suspectedHint(itemCount: number, expiredAmount: Cents): string {
+  return expiredAmount > 0
+    ? `${itemCount} items · $${plainDollars(expiredAmount)} past filing`
+    : `${itemCount} work items · verify before appeal`;
+}
+
+export function countHint(count: number, tail: string): string {
+  return `${count} ${plural(count, 'item')} ${tail}`;
+}
+
+export interface DeadlineAlertFacts {
+  due: number;
+  critical: number;
+  atRisk: Cents;
+}
+
+/** The alert's bold lead, or null when nothing is due within 30 days. */
+export function deadlineAlertLead(alert: DeadlineAlertFacts): string | null {
+  if (alert.due === 0) return null;
+  let text = `⚠ Appeal & timely-filing deadline alert: ${alert.due} open ${plural(alert.due, 'item')} due within 30 days`;
+  if (alert.critical > 0) text += ` (${alert.critical} critical ≤14d)`;
+  return text;
+}
+
+export interface OutcomeBar {
+  cls: LineClass;
+  label: string;
+  count: number;
+  /** Share of the service lines, 0 to 100. */
+  percent: number;
+  tone: 'ok' | 'muted' | 'brand';
+}
+
+export function outcomeBars(
+  summary: AnalysisSummary,
+  labels: readonly { key: LineClass; label: string }[],
+): OutcomeBar[] {
+  return labels.map(({ key, label }) => {
+    const count = summary.byClass[key] ?? 0;
+    return {
+      cls: key,
+      label,
+      count,
+      percent: summary.serviceLines > 0 ? (count / summary.serviceLines) * 100 : 0,
+      tone: key === 'paid' ? 'ok' : key === 'reversal' || key === 'cob' ? 'muted' : 'brand',
+    };
+  });
+}
