@@ -47,9 +47,21 @@ void check(const SubmissionFile& file, const std::vector<Segment>& segments) {
       require(!issue.segmentIndex, "NO_CLAIMS names no segment");
       continue;
     }
-    require(issue.code == "BAD_AMOUNT", "only the two issue codes");
-    require(issue.segmentIndex && segmentIs(segments, *issue.segmentIndex, "CLM"),
-            "BAD_AMOUNT names a CLM");
+    require(issue.segmentIndex.has_value(), "a segment issue names its segment");
+    const int at = *issue.segmentIndex;
+    if (issue.code == "BAD_AMOUNT")
+      require(segmentIs(segments, at, "CLM"), "BAD_AMOUNT names a CLM");
+    else if (issue.code == "TRUNCATED")
+      require(segmentIs(segments, at, "ST"), "TRUNCATED names an ST");
+    else if (issue.code == "BAD_DATE")
+      require(segmentIs(segments, at, "BHT") || segmentIs(segments, at, "DTP"),
+              "BAD_DATE names a BHT or DTP");
+    else if (issue.code == "OUTSIDE_CLAIM")
+      require(segmentIs(segments, at, "SV1") || segmentIs(segments, at, "SV2") ||
+                  segmentIs(segments, at, "SV3"),
+              "OUTSIDE_CLAIM names a service segment");
+    else
+      require(false, "only the reader's issue codes");
   }
   require(noClaimsWarning == file.claims.empty(), "NO_CLAIMS exactly when no claim was read");
 }

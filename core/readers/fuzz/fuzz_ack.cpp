@@ -50,9 +50,18 @@ void check(const AckFile& file, const std::vector<Segment>& segments) {
       empty = true;
       continue;
     }
-    require(issue.code == "ACK_NO_TRN", "only the two issue codes");
-    require(issue.segmentIndex && segmentIs(segments, *issue.segmentIndex, "HL"),
-            "ACK_NO_TRN names an HL");
+    require(issue.segmentIndex.has_value(), "a segment issue names its segment");
+    const int at = *issue.segmentIndex;
+    if (issue.code == "ACK_NO_TRN")
+      require(segmentIs(segments, at, "HL"), "ACK_NO_TRN names an HL");
+    else if (issue.code == "TRUNCATED")
+      require(segmentIs(segments, at, "ST"), "TRUNCATED names an ST");
+    else if (issue.code == "BAD_DATE")
+      require(segmentIs(segments, at, "STC") || segmentIs(segments, at, "DTP") ||
+                  segmentIs(segments, at, "GS"),
+              "BAD_DATE names an STC, DTP or GS");
+    else
+      require(false, "only the reader's issue codes");
   }
   require(empty == (file.claims.empty() && file.batches.empty()), "ACK_EMPTY when nothing read");
 }
