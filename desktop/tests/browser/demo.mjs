@@ -1,0 +1,54 @@
+// Browser flow of the sample data on the built page: the address loads it on
+// the payments tab with the walkthrough, step 2 opens a flagged claim's
+// drawer, "Exit demo" goes back to the landing page without the address
+// parameter, and the landing page loads it again. With SHOTS=<dir> it also
+// saves screenshots of the walkthrough there.
+//   node tests/browser/demo.mjs
+
+import { runBrowserTest, until } from './launch.mjs';
+
+await runBrowserTest(async ({ page, base, check, problems }) => {
+  const shots = process.env.SHOTS;
+  const card = page.locator('[data-slot="walkthrough"]');
+  const heading = () => card.locator('h2').textContent();
+
+  await page.goto(`${base}?demo=1`);
+  await until('the walkthrough', () => card.isVisible());
+  check(
+    'the address loads the sample data on the payments tab',
+    /^Payments/.test((await page.getByRole('tab', { selected: true }).textContent()) ?? ''),
+  );
+  check('the walkthrough starts with step 1 done', (await heading()) === '3-step guided walkthrough · 1 of 3 done');
+  check('the banner names demo mode', await page.getByRole('region', { name: 'Demo mode' }).isVisible());
+  if (shots) {
+    for (const scheme of ['light', 'dark']) {
+      await page.emulateMedia({ colorScheme: scheme });
+      await card.screenshot({ path: `${shots}/walkthrough-${scheme}.png` });
+      await page.screenshot({ path: `${shots}/demo-page-${scheme}.png` });
+    }
+    await page.emulateMedia({ colorScheme: null });
+  }
+
+  await page.getByRole('button', { name: /^Step 2 · / }).click();
+  const drawer = page.getByRole('dialog');
+  await until('the claim drawer', () => drawer.isVisible());
+  await page.keyboard.press('Escape');
+  await until('the drawer to close', async () => (await drawer.count()) === 0);
+  check(
+    'step 2 opens the queue behind the claim drawer',
+    /^Recovery queue/.test((await page.getByRole('tab', { selected: true }).textContent()) ?? ''),
+  );
+  check('step 2 is counted', (await heading()) === '3-step guided walkthrough · 2 of 3 done');
+
+  await page.getByRole('button', { name: 'Exit demo' }).click();
+  await until('the landing page', () => page.locator('[data-slot="landing"]').isVisible());
+  check('"Exit demo" removes the address parameter', new URL(page.url()).search === '', page.url());
+
+  await page
+    .getByRole('button', { name: /Try the demo/ })
+    .first()
+    .click();
+  await until('the walkthrough again', () => card.isVisible());
+  check('the landing page loads the sample data', (await heading()) === '3-step guided walkthrough · 1 of 3 done');
+  check('no console or page errors', problems.length === 0, problems.join(' | '));
+});
