@@ -1,10 +1,14 @@
 // Browser flow of the sample data on the built page: the address loads it on
 // the payments tab with the walkthrough, step 2 opens a flagged claim's
 // drawer, "Exit demo" goes back to the landing page without the address
-// parameter, and the landing page loads it again. With SHOTS=<dir> it also
+// parameter, the landing page loads it again and one's own file replaces
+// it. With SHOTS=<dir> it also
 // saves screenshots of the walkthrough there.
 //   node tests/browser/demo.mjs
 
+import { Buffer } from 'node:buffer';
+
+import { remitText } from './fixtures.mjs';
 import { runBrowserTest, until } from './launch.mjs';
 
 await runBrowserTest(async ({ page, base, check, problems }) => {
@@ -29,15 +33,30 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
     await page.emulateMedia({ colorScheme: null });
   }
 
-  await page.getByRole('button', { name: /^Step 2 · / }).click();
+  const drawerText = async () => {
+    await page.getByRole('button', { name: /^Step 2 · / }).click();
+    await until('the claim drawer', () => drawer.isVisible());
+    await until('the raw segments', async () => ((await drawer.textContent()) ?? '').includes('CLP*'));
+    const text = (await drawer.textContent()) ?? '';
+    await page.keyboard.press('Escape');
+    await until('the drawer to close', async () => (await drawer.count()) === 0);
+    return text;
+  };
   const drawer = page.getByRole('dialog');
-  await until('the claim drawer', () => drawer.isVisible());
-  await page.keyboard.press('Escape');
-  await until('the drawer to close', async () => (await drawer.count()) === 0);
+  const plain = await drawerText();
   check(
     'step 2 opens the queue behind the claim drawer',
     /^Recovery queue/.test((await page.getByRole('tab', { selected: true }).textContent()) ?? ''),
   );
+  const patient = /NM1\*QC\*1\*([A-Z]+)/.exec(plain)?.[1] ?? '';
+  await page.getByLabel('Mask patient PHI').check();
+  const masked = await drawerText();
+  check(
+    'with masking on, the drawer shows the raw segments redacted',
+    patient !== '' && masked.includes('redacted') && !masked.includes(patient),
+    `${patient}: ${masked.slice(0, 120)}`,
+  );
+  await page.getByLabel('Mask patient PHI').uncheck();
   check('step 2 is counted', (await heading()) === '3-step guided walkthrough · 2 of 3 done');
 
   await page.getByRole('button', { name: 'Exit demo' }).click();
@@ -50,5 +69,15 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
     .click();
   await until('the walkthrough again', () => card.isVisible());
   check('the landing page loads the sample data', (await heading()) === '3-step guided walkthrough · 1 of 3 done');
+  await page
+    .locator('[data-slot="file-picker"]')
+    .setInputFiles([{ name: 'mine.835', mimeType: 'text/plain', buffer: Buffer.from(remitText({ claims: 3 })) }]);
+  await until('the own file', async () =>
+    /^1 ERA file /.test((await page.locator('[data-slot="summary"]').textContent()) ?? ''),
+  );
+  check(
+    "one's own file replaces the sample data and ends demo mode",
+    (await page.getByText('Demo data (synthetic)').count()) === 0 && (await card.count()) === 0,
+  );
   check('no console or page errors', problems.length === 0, problems.join(' | '));
 });
