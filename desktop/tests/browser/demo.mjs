@@ -1,8 +1,8 @@
 // Browser flow of the sample data on the built page: the address loads it on
 // the payments tab with the walkthrough, step 2 opens a flagged claim's
 // drawer, "Exit demo" goes back to the landing page without the address
-// parameter, the landing page loads it again and one's own file replaces
-// it. With SHOTS=<dir> it also
+// parameter, the landing page loads it again, one's own file replaces it
+// and the host's menu event brings it back. With SHOTS=<dir> it also
 // saves screenshots of the walkthrough there.
 //   node tests/browser/demo.mjs
 
@@ -78,6 +78,14 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
   check(
     "one's own file replaces the sample data and ends demo mode",
     (await page.getByText('Demo data (synthetic)').count()) === 0 && (await card.count()) === 0,
+  );
+  // The menu's "Load Sample Data", as the host sends it, replaces one's own file.
+  await page.evaluate(() => window.__quorvial_emit('quorvial://load-demo', null));
+  await until('the sample data from the menu', () => card.isVisible());
+  check(
+    'the host event loads the sample data on the payments tab',
+    /^3 ERA files/.test((await page.locator('[data-slot="summary"]').textContent()) ?? '') &&
+      /^Payments/.test((await page.getByRole('tab', { selected: true }).textContent()) ?? ''),
   );
   check('no console or page errors', problems.length === 0, problems.join(' | '));
 });
