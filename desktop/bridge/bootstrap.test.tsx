@@ -20,6 +20,8 @@ describe('bootstrap', () => {
     ['?demo=0', false],
     ['?x=1&demo=1', true],
     ['?demo=true', false],
+    ['?demo', false],
+    ['?demo=', false],
     ['', false],
   ])('query %j asks for the demo: %s', (search, demo) => {
     expect(initialDemoRequested(search)).toBe(demo);

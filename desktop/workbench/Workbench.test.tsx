@@ -13,6 +13,7 @@ import {
   unreadable,
   type FakeWorkbenchEngine,
 } from './testing/fakeIntake';
+import { clearSlots } from './testing/slots';
 import { Workbench } from './Workbench';
 
 // The first render loads the page's core; a busy machine needs more than the default.
@@ -23,8 +24,7 @@ beforeAll(async () => {
 });
 afterEach(() => {
   cleanup();
-  for (const key of Object.keys(tabPanels)) delete tabPanels[key as keyof typeof tabPanels];
-  for (const key of Object.keys(dialogSlots)) delete dialogSlots[key as keyof typeof dialogSlots];
+  clearSlots();
   vi.useRealTimers();
 });
 

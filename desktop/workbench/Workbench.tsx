@@ -7,7 +7,10 @@ import { platform, saveOutputFile, type HostBridge, type IncomingBatch } from '.
 import { normalizePersistedState, newWorkspace } from '../core/workspace';
 import type { CsvTemplate, MonthlySnapshot, PendingCsvImport, Workspace } from '../core/types';
 import { createEngine, EngineProvider, isSuperseded } from '../engine';
-import type { AnalyzeArgs, AnalyzeReply, Engine, ExportRequest } from '../engine';
+import type { AnalyzeArgs, AnalyzeReply, Engine, ExportRequest, IngestEntry } from '../engine';
+import { DemoBanner } from '../demo/DemoBanner';
+import { flaggedClaimId, markStep, withoutDemoParam } from '../demo/demoSteps';
+import { WalkthroughCard } from '../demo/WalkthroughCard';
 import type { BankDeposit } from './deposits';
 import { exportName, incomingNoticeText, isolateCandidates, utcDate, type ExportKind } from './derive';
 import { readIntake } from './intake';
@@ -56,6 +59,13 @@ function defaultPageEngine(): Engine {
   return createEngine({ worker: false });
 }
 
+/** The engine handles of the files that entries read. */
+function entryHandles(entries: IngestEntry[]): number[] {
+  return entries.flatMap((entry) =>
+    entry.type === '835' || entry.type === '837' || entry.type === 'ack' ? [entry.file.handle] : [],
+  );
+}
+
 function messageOf(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
@@ -76,9 +86,10 @@ export function Workbench({
   const engine = pageEngine ?? givenEngine;
 
   // The latest state and engine, for handlers that run after an await.
-  const latest = useRef({ state, engine });
-  useEffect(() => {
-    latest.current = { state, engine };
+  const latest = useRef<{ state: WorkbenchState; engine: Engine; analysisId: number | null }>({
+    state,
+    engine,
+    analysisId: null,
   });
   useEffect(() => () => pageEngine?.terminate(), [pageEngine]);
 
@@ -161,6 +172,9 @@ export function Workbench({
   const analysing = analyzeArgs !== null && analysed?.args !== analyzeArgs && analysisError === null;
   const scope = reply?.scope ?? null;
   const analysis = reply?.analysis ?? null;
+  useEffect(() => {
+    latest.current = { state, engine, analysisId: analysis?.analysisId ?? null };
+  });
 
   // The Redactor: rebuilt in the engine when masking changes (the analysis
   // also seeds a new one); views ask again for masked texts on each version.
@@ -207,12 +221,16 @@ export function Workbench({
   const pickerRef = useRef<HTMLInputElement>(null);
   const openPicker = useCallback(() => pickerRef.current?.click(), []);
   const inFlight = useRef(0);
+  // Counts the sample-data loads: an intake that was started before the
+  // latest one would otherwise add its files to the sample files.
+  const intakeGeneration = useRef(0);
   const pageEngineRef = useRef<Engine | null>(null);
 
   const ingestFiles = useCallback(
     async (files: File[]) => {
       if (files.length === 0) return;
       const { state: before, engine: current } = latest.current;
+      const generation = intakeGeneration.current;
       const replace = before.demo;
       if (replace) {
         const handles = ops.loadedHandles(before);
@@ -232,6 +250,11 @@ export function Workbench({
           }
           return pageEngineRef.current;
         });
+        if (generation !== intakeGeneration.current) {
+          const stale = entryHandles(result.entries);
+          if (stale.length > 0) result.engine.call('forget', { handles: stale }).catch(() => undefined);
+          return;
+        }
         update((s) => {
           let next = s;
           if (result.replacedEngine && createdFallback) {
@@ -260,6 +283,7 @@ export function Workbench({
 
   const loadDemo = useCallback(async () => {
     const started = performance.now();
+    intakeGeneration.current += 1;
     const { state: before, engine: current } = latest.current;
     const handles = ops.loadedHandles(before);
     try {
@@ -289,6 +313,28 @@ export function Workbench({
   const clearAll = useCallback(() => {
     latest.current.engine.call('clear', {}).catch(() => undefined);
     update(ops.clearAll);
+  }, [update]);
+
+  const exitDemo = useCallback(() => {
+    clearAll();
+    const shortened = withoutDemoParam(window.location.href);
+    if (shortened !== null) window.history.replaceState(window.history.state, '', shortened);
+  }, [clearAll]);
+  const tryOwnFiles = useCallback(() => {
+    exitDemo();
+    openPicker();
+  }, [exitDemo, openPicker]);
+  const showFlaggedClaim = useCallback(async () => {
+    update((s) => ({ ...markStep(s, 2), activeTab: 'queue' }));
+    const { engine: current, analysisId } = latest.current;
+    if (analysisId === null) return;
+    try {
+      const claimId = await flaggedClaimId(current, analysisId);
+      // Files loaded or cleared meanwhile make the answer another analysis's.
+      if (claimId !== null && latest.current.analysisId === analysisId) update((s) => ({ ...s, openClaimId: claimId }));
+    } catch (error) {
+      console.error('the flagged claim could not be found', error);
+    }
   }, [update]);
 
   const addWorkspace = useCallback(
@@ -497,6 +543,20 @@ export function Workbench({
         }
       : null;
 
+  const exportWorkbook = () => {
+    const build = exportSlots.workbook;
+    if (wb !== null && build) saveExport('workbook', build(wb));
+  };
+  const runWalkthroughStep = (n: number) => {
+    if (n === 1) update((s) => ({ ...markStep(s, 1), activeTab: 'payments' }));
+    else if (n === 2) void showFlaggedClaim();
+    else {
+      update((s) => markStep(s, 3));
+      exportWorkbook();
+    }
+  };
+  const desktop = bridge.kind === 'desktop';
+
   const dialogView: DialogView = {
     wb,
     engine,
@@ -585,7 +645,11 @@ export function Workbench({
           vaultLabel={vaultLabel}
           onVault={() => update((s) => ({ ...s, vaultDialogOpen: true }))}
           loadedAt={state.loadedAt}
-        />
+        >
+          {state.demo && anythingLoaded && (
+            <DemoBanner done={state.demoDone} desktop={desktop} onUseOwnFiles={tryOwnFiles} onExit={exitDemo} />
+          )}
+        </Header>
         {state.dragging && (loadedView || state.parsing) && <DropOverlay />}
         {showLanding && (
           <LandingView
@@ -643,6 +707,16 @@ export function Workbench({
               exports={exportButtons}
               onClearAll={clearAll}
             />
+            {state.demo && !state.walkthroughHidden && analysis !== null && (
+              <WalkthroughCard
+                current={state.demoStep}
+                done={state.demoDone}
+                desktop={desktop}
+                onStep={runWalkthroughStep}
+                onUseOwnFiles={tryOwnFiles}
+                onDismiss={() => update((s) => ({ ...s, walkthroughHidden: true }))}
+              />
+            )}
             {active.tin !== '' && scope !== null && (
               <ScopeNotice
                 workspaceName={active.name}

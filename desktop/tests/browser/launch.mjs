@@ -7,6 +7,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
+import { setTimeout } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 
 import { preview } from 'vite';
@@ -15,6 +16,16 @@ import { launchChromium } from './chromium.mjs';
 
 export const desktop = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const dist = join(desktop, 'dist');
+
+/** Waits until `test` holds, polling every 50 ms; throws naming `what` after `timeout` ms. */
+export async function until(what, test, timeout = 15000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    if (await test()) return true;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await setTimeout(50);
+  }
+}
 
 export function freePort() {
   return new Promise((resolve, reject) => {

@@ -4,19 +4,9 @@
 // 835 of 750 claims. With SHOTS=<dir> it also saves screenshots there.
 //   node tests/browser/views.mjs
 import { Buffer } from 'node:buffer';
-import { setTimeout } from 'node:timers/promises';
 
 import { lastNames, remitText } from './fixtures.mjs';
-import { runBrowserTest } from './launch.mjs';
-
-async function until(what, test, timeout = 15000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    if (await test()) return true;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await setTimeout(50);
-  }
-}
+import { runBrowserTest, until } from './launch.mjs';
 
 await runBrowserTest(async ({ page, base, check, problems }) => {
   const shots = process.env.SHOTS;
