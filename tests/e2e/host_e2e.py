@@ -131,9 +131,9 @@ def open_on_command_line(work):
         line = wait_for(lambda: shown(session, "summary"), 20)
         check("the command-line 835 arrives analysed, with its counts",
               bool(line) and line.startswith("1 ERA file · 1 payments · 2 claims"), repr(line))
-        pending = shown(session, "pending-csv")
-        check("the CSV waits for its column mapping",
-              bool(pending) and pending.startswith("second.csv"), repr(pending))
+        pending = wait_for(lambda: shown(session, "csv-mapping-dialog"), 20)
+        check("the CSV opens the column-mapping dialog",
+              bool(pending) and "second.csv" in pending, repr(pending and pending[:120]))
         check("nothing of it was unreadable", errors(session) == [], repr(errors(session)))
 
         # The Load Sample Data accelerator reaches the page's subscriber:
