@@ -2,8 +2,11 @@
 
 #include <stdexcept>
 
+#include "core/exports/appeal_letter.hpp"
+#include "core/exports/claim_extract.hpp"
 #include "core/exports/csv.hpp"
 #include "core/exports/deadlines.hpp"
+#include "core/exports/monthly_report.hpp"
 #include "core/exports/names.hpp"
 #include "core/exports/workbook.hpp"
 
@@ -17,7 +20,19 @@ const storage::WorkspaceScope& scopeOf(EngineState& state) {
   return *scope;
 }
 
-std::string_view dateOf(std::string_view nowIso) { return nowIso.substr(0, 10); }
+std::string_view dateOf(std::string_view nowIso) {
+  return nowIso.substr(0, 10);
+}
+
+exports::AppealContext appealContextOf(EngineState& state, int analysisId, std::string_view itemKey,
+                                       std::string_view workspaceName, std::string_view tin) {
+  const engine::AnalysisResult& analysis = state.analysis(analysisId);
+  for (const engine::WorkItem& item : analysis.items)
+    if (engine::workItemKey(item) == itemKey)
+      return exports::appealContext(scopeOf(state), item, std::string(workspaceName),
+                                    std::string(tin));
+  throw std::invalid_argument("That item is no longer in the recovery queue.");
+}
 
 }  // namespace
 
@@ -34,14 +49,18 @@ ExportedFile exportWorkbook(EngineState& state, int analysisId, std::string_view
 ExportedFile exportLinesCsv(EngineState& state, int analysisId, std::string_view nowIso) {
   const engine::AnalysisResult& analysis = state.analysis(analysisId);
   storage::Redactor& redactor = state.redactor();
-  return {exports::linesCsvFileName(redactor.enabled(), dateOf(nowIso)), "text/csv;charset=utf-8",
-          exports::buildLinesCsv(scopeOf(state), analysis, redactor), {}};
+  return {exports::linesCsvFileName(redactor.enabled(), dateOf(nowIso)),
+          "text/csv;charset=utf-8",
+          exports::buildLinesCsv(scopeOf(state), analysis, redactor),
+          {}};
 }
 
 ExportedFile exportDeadlines(EngineState& state, int analysisId, std::string_view nowIso) {
   const engine::AnalysisResult& analysis = state.analysis(analysisId);
-  return {exports::deadlinesFileName(dateOf(nowIso)), "text/calendar",
-          exports::buildDeadlinesIcs(analysis.items, state.redactor(), nowIso), {}};
+  return {exports::deadlinesFileName(dateOf(nowIso)),
+          "text/calendar",
+          exports::buildDeadlinesIcs(analysis.items, state.redactor(), nowIso),
+          {}};
 }
 
 ExportedFile exportLayoutCsv(EngineState& state, int analysisId, const engine::ExportLayout& layout,
@@ -50,7 +69,64 @@ ExportedFile exportLayoutCsv(EngineState& state, int analysisId, const engine::E
   storage::Redactor& redactor = state.redactor();
   return {exports::layoutCsvFileName(layout.name, redactor.enabled(), dateOf(nowIso)),
           "text/csv;charset=utf-8",
-          exports::buildLayoutCsv(layout, scopeOf(state), analysis, redactor), {}};
+          exports::buildLayoutCsv(layout, scopeOf(state), analysis, redactor),
+          {}};
+}
+
+ExportedFile exportMonthlyReport(EngineState& state, int analysisId, std::string_view nowIso,
+                                 std::string_view workspaceName, std::string_view tin,
+                                 const ItemStates& states) {
+  const engine::AnalysisResult& analysis = state.analysis(analysisId);
+  storage::Redactor& redactor = state.redactor();
+  return {exports::monthlyReportFileName(redactor.enabled(), dateOf(nowIso)),
+          "application/pdf",
+          exports::buildMonthlyReport(workspaceName, tin, scopeOf(state), analysis, states,
+                                      redactor, dateOf(nowIso)),
+          {}};
+}
+
+ExportedFile exportAppealPdf(EngineState& state, int analysisId, std::string_view nowIso,
+                             std::string_view itemKey, std::string_view workspaceName,
+                             std::string_view tin) {
+  const exports::AppealContext context =
+      appealContextOf(state, analysisId, itemKey, workspaceName, tin);
+  storage::Redactor& redactor = state.redactor();
+  std::string bytes = exports::appealLetterPdf(context, redactor, dateOf(nowIso));
+  return {exports::appealLetterFileName(context.item, redactor, "pdf"),
+          "application/pdf",
+          std::move(bytes),
+          {}};
+}
+
+ExportedFile exportAppealDocx(EngineState& state, int analysisId, std::string_view nowIso,
+                              std::string_view itemKey, std::string_view workspaceName,
+                              std::string_view tin) {
+  const exports::AppealContext context =
+      appealContextOf(state, analysisId, itemKey, workspaceName, tin);
+  storage::Redactor& redactor = state.redactor();
+  ExportedFile file;
+  file.parts = exports::appealLetterDocxParts(context, redactor, dateOf(nowIso));
+  file.name = exports::appealLetterFileName(context.item, redactor, "docx");
+  file.mediaType = exports::kDocxMediaType;
+  return file;
+}
+
+ExportedFile exportClaimExtract(EngineState& state, int analysisId, std::string_view nowIso,
+                                std::string_view claimId) {
+  // Naming the analysis refuses a stale request before anything is looked up.
+  state.analysis(analysisId);
+  storage::Redactor& redactor = state.redactor();
+  for (const storage::ScopedRemit& scoped : scopeOf(state).remits)
+    for (std::size_t p : scoped.payments) {
+      const readers::Payment& payment = scoped.file->payments[p];
+      for (const readers::RemitClaim& claim : payment.claims)
+        if (claim.id == claimId)
+          return {exports::claimExtractFileName(claim, redactor),
+                  "application/pdf",
+                  exports::claimExtractPdf(payment, claim, redactor, dateOf(nowIso)),
+                  {}};
+    }
+  throw std::invalid_argument("That claim is not in the loaded remittances.");
 }
 
 }  // namespace quorvial::queries

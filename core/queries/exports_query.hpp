@@ -16,4 +16,20 @@ ExportedFile exportDeadlines(EngineState& state, int analysisId, std::string_vie
 ExportedFile exportLayoutCsv(EngineState& state, int analysisId, const engine::ExportLayout& layout,
                              std::string_view nowIso);
 
+// The monthly report over the active workspace's decisions (`states`).
+ExportedFile exportMonthlyReport(EngineState& state, int analysisId, std::string_view nowIso,
+                                 std::string_view workspaceName, std::string_view tin,
+                                 const ItemStates& states);
+// The appeal letter of the queue item whose `workItemKey` is `itemKey`, as
+// PDF or as the word-processor document's parts.
+ExportedFile exportAppealPdf(EngineState& state, int analysisId, std::string_view nowIso,
+                             std::string_view itemKey, std::string_view workspaceName,
+                             std::string_view tin);
+ExportedFile exportAppealDocx(EngineState& state, int analysisId, std::string_view nowIso,
+                              std::string_view itemKey, std::string_view workspaceName,
+                              std::string_view tin);
+// One remitted claim (by its id) with its payment header.
+ExportedFile exportClaimExtract(EngineState& state, int analysisId, std::string_view nowIso,
+                                std::string_view claimId);
+
 }  // namespace quorvial::queries

@@ -189,6 +189,33 @@ const std::map<std::string, Exporter, std::less<>>& exporters() {
          return queries::exportLayoutCsv(state, analysisIdOf(args), *layout,
                                          engine::textField(args, "now"));
        }},
+      {"monthlyReport",
+       [](queries::EngineState& state, const json& args) {
+         return queries::exportMonthlyReport(state, analysisIdOf(args),
+                                             engine::textField(args, "now"),
+                                             engine::textField(args, "workspaceName"),
+                                             engine::textField(args, "tin"), statesOf(args));
+       }},
+      {"appealPdf",
+       [](queries::EngineState& state, const json& args) {
+         return queries::exportAppealPdf(state, analysisIdOf(args), engine::textField(args, "now"),
+                                         engine::textField(args, "itemId"),
+                                         engine::textField(args, "workspaceName"),
+                                         engine::textField(args, "tin"));
+       }},
+      {"appealDocx",
+       [](queries::EngineState& state, const json& args) {
+         return queries::exportAppealDocx(state, analysisIdOf(args), engine::textField(args, "now"),
+                                          engine::textField(args, "itemId"),
+                                          engine::textField(args, "workspaceName"),
+                                          engine::textField(args, "tin"));
+       }},
+      {"claimExtract",
+       [](queries::EngineState& state, const json& args) {
+         return queries::exportClaimExtract(state, analysisIdOf(args),
+                                            engine::textField(args, "now"),
+                                            engine::textField(args, "claimId"));
+       }},
       // The deposit exports of the scope's payments are never masked.
       {"depositCsv",
        [](queries::EngineState& state, const json& args) {
@@ -222,8 +249,8 @@ val exportFile(const std::string& argsJson) {
     // Copied out of the module's memory at once: a view would not survive
     // the next allocation.
     auto copied = [](const std::string& bytes) {
-      val view(emscripten::typed_memory_view(
-          bytes.size(), reinterpret_cast<const unsigned char*>(bytes.data())));
+      val view(emscripten::typed_memory_view(bytes.size(),
+                                             reinterpret_cast<const unsigned char*>(bytes.data())));
       return val::global("Uint8Array").new_(view);
     };
     if (file.parts.empty()) {

@@ -411,7 +411,27 @@ export type TokenKind = 'pcn' | 'name' | 'member' | 'trace' | 'icn' | 'payee' | 
 export type ExportRequest =
   | { kind: 'rawX12' | 'depositCsv' | 'iif'; today: string }
   | { kind: 'workbook' | 'linesCsv' | 'deadlines'; analysisId: AnalysisId; now: string }
-  | { kind: 'layoutCsv'; analysisId: AnalysisId; now: string; layout: ExportLayout };
+  | { kind: 'layoutCsv'; analysisId: AnalysisId; now: string; layout: ExportLayout }
+  | {
+      kind: 'monthlyReport';
+      analysisId: AnalysisId;
+      now: string;
+      workspaceName: string;
+      tin: string;
+      /** The active workspace's decisions, counted in the report. */
+      states: ItemStates;
+    }
+  /** `itemId` is the queue item's `workItemKey`. */
+  | {
+      kind: 'appealPdf' | 'appealDocx';
+      analysisId: AnalysisId;
+      now: string;
+      itemId: string;
+      workspaceName: string;
+      tin: string;
+    }
+  /** `claimId` is the remitted claim's id. */
+  | { kind: 'claimExtract'; analysisId: AnalysisId; now: string; claimId: string };
 
 export type ExportKind = ExportRequest['kind'];
 

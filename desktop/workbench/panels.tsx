@@ -9,6 +9,7 @@ import { ClaimDrawer } from '../views/ClaimDrawer';
 import { ClaimsView } from '../views/ClaimsView';
 import { DashboardView } from '../views/DashboardView';
 import { RecoveryQueueView } from '../views/RecoveryQueueView';
+import { ClaimExtractButton, ItemDocuments } from '../views/documents';
 import { FeeSchedulesView } from '../views/FeeSchedulesView';
 import { TrendsView } from '../views/TrendsView';
 
@@ -112,6 +113,14 @@ export const tabPanels: Partial<Record<TabValue, (wb: WorkbenchView) => ReactNod
       items={wb.itemStates}
       setItems={wb.setActiveItems}
       onOpenClaim={wb.openClaim}
+      itemActions={(row) => (
+        <ItemDocuments
+          row={row}
+          analysisId={wb.analysis.analysisId}
+          workspaceName={wb.activeWorkspace.name}
+          tin={wb.activeWorkspace.tin}
+        />
+      )}
       initialQuery={wb.queueQuery}
       redactorVersion={wb.redactorVersion}
     />
@@ -176,6 +185,10 @@ export const dialogSlots: DialogSlots = {
       onClose={d.closeClaim}
       analysisId={d.wb?.analysis.analysisId ?? null}
       redactorVersion={d.redactorVersion}
+      actions={(claim) => {
+        const analysisId = d.wb?.analysis.analysisId;
+        return analysisId === undefined ? null : <ClaimExtractButton claimId={claim.claimId} analysisId={analysisId} />;
+      }}
     />
   ),
 };
@@ -189,4 +202,12 @@ export const exportSlots: Partial<Record<Exclude<ExportKind, 'rawX12'>, (wb: Wor
   workbook: (wb) => ({ kind: 'workbook', analysisId: wb.analysis.analysisId, now: new Date().toISOString() }),
   linesCsv: (wb) => ({ kind: 'linesCsv', analysisId: wb.analysis.analysisId, now: new Date().toISOString() }),
   deadlines: (wb) => ({ kind: 'deadlines', analysisId: wb.analysis.analysisId, now: new Date().toISOString() }),
+  monthlyReport: (wb) => ({
+    kind: 'monthlyReport',
+    analysisId: wb.analysis.analysisId,
+    now: new Date().toISOString(),
+    workspaceName: wb.activeWorkspace.name,
+    tin: wb.activeWorkspace.tin,
+    states: wb.itemStates,
+  }),
 };
