@@ -6,14 +6,11 @@
 #include "tools/cli/commands.hpp"
 
 namespace quorvial::cli {
-namespace {
 
 std::string baseName(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-}  // namespace
 
 Inputs expandInputs(const std::vector<std::string>& paths) {
   Inputs inputs;

@@ -19,6 +19,9 @@ struct Inputs {
   std::vector<std::pair<std::string, std::string>> archiveErrors;
 };
 
+// The last part of a path: the name a dropped file has on the page.
+std::string baseName(const std::string& path);
+
 Inputs expandInputs(const std::vector<std::string>& paths);
 
 }  // namespace quorvial::cli

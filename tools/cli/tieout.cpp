@@ -18,6 +18,7 @@
 #include "core/readers/sniff.hpp"
 #include "tools/cli/commands.hpp"
 #include "tools/cli/inputs.hpp"
+#include "tools/cli/loading.hpp"
 
 namespace {
 
@@ -28,18 +29,6 @@ namespace cli = quorvial::cli;
 constexpr const char* kUsage =
     "tieout [--today YYYY-MM-DD] [--csv OUT] [--iif OUT] --statement FILE [--statement FILE]... "
     "FILE...";
-
-bool isIsoDate(const std::string& s) {
-  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
-  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-    if (s[i] < '0' || s[i] > '9') return false;
-  return true;
-}
-
-std::string baseName(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool writeOut(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -71,7 +60,7 @@ int tieoutCommand(const std::vector<std::string>& args) {
       paths.push_back(a);
     }
   }
-  if (statements.empty() || paths.empty() || (!today.empty() && !isIsoDate(today))) {
+  if (statements.empty() || paths.empty() || (!today.empty() && !cli::isIsoDate(today))) {
     std::cerr << "usage: quorvial-core " << kUsage << "\n";
     return 2;
   }
@@ -81,9 +70,9 @@ int tieoutCommand(const std::vector<std::string>& args) {
   // the order given.
   std::vector<bank::BankDeposit> deposits;
   for (const auto& path : statements) {
-    auto read =
-        bank::parseBankStatement(readers::decodeUtf8Lenient(cli::readFile(path)), baseName(path));
-    if (read.empty()) std::cerr << baseName(path) << ": no credit or deposit rows\n";
+    auto read = bank::parseBankStatement(readers::decodeUtf8Lenient(cli::readFile(path)),
+                                         cli::baseName(path));
+    if (read.empty()) std::cerr << cli::baseName(path) << ": no credit or deposit rows\n";
     for (auto& d : read) deposits.push_back(std::move(d));
   }
 
