@@ -239,8 +239,12 @@ def second_launch_relative(work):
         check("relative second launch ends with status 0", second.returncode == 0,
               f"status {second.returncode}")
         time.sleep(1.0)
-        shown = windows("^Quorvial$")
-        check("second launch opens no second window", len(shown) == 1, repr(shown))
+        # The first instance's own windows: a window another program left on
+        # the display says nothing about this launch.
+        shown = xdotool("search", "--onlyvisible", "--pid", str(first.pid),
+                        "--name", "^Quorvial$").split()
+        check("second launch opens no second window", len(shown) == 1,
+              f"{shown!r} of {windows('^Quorvial$')!r}")
         check("first instance keeps running", first.poll() is None)
         got = wait_for(lambda: on_screen("Opened remit.835"), 10, step=0.5)
         check("the relative file reaches the first instance's page as open", got is True)
