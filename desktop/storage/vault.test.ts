@@ -91,6 +91,13 @@ describe('vault', { timeout: 20_000 }, () => {
     }
   });
 
+  it('keeps the later of two saves started together', async () => {
+    const first = saveVault('correct horse battery', { v: 2, note: 'older' });
+    const second = saveVault('correct horse battery', { v: 2, note: 'newer' });
+    await Promise.all([first, second]);
+    expect(await unlockVault('correct horse battery')).toEqual({ v: 2, note: 'newer' });
+  });
+
   it('wipes the whole database', async () => {
     await saveVault(passphrase, state);
     await wipeVault();

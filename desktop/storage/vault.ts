@@ -49,9 +49,18 @@ function storedSalt(stored: unknown): Uint8Array<ArrayBuffer> | null {
  * record. The vault keeps the salt it was created with until it is wiped;
  * the IV is fresh on every save.
  */
-export async function saveVault(passphrase: string, state: unknown): Promise<void> {
-  const salt = storedSalt(await vaultGet(STATE_KEY)) ?? randomBytes(SALT_BYTES);
-  await vaultPut(STATE_KEY, await sealState(passphrase, state, salt));
+// Saves run one after another: each derives its key anew, so two saves
+// started close together (an auto-save, then "Save now") could otherwise
+// finish out of order and leave the older state in the vault.
+let saving: Promise<void> = Promise.resolve();
+
+export function saveVault(passphrase: string, state: unknown): Promise<void> {
+  const save = saving.then(async () => {
+    const salt = storedSalt(await vaultGet(STATE_KEY)) ?? randomBytes(SALT_BYTES);
+    await vaultPut(STATE_KEY, await sealState(passphrase, state, salt));
+  });
+  saving = save.catch(() => undefined);
+  return save;
 }
 
 /** The decrypted state, exactly as stored. */

@@ -81,7 +81,12 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
   );
   // The menu's "Load Sample Data", as the host sends it, replaces one's own file.
   await page.evaluate(() => window.__quorvial_emit('quorvial://load-demo', null));
-  await until('the sample data from the menu', () => card.isVisible());
+  await until(
+    'the sample data from the menu',
+    async () =>
+      (await card.isVisible()) &&
+      /^3 ERA files/.test((await page.locator('[data-slot="summary"]').textContent()) ?? ''),
+  ).catch(() => false);
   check(
     'the host event loads the sample data on the payments tab',
     /^3 ERA files/.test((await page.locator('[data-slot="summary"]').textContent()) ?? '') &&
