@@ -5,31 +5,14 @@ import { unzipSync } from 'fflate';
 import { beforeAll, describe, expect, it } from 'vitest';
 
 import { loadCore } from '../core';
-import { createEngine } from '../engine/client';
 import { STALE_ANALYSIS } from '../engine/protocol';
+import { analysedDemo } from '../engine/testing/demoEngine';
 
 beforeAll(async () => {
   await loadCore();
 });
 
-async function loadedEngine() {
-  const engine = createEngine({ worker: false });
-  const today = '2026-12-16';
-  const read = await engine.call('loadDemo', { today });
-  const handles = (type: '835' | '837') => read.entries.flatMap((e) => (e.type === type ? [e.file.handle] : []));
-  const args = {
-    remits: handles('835'),
-    submissions: handles('837'),
-    acks: [],
-    tin: '',
-    includeUnknownTin: false,
-    assignedFileWs: {},
-    activeWsId: 'default',
-    options: { today },
-  };
-  const { analysis } = await engine.call('analyze', args);
-  return { engine, analysisId: analysis!.analysisId, args };
-}
+const loadedEngine = () => analysedDemo();
 
 const now = '2026-12-16T15:04:05.678Z';
 

@@ -2,7 +2,7 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 
 import { loadCore } from '../core';
-import { createEngine } from '../engine/client';
+import { analysedDemo } from '../engine/testing/demoEngine';
 
 beforeAll(async () => {
   await loadCore();
@@ -10,20 +10,8 @@ beforeAll(async () => {
 
 describe('the trends command', () => {
   it('answers the sample data months and a snapshot filed under the latest payment month', async () => {
-    const engine = createEngine({ worker: false });
     const today = '2026-12-16';
-    const read = await engine.call('loadDemo', { today });
-    const handles = (type: '835' | '837') => read.entries.flatMap((e) => (e.type === type ? [e.file.handle] : []));
-    const { analysis } = await engine.call('analyze', {
-      remits: handles('835'),
-      submissions: handles('837'),
-      acks: [],
-      tin: '',
-      includeUnknownTin: false,
-      assignedFileWs: {},
-      activeWsId: 'default',
-      options: { today },
-    });
+    const { engine, analysis } = await analysedDemo(today);
     expect(analysis).not.toBeNull();
     const saved = {
       month: '2020-01',

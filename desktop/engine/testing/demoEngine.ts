@@ -3,14 +3,17 @@
 // scope), with masking on or off.
 import { createEngine } from '../client';
 import type { Engine } from '../client';
-import type { IngestEntry } from '../protocol';
+import type { AnalysisHead, AnalyzeArgs, IngestEntry } from '../protocol';
 
-export async function demoEngine(masked: boolean, today = '2026-12-16'): Promise<Engine> {
+/** The sample data read and analysed, with the request that analysed it. */
+export async function analysedDemo(
+  today = '2026-12-16',
+): Promise<{ engine: Engine; analysis: AnalysisHead; analysisId: number; args: AnalyzeArgs }> {
   const engine = createEngine();
   const { entries } = await engine.call('loadDemo', { today });
   const handles = (type: IngestEntry['type']) =>
     entries.filter((e) => e.type === type).map((e) => (e as { file: { handle: number } }).file.handle);
-  await engine.call('analyze', {
+  const args: AnalyzeArgs = {
     remits: handles('835'),
     submissions: handles('837'),
     acks: [],
@@ -19,7 +22,14 @@ export async function demoEngine(masked: boolean, today = '2026-12-16'): Promise
     assignedFileWs: {},
     activeWsId: 'default',
     options: { today },
-  });
+  };
+  const { analysis } = await engine.call('analyze', args);
+  if (!analysis) throw new Error('The sample data gave no analysis.');
+  return { engine, analysis, analysisId: analysis.analysisId, args };
+}
+
+export async function demoEngine(masked: boolean, today = '2026-12-16'): Promise<Engine> {
+  const { engine } = await analysedDemo(today);
   await engine.call('setMasking', { enabled: masked });
   return engine;
 }
