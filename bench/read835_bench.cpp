@@ -3,6 +3,7 @@
 // (seeded, ~50 MB) unless QUORVIAL_BENCH_FILE names one, so the Node
 // benchmark can run this on the very files it gives the other parsers.
 #include <benchmark/benchmark.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>

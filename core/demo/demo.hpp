@@ -33,7 +33,9 @@ class DemoRandom {
   std::uint32_t state_;
 };
 
-inline DemoRandom demoRandom(std::uint32_t seed) { return DemoRandom(seed); }
+inline DemoRandom demoRandom(std::uint32_t seed) {
+  return DemoRandom(seed);
+}
 inline constexpr std::uint32_t demoSeed = 835837;
 
 struct DemoPayer {
@@ -42,9 +44,9 @@ struct DemoPayer {
   std::string payerId;
   std::string filingCode;
   std::string paymentMethod;
-  std::optional<Cents> copay;          // copay payers
-  std::optional<int> coinsurance;      // percent, coinsurance payers
-  bool medicare = false;               // sequestration applies
+  std::optional<Cents> copay;            // copay payers
+  std::optional<int> coinsurance;        // percent, coinsurance payers
+  bool medicare = false;                 // sequestration applies
   std::map<std::string, Cents> allowed;  // per unit
 };
 

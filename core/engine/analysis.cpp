@@ -17,13 +17,21 @@ using readers::Adjustment;
 
 namespace {
 
-std::string normalisedKey(std::string_view s) { return text::toUpper(text::trim(s)); }
+std::string normalisedKey(std::string_view s) {
+  return text::toUpper(text::trim(s));
+}
 
-Cents roundedCents(double x) { return static_cast<Cents>(roundHalfUp(x)); }
+Cents roundedCents(double x) {
+  return static_cast<Cents>(roundHalfUp(x));
+}
 
-Cents tolerance(Cents price) { return std::max<Cents>(500, roundedCents(static_cast<double>(price) * 0.03)); }
+Cents tolerance(Cents price) {
+  return std::max<Cents>(500, roundedCents(static_cast<double>(price) * 0.03));
+}
 
-bool isPr(const Adjustment& a) { return a.group == "PR"; }
+bool isPr(const Adjustment& a) {
+  return a.group == "PR";
+}
 
 std::string joinModifiers(const std::string& code, const std::vector<std::string>& modifiers) {
   std::string out = code;
@@ -45,7 +53,9 @@ std::string payerDisplay(const readers::Payment& payment) {
   return "Unknown payer";
 }
 
-std::string money(Cents cents) { return "$" + readers::dollarsText(cents); }
+std::string money(Cents cents) {
+  return "$" + readers::dollarsText(cents);
+}
 
 std::string baselineKey(std::string_view payer, std::string_view procedure,
                         std::vector<std::string> modifiers) {
@@ -59,7 +69,8 @@ std::string baselineKey(std::string_view payer, std::string_view procedure,
 
 bool isDenialAdjustment(const Adjustment& a) {
   if (a.group == "PR" || a.amount <= 0) return false;
-  static const char* const kNeverDenials[] = {"45", "253", "59", "23", "24", "94", "131", "144", "225"};
+  static const char* const kNeverDenials[] = {"45", "253", "59",  "23", "24",
+                                              "94", "131", "144", "225"};
   for (const char* code : kNeverDenials)
     if (a.carc == code) return false;
   if (const codes::CarcEntry* entry = codes::carcLookup(a.carc)) {
@@ -102,7 +113,10 @@ double appealability(const std::vector<const Adjustment*>& adjustments, const st
       value = 0.3;
     } else if (const codes::CarcEntry* entry = codes::carcLookup(a.carc)) {
       const std::string& c = entry->category;
-      value = c == "appeal" ? 1 : c == "rebill" ? 0.8 : (c == "eligibility" || c == "cob") ? 0.5 : 0;
+      value = c == "appeal"                        ? 1
+              : c == "rebill"                      ? 0.8
+              : (c == "eligibility" || c == "cob") ? 0.5
+                                                   : 0;
     }
     best = std::max(best, value);
   }
@@ -112,7 +126,8 @@ double appealability(const std::vector<const Adjustment*>& adjustments, const st
 std::optional<ExpectedAllowed> Run::resolveExpectedAllowed(
     const std::string& payer, const std::string& filingIndicator, const std::string& procedure,
     const std::vector<std::string>& modifiers, Cents charge, const std::string& serviceDate) const {
-  if (auto price = fees.lookup(payer, filingIndicator, procedure, modifiers, options->mpfs, serviceDate))
+  if (auto price =
+          fees.lookup(payer, filingIndicator, procedure, modifiers, options->mpfs, serviceDate))
     return ExpectedAllowed{price->allowedCents, price->source, price->label};
   const Baseline* found = baselineFor(baselineKey(payer, procedure, modifiers));
   if (found == nullptr) found = baselineFor(baselineKey(payer, procedure, {}));
@@ -214,7 +229,8 @@ void matchClaims(Run& run) {
         kept = icnHits;
         match.status = icnHits.size() == 1 ? "exact_icn" : "multiple_candidates";
       } else if (!dos.empty()) {
-        const auto& all = hits(byPatientDate, patientKey(claim.patient.last, claim.patient.first) + "|" + dos);
+        const auto& all =
+            hits(byPatientDate, patientKey(claim.patient.last, claim.patient.first) + "|" + dos);
         std::vector<std::size_t> fresh;
         for (std::size_t i : all)
           if (!run.matched[i]) fresh.push_back(i);
@@ -250,9 +266,12 @@ void matchClaims(Run& run) {
         run.matched[kept.front()] = true;
         run.pairing[claim.id] = kept.front();
         for (std::size_t i : pcnHits) run.matched[i] = true;
-        if (match.status == "exact_pcn" || match.status == "exact_icn") ++summary.exact;
-        else if (match.status == "low_confidence_patient_dos") ++summary.lowConfidence;
-        else ++summary.multipleCandidates;
+        if (match.status == "exact_pcn" || match.status == "exact_icn")
+          ++summary.exact;
+        else if (match.status == "low_confidence_patient_dos")
+          ++summary.lowConfidence;
+        else
+          ++summary.multipleCandidates;
       }
       run.result.claimMatches.emplace_back(claim.id, std::move(match));
     }
@@ -345,7 +364,8 @@ void learnSamples(Run& run) {
   for (std::size_t i = 0; i < run.result.lines.size(); ++i) {
     const AnalysedLine& l = run.result.lines[i];
     if (l.claimStatus == "22") continue;
-    if (l.paid > 0 && l.allowed > 0 && l.procedure != "(claim)" && !hasReason(l.adjustments, "186") &&
+    if (l.paid > 0 && l.allowed > 0 && l.procedure != "(claim)" &&
+        !hasReason(l.adjustments, "186") &&
         (l.originalProcedure.empty() || l.originalProcedure == l.procedure)) {
       const std::string& k = run.sources[i].baselineKey;
       auto [it, inserted] = run.candidateOf.try_emplace(k, samples.size());
@@ -386,7 +406,8 @@ void learnSamples(Run& run) {
     std::size_t n = values.size();
     b.median = n % 2 == 1 ? values[n / 2]
                           : roundedCents((static_cast<double>(values[n / 2 - 1]) +
-                                          static_cast<double>(values[n / 2])) / 2);
+                                          static_cast<double>(values[n / 2])) /
+                                         2);
     b.baseline = b.mode ? *b.mode : b.median;
     b.method = b.mode ? "mode" : "median";
   }
@@ -412,9 +433,10 @@ WorkItem& addLineItem(Run& run, std::size_t lineIndex, const std::string& type, 
   LineSource& source = run.sources[lineIndex];
   const AnalysisOptions& o = *run.options;
   const PayerRule& rule = run.ruleFor(line.payer, source.claim->filingIndicator);
-  const std::string& base = !source.payment->paymentDate.empty()  ? source.payment->paymentDate
-                            : !source.payment->productionDate.empty() ? source.payment->productionDate
-                                                                      : o.today;
+  const std::string& base = !source.payment->paymentDate.empty() ? source.payment->paymentDate
+                            : !source.payment->productionDate.empty()
+                                ? source.payment->productionDate
+                                : o.today;
   WorkItem item;
   item.id = type + ":" + line.id;
   item.type = type;
@@ -441,7 +463,8 @@ WorkItem& addLineItem(Run& run, std::size_t lineIndex, const std::string& type, 
       item.codes.push_back(code);
   }
   for (const std::string& r : line.remarks)
-    if (std::find(item.codes.begin(), item.codes.end(), r) == item.codes.end()) item.codes.push_back(r);
+    if (std::find(item.codes.begin(), item.codes.end(), r) == item.codes.end())
+      item.codes.push_back(r);
   item.reason = std::move(reason);
   item.claimId = line.claimId;
   item.lineId = line.id;
@@ -464,15 +487,19 @@ void classifyLines(Run& run) {
     const std::string& filing = run.sources[i].claim->filingIndicator;
     nonPr.clear(), pr.clear(), co45.clear(), denials.clear();
     for (const Adjustment& a : l.adjustments) {
-      if (isPr(a)) pr.push_back(&a);
-      else nonPr.push_back(&a);
+      if (isPr(a))
+        pr.push_back(&a);
+      else
+        nonPr.push_back(&a);
       if (a.carc == "45" && !isPr(a)) co45.push_back(&a);
       if (isDenialAdjustment(a)) denials.push_back(&a);
     }
-    const std::string& billed = !l.originalProcedure.empty() ? l.originalProcedure : l.submittedProcedure;
+    const std::string& billed =
+        !l.originalProcedure.empty() ? l.originalProcedure : l.submittedProcedure;
     bool has186 = hasReason(l.adjustments, "186");
     auto expectation = [&](const std::string& code) {
-      return run.resolveExpectedAllowed(l.payer, filing, code, l.modifiers, l.charge, l.serviceDate);
+      return run.resolveExpectedAllowed(l.payer, filing, code, l.modifiers, l.charge,
+                                        l.serviceDate);
     };
     auto expectedOf = [](const std::optional<ExpectedAllowed>& e) {
       return e ? std::optional<Cents>(e->allowed) : std::nullopt;
@@ -503,8 +530,8 @@ void classifyLines(Run& run) {
         l.reason = "CARC 186 level-of-care change adjustment.";
       }
       auto e = expectation(billed.empty() ? l.procedure : billed);
-      addLineItem(run, i, "downcode", e ? e->allowed - l.allowed : 0, expectedOf(e), l.reason, nonPr,
-                  e ? e->label : std::nullopt, e ? e->tier : "era_code");
+      addLineItem(run, i, "downcode", e ? e->allowed - l.allowed : 0, expectedOf(e), l.reason,
+                  nonPr, e ? e->label : std::nullopt, e ? e->tier : "era_code");
       continue;
     }
     Cents co45Sum = 0;
@@ -513,7 +540,8 @@ void classifyLines(Run& run) {
         co45Sum >= l.charge && denials.empty()) {
       l.cls = "co45_zero";
       l.reason =
-          "Entire line written off as CO-45 with $0 paid \xE2\x80\x94 fee-schedule load or contract "
+          "Entire line written off as CO-45 with $0 paid \xE2\x80\x94 fee-schedule load or "
+          "contract "
           "error is likely.";
       auto e = expectation(l.procedure);
       addLineItem(run, i, "co45_zero", e ? e->allowed : 0, expectedOf(e), l.reason, co45,
@@ -522,7 +550,9 @@ void classifyLines(Run& run) {
     }
     if (l.claimStatus == "4" || (l.paid == 0 && l.charge > 0 && !denials.empty())) {
       l.cls = "denial";
-      const Adjustment* keyAdj = !denials.empty() ? denials.front() : !nonPr.empty() ? nonPr.front() : nullptr;
+      const Adjustment* keyAdj = !denials.empty() ? denials.front()
+                                 : !nonPr.empty() ? nonPr.front()
+                                                  : nullptr;
       if (keyAdj != nullptr) {
         const codes::CarcEntry* entry = codes::carcLookup(keyAdj->carc);
         l.reason = "Denied " + keyAdj->group + "-" + keyAdj->carc +
@@ -532,8 +562,8 @@ void classifyLines(Run& run) {
       }
       auto e = expectation(l.procedure);
       Cents amount = e ? e->allowed : l.charge - l.patientResp - l.paid;
-      addLineItem(run, i, "denial", amount, expectedOf(e), l.reason, denials.empty() ? nonPr : denials,
-                  std::nullopt, "era_code");
+      addLineItem(run, i, "denial", amount, expectedOf(e), l.reason,
+                  denials.empty() ? nonPr : denials, std::nullopt, "era_code");
       continue;
     }
     if (!denials.empty()) {
@@ -553,7 +583,8 @@ void classifyLines(Run& run) {
       if (o.mpfs && o.mpfs->enabled && isMedicareForPricing(l.payer, filing) &&
           !mpfsYearCheck(l.serviceDate))
         ++run.result.matchSummary.mpfsSkippedNon2026;
-      if (auto price = run.fees.lookup(l.payer, filing, l.procedure, l.modifiers, o.mpfs, l.serviceDate)) {
+      if (auto price =
+              run.fees.lookup(l.payer, filing, l.procedure, l.modifiers, o.mpfs, l.serviceDate)) {
         if (l.allowed < price->allowedCents - tolerance(price->allowedCents)) {
           l.cls = "underpayment";
           l.reason = "Allowed " + money(l.allowed) + " vs. expected " + money(price->allowedCents) +
@@ -567,8 +598,9 @@ void classifyLines(Run& run) {
         const Baseline& b = *found;
         if (l.allowed < b.baseline - tolerance(b.baseline)) {
           l.cls = "underpayment";
-          l.reason = "Allowed " + money(l.allowed) + " vs. this payer's usual " + money(b.baseline) +
-                     " for " + l.procedure + " (" + b.method + " of " + std::to_string(b.n) + " lines).";
+          l.reason = "Allowed " + money(l.allowed) + " vs. this payer's usual " +
+                     money(b.baseline) + " for " + l.procedure + " (" + b.method + " of " +
+                     std::to_string(b.n) + " lines).";
           addLineItem(run, i, "underpayment", b.baseline - l.allowed, b.baseline, l.reason, co45,
                       "Historical ERA baseline (" + b.method + ", n=" + std::to_string(b.n) + ")",
                       "statistical");
@@ -615,10 +647,12 @@ void addProviderItems(Run& run) {
                         "-day lookback window \xE2\x80\x94 dispute recovery.";
         } else {
           item.reason = "PLB " + adj.reason + " offset of " + money(adj.amount) +
-                        (adj.reference.empty() ? " with no claim reference" : " (ref " + adj.reference + ")") +
+                        (adj.reference.empty() ? " with no claim reference"
+                                               : " (ref " + adj.reference + ")") +
                         " reduced this deposit.";
         }
-        item.id = "plb:" + payment->id + ":" + std::to_string(plb.segmentIndex) + ":" + std::to_string(k);
+        item.id =
+            "plb:" + payment->id + ":" + std::to_string(plb.segmentIndex) + ":" + std::to_string(k);
         item.type = "plb";
         item.payer = payment->payer.name;
         item.pcn = adj.reference;
@@ -660,24 +694,28 @@ void addUnpaidSubmissions(Run& run) {
     const readers::SubmittedClaim& claim = *run.submitted[i];
     auto found = run.acks.find(claim.id);
     const AckMatch* entry = found == run.acks.end() ? nullptr : &found->second;
-    bool rejected = entry != nullptr &&
-                    ((entry->claim != nullptr && entry->claim->level == "rejected") ||
-                     (entry->claim == nullptr && entry->batch != nullptr && entry->batch->rejected));
-    const std::string& ageDate = !claim.submittedDate.empty() ? claim.submittedDate : claim.serviceDate;
+    bool rejected =
+        entry != nullptr &&
+        ((entry->claim != nullptr && entry->claim->level == "rejected") ||
+         (entry->claim == nullptr && entry->batch != nullptr && entry->batch->rejected));
+    const std::string& ageDate =
+        !claim.submittedDate.empty() ? claim.submittedDate : claim.serviceDate;
     if (ageDate.empty() && !rejected) continue;
     int age = ageDate.empty() ? 0 : daysBetween(ageDate, o.today);
     if (age < o.ghostDays && !rejected) continue;
 
     const PayerRule& rule = run.ruleFor(claim.payerName, "");
-    std::string deadline = claim.serviceDate.empty() ? "" : addDays(claim.serviceDate, rule.timelyFilingDays);
+    std::string deadline =
+        claim.serviceDate.empty() ? "" : addDays(claim.serviceDate, rule.timelyFilingDays);
     std::optional<int> daysLeft;
     if (!deadline.empty()) daysLeft = daysBetween(o.today, deadline);
     bool passed = daysLeft && *daysLeft < 0;
 
     std::optional<Cents> expected = 0;
     for (const readers::SubmittedLine& line : claim.lines) {
-      auto e = run.resolveExpectedAllowed(claim.payerName, "", line.procedure, line.modifiers, line.charge,
-                                          line.serviceDate.empty() ? claim.serviceDate : line.serviceDate);
+      auto e = run.resolveExpectedAllowed(
+          claim.payerName, "", line.procedure, line.modifiers, line.charge,
+          line.serviceDate.empty() ? claim.serviceDate : line.serviceDate);
       if (!e) {
         expected.reset();
         break;
@@ -685,8 +723,8 @@ void addUnpaidSubmissions(Run& run) {
       *expected += e->allowed;
     }
     Cents atStake = expected ? *expected : claim.charge;
-    bool acceptedInTime = entry != nullptr && !entry->firstAcceptedDate.empty() && !deadline.empty() &&
-                          entry->firstAcceptedDate <= deadline;
+    bool acceptedInTime = entry != nullptr && !entry->firstAcceptedDate.empty() &&
+                          !deadline.empty() && entry->firstAcceptedDate <= deadline;
     bool lost = passed && !acceptedInTime;
 
     WorkItem item;
@@ -736,33 +774,38 @@ void addUnpaidSubmissions(Run& run) {
       if (entry != nullptr) item.codes.push_back(ackCode(*entry));
       std::string ageText = std::to_string(age);
       if (acceptedInTime && passed) {
-        item.reason = "Submitted " + ageText + " days ago, no 835 loaded. Timely filing passed on " +
-                      deadline + ", but the payer " + statusPhrase(*entry) +
-                      " \xE2\x80\x94 inside the filing limit. Keep the 277CA as proof and dispute any "
-                      "CO-29 denial.";
+        item.reason =
+            "Submitted " + ageText + " days ago, no 835 loaded. Timely filing passed on " +
+            deadline + ", but the payer " + statusPhrase(*entry) +
+            " \xE2\x80\x94 inside the filing limit. Keep the 277CA as proof and dispute any "
+            "CO-29 denial.";
       } else if (acceptedInTime) {
-        item.reason = "Submitted " + ageText + " days ago, no 835 loaded. The payer " +
-                      statusPhrase(*entry) +
-                      ", so it is in adjudication: request status (276/277) or call the payer before "
-                      "timely filing closes on " + deadline + ".";
+        item.reason =
+            "Submitted " + ageText + " days ago, no 835 loaded. The payer " + statusPhrase(*entry) +
+            ", so it is in adjudication: request status (276/277) or call the payer before "
+            "timely filing closes on " +
+            deadline + ".";
       } else if (entry != nullptr && entry->batch != nullptr && !entry->batch->rejected) {
-        item.reason = "Follow-up lead: submitted " + ageText +
-                      " days ago with no matching 835. The clearinghouse accepted the 837 batch on " +
-                      (entry->batch->ackDate.empty() ? "?" : entry->batch->ackDate) + " (999 " +
-                      entry->batch->result +
-                      "), but no payer 277CA acceptance is loaded \xE2\x80\x94 check that the claim "
-                      "reached the payer" +
-                      (deadline.empty() ? "" : " before " + deadline) + ".";
+        item.reason =
+            "Follow-up lead: submitted " + ageText +
+            " days ago with no matching 835. The clearinghouse accepted the 837 batch on " +
+            (entry->batch->ackDate.empty() ? "?" : entry->batch->ackDate) + " (999 " +
+            entry->batch->result +
+            "), but no payer 277CA acceptance is loaded \xE2\x80\x94 check that the claim "
+            "reached the payer" +
+            (deadline.empty() ? "" : " before " + deadline) + ".";
       } else if (passed) {
-        item.reason = "Follow-up lead: submitted " + ageText +
-                      " days ago with no matching 835 loaded. Timely filing passed on " + deadline +
-                      " \xE2\x80\x94 load the clearinghouse 999/277CA files to check for acceptance "
-                      "proof before appealing.";
+        item.reason =
+            "Follow-up lead: submitted " + ageText +
+            " days ago with no matching 835 loaded. Timely filing passed on " + deadline +
+            " \xE2\x80\x94 load the clearinghouse 999/277CA files to check for acceptance "
+            "proof before appealing.";
       } else {
-        item.reason = "Follow-up lead: submitted " + ageText +
-                      " days ago with no matching 835 loaded. Load the clearinghouse 277CA to confirm "
-                      "the payer accepted it before timely filing closes" +
-                      (deadline.empty() ? "" : " on " + deadline) + ".";
+        item.reason =
+            "Follow-up lead: submitted " + ageText +
+            " days ago with no matching 835 loaded. Load the clearinghouse 277CA to confirm "
+            "the payer accepted it before timely filing closes" +
+            (deadline.empty() ? "" : " on " + deadline) + ".";
       }
       ++summary.ghostCount;
       summary.ghostAmount += claim.charge;
@@ -780,16 +823,18 @@ void addTimelyFilingProof(Run& run) {
   for (WorkItem& item : run.result.items) {
     if (!item.submittedId) continue;
     bool lateFiling = false;
-    for (const std::string& c : item.codes) lateFiling = lateFiling || c == "CO-29" || c == "OA-29" || c == "PI-29";
+    for (const std::string& c : item.codes)
+      lateFiling = lateFiling || c == "CO-29" || c == "OA-29" || c == "PI-29";
     if (!lateFiling) continue;
     auto hit = bySubmitted.find(*item.submittedId);
     if (hit == bySubmitted.end() || hit->second->firstAcceptedDate.empty()) continue;
     const AckMatch& entry = *hit->second;
     item.codes.push_back(ackCode(entry));
-    item.reason += " Timely-filing proof: the 277CA shows the claim " +
-                   std::string(entry.claim != nullptr && entry.claim->level == "accepted" ? "accepted"
-                                                                                          : "received") +
-                   " on " + entry.firstAcceptedDate + " \xE2\x80\x94 attach it to the appeal.";
+    item.reason +=
+        " Timely-filing proof: the 277CA shows the claim " +
+        std::string(entry.claim != nullptr && entry.claim->level == "accepted" ? "accepted"
+                                                                               : "received") +
+        " on " + entry.firstAcceptedDate + " \xE2\x80\x94 attach it to the appeal.";
     item.appealability = std::max(item.appealability, 0.85);
     item.score = static_cast<double>(item.recoverable) * item.appealability * item.urgency;
   }
@@ -847,7 +892,8 @@ void classifyAndScore(Run& run, const AnalysisInput& input, const AnalysisOption
   sorted.reserve(items.size());
   for (std::size_t i : order) sorted.push_back(std::move(items[i]));
   items = std::move(sorted);
-  run.result.matchedSubmissions = static_cast<int>(std::count(run.matched.begin(), run.matched.end(), true));
+  run.result.matchedSubmissions =
+      static_cast<int>(std::count(run.matched.begin(), run.matched.end(), true));
   findPatterns(run);
   findPromptPay(run);
   buildTotals(run, input);

@@ -3,12 +3,11 @@
 // acknowledgements, giving classified lines and a scored recovery queue.
 #include <map>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "core/engine/payer_rules.hpp"
 #include "core/engine/records.hpp"

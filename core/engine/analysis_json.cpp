@@ -1,7 +1,6 @@
 #include <map>
-#include <string_view>
-
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "core/engine/analysis.hpp"
 #include "core/engine/json_read.hpp"
@@ -34,15 +33,16 @@ void to_json(nlohmann::json& j, const AnalysedLine& l) {
 }
 
 void to_json(nlohmann::json& j, const Baseline& b) {
-  j = nlohmann::json{{"key", b.key},       {"payer", b.payer},   {"procedure", b.procedure},
-                     {"modifiers", b.modifiers}, {"n", b.n},     {"median", b.median},
-                     {"baseline", b.baseline},   {"method", b.method}};
+  j = nlohmann::json{
+      {"key", b.key}, {"payer", b.payer},   {"procedure", b.procedure}, {"modifiers", b.modifiers},
+      {"n", b.n},     {"median", b.median}, {"baseline", b.baseline},   {"method", b.method}};
   j["mode"] = b.mode ? nlohmann::json(*b.mode) : nlohmann::json(nullptr);
 }
 
 void to_json(nlohmann::json& j, const PayerRow& r) {
-  j = nlohmann::json{{"payer", r.payer},       {"payments", r.payments}, {"claims", r.claims},
-                     {"billed", r.billed},     {"paid", r.paid},         {"plb", r.plb},
+  j = nlohmann::json{{"payer", r.payer},       {"payments", r.payments},
+                     {"claims", r.claims},     {"billed", r.billed},
+                     {"paid", r.paid},         {"plb", r.plb},
                      {"deposits", r.deposits}, {"patientResp", r.patientResp},
                      {"co45", r.co45},         {"recoverable", r.recoverable}};
 }
@@ -63,10 +63,14 @@ void to_json(nlohmann::json& j, const SystemicPattern& p) {
 }
 
 void to_json(nlohmann::json& j, const PromptPayCandidate& c) {
-  j = nlohmann::json{{"claimId", c.claimId},         {"paymentId", c.paymentId},
-                     {"payer", c.payer},             {"pcn", c.pcn},
-                     {"receivedDate", c.receivedDate}, {"paymentDate", c.paymentDate},
-                     {"daysElapsed", c.daysElapsed}, {"paid", c.paid}};
+  j = nlohmann::json{{"claimId", c.claimId},
+                     {"paymentId", c.paymentId},
+                     {"payer", c.payer},
+                     {"pcn", c.pcn},
+                     {"receivedDate", c.receivedDate},
+                     {"paymentDate", c.paymentDate},
+                     {"daysElapsed", c.daysElapsed},
+                     {"paid", c.paid}};
 }
 
 void to_json(nlohmann::json& j, const ClaimMatch& m) {
@@ -113,16 +117,16 @@ namespace {
 // Every part but the lines and the items, which are left null.
 nlohmann::json withoutLists(const AnalysisResult& r) {
   return nlohmann::json{{"lines", nullptr},
-                            {"baselines", r.baselines},
-                            {"items", nullptr},
-                            {"payers", r.payers},
-                            {"systemicPatterns", r.systemicPatterns},
-                            {"promptPayCandidates", r.promptPayCandidates},
-                            {"matchedSubmissions", r.matchedSubmissions},
-                            {"unmatchedRemitClaims", r.unmatchedRemitClaims},
-                            {"claimMatches", nullptr},
-                            {"matchSummary", r.matchSummary},
-                            {"summary", r.summary}};
+                        {"baselines", r.baselines},
+                        {"items", nullptr},
+                        {"payers", r.payers},
+                        {"systemicPatterns", r.systemicPatterns},
+                        {"promptPayCandidates", r.promptPayCandidates},
+                        {"matchedSubmissions", r.matchedSubmissions},
+                        {"unmatchedRemitClaims", r.unmatchedRemitClaims},
+                        {"claimMatches", nullptr},
+                        {"matchSummary", r.matchSummary},
+                        {"summary", r.summary}};
 }
 
 }  // namespace
@@ -150,8 +154,10 @@ using readers::jsonout::putTexts;
 using readers::jsonout::putDouble;
 
 void putOptionalInt(std::string& o, const std::optional<int>& v) {
-  if (v) readers::jsonout::putInt(o, *v);
-  else o += "null";
+  if (v)
+    readers::jsonout::putInt(o, *v);
+  else
+    o += "null";
 }
 
 void putSortedAdjustment(std::string& o, const readers::Adjustment& a) {
@@ -248,10 +254,14 @@ std::string resultJson(const AnalysisResult& r, bool whole) {
     for (const auto& [key, value] : rest.items()) {
       if (!whole && (key == "lines" || key == "claimMatches")) continue;
       std::string& out = top.key(key);
-      if (key == "lines") putList(out, r.lines, putLine);
-      else if (key == "items") putList(out, r.items, putItem);
-      else if (key == "claimMatches") putMatches(out, r.claimMatches);
-      else out += readers::dumpJson(value);
+      if (key == "lines")
+        putList(out, r.lines, putLine);
+      else if (key == "items")
+        putList(out, r.items, putItem);
+      else if (key == "claimMatches")
+        putMatches(out, r.claimMatches);
+      else
+        out += readers::dumpJson(value);
     }
   }
   return o;
@@ -259,9 +269,13 @@ std::string resultJson(const AnalysisResult& r, bool whole) {
 
 }  // namespace
 
-std::string analysisResultJson(const AnalysisResult& r) { return resultJson(r, true); }
+std::string analysisResultJson(const AnalysisResult& r) {
+  return resultJson(r, true);
+}
 
-std::string analysisHeadJson(const AnalysisResult& r) { return resultJson(r, false); }
+std::string analysisHeadJson(const AnalysisResult& r) {
+  return resultJson(r, false);
+}
 
 std::string analysedLinesJson(const AnalysisResult& r) {
   std::string o;

@@ -18,7 +18,7 @@ struct LineSource {
   std::string renderingNpi;  // the line's, else its claim's
   std::string baselineKey;   // of the line's payer, procedure and modifiers
   const readers::SubmittedClaim* submitted = nullptr;  // the claim's pair, if any
-  std::optional<Cents> itemRecoverable;  // of the line's work item, when it got one
+  std::optional<Cents> itemRecoverable;                // of the line's work item, when it got one
 };
 
 // The deadline rule of one payer and filing indicator, found once per run.
@@ -40,7 +40,7 @@ struct Run {
   std::vector<LineSource> sources;  // beside result.lines
   std::vector<const readers::Payment*> payments;
   std::vector<const readers::SubmittedClaim*> submitted;
-  std::vector<bool> matched;  // beside `submitted`
+  std::vector<bool> matched;                             // beside `submitted`
   std::unordered_map<std::string, std::size_t> pairing;  // remitted claim id → submitted index
   std::unordered_map<std::string, const readers::RemitClaim*> claimByIcn;
   // Every payer, procedure and modifiers seen on a usable line, with its
@@ -50,8 +50,8 @@ struct Run {
   std::unordered_map<std::string, std::size_t> candidateOf;
   std::unordered_map<std::string, double> payerRatios;
   std::unordered_map<std::string, AckMatch> acks;
-  FeeIndex fees;                   // of the options' fee schedule
-  std::vector<RuleChoice> rules;   // few payers: searched in order
+  FeeIndex fees;                  // of the options' fee schedule
+  std::vector<RuleChoice> rules;  // few payers: searched in order
 
   // A candidate counts as a baseline when it has enough samples under the options.
   bool counts(const Baseline& candidate) const;
@@ -78,7 +78,8 @@ std::string baselineKey(std::string_view payer, std::string_view procedure,
                         std::vector<std::string> modifiers);
 bool isDenialAdjustment(const readers::Adjustment& adjustment);
 bool isLowerLevel(std::string_view paid, std::string_view billed);
-double appealability(const std::vector<const readers::Adjustment*>& adjustments, const std::string& type);
+double appealability(const std::vector<const readers::Adjustment*>& adjustments,
+                     const std::string& type);
 
 void findPatterns(Run& run);
 void findPromptPay(Run& run);

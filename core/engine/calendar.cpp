@@ -54,10 +54,16 @@ std::string civilFromDays(long long days) {
   if (year >= 0 && year <= 9999) {
     // Every deadline of a practice's queue comes through here; snprintf
     // is the slow way to write ten characters.
-    char text[10] = {static_cast<char>('0' + year / 1000), static_cast<char>('0' + year / 100 % 10),
-                     static_cast<char>('0' + year / 10 % 10), static_cast<char>('0' + year % 10), '-',
-                     static_cast<char>('0' + month / 10), static_cast<char>('0' + month % 10), '-',
-                     static_cast<char>('0' + day / 10), static_cast<char>('0' + day % 10)};
+    char text[10] = {static_cast<char>('0' + year / 1000),
+                     static_cast<char>('0' + year / 100 % 10),
+                     static_cast<char>('0' + year / 10 % 10),
+                     static_cast<char>('0' + year % 10),
+                     '-',
+                     static_cast<char>('0' + month / 10),
+                     static_cast<char>('0' + month % 10),
+                     '-',
+                     static_cast<char>('0' + day / 10),
+                     static_cast<char>('0' + day % 10)};
     return std::string(text, sizeof text);
   }
   char buffer[64];

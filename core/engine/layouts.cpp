@@ -83,7 +83,9 @@ const std::vector<CatalogColumn>& exportColumns(std::string_view target) {
   return noColumns;
 }
 
-bool isExportTarget(std::string_view target) { return !exportColumns(target).empty(); }
+bool isExportTarget(std::string_view target) {
+  return !exportColumns(target).empty();
+}
 
 ExportLayout makeLayout(std::string id, std::string name, std::string target,
                         const std::optional<std::vector<std::string>>& enabledKeys) {

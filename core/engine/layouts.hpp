@@ -1,12 +1,11 @@
 #pragma once
 // Custom CSV layouts: the column catalog of each row source, the layout
 // record and the three presets every workspace starts with.
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace quorvial::engine {
 

@@ -5,7 +5,9 @@
 namespace quorvial::engine {
 namespace {
 
-std::string key(std::string_view s) { return text::toUpper(text::trim(s)); }
+std::string key(std::string_view s) {
+  return text::toUpper(text::trim(s));
+}
 
 std::string digitsOnly(std::string_view s) {
   std::string out;
@@ -78,7 +80,8 @@ std::unordered_map<std::string, AckMatch> matchAcknowledgements(
   std::unordered_map<std::string, std::vector<const readers::ClaimAck*>> statusesByPcn;
   std::unordered_map<std::string, const readers::BatchAck*> batches;
   for (const readers::AckFile& file : acks) {
-    for (const readers::ClaimAck& status : file.claims) statusesByPcn[key(status.pcn)].push_back(&status);
+    for (const readers::ClaimAck& status : file.claims)
+      statusesByPcn[key(status.pcn)].push_back(&status);
     for (const readers::BatchAck& batch : file.batches) {
       std::string batchKey =
           withoutLeadingZeros(batch.gsControl) + "|" + withoutLeadingZeros(batch.stControl);
@@ -128,7 +131,7 @@ std::string ackCode(const AckMatch& match) {
 std::string ackSentence(const AckMatch& match) {
   if (match.claim != nullptr && match.claim->level == "rejected") {
     const readers::ClaimAck& status = *match.claim;
-    std::string who = status.entity == "PR"                             ? "the payer"
+    std::string who = status.entity == "PR"                              ? "the payer"
                       : (status.entity == "41" || status.entity == "AY") ? "the clearinghouse"
                                                                          : "a front-end edit";
     std::string out = "Rejected by " + who;
@@ -144,9 +147,9 @@ std::string ackSentence(const AckMatch& match) {
   if (match.batch != nullptr) {
     if (!match.batch->ackDate.empty()) out += " on " + match.batch->ackDate;
     out += " (999 " + match.batch->result + ")";
-    std::vector<std::string> errors(match.batch->errors.begin(),
-                                    match.batch->errors.begin() +
-                                        std::min<std::size_t>(2, match.batch->errors.size()));
+    std::vector<std::string> errors(
+        match.batch->errors.begin(),
+        match.batch->errors.begin() + std::min<std::size_t>(2, match.batch->errors.size()));
     if (!errors.empty()) out += " \xE2\x80\x94 " + joined(errors, "; ");
   }
   return out;

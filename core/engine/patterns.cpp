@@ -34,9 +34,12 @@ std::pair<std::string, int> topValue(const std::vector<const PatternEntry*>& ent
   for (const PatternEntry* e : entries) {
     const std::string& v = get(*e);
     if (v.empty()) continue;
-    auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == v; });
-    if (it == counts.end()) counts.emplace_back(v, 1);
-    else ++it->second;
+    auto it =
+        std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == v; });
+    if (it == counts.end())
+      counts.emplace_back(v, 1);
+    else
+      ++it->second;
   }
   std::pair<std::string, int> best{"", 0};
   for (const auto& c : counts)
@@ -44,13 +47,15 @@ std::pair<std::string, int> topValue(const std::vector<const PatternEntry*>& ent
   return best;
 }
 
-std::string hintFor(const std::string& code, const std::string& dimension, const std::string& value) {
+std::string hintFor(const std::string& code, const std::string& dimension,
+                    const std::string& value) {
   bool cpt = dimension == "cpt";
   if (dimension == "rendering_npi")
     return "Multiple lines share Rendering NPI " + value +
            " \xE2\x80\x94 verify clinician credentialing, taxonomy code, and payer enrollment.";
   if (code == "DOWNCODE")
-    return "Repeated level-of-care reductions on " + (cpt ? "CPT " + value : std::string("this payer")) +
+    return "Repeated level-of-care reductions on " +
+           (cpt ? "CPT " + value : std::string("this payer")) +
            " \xE2\x80\x94 batch-submit MDM/time clinical notes for appeal.";
   if (code == "CO-45-ZERO")
     return "Multiple $0 CO-45 write-offs \xE2\x80\x94 likely a payer fee-schedule load or contract "
@@ -160,16 +165,17 @@ void findPatterns(Run& run) {
       p.totalImpact += e->impact;
       if (seenClaims.insert(e->claimId).second) p.claimIds.push_back(e->claimId);
     }
-    p.filterQuery = p.code == "DOWNCODE" ? (dimension == "cpt" ? value : "Billed")
+    p.filterQuery = p.code == "DOWNCODE"     ? (dimension == "cpt" ? value : "Billed")
                     : p.code == "CO-45-ZERO" ? "CO-45"
                                              : p.code;
     p.hint = hintFor(p.code, dimension, value);
     patterns.push_back(std::move(p));
   }
-  std::stable_sort(patterns.begin(), patterns.end(), [](const SystemicPattern& a, const SystemicPattern& b) {
-    if (a.totalImpact != b.totalImpact) return a.totalImpact > b.totalImpact;
-    return a.count > b.count;
-  });
+  std::stable_sort(patterns.begin(), patterns.end(),
+                   [](const SystemicPattern& a, const SystemicPattern& b) {
+                     if (a.totalImpact != b.totalImpact) return a.totalImpact > b.totalImpact;
+                     return a.count > b.count;
+                   });
   if (patterns.size() > 8) patterns.resize(8);
   run.result.systemicPatterns = std::move(patterns);
 }
@@ -192,10 +198,11 @@ void findPromptPay(Run& run) {
                                        claim.receivedDate, payment->paymentDate, days, claim.paid});
     }
   }
-  std::stable_sort(out.begin(), out.end(), [](const PromptPayCandidate& a, const PromptPayCandidate& b) {
-    if (a.daysElapsed != b.daysElapsed) return a.daysElapsed > b.daysElapsed;
-    return a.paid > b.paid;
-  });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const PromptPayCandidate& a, const PromptPayCandidate& b) {
+                     if (a.daysElapsed != b.daysElapsed) return a.daysElapsed > b.daysElapsed;
+                     return a.paid > b.paid;
+                   });
 }
 
 // Every amount read is exact on the page, but the totals add up every loaded
@@ -249,7 +256,8 @@ void buildTotals(Run& run, const AnalysisInput& input) {
     if (item.type == "underpayment" || item.type == "downcode" || item.type == "co45_zero")
       addExact(s.suspectedUnderpaid, item.recoverable);
   }
-  std::stable_sort(rows.begin(), rows.end(), [](const PayerRow& a, const PayerRow& b) { return a.paid > b.paid; });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const PayerRow& a, const PayerRow& b) { return a.paid > b.paid; });
 
   s.files = static_cast<int>(input.remitFiles.size());
   s.payments = static_cast<int>(run.payments.size());
@@ -268,8 +276,10 @@ void buildTotals(Run& run, const AnalysisInput& input) {
     addExact(s.co45, pr.co45);
   }
   s.acksLoaded = static_cast<int>(run.options->acks.size());
-  for (const readers::RemitFile* f : input.remitFiles) s.issues += static_cast<int>(f->issues.size());
-  for (const readers::SubmissionFile* f : input.submissionFiles) s.issues += static_cast<int>(f->issues.size());
+  for (const readers::RemitFile* f : input.remitFiles)
+    s.issues += static_cast<int>(f->issues.size());
+  for (const readers::SubmissionFile* f : input.submissionFiles)
+    s.issues += static_cast<int>(f->issues.size());
   int counts[std::size(lineClassLabels)] = {};
   for (const AnalysedLine& l : r.lines)
     for (std::size_t k = 0; k < std::size(lineClassLabels); ++k)
@@ -286,10 +296,12 @@ void buildTotals(Run& run, const AnalysisInput& input) {
 std::string nextStepAdvice(const WorkItem& item) {
   const std::string& t = item.type;
   if (t == "cob_followup")
-    return "Verify crossover receipt with the secondary payer; if not auto-forwarded, submit with the "
+    return "Verify crossover receipt with the secondary payer; if not auto-forwarded, submit with "
+           "the "
            "primary EOB.";
   if (t == "front_end_reject")
-    return "Fix the rejected field (see the 277CA/999 reason), then resubmit as a new original claim "
+    return "Fix the rejected field (see the 277CA/999 reason), then resubmit as a new original "
+           "claim "
            "(frequency 1) \xE2\x80\x94 a rejected claim was never on file with the payer.";
   if (t == "ghost_ar") {
     bool payerHasIt = false;
@@ -298,42 +310,52 @@ std::string nextStepAdvice(const WorkItem& item) {
         payerHasIt = payerHasIt || c.rfind(prefix, 0) == 0;
     bool deadlinePassed = item.daysLeft && *item.daysLeft < 0;
     if (payerHasIt && !deadlinePassed)
-      return "The payer has the claim. Request status (276/277 or payer portal) and escalate if it is "
+      return "The payer has the claim. Request status (276/277 or payer portal) and escalate if it "
+             "is "
              "past the prompt-pay window.";
     // Acknowledged, but the filing deadline has passed: an item that is not
     // expired was received in time, so the acknowledgement is the proof.
     if (payerHasIt && !item.expired)
-      return "The payer acknowledged this claim inside the filing limit. Request status and, if denied "
+      return "The payer acknowledged this claim inside the filing limit. Request status and, if "
+             "denied "
              "CO-29, appeal with the 277CA as proof.";
     if (item.expired)
-      return "Timely filing window passed. Load the clearinghouse 999/277CA files to look for acceptance "
+      return "Timely filing window passed. Load the clearinghouse 999/277CA files to look for "
+             "acceptance "
              "proof \xE2\x80\x94 appeal only if you have proof of timely submission.";
-    return "Check claim status (276/277 or payer portal). Load the clearinghouse 277CA to see whether the "
+    return "Check claim status (276/277 or payer portal). Load the clearinghouse 277CA to see "
+           "whether the "
            "payer accepted it; if not on file, resubmit.";
   }
   if (t == "underpayment")
-    return "Compare to your contract rate or MPFS calculation; if confirmed, request reprocessing at the "
+    return "Compare to your contract rate or MPFS calculation; if confirmed, request reprocessing "
+           "at the "
            "expected rate.";
   if (t == "downcode")
-    return "Pull the clinical note; if MDM or documented time supports the billed level, appeal with "
+    return "Pull the clinical note; if MDM or documented time supports the billed level, appeal "
+           "with "
            "documentation.";
   if (t == "co45_zero")
-    return "Call provider relations: a full-line CO-45 with $0 paid usually means a fee schedule or "
+    return "Call provider relations: a full-line CO-45 with $0 paid usually means a fee schedule "
+           "or "
            "credentialing load error.";
   if (t == "plb")
-    return item.recoverable > 0
-               ? "Dispute this PLB offset: demand the exact claim ICN/FCN and verify compliance with your "
-                 "contractual lookback window."
-               : "Match the referenced claim and confirm the takeback is valid and within the lookback "
-                 "window.";
+    return item.recoverable > 0 ? "Dispute this PLB offset: demand the exact claim ICN/FCN and "
+                                  "verify compliance with your "
+                                  "contractual lookback window."
+                                : "Match the referenced claim and confirm the takeback is valid "
+                                  "and within the lookback "
+                                  "window.";
   for (const std::string& c : item.codes) {
     std::size_t dash = c.find('-');
     if (dash == std::string::npos || dash == 0) continue;
     std::size_t next = c.find('-', dash + 1);
-    std::string_view second = std::string_view(c).substr(dash + 1, next == std::string::npos ? std::string::npos : next - dash - 1);
+    std::string_view second = std::string_view(c).substr(
+        dash + 1, next == std::string::npos ? std::string::npos : next - dash - 1);
     if (const codes::CarcEntry* entry = codes::carcLookup(second)) {
       if (entry->action) return *entry->action;
-      if (const std::string* guidance = codes::categoryGuidance().find(entry->category)) return *guidance;
+      if (const std::string* guidance = codes::categoryGuidance().find(entry->category))
+        return *guidance;
     }
   }
   return "Review the remark codes and decide whether to appeal or correct.";

@@ -1,11 +1,10 @@
 #pragma once
 // Deadline rules by payer, and the weights that rank the recovery queue.
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "core/engine/settings.hpp"
 

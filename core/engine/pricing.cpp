@@ -11,7 +11,9 @@
 namespace quorvial::engine {
 namespace {
 
-std::string normalised(std::string_view s) { return text::toUpper(text::trim(s)); }
+std::string normalised(std::string_view s) {
+  return text::toUpper(text::trim(s));
+}
 
 bool contains(std::string_view haystack, std::string_view needle) {
   return haystack.find(needle) != std::string_view::npos;
@@ -134,20 +136,19 @@ bool isMedicareForPricing(std::string_view payerName, std::string_view filingInd
 FeeIndex::FeeIndex(const std::vector<FeeRate>& rows) {
   for (const FeeRate& row : rows) {
     Row prepared{&row, normalised(row.payerPattern), std::nullopt, 0};
-    if (row.modifier && !text::isBlank(*row.modifier)) prepared.modifier = normalised(*row.modifier);
+    if (row.modifier && !text::isBlank(*row.modifier))
+      prepared.modifier = normalised(*row.modifier);
     prepared.specificity = (prepared.pattern != "*" ? 2 : 0) + (prepared.modifier ? 1 : 0);
     byCode_[normalised(row.procedure)].push_back(std::move(prepared));
   }
 }
 
-std::optional<ExpectedPrice> lookupExpectedAllowed(std::string_view payerName,
-                                                   std::string_view filingIndicator,
-                                                   std::string_view procedure,
-                                                   const std::vector<std::string>& modifiers,
-                                                   const std::vector<FeeRate>& feeRows,
-                                                   const std::optional<MpfsSettings>& mpfs,
-                                                   std::string_view serviceDate) {
-  return FeeIndex(feeRows).lookup(payerName, filingIndicator, procedure, modifiers, mpfs, serviceDate);
+std::optional<ExpectedPrice> lookupExpectedAllowed(
+    std::string_view payerName, std::string_view filingIndicator, std::string_view procedure,
+    const std::vector<std::string>& modifiers, const std::vector<FeeRate>& feeRows,
+    const std::optional<MpfsSettings>& mpfs, std::string_view serviceDate) {
+  return FeeIndex(feeRows).lookup(payerName, filingIndicator, procedure, modifiers, mpfs,
+                                  serviceDate);
 }
 
 std::optional<ExpectedPrice> FeeIndex::lookup(std::string_view payerName,
@@ -166,10 +167,12 @@ std::optional<ExpectedPrice> FeeIndex::lookup(std::string_view payerName,
     const Row* best = nullptr;
     for (const Row& row : found->second) {
       if (row.pattern != "*" && !contains(payer, row.pattern)) continue;
-      if (row.modifier && std::find(mods.begin(), mods.end(), *row.modifier) == mods.end()) continue;
+      if (row.modifier && std::find(mods.begin(), mods.end(), *row.modifier) == mods.end())
+        continue;
       if (best == nullptr || row.specificity > best->specificity) best = &row;
     }
-    if (best != nullptr) return ExpectedPrice{best->rate->allowedCents, "contract", rateLabel(*best->rate)};
+    if (best != nullptr)
+      return ExpectedPrice{best->rate->allowedCents, "contract", rateLabel(*best->rate)};
   }
 
   if (mpfs && mpfs->enabled && isMedicareForPricing(payerName, filingIndicator)) {
@@ -208,7 +211,7 @@ std::vector<FeeRate> parseFeeScheduleCsv(std::string_view csvText) {
     const auto& row = rows[r];
     auto cell = [&](int col) -> std::string_view {
       return col >= 0 && static_cast<std::size_t>(col) < row.size() ? std::string_view(row[col])
-                                                                     : std::string_view();
+                                                                    : std::string_view();
     };
     std::string procedure = normalised(cell(procedureCol));
     auto amount = readers::tryParseCents(text::trim(cell(amountCol)));
@@ -244,17 +247,17 @@ nlohmann::json mpfsScheduleJson() {
                     {"peFacility", r.peFacility},
                     {"mp", r.mp},
                     {"label", r.label}});
-  return nlohmann::json{{"version", mpfsSchedule.version},
-                        {"effectiveFrom", mpfsSchedule.effectiveFrom},
-                        {"effectiveTo", mpfsSchedule.effectiveTo},
-                        {"source", mpfsSchedule.source},
-                        {"sourceUrl", mpfsSchedule.sourceUrl},
-                        {"coverageNote", mpfsSchedule.coverageNote},
-                        {"localities", localities},
-                        {"rvus", rvus},
-                        {"conversionFactors",
-                         {{"nonQpp", mpfsConversionFactors.nonQpp},
-                          {"qpp", mpfsConversionFactors.qpp}}}};
+  return nlohmann::json{
+      {"version", mpfsSchedule.version},
+      {"effectiveFrom", mpfsSchedule.effectiveFrom},
+      {"effectiveTo", mpfsSchedule.effectiveTo},
+      {"source", mpfsSchedule.source},
+      {"sourceUrl", mpfsSchedule.sourceUrl},
+      {"coverageNote", mpfsSchedule.coverageNote},
+      {"localities", localities},
+      {"rvus", rvus},
+      {"conversionFactors",
+       {{"nonQpp", mpfsConversionFactors.nonQpp}, {"qpp", mpfsConversionFactors.qpp}}}};
 }
 
 }  // namespace quorvial::engine

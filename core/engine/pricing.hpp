@@ -1,13 +1,12 @@
 #pragma once
 // Expected allowed amounts from contract fee rows and from the built-in
 // subset of the CY 2026 Medicare physician fee schedule.
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "core/engine/settings.hpp"
 #include "core/readers/money.hpp"
@@ -90,13 +89,10 @@ class FeeIndex {
 
 // The most specific contract row (payer pattern, then modifier; the first
 // row among equals), else the MPFS price for Medicare payers.
-std::optional<ExpectedPrice> lookupExpectedAllowed(std::string_view payerName,
-                                                   std::string_view filingIndicator,
-                                                   std::string_view procedure,
-                                                   const std::vector<std::string>& modifiers,
-                                                   const std::vector<FeeRate>& feeRows,
-                                                   const std::optional<MpfsSettings>& mpfs,
-                                                   std::string_view serviceDate);
+std::optional<ExpectedPrice> lookupExpectedAllowed(
+    std::string_view payerName, std::string_view filingIndicator, std::string_view procedure,
+    const std::vector<std::string>& modifiers, const std::vector<FeeRate>& feeRows,
+    const std::optional<MpfsSettings>& mpfs, std::string_view serviceDate);
 
 std::vector<FeeRate> parseFeeScheduleCsv(std::string_view text);
 

@@ -2,12 +2,11 @@
 // The analysis records that other parts of the program share: the work item,
 // the label tables in their fixed order, the patient key and rounding.
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "core/readers/money.hpp"
 

@@ -15,9 +15,12 @@ void to_json(nlohmann::json& j, const FeeRate& rate) {
 }
 
 void to_json(nlohmann::json& j, const MpfsSettings& mpfs) {
-  j = nlohmann::json{{"enabled", mpfs.enabled},         {"qpp", mpfs.qpp},
-                     {"localityLabel", mpfs.localityLabel}, {"workGpci", mpfs.workGpci},
-                     {"peGpci", mpfs.peGpci},           {"mpGpci", mpfs.mpGpci},
+  j = nlohmann::json{{"enabled", mpfs.enabled},
+                     {"qpp", mpfs.qpp},
+                     {"localityLabel", mpfs.localityLabel},
+                     {"workGpci", mpfs.workGpci},
+                     {"peGpci", mpfs.peGpci},
+                     {"mpGpci", mpfs.mpGpci},
                      {"nonFacility", mpfs.nonFacility}};
 }
 

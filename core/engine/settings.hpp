@@ -1,11 +1,10 @@
 #pragma once
 // A workspace's engine settings: contract fee rows, the physician fee
 // schedule settings and the detection settings with custom payer rules.
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "core/readers/money.hpp"
 
@@ -34,7 +33,9 @@ struct MpfsSettings {
   bool operator==(const MpfsSettings&) const = default;
 };
 
-inline MpfsSettings mpfsDefaults() { return MpfsSettings{}; }
+inline MpfsSettings mpfsDefaults() {
+  return MpfsSettings{};
+}
 
 struct CustomPayerRule {
   std::string pattern;
@@ -53,7 +54,9 @@ struct DetectionSettings {
   bool operator==(const DetectionSettings&) const = default;
 };
 
-inline DetectionSettings defaultDetectionSettings() { return DetectionSettings{}; }
+inline DetectionSettings defaultDetectionSettings() {
+  return DetectionSettings{};
+}
 
 void to_json(nlohmann::json& j, const FeeRate& rate);
 void to_json(nlohmann::json& j, const MpfsSettings& mpfs);

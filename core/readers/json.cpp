@@ -3,7 +3,8 @@
 namespace quorvial::readers {
 
 void to_json(nlohmann::json& j, const Issue& issue) {
-  j = nlohmann::json{{"severity", issue.severity}, {"code", issue.code}, {"message", issue.message}};
+  j = nlohmann::json{
+      {"severity", issue.severity}, {"code", issue.code}, {"message", issue.message}};
   if (issue.segmentIndex) j["segmentIndex"] = *issue.segmentIndex;
   if (issue.hint) j["hint"] = *issue.hint;
 }

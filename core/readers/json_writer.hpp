@@ -72,7 +72,8 @@ inline void putInt(std::string& o, std::int64_t v) {
   char buffer[24];
   char* end = buffer + sizeof buffer;
   char* p = end;
-  std::uint64_t magnitude = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  std::uint64_t magnitude =
+      v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
   do {
     *--p = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;

@@ -13,7 +13,9 @@ namespace {
 // script number still holds it exactly.
 constexpr std::size_t kMaxWholeDigits = 13;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 std::string groupThousands(std::uint64_t value) {
   std::string digits = std::to_string(value);
@@ -71,7 +73,8 @@ Cents parseCents(std::string_view value) {
   if (pos != cleaned.size() || (whole.empty() && fraction.empty())) throw InvalidAmountError(value);
 
   std::size_t firstSignificant = whole.find_first_not_of('0');
-  if (firstSignificant != std::string_view::npos && whole.size() - firstSignificant > kMaxWholeDigits)
+  if (firstSignificant != std::string_view::npos &&
+      whole.size() - firstSignificant > kMaxWholeDigits)
     throw InvalidAmountError(value);
 
   Cents dollars = 0;
@@ -122,7 +125,9 @@ std::string numberToScriptText(double value) {
   return out;
 }
 
-Cents parseCents(double value) { return parseCents(numberToScriptText(value)); }
+Cents parseCents(double value) {
+  return parseCents(numberToScriptText(value));
+}
 
 std::optional<Cents> tryParseCents(std::string_view value) {
   try {
@@ -132,18 +137,20 @@ std::optional<Cents> tryParseCents(std::string_view value) {
   }
 }
 
-std::optional<Cents> tryParseCents(double value) { return tryParseCents(numberToScriptText(value)); }
+std::optional<Cents> tryParseCents(double value) {
+  return tryParseCents(numberToScriptText(value));
+}
 
 std::string formatCents(Cents cents, FormatOptions options) {
-  std::uint64_t magnitude = cents < 0 ? 0 - static_cast<std::uint64_t>(cents)
-                                      : static_cast<std::uint64_t>(cents);
-  return formatMagnitude(magnitude, cents < 0, cents > 0, options);
+  std::uint64_t magnitude =
+      cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+  return formatMagnitude(magnitude, cents<0, cents> 0, options);
 }
 
 std::string formatCents(double cents, FormatOptions options) {
   double rounded = std::floor(cents + 0.5);
   double magnitude = std::fabs(rounded);
-  return formatMagnitude(static_cast<std::uint64_t>(magnitude), cents < 0, cents > 0, options);
+  return formatMagnitude(static_cast<std::uint64_t>(magnitude), cents<0, cents> 0, options);
 }
 
 }  // namespace quorvial::readers

@@ -17,7 +17,9 @@ std::string_view withoutBom(std::string_view text) {
   return text.substr(0, kBom.size()) == kBom ? text.substr(kBom.size()) : text;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 bool isAsciiAlnum(char c) {
   return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -29,7 +31,9 @@ std::string_view charAt(std::string_view text, std::size_t pos, std::size_t& nex
   return text.substr(pos, next - pos);
 }
 
-bool isLineEnd(char32_t cp) { return cp == '\n' || cp == '\r' || cp == 0x2028 || cp == 0x2029; }
+bool isLineEnd(char32_t cp) {
+  return cp == '\n' || cp == '\r' || cp == 0x2028 || cp == 0x2029;
+}
 
 bool detectFromIsa(std::string_view text, Delimiters& out) {
   std::size_t isa = text.find("ISA");
@@ -68,9 +72,9 @@ bool detectFromIsa(std::string_view text, Delimiters& out) {
   }
   if (pieceStart != std::string_view::npos) {
     std::size_t pieceEnd = header.find(element, pieceStart);
-    std::string_view isa11 = header.substr(pieceStart, pieceEnd == std::string_view::npos
-                                                           ? std::string_view::npos
-                                                           : pieceEnd - pieceStart);
+    std::string_view isa11 =
+        header.substr(pieceStart, pieceEnd == std::string_view::npos ? std::string_view::npos
+                                                                     : pieceEnd - pieceStart);
     std::size_t pos = 0;
     if (!isa11.empty()) {
       char32_t cp = text::decodeAt(isa11, pos);
@@ -80,8 +84,7 @@ bool detectFromIsa(std::string_view text, Delimiters& out) {
     }
   }
 
-  out = Delimiters{std::string(element), std::string(component), std::string(segment),
-                   repetition};
+  out = Delimiters{std::string(element), std::string(component), std::string(segment), repetition};
   return true;
 }
 
@@ -194,7 +197,8 @@ bool isSegmentId(std::string_view id) {
 
 // How often `needle` occurs in `text`, to size containers once.
 std::size_t occurrences(std::string_view text, std::string_view needle) {
-  if (needle.size() == 1) return static_cast<std::size_t>(std::count(text.begin(), text.end(), needle[0]));
+  if (needle.size() == 1)
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), needle[0]));
   std::size_t n = 0;
   for (std::size_t at = text.find(needle); at != std::string_view::npos;
        at = text.find(needle, at + needle.size()))
@@ -246,9 +250,8 @@ std::vector<std::string> cutTrimmed(std::string_view text, std::string_view sepa
   std::size_t start = 0;
   while (true) {
     std::size_t hit = text.find(separator, start);
-    parts.emplace_back(text::trim(text.substr(start, hit == std::string_view::npos
-                                                         ? std::string_view::npos
-                                                         : hit - start)));
+    parts.emplace_back(text::trim(
+        text.substr(start, hit == std::string_view::npos ? std::string_view::npos : hit - start)));
     if (hit == std::string_view::npos) break;
     start = hit + separator.size();
   }
@@ -286,7 +289,9 @@ std::string eightDigitDate(std::string_view d) {
 
 }  // namespace
 
-Delimiters defaultDelimiters() { return Delimiters{"*", ":", "~", std::string("^")}; }
+Delimiters defaultDelimiters() {
+  return Delimiters{"*", ":", "~", std::string("^")};
+}
 
 DetectedDelimiters detectDelimiters(std::string_view input) {
   std::string_view text = withoutBom(input);
@@ -445,7 +450,9 @@ std::string readDate(const Segment& segment, std::size_t position, std::string_v
   return date;
 }
 
-PersonName emptyName() { return PersonName{}; }
+PersonName emptyName() {
+  return PersonName{};
+}
 
 PersonName readName(const Segment& segment) {
   return PersonName{elementAt(&segment, 3), elementAt(&segment, 4), elementAt(&segment, 5),
@@ -459,10 +466,10 @@ Cents readAmount(const Segment& segment, std::size_t position, std::vector<Issue
   } catch (const InvalidAmountError&) {
     char pos[8];
     std::snprintf(pos, sizeof pos, "%02zu", position);
-    issues.push_back(makeIssue("error", "BAD_AMOUNT",
-                               segment.id + pos + " has a non-numeric amount \"" +
-                                   std::string(value) + "\"",
-                               segment.index));
+    issues.push_back(
+        makeIssue("error", "BAD_AMOUNT",
+                  segment.id + pos + " has a non-numeric amount \"" + std::string(value) + "\"",
+                  segment.index));
     return 0;
   }
 }

@@ -72,12 +72,12 @@ void Redactor::indexName(const std::string& key, const std::string& token) {
   auto [last, first] = splitAtBar(key);
   firstByLast_.emplace(std::string(last), token);
   if (!first.empty())
-    firstByLastInitial_.emplace(std::string(last) + "|" + std::string(firstCodePoint(first)), token);
+    firstByLastInitial_.emplace(std::string(last) + "|" + std::string(firstCodePoint(first)),
+                                token);
 }
 
 MaskedName Redactor::name(std::string_view last, std::string_view first) {
-  if (!enabled_ || (last.empty() && first.empty()))
-    return {std::string(last), std::string(first)};
+  if (!enabled_ || (last.empty() && first.empty())) return {std::string(last), std::string(first)};
   std::string combined(last);
   combined += '|';
   combined += first;
@@ -212,7 +212,8 @@ std::vector<std::string> Redactor::redactSegment(const std::vector<std::string>&
     fixed(6, "REDACTED");
     fixed(8, "REDACTED");
   } else if (id == "REF") {
-    if (isOneOf(qualifier, {"1W", "EA", "1L", "SY", "6P", "28", "F8", "9F", "G1", "BB", "CE", "IG"}))
+    if (isOneOf(qualifier,
+                {"1W", "EA", "1L", "SY", "6P", "28", "F8", "9F", "G1", "BB", "CE", "IG"}))
       replace(2, TokenKind::member);
     else if (qualifier == "6R")
       replace(2, TokenKind::ctrl);
@@ -272,7 +273,8 @@ namespace {
 std::string segmentText(const RemitFile& file, Redactor& redactor, std::size_t index) {
   // Each interchange of a file is written back with its own separators.
   const readers::Delimiters& delimiters = file.delimitersAt(static_cast<int>(index));
-  std::vector<std::string> masked = redactor.redactSegment(file.segments[index], delimiters.component);
+  std::vector<std::string> masked =
+      redactor.redactSegment(file.segments[index], delimiters.component);
   std::string text;
   for (std::size_t i = 0; i < masked.size(); ++i) {
     if (i > 0) text += delimiters.element;
@@ -292,7 +294,8 @@ std::vector<SegmentLine> segmentLines(const RemitFile& file, Redactor& redactor,
   long long to = static_cast<long long>(file.segments.size()) - 1;
   if (last && *last < to) to = *last;
   for (long long i = from; i <= to; ++i)
-    lines.push_back({static_cast<int>(i), segmentText(file, redactor, static_cast<std::size_t>(i))});
+    lines.push_back(
+        {static_cast<int>(i), segmentText(file, redactor, static_cast<std::size_t>(i))});
   return lines;
 }
 

@@ -26,11 +26,16 @@ struct TokenKindInfo {
   const char* prefix;
 };
 inline constexpr TokenKindInfo tokenPrefixes[tokenKindCount] = {
-    {TokenKind::pcn, "pcn", "PCN"},         {TokenKind::name, "name", "Name"},
-    {TokenKind::member, "member", "MEM"},   {TokenKind::trace, "trace", "TRN"},
-    {TokenKind::icn, "icn", "ICN"},         {TokenKind::payee, "payee", "PAYEE"},
-    {TokenKind::payer, "payer", "PAYERID"}, {TokenKind::ctrl, "ctrl", "CTRL"},
-    {TokenKind::clinician, "clinician", "PROV"}, {TokenKind::org, "org", "ORG"},
+    {TokenKind::pcn, "pcn", "PCN"},
+    {TokenKind::name, "name", "Name"},
+    {TokenKind::member, "member", "MEM"},
+    {TokenKind::trace, "trace", "TRN"},
+    {TokenKind::icn, "icn", "ICN"},
+    {TokenKind::payee, "payee", "PAYEE"},
+    {TokenKind::payer, "payer", "PAYERID"},
+    {TokenKind::ctrl, "ctrl", "CTRL"},
+    {TokenKind::clinician, "clinician", "PROV"},
+    {TokenKind::org, "org", "ORG"},
 };
 // The kind named `key`; throws std::invalid_argument for an unknown name.
 TokenKind tokenKindFromName(std::string_view key);

@@ -3,11 +3,10 @@
 // claims of the active workspace's TIN. A scope refers to the loaded files
 // (which outlive it) and lists what it keeps of each, so nothing is copied.
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "core/readers/remit.hpp"
 #include "core/readers/submission.hpp"

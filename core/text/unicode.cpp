@@ -26,7 +26,9 @@ const tables::CaseMapping* findMapping(const tables::CaseMapping* map, std::size
   return (it != end && it->from == cp) ? it : nullptr;
 }
 
-bool isCased(char32_t cp) { return inRanges(tables::cased, tables::casedCount, cp); }
+bool isCased(char32_t cp) {
+  return inRanges(tables::cased, tables::casedCount, cp);
+}
 bool isCaseIgnorable(char32_t cp) {
   return inRanges(tables::caseIgnorable, tables::caseIgnorableCount, cp);
 }
@@ -155,9 +157,20 @@ bool hasUtf16Length(std::string_view s, std::size_t units) {
 
 bool isWhiteSpace(char32_t cp) {
   switch (cp) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
-    case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F:
-    case 0x205F: case 0x3000: case 0xFEFF:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF:
       return true;
     default:
       return cp >= 0x2000 && cp <= 0x200A;
@@ -166,7 +179,9 @@ bool isWhiteSpace(char32_t cp) {
 
 namespace {
 // Most text is ASCII; these spare decoding a code point for every byte.
-bool isAsciiSpace(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+bool isAsciiSpace(unsigned char c) {
+  return c == ' ' || (c >= 0x09 && c <= 0x0D);
+}
 }  // namespace
 
 std::string_view trimStart(std::string_view s) {
@@ -201,9 +216,13 @@ std::string_view trimEnd(std::string_view s) {
   return s.substr(0, end);
 }
 
-std::string_view trim(std::string_view s) { return trimEnd(trimStart(s)); }
+std::string_view trim(std::string_view s) {
+  return trimEnd(trimStart(s));
+}
 
-bool isBlank(std::string_view s) { return trimStart(s).empty(); }
+bool isBlank(std::string_view s) {
+  return trimStart(s).empty();
+}
 
 std::string toUpper(std::string_view s) {
   std::string out;

@@ -11,8 +11,8 @@
 using emscripten::val;
 using nlohmann::json;
 using quorvial::wasm::guarded;
-using quorvial::wasm::residentStore;
 using quorvial::wasm::jsonToJs;
+using quorvial::wasm::residentStore;
 namespace engine = quorvial::engine;
 namespace readers = quorvial::readers;
 
@@ -42,12 +42,14 @@ val analyzeScope(int scopeHandle, const std::string& optionsJson, const val& ack
     engine::AnalysisOptions options =
         engine::analysisOptionsFromJson(parsed(optionsJson, "The analysis options"));
     if (options.today.empty()) throw std::invalid_argument("The analysis needs today's date.");
-    return jsonToJs(engine::analysisHeadJson(residentStore().analyzeScope(scopeHandle, options, handles(ackHandles))));
+    return jsonToJs(engine::analysisHeadJson(
+        residentStore().analyzeScope(scopeHandle, options, handles(ackHandles))));
   });
 }
 
 val analysisLines() {
-  return guarded([] { return jsonToJs(engine::analysedLinesJson(residentStore().lastAnalysis())); });
+  return guarded(
+      [] { return jsonToJs(engine::analysedLinesJson(residentStore().lastAnalysis())); });
 }
 
 val analysisClaimMatches() {
@@ -62,7 +64,8 @@ std::string nextStepAdviceOf(const std::string& itemJson) {
 
 val mpfsPriceOf(const std::string& code, const std::string& settingsJson) {
   auto price = guarded([&] {
-    return engine::mpfsPrice(code, engine::overlayMpfs(engine::mpfsDefaults(), parsed(settingsJson, "The settings")));
+    return engine::mpfsPrice(
+        code, engine::overlayMpfs(engine::mpfsDefaults(), parsed(settingsJson, "The settings")));
   });
   return price ? val(static_cast<double>(*price)) : val::null();
 }
@@ -71,14 +74,19 @@ std::string parseFeeScheduleCsvJson(const std::string& text) {
   return guarded([&] { return readers::dumpJson(json(engine::parseFeeScheduleCsv(text))); });
 }
 
-std::string mpfsScheduleJson() { return readers::dumpJson(engine::mpfsScheduleJson()); }
+std::string mpfsScheduleJson() {
+  return readers::dumpJson(engine::mpfsScheduleJson());
+}
 
-bool mpfsYearCheckOf(const std::string& date) { return engine::mpfsYearCheck(date); }
+bool mpfsYearCheckOf(const std::string& date) {
+  return engine::mpfsYearCheck(date);
+}
 
 // The deadline rules the analysis uses for these custom rules, for display.
 std::string payerRulesJson(const std::string& customRulesJson) {
   return guarded([&] {
-    json custom = customRulesJson.empty() ? json::array() : engine::parseJsonText(customRulesJson, "The rules");
+    json custom = customRulesJson.empty() ? json::array()
+                                          : engine::parseJsonText(customRulesJson, "The rules");
     auto settings = engine::overlaySettings(engine::DetectionSettings{}, json{{"rules", custom}});
     return readers::dumpJson(json(engine::buildPayerRules(settings.rules)));
   });

@@ -18,7 +18,9 @@ using nlohmann::json;
 
 namespace {
 
-std::string dump(const json& j) { return quorvial::readers::dumpJson(j); }
+std::string dump(const json& j) {
+  return quorvial::readers::dumpJson(j);
+}
 
 int daysBetweenValue(const std::string& first, const std::string& second) {
   return engine::daysBetween(first, second);
@@ -36,7 +38,9 @@ std::string patientKeyValue(const std::string& last, const std::string& first) {
   return engine::patientKey(last, first);
 }
 
-std::string labelsJsonValue() { return dump(engine::labelsJson()); }
+std::string labelsJsonValue() {
+  return dump(engine::labelsJson());
+}
 
 std::string newWorkspaceJson(const std::string& id, const std::string& name, const val& tin) {
   return guarded([&] {
@@ -69,11 +73,14 @@ std::string recoveryTotalsJson(const std::string& itemsJson, const std::string& 
 
 std::string workItemKeyJson(const std::string& itemJson) {
   return guarded([&] {
-    return engine::workItemKey(engine::workItemFromJson(engine::parseJsonText(itemJson, "The work item")));
+    return engine::workItemKey(
+        engine::workItemFromJson(engine::parseJsonText(itemJson, "The work item")));
   });
 }
 
-std::string exportColumnsJsonValue() { return dump(engine::exportColumnsJson()); }
+std::string exportColumnsJsonValue() {
+  return dump(engine::exportColumnsJson());
+}
 
 std::string makeLayoutJson(const std::string& id, const std::string& name,
                            const std::string& target, const val& keys) {
@@ -89,7 +96,9 @@ std::string makeLayoutJson(const std::string& id, const std::string& name,
   });
 }
 
-std::string presetLayoutsJson() { return dump(json(engine::presetLayouts())); }
+std::string presetLayoutsJson() {
+  return dump(json(engine::presetLayouts()));
+}
 
 // Appends imported fee rows to a workspace's rows, keeping ids unique.
 std::string appendFeeRatesJson(const std::string& existingJson, const std::string& addedJson) {

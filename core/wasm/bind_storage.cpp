@@ -19,7 +19,9 @@ namespace engine = quorvial::engine;
 
 namespace {
 
-std::string dump(const json& j) { return readers::dumpJson(j); }
+std::string dump(const json& j) {
+  return readers::dumpJson(j);
+}
 
 std::vector<int> handlesFrom(const val& list) {
   std::vector<int> handles;
@@ -43,31 +45,39 @@ int addRemitText(const std::string& text, const std::string& name, const std::st
 }
 
 int addSubmissionText(const std::string& text, const std::string& name, const std::string& fileId) {
-  return guarded([&] {
-    return residentStore().addSubmission(readers::parse837(text, name, {fileId}));
-  });
+  return guarded(
+      [&] { return residentStore().addSubmission(readers::parse837(text, name, {fileId})); });
 }
 
-void removeFile(int handle) { residentStore().removeFile(handle); }
+void removeFile(int handle) {
+  residentStore().removeFile(handle);
+}
 
 std::string filterByWorkspaceJson(const val& remitHandles, const val& subHandles,
                                   const std::string& tin, const std::string& optionsJson) {
   return guarded([&] {
     auto options = storage::scopeOptionsFromJson(
-        optionsJson.empty() ? json::object() : engine::parseJsonText(optionsJson, "The scope options"));
-    int handle = residentStore().makeScope(handlesFrom(remitHandles), handlesFrom(subHandles), tin,
-                                           options);
+        optionsJson.empty() ? json::object()
+                            : engine::parseJsonText(optionsJson, "The scope options"));
+    int handle =
+        residentStore().makeScope(handlesFrom(remitHandles), handlesFrom(subHandles), tin, options);
     json out = storage::scopeJson(residentStore().scope(handle));
     out["scopeHandle"] = handle;
     return dump(out);
   });
 }
 
-void releaseScope(int handle) { residentStore().releaseScope(handle); }
+void releaseScope(int handle) {
+  residentStore().releaseScope(handle);
+}
 
-int createRedactor(bool enabled) { return residentStore().newRedactor(enabled); }
+int createRedactor(bool enabled) {
+  return residentStore().newRedactor(enabled);
+}
 
-storage::Redactor& redactor(int handle) { return residentStore().redactor(handle); }
+storage::Redactor& redactor(int handle) {
+  return residentStore().redactor(handle);
+}
 
 void redactorSeed(int handle, int scopeHandle) {
   guarded([&] { redactor(handle).seed(residentStore().scope(scopeHandle)); });

@@ -12,7 +12,8 @@ emscripten::val parse837Json(const std::string& text, const std::string& name,
                              const emscripten::val& options) {
   return quorvial::wasm::guarded([&] {
     readers::Parse837Options opts{quorvial::wasm::stringOption(options, "fileId")};
-    return quorvial::wasm::jsonToJs(readers::submissionFileJson(readers::parse837(text, name, opts)));
+    return quorvial::wasm::jsonToJs(
+        readers::submissionFileJson(readers::parse837(text, name, opts)));
   });
 }
 

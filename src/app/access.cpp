@@ -34,7 +34,9 @@ std::string refusal_message(std::string_view name) {
   return std::string(name) + " not allowed";
 }
 
-bool navigation_allowed(std::string_view uri) { return is_app_document(uri); }
+bool navigation_allowed(std::string_view uri) {
+  return is_app_document(uri);
+}
 
 bool glob_match(std::string_view pattern, std::string_view text) {
   // Iterative wildcard match with one backtrack point per star.

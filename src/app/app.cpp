@@ -151,21 +151,22 @@ void run(int argc, char** argv) {
   hooks.allow_navigation = [](const std::string& uri) { return navigation_allowed(uri); };
   hooks.ready = [host, services, data_folder, updates_enabled,
                  updates](const std::vector<std::string>& args) {
-    SetupEnv env{args, data_folder, updates_enabled,
-                 [host](const std::vector<shell::Submenu>& bar, const shell::AboutInfo& about) {
-                   host->set_menu(bar, about);
-                 },
-                 [services](const std::vector<std::string>& argv,
-                            const std::optional<std::string>& folder) {
-                   incoming::setup_intake(*services, argv, folder);
-                 },
-                 [updates] { updates::start_startup_update_check(*updates); }};
+    SetupEnv env{
+        args,
+        data_folder,
+        updates_enabled,
+        [host](const std::vector<shell::Submenu>& bar, const shell::AboutInfo& about) {
+          host->set_menu(bar, about);
+        },
+        [services](const std::vector<std::string>& argv, const std::optional<std::string>& folder) {
+          incoming::setup_intake(*services, argv, folder);
+        },
+        [updates] { updates::start_startup_update_check(*updates); }};
     setup_app(env);
   };
   // Relative arguments name files in the second launch's own directory; the
   // platform layer brings the window forward afterwards.
-  hooks.second_instance = [services](const std::vector<std::string>& args,
-                                     const std::string& cwd) {
+  hooks.second_instance = [services](const std::vector<std::string>& args, const std::string& cwd) {
     incoming::on_second_instance(*services, args, cwd);
   };
   hooks.menu_event = [menu](const std::string& id) { on_menu_event(*menu, id); };

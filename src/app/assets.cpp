@@ -39,8 +39,8 @@ std::vector<std::string> candidates(std::string_view request_path) {
 bool decompress(const EmbeddedFile& file, std::string& out) {
   out.assign(file.plain_size, '\0');
   std::size_t size = file.plain_size;
-  BrotliDecoderResult result = BrotliDecoderDecompress(
-      file.size, file.data, &size, reinterpret_cast<uint8_t*>(out.data()));
+  BrotliDecoderResult result =
+      BrotliDecoderDecompress(file.size, file.data, &size, reinterpret_cast<uint8_t*>(out.data()));
   if (result != BROTLI_DECODER_RESULT_SUCCESS || size != file.plain_size) {
     out.clear();
     return false;
@@ -80,8 +80,7 @@ std::string content_type_for(std::string_view key) {
   return "application/octet-stream";
 }
 
-std::string build_csp(const Directives& configured, const AssetTable& table,
-                      std::string_view key) {
+std::string build_csp(const Directives& configured, const AssetTable& table, std::string_view key) {
   Directives policy = configured;
   std::vector<std::string>& scripts = policy["script-src"];
   scripts.insert(scripts.end(), table.global_script_hashes.begin(),

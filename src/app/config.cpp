@@ -21,7 +21,9 @@ Directives configured_csp() {
   };
 }
 
-std::string_view shipped_plugins() { return kShippedPlugins; }
+std::string_view shipped_plugins() {
+  return kShippedPlugins;
+}
 
 AppContext build_app_context(const AssetTable& assets) {
   AppContext context;

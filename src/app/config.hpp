@@ -44,7 +44,7 @@ struct AppContext {
   Identity identity;
   WindowConfig window;
   Directives csp;
-  std::string plugins;  // the plug-in section as JSON text
+  std::string plugins;                // the plug-in section as JSON text
   std::string_view default_icon_png;  // may be empty
   const AssetTable* assets = nullptr;
 };

@@ -39,13 +39,12 @@ void open_dialog(IpcEnv& env, const nlohmann::json& args, shell::Responder respo
     return;
   }
   bool multiple = bool_arg(args, "multiple");
-  env.dialogs.pick_files(title, std::nullopt,
-                         [respond, multiple](std::vector<std::string> paths) {
-                           nlohmann::json answer = nullptr;
-                           if (multiple && !paths.empty()) answer = paths;
-                           if (!multiple && !paths.empty()) answer = paths.front();
-                           respond(shell::CommandReply::json(answer.dump()));
-                         });
+  env.dialogs.pick_files(title, std::nullopt, [respond, multiple](std::vector<std::string> paths) {
+    nlohmann::json answer = nullptr;
+    if (multiple && !paths.empty()) answer = paths;
+    if (!multiple && !paths.empty()) answer = paths.front();
+    respond(shell::CommandReply::json(answer.dump()));
+  });
 }
 
 void shell_command(IpcEnv& env, const shell::CommandCall& call, shell::Responder respond) {

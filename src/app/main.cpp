@@ -1,3 +1,5 @@
 #include "src/app/app.hpp"
 
-int main(int argc, char** argv) { quorvial::app::run(argc, argv); }
+int main(int argc, char** argv) {
+  quorvial::app::run(argc, argv);
+}

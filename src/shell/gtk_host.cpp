@@ -6,8 +6,8 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
-#include <csignal>
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <future>
 #include <map>
@@ -100,9 +100,10 @@ struct Host::Impl {
     // The page side installs window.__quorvial_emit(name, payload) and
     // dispatches to its listeners; until it has, an event is dropped.
     void emit(const std::string& event) override {
-      std::string script = "if (typeof window.__quorvial_emit === 'function') "
-                           "window.__quorvial_emit(" +
-                           nlohmann::json(event).dump() + ", null);";
+      std::string script =
+          "if (typeof window.__quorvial_emit === 'function') "
+          "window.__quorvial_emit(" +
+          nlohmann::json(event).dump() + ", null);";
       Impl* impl = &impl_;
       on_ui([impl, script] {
         if (impl->view == nullptr) return;
@@ -142,9 +143,9 @@ struct Host::Impl {
                     std::function<void(std::vector<std::string>)> done) override {
       Impl* impl = &impl_;
       on_ui([impl, title, filter, done] {
-        GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-            title.empty() ? "Open Files" : title.c_str(), impl->window,
-            GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
+        GtkFileChooserNative* chooser =
+            gtk_file_chooser_native_new(title.empty() ? "Open Files" : title.c_str(), impl->window,
+                                        GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
         gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), TRUE);
         gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), TRUE);
         add_filter(GTK_FILE_CHOOSER(chooser), filter);
@@ -241,24 +242,22 @@ struct Host::Impl {
         auto* callback = new std::function<void(std::optional<std::size_t>)>(done);
         bool custom = !buttons.empty();
         g_object_set_data(G_OBJECT(dialog), "quorvial-custom", GINT_TO_POINTER(custom ? 1 : 0));
-        g_signal_connect(dialog, "response",
-                         G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
-                           auto* cb =
-                               static_cast<std::function<void(std::optional<std::size_t>)>*>(data);
-                           bool custom_buttons =
-                               g_object_get_data(G_OBJECT(d), "quorvial-custom") != nullptr;
-                           std::optional<std::size_t> chosen;
-                           if (custom_buttons && response >= 0) {
-                             chosen = static_cast<std::size_t>(response);
-                           } else if (!custom_buttons && response == GTK_RESPONSE_OK) {
-                             chosen = 0;
-                           }
-                           auto fn = *cb;
-                           delete cb;
-                           gtk_widget_destroy(GTK_WIDGET(d));
-                           on_own_thread([fn, chosen] { fn(chosen); });
-                         }),
-                         callback);
+        g_signal_connect(
+            dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
+              auto* cb = static_cast<std::function<void(std::optional<std::size_t>)>*>(data);
+              bool custom_buttons = g_object_get_data(G_OBJECT(d), "quorvial-custom") != nullptr;
+              std::optional<std::size_t> chosen;
+              if (custom_buttons && response >= 0) {
+                chosen = static_cast<std::size_t>(response);
+              } else if (!custom_buttons && response == GTK_RESPONSE_OK) {
+                chosen = 0;
+              }
+              auto fn = *cb;
+              delete cb;
+              gtk_widget_destroy(GTK_WIDGET(d));
+              on_own_thread([fn, chosen] { fn(chosen); });
+            }),
+            callback);
         gtk_widget_show(dialog);
       });
     }
@@ -384,7 +383,8 @@ struct Host::Impl {
   struct Pending {
     WebKitURISchemeRequest* request;
     std::atomic<bool> answered{false};
-    explicit Pending(WebKitURISchemeRequest* r) : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
+    explicit Pending(WebKitURISchemeRequest* r)
+        : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
     ~Pending() {
       WebKitURISchemeRequest* r = request;
       bool done = answered.load();
@@ -434,7 +434,8 @@ struct Host::Impl {
             headers,
             [](const char* name, const char* value, gpointer data) {
               std::string key = name;
-              for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+              for (char& c : key)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
               (*static_cast<std::map<std::string, std::string>*>(data))[key] = value;
             },
             &call.headers);
@@ -469,10 +470,10 @@ struct Host::Impl {
     if (settings.icon_png.empty()) return;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
     if (loader == nullptr) return;
-    bool ok = gdk_pixbuf_loader_write(loader,
-                                      reinterpret_cast<const guchar*>(settings.icon_png.data()),
-                                      settings.icon_png.size(), nullptr) &&
-              gdk_pixbuf_loader_close(loader, nullptr);
+    bool ok =
+        gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(settings.icon_png.data()),
+                                settings.icon_png.size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr);
     GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     if (pixbuf != nullptr) gtk_window_set_default_icon(pixbuf);  // else: the system's icon
     g_object_unref(loader);
@@ -495,21 +496,21 @@ struct Host::Impl {
         this, nullptr);
     if (settings.automation) {
       webkit_web_context_set_automation_allowed(context, TRUE);
-      g_signal_connect(context, "automation-started",
-                       G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session,
-                                      gpointer data) {
-                         auto* impl = static_cast<Impl*>(data);
-                         WebKitApplicationInfo* info = webkit_application_info_new();
-                         webkit_application_info_set_name(info, impl->settings.title.c_str());
-                         webkit_automation_session_set_application_info(session, info);
-                         webkit_application_info_unref(info);
-                         g_signal_connect(session, "create-web-view",
-                                          G_CALLBACK(+[](WebKitAutomationSession*, gpointer d) {
-                                            return static_cast<Impl*>(d)->view;
-                                          }),
-                                          impl);
-                       }),
-                       this);
+      g_signal_connect(
+          context, "automation-started",
+          G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+            auto* impl = static_cast<Impl*>(data);
+            WebKitApplicationInfo* info = webkit_application_info_new();
+            webkit_application_info_set_name(info, impl->settings.title.c_str());
+            webkit_automation_session_set_application_info(session, info);
+            webkit_application_info_unref(info);
+            g_signal_connect(session, "create-web-view",
+                             G_CALLBACK(+[](WebKitAutomationSession*, gpointer d) {
+                               return static_cast<Impl*>(d)->view;
+                             }),
+                             impl);
+          }),
+          this);
     }
   }
 
@@ -542,10 +543,11 @@ struct Host::Impl {
                          return TRUE;
                        }
                        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-                         WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-                             WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-                         const char* uri =
-                             webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                         WebKitNavigationAction* action =
+                             webkit_navigation_policy_decision_get_navigation_action(
+                                 WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                         const char* uri = webkit_uri_request_get_uri(
+                             webkit_navigation_action_get_request(action));
                          if (uri == nullptr || !impl->hooks.allow_navigation(uri)) {
                            webkit_policy_decision_ignore(decision);
                            return TRUE;
@@ -556,9 +558,8 @@ struct Host::Impl {
                      this);
     // No page may open a second web view.
     g_signal_connect(view, "create",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
-                       return nullptr;
-                     }),
+                     G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*,
+                                    gpointer) -> GtkWidget* { return nullptr; }),
                      nullptr);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
@@ -580,16 +581,15 @@ struct Host::Impl {
                        return FALSE;
                      }),
                      this);
-    g_signal_connect(window, "window-state-event",
-                     G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer data) -> gboolean {
-                       auto* impl = static_cast<Impl*>(data);
-                       impl->state.maximized =
-                           (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
-                       impl->state.fullscreen =
-                           (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
-                       return FALSE;
-                     }),
-                     this);
+    g_signal_connect(
+        window, "window-state-event",
+        G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer data) -> gboolean {
+          auto* impl = static_cast<Impl*>(data);
+          impl->state.maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+          impl->state.fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+          return FALSE;
+        }),
+        this);
     g_signal_connect(window, "delete-event",
                      G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
                        static_cast<Impl*>(data)->save_window_state();
@@ -626,9 +626,9 @@ struct Host::Impl {
     switch (role) {
       case MenuRole::About:
         gtk_show_about_dialog(window, "program-name", about.name.c_str(), "version",
-                              about.version.c_str(), "comments", about.comments.c_str(),
-                              "website", about.website.c_str(), "website-label",
-                              about.website_label.c_str(), nullptr);
+                              about.version.c_str(), "comments", about.comments.c_str(), "website",
+                              about.website.c_str(), "website-label", about.website_label.c_str(),
+                              nullptr);
         break;
       case MenuRole::Quit:
         save_window_state();
@@ -641,13 +641,12 @@ struct Host::Impl {
       case MenuRole::Paste:
       case MenuRole::SelectAll: {
         if (view == nullptr) break;
-        const char* command = role == MenuRole::Undo   ? WEBKIT_EDITING_COMMAND_UNDO
-                              : role == MenuRole::Redo ? WEBKIT_EDITING_COMMAND_REDO
-                              : role == MenuRole::Cut  ? WEBKIT_EDITING_COMMAND_CUT
-                              : role == MenuRole::Copy ? WEBKIT_EDITING_COMMAND_COPY
-                              : role == MenuRole::Paste
-                                  ? WEBKIT_EDITING_COMMAND_PASTE
-                                  : WEBKIT_EDITING_COMMAND_SELECT_ALL;
+        const char* command = role == MenuRole::Undo    ? WEBKIT_EDITING_COMMAND_UNDO
+                              : role == MenuRole::Redo  ? WEBKIT_EDITING_COMMAND_REDO
+                              : role == MenuRole::Cut   ? WEBKIT_EDITING_COMMAND_CUT
+                              : role == MenuRole::Copy  ? WEBKIT_EDITING_COMMAND_COPY
+                              : role == MenuRole::Paste ? WEBKIT_EDITING_COMMAND_PASTE
+                                                        : WEBKIT_EDITING_COMMAND_SELECT_ALL;
         webkit_web_view_execute_editing_command(view, command);
         break;
       }
@@ -681,19 +680,32 @@ struct Host::Impl {
 
   static std::string role_name(MenuRole role) {
     switch (role) {
-      case MenuRole::About: return "about";
-      case MenuRole::Quit: return "quit";
-      case MenuRole::Undo: return "undo";
-      case MenuRole::Redo: return "redo";
-      case MenuRole::Cut: return "cut";
-      case MenuRole::Copy: return "copy";
-      case MenuRole::Paste: return "paste";
-      case MenuRole::SelectAll: return "select-all";
-      case MenuRole::Fullscreen: return "fullscreen";
-      case MenuRole::Minimize: return "minimize";
-      case MenuRole::Maximize: return "maximize";
-      case MenuRole::CloseWindow: return "close-window";
-      default: return "";
+      case MenuRole::About:
+        return "about";
+      case MenuRole::Quit:
+        return "quit";
+      case MenuRole::Undo:
+        return "undo";
+      case MenuRole::Redo:
+        return "redo";
+      case MenuRole::Cut:
+        return "cut";
+      case MenuRole::Copy:
+        return "copy";
+      case MenuRole::Paste:
+        return "paste";
+      case MenuRole::SelectAll:
+        return "select-all";
+      case MenuRole::Fullscreen:
+        return "fullscreen";
+      case MenuRole::Minimize:
+        return "minimize";
+      case MenuRole::Maximize:
+        return "maximize";
+      case MenuRole::CloseWindow:
+        return "close-window";
+      default:
+        return "";
     }
   }
 
@@ -754,8 +766,7 @@ struct Host::Impl {
     g_object_unref(bar);
   }
 
-  static int on_command_line(GApplication*, GApplicationCommandLine* command_line,
-                             gpointer data) {
+  static int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer data) {
     auto* impl = static_cast<Impl*>(data);
     int argc = 0;
     gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
@@ -787,11 +798,19 @@ Host::Host(HostSettings settings) : impl_(std::make_unique<Impl>()) {
 
 Host::~Host() = default;
 
-void Host::set_hooks(HostHooks hooks) { impl_->hooks = std::move(hooks); }
+void Host::set_hooks(HostHooks hooks) {
+  impl_->hooks = std::move(hooks);
+}
 
-Emitter& Host::emitter() { return impl_->emitter; }
-Dialogs& Host::dialogs() { return impl_->dialogs; }
-Opener& Host::opener() { return impl_->opener; }
+Emitter& Host::emitter() {
+  return impl_->emitter;
+}
+Dialogs& Host::dialogs() {
+  return impl_->dialogs;
+}
+Opener& Host::opener() {
+  return impl_->opener;
+}
 
 void Host::set_menu(const std::vector<Submenu>& menu, const AboutInfo& about) {
   impl_->about = about;
@@ -804,13 +823,14 @@ void Host::prepare_restart() {
   Impl* impl = impl_.get();
   on_ui([impl, done] {
     impl->save_window_state();
-    GDBusConnection* bus =
-        impl->app != nullptr ? g_application_get_dbus_connection(G_APPLICATION(impl->app)) : nullptr;
+    GDBusConnection* bus = impl->app != nullptr
+                               ? g_application_get_dbus_connection(G_APPLICATION(impl->app))
+                               : nullptr;
     if (bus != nullptr) {
       GVariant* reply = g_dbus_connection_call_sync(
           bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-          "ReleaseName", g_variant_new("(s)", impl->settings.app_id.c_str()),
-          G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+          "ReleaseName", g_variant_new("(s)", impl->settings.app_id.c_str()), G_VARIANT_TYPE("(u)"),
+          G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
       if (reply != nullptr) g_variant_unref(reply);
     }
     done->set_value();

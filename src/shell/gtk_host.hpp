@@ -15,10 +15,10 @@
 namespace quorvial::shell {
 
 struct HostSettings {
-  std::string app_id;        // "com.quorvial.desktop"
-  std::string scheme;        // "quorvial"
-  std::string origin;        // "quorvial://localhost"
-  std::string start_uri;     // loaded into the window
+  std::string app_id;     // "com.quorvial.desktop"
+  std::string scheme;     // "quorvial"
+  std::string origin;     // "quorvial://localhost"
+  std::string start_uri;  // loaded into the window
   std::string title;
   int width = 800;
   int height = 600;
@@ -28,7 +28,7 @@ struct HostSettings {
   std::string icon_png;                 // default window icon; may be empty
   std::string window_state_file;        // ".window-state.json" path
   std::string window_label = "main";
-  std::string data_dir;   // the web view's stored data (vault, local storage)
+  std::string data_dir;  // the web view's stored data (vault, local storage)
   std::string cache_dir;
   bool automation = false;  // let WebKitWebDriver drive the window
   bool developer_tools = false;
@@ -54,8 +54,7 @@ struct HostHooks {
   std::function<void(const std::vector<std::string>& argv)> ready;
   // Another launch handed over its command line and working directory; the
   // window is brought forward afterwards.
-  std::function<void(const std::vector<std::string>& argv, const std::string& cwd)>
-      second_instance;
+  std::function<void(const std::vector<std::string>& argv, const std::string& cwd)> second_instance;
   std::function<void(const std::string& id)> menu_event;
 };
 

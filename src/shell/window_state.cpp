@@ -74,8 +74,8 @@ Placement plan_window(const std::optional<WindowState>& saved, int default_width
   if (!saved->x || !saved->y) return plan;
   // The monitor holding the window's top-left corner.
   for (const Rect& area : work_areas) {
-    bool inside = *saved->x >= area.x && *saved->x < area.x + area.width &&
-                  *saved->y >= area.y && *saved->y < area.y + area.height;
+    bool inside = *saved->x >= area.x && *saved->x < area.x + area.width && *saved->y >= area.y &&
+                  *saved->y < area.y + area.height;
     if (!inside) continue;
     Rect where{*saved->x, *saved->y, plan.width, plan.height};
     // Keep it within the work area where it fits; otherwise at its corner.

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "src/app/access.hpp"
+
+#include <gtest/gtest.h>
 
 namespace quorvial::app {
 namespace {
@@ -47,7 +47,8 @@ TEST(PageAccess, CommandsByCallerAndName) {
       {"plugin:event|listen ", kApp, CommandRoute::Refused},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(route_command(c.name, c.caller), c.route) << c.name << " from " << c.caller.document_uri;
+    EXPECT_EQ(route_command(c.name, c.caller), c.route)
+        << c.name << " from " << c.caller.document_uri;
   }
   EXPECT_EQ(refusal_message("plugin:window|close"), "plugin:window|close not allowed");
 }

@@ -1,3 +1,5 @@
+#include "src/app/assets.hpp"
+
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
@@ -6,7 +8,6 @@
 #include <set>
 #include <sstream>
 
-#include "src/app/assets.hpp"
 #include "src/app/config.hpp"
 #include "tools/embed_assets/csp_hash.hpp"
 #include "tools/embed_assets/inline_scripts.hpp"
@@ -221,8 +222,7 @@ TEST(EmbeddedPage, TableIsExactlyThePageBuild) {
   auto page = table.page_script_hashes.find("/index.html");
   ASSERT_NE(page, table.page_script_hashes.end());
   EXPECT_EQ(page->second, inline_hashes);
-  Directives policy =
-      parse_policy(*serve_asset(table, configured_csp(), "/").csp);
+  Directives policy = parse_policy(*serve_asset(table, configured_csp(), "/").csp);
   EXPECT_EQ(policy["script-src"].back(), inline_hashes.back());
 }
 

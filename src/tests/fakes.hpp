@@ -46,7 +46,8 @@ struct FakeDialogs : shell::Dialogs {
     done(std::nullopt);
   }
   void message(const std::string& title, const std::string&, shell::MessageKind,
-               std::vector<std::string>, std::function<void(std::optional<std::size_t>)> done) override {
+               std::vector<std::string>,
+               std::function<void(std::optional<std::size_t>)> done) override {
     ++opened;
     titles.push_back(title);
     done(std::nullopt);

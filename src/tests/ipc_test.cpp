@@ -1,6 +1,7 @@
+#include "src/app/ipc.hpp"
+
 #include <gtest/gtest.h>
 
-#include "src/app/ipc.hpp"
 #include "src/tests/fakes.hpp"
 
 namespace quorvial::app {
@@ -79,8 +80,8 @@ TEST(IpcRouting, OpenDialogAnswersPathsOrNull) {
   f.call("plugin:dialog|open", R"({"multiple": true})");
   std::vector<std::string> bodies;
   for (const auto& r : f.replies) bodies.push_back(r.body);
-  EXPECT_EQ(bodies, (std::vector<std::string>{R"("/data/ERA")", "null",
-                                              R"(["/a.835","/b.835"])", R"("/a.835")", "null"}));
+  EXPECT_EQ(bodies, (std::vector<std::string>{R"("/data/ERA")", "null", R"(["/a.835","/b.835"])",
+                                              R"("/a.835")", "null"}));
   EXPECT_EQ(f.dialogs.titles.front(), "Watch");
 }
 

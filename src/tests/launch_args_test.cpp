@@ -19,9 +19,9 @@ TEST(LaunchFileArgs, KeepsExistingRegularFilesInOrder) {
   std::filesystem::create_symlink(t / "gone", t / "dangling");
   ASSERT_EQ(::mkfifo((t / "fifo").c_str(), 0600), 0);
 
-  std::vector<std::string> args = {"quorvial", "-v",         a,          t / "missing", t / "dir",
-                                   b,          dash,         "--",       "",            t / "link.835",
-                                   t / "dirlink", t / "fifo", t / "dangling", "\xff\xfe.835"};
+  std::vector<std::string> args = {
+      "quorvial",     "-v",          a,          t / "missing",  t / "dir",     b, dash, "--", "",
+      t / "link.835", t / "dirlink", t / "fifo", t / "dangling", "\xff\xfe.835"};
   // Links to files stay as written, not resolved; "-A" given by its full
   // path does not start with a dash and stays.
   std::vector<std::string> expected = {a, b, dash, t / "link.835"};

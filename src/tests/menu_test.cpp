@@ -1,6 +1,7 @@
+#include "src/app/menu.hpp"
+
 #include <gtest/gtest.h>
 
-#include "src/app/menu.hpp"
 #include "src/tests/fakes.hpp"
 
 namespace quorvial::app {
@@ -83,9 +84,7 @@ struct MenuFixture {
   testing::FakeDialogs dialogs;
   std::vector<std::string> actions;
   MenuContext context{[this] { actions.push_back("open_files"); },
-                      [this] { actions.push_back("import_folder"); },
-                      emitter,
-                      opener,
+                      [this] { actions.push_back("import_folder"); }, emitter, opener,
                       [this] { actions.push_back("update-check"); }};
 };
 

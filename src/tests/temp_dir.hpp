@@ -1,17 +1,18 @@
 #pragma once
 // A fresh temporary folder per test, removed afterwards.
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <stdlib.h>
 
 namespace quorvial::testing {
 
 struct TempDir {
   std::filesystem::path path;
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvial-host-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "quorvial-host-XXXXXX").string();
     path = ::mkdtemp(pattern.data());
   }
   ~TempDir() {

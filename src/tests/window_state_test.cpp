@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "src/shell/window_state.hpp"
+
+#include <gtest/gtest.h>
 
 namespace quorvial::shell {
 namespace {
@@ -25,9 +25,10 @@ TEST(WindowState, ReadsBackWhatItWrites) {
 }
 
 TEST(WindowState, BrokenFilesAreIgnored) {
-  for (const char* text : {"", "{", "[]", R"({"main": 5})", R"({"main": {"width": 0, "height": 5}})",
-                           R"({"main": {"width": "10", "height": 5}})", R"({"other": {}})",
-                           R"({"main": {"width": 99999999, "height": 5}})"}) {
+  for (const char* text :
+       {"", "{", "[]", R"({"main": 5})", R"({"main": {"width": 0, "height": 5}})",
+        R"({"main": {"width": "10", "height": 5}})", R"({"other": {}})",
+        R"({"main": {"width": 99999999, "height": 5}})"}) {
     EXPECT_FALSE(parse_window_state(text, "main").has_value()) << text;
   }
 }

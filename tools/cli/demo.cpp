@@ -1,3 +1,5 @@
+#include "core/demo/demo.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -5,7 +7,6 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "core/demo/demo.hpp"
 #include "tools/cli/commands.hpp"
 
 namespace {
@@ -35,7 +36,8 @@ int demoCommand(const std::vector<std::string>& args) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << file.text;
     out.close();
-    if (!out) throw std::runtime_error("Cannot write " + path.string() + ": " + std::strerror(errno));
+    if (!out)
+      throw std::runtime_error("Cannot write " + path.string() + ": " + std::strerror(errno));
     std::cout << path.string() << "\n";
   }
   return 0;

@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty() || commands().count(args[0]) == 0) {
     std::cerr << "usage:\n";
-    for (const auto& [name, info] : commands()) std::cerr << "  quorvial-core " << info.usage << "\n";
+    for (const auto& [name, info] : commands())
+      std::cerr << "  quorvial-core " << info.usage << "\n";
     return 2;
   }
   const auto& command = commands().at(args[0]);

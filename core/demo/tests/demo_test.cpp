@@ -1,9 +1,10 @@
+#include "core/demo/demo.hpp"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <set>
 
-#include "core/demo/demo.hpp"
 #include "core/readers/remit.hpp"
 #include "core/readers/submission.hpp"
 #include "core/readers/x12.hpp"
@@ -136,10 +137,12 @@ TEST(Demo, LineAndClaimSegmentsAsWritten) {
                     "CAS*CO*45*30.16**253*0.48**151*60~\nCAS*PR*2*5.97~\nREF*6R*L341~\n"
                     "AMT*B6*29.84~\nLQ*HE*N640~\n"),
             std::string::npos);
-  EXPECT_NE(mc.find("CLP*DMO24036*22*-130*-70.52*-17.99*MB*MC6669081759*11*1~\n"), std::string::npos);
-  EXPECT_NE(mc.find("SVC*HC:99213*-130*-70.52**1~\nDTM*472*20261022~\nCAS*CO*45*-40.05**253*-1.44~\n"
-                    "CAS*PR*2*-17.99~\nREF*6R*L361~\nAMT*B6*-89.95~\n"),
+  EXPECT_NE(mc.find("CLP*DMO24036*22*-130*-70.52*-17.99*MB*MC6669081759*11*1~\n"),
             std::string::npos);
+  EXPECT_NE(
+      mc.find("SVC*HC:99213*-130*-70.52**1~\nDTM*472*20261022~\nCAS*CO*45*-40.05**253*-1.44~\n"
+              "CAS*PR*2*-17.99~\nREF*6R*L361~\nAMT*B6*-89.95~\n"),
+      std::string::npos);
   EXPECT_NE(mc.find("CLP*DMO24035*1*180*0*0*MB*MC"), std::string::npos);
   EXPECT_NE(mc.find("MOA***MA01~\n"), std::string::npos);
   // Downcodes: the billed code is reported on claim 19 and 53, not 52.
@@ -164,7 +167,8 @@ TEST(Demo, SubmissionsGroupedByHalfMonth) {
   ASSERT_EQ(isas.size(), 6u);
   ASSERT_EQ(bhts.size(), 6u);
   for (const Segment* isa : isas) EXPECT_EQ(readers::elementAt(isa, 13), "000000900");
-  for (const Segment* gs : segmentsWithId(segs, "GS")) EXPECT_EQ(readers::elementAt(gs, 6), "000000900");
+  for (const Segment* gs : segmentsWithId(segs, "GS"))
+    EXPECT_EQ(readers::elementAt(gs, 6), "000000900");
 
   // Each BHT04 is the latest submission date of its group, groups in order.
   auto claims = demoClaims(day);

@@ -34,7 +34,8 @@ const WorkItem* itemOfType(const AnalysisResult& r, std::string_view type) {
 }
 
 TEST(AnalysedLines, AllowedAdjustmentsAndClaimLevelLines) {
-  auto c1 = claim("A1", {line("99213", 20000, 12000, {adj("CO", "45", 5000), adj("PR", "2", 3000)})});
+  auto c1 =
+      claim("A1", {line("99213", 20000, 12000, {adj("CO", "45", 5000), adj("PR", "2", 3000)})});
   c1.adjustments = {adj("CO", "45", 2000)};
   auto c2 = claim("A2", {line("99213", 10000, 8000), line("99214", 10000, 8000)});
   c2.adjustments = {adj("CO", "45", 2000)};
@@ -103,7 +104,8 @@ TEST(Classification, ClassesReasonsAndAmounts) {
       {"reversal", claim("R", {line("99213", -10000, -6000)}, "22"), "reversal",
        "Claim reversal (CLP02=22); pair with the corrected claim to get the net amount.", "", 0},
       {"forwarded", crossover, "cob",
-       "Processed and forwarded to secondary payer (SECOND CO); confirm crossover receipt and secondary "
+       "Processed and forwarded to secondary payer (SECOND CO); confirm crossover receipt and "
+       "secondary "
        "payment.",
        "cob_followup", 0},
       {"downcode", claim("D", {sv06}), "downcode", "Billed 99214, paid as 99213 (lower level).",
@@ -113,25 +115,33 @@ TEST(Classification, ClassesReasonsAndAmounts) {
       {"186 only", claim("D3", {line("99213", 20000, 8000, {adj("CO", "186", 1000)})}), "downcode",
        "CARC 186 level-of-care change adjustment.", "downcode", 0},
       {"zero pay", claim("Z", {line("99213", 15000, 0, {adj("CO", "45", 15000)})}), "co45_zero",
-       "Entire line written off as CO-45 with $0 paid \xE2\x80\x94 fee-schedule load or contract error "
+       "Entire line written off as CO-45 with $0 paid \xE2\x80\x94 fee-schedule load or contract "
+       "error "
        "is likely.",
        "co45_zero", 0},
-      {"zero pay with PR is paid", claim("Z2", {line("99213", 15000, 0, {adj("CO", "45", 15000), adj("PR", "1", 1000)})}),
+      {"zero pay with PR is paid",
+       claim("Z2", {line("99213", 15000, 0, {adj("CO", "45", 15000), adj("PR", "1", 1000)})}),
        "paid", "", "", 0},
-      {"status 4 with partial CO-45", claim("S4", {line("99213", 15000, 0, {adj("CO", "45", 5000)})}, "4"),
-       "denial", "", "denial", 15000},
-      {"status 4, whole-line CO-45", claim("S5", {line("99213", 15000, 0, {adj("CO", "45", 15000)})}, "4"),
-       "co45_zero", "", "co45_zero", 0},
-      {"denial without expectation", claim("N", {line("99213", 15000, 0, {adj("CO", "50", 15000)})}),
-       "denial", "", "denial", 15000},
-      {"partial denial", claim("P", {line("99213", 11000, 6000, {adj("CO", "197", 4000), adj("CO", "16", 1000)})}),
-       "partial_denial", "Partially denied: CO-197, CO-16 reduced payment by $50.00.", "partial_denial", 5000},
-      {"sequestration is no denial", claim("Q", {line("99213", 10000, 9800, {adj("CO", "253", 200)})}),
-       "paid", "", "", 0},
-      {"informational code is no denial", claim("I", {line("99213", 10000, 9000, {adj("OA", "18", 1000)})}),
-       "paid", "", "", 0},
-      {"unknown code is a denial", claim("U", {line("99213", 10000, 9000, {adj("CO", "999", 1000)})}),
-       "partial_denial", "Partially denied: CO-999 reduced payment by $10.00.", "partial_denial", 1000},
+      {"status 4 with partial CO-45",
+       claim("S4", {line("99213", 15000, 0, {adj("CO", "45", 5000)})}, "4"), "denial", "", "denial",
+       15000},
+      {"status 4, whole-line CO-45",
+       claim("S5", {line("99213", 15000, 0, {adj("CO", "45", 15000)})}, "4"), "co45_zero", "",
+       "co45_zero", 0},
+      {"denial without expectation",
+       claim("N", {line("99213", 15000, 0, {adj("CO", "50", 15000)})}), "denial", "", "denial",
+       15000},
+      {"partial denial",
+       claim("P", {line("99213", 11000, 6000, {adj("CO", "197", 4000), adj("CO", "16", 1000)})}),
+       "partial_denial", "Partially denied: CO-197, CO-16 reduced payment by $50.00.",
+       "partial_denial", 5000},
+      {"sequestration is no denial",
+       claim("Q", {line("99213", 10000, 9800, {adj("CO", "253", 200)})}), "paid", "", "", 0},
+      {"informational code is no denial",
+       claim("I", {line("99213", 10000, 9000, {adj("OA", "18", 1000)})}), "paid", "", "", 0},
+      {"unknown code is a denial",
+       claim("U", {line("99213", 10000, 9000, {adj("CO", "999", 1000)})}), "partial_denial",
+       "Partially denied: CO-999 reduced payment by $10.00.", "partial_denial", 1000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,8 +160,11 @@ TEST(Classification, ClassesReasonsAndAmounts) {
 }
 
 TEST(Classification, DenialReasonNamesTheCode) {
-  auto r = analyse({remitFile("r1", {payment("ACME", {claim("S4", {line("99213", 15000, 0, {adj("CO", "45", 5000)})}, "4")})})},
-                   {}, optionsFor());
+  auto r = analyse(
+      {remitFile(
+          "r1", {payment("ACME",
+                         {claim("S4", {line("99213", 15000, 0, {adj("CO", "45", 5000)})}, "4")})})},
+      {}, optionsFor());
   ASSERT_EQ(r.lines[0].cls, "denial");
   EXPECT_EQ(r.lines[0].reason.rfind("Denied CO-45: ", 0), 0u) << r.lines[0].reason;
   EXPECT_EQ(r.lines[0].reason.back(), '.');
@@ -163,7 +176,8 @@ TEST(Classification, UnderpaymentAgainstContractTolerance) {
     Cents allowed;
     bool under;
   };
-  const Case cases[] = {{10000, 9499, true}, {10000, 9500, false}, {30000, 29099, true}, {30000, 29100, false}};
+  const Case cases[] = {
+      {10000, 9499, true}, {10000, 9500, false}, {30000, 29099, true}, {30000, 29100, false}};
   for (const auto& c : cases) {
     AnalysisOptions o = optionsFor();
     o.feeSchedule = {{"f", "*", "99213", std::nullopt, c.price, std::nullopt}};
@@ -199,13 +213,13 @@ TEST(Classification, PayerRatioRoundsHalvesUpFromDoubles) {
 
 TEST(Matching, ClaimPairingRules) {
   auto subs = submissionFile("s1", {
-      submitted("abc123", 10000, "2026-03-02"),
-      submitted("DUP", 10000, "2026-03-01"),
-      submitted("DUP", 10000, "2026-03-02"),
-      submitted("TWIN", 5000, "2026-03-02"),
-      submitted("TWIN", 5000, "2026-03-02"),
-      submitted("OTHER", 7000, "2026-03-05"),
-  });
+                                       submitted("abc123", 10000, "2026-03-02"),
+                                       submitted("DUP", 10000, "2026-03-01"),
+                                       submitted("DUP", 10000, "2026-03-02"),
+                                       submitted("TWIN", 5000, "2026-03-02"),
+                                       submitted("TWIN", 5000, "2026-03-02"),
+                                       submitted("OTHER", 7000, "2026-03-05"),
+                                   });
   subs.claims[5].originalIcn = "ICN77";
   auto byIcn = claim("NOPE", {line("99213", 7000, 5000)});
   byIcn.payerClaimControl = " icn77 ";
@@ -213,11 +227,12 @@ TEST(Matching, ClaimPairingRules) {
   byPatient.statementFrom = "2026-03-05";
   auto lonely = claim("ZZZ", {});
   lonely.statementFrom = "";
-  auto r = analyse({remitFile("r1", {payment("ACME", {claim("ABC123 ", {line("99213", 10000, 8000)}),
-                                                         claim("DUP", {line("99213", 10000, 8000)}),
-                                                         claim("TWIN", {line("99213", 5000, 4000)}),
-                                                         byIcn, byPatient, lonely})})},
-                   {subs}, optionsFor());
+  auto r =
+      analyse({remitFile("r1", {payment("ACME", {claim("ABC123 ", {line("99213", 10000, 8000)}),
+                                                 claim("DUP", {line("99213", 10000, 8000)}),
+                                                 claim("TWIN", {line("99213", 5000, 4000)}), byIcn,
+                                                 byPatient, lonely})})},
+              {subs}, optionsFor());
   ASSERT_EQ(r.claimMatches.size(), 6u);
   EXPECT_EQ(r.claimMatches[0].second.status, "exact_pcn");
   EXPECT_EQ(r.claimMatches[1].second.status, "exact_pcn");
@@ -265,8 +280,10 @@ TEST(WorkItems, DeadlinesUrgencyAndExpiry) {
     bool expired;
     double urgency;
   };
-  const Case cases[] = {{"2026-05-16", -1, true, 0.1}, {"2026-05-15", 0, false, 2},
-                        {"2026-04-30", 15, false, 1.5}, {"2026-04-14", 31, false, 1}};
+  const Case cases[] = {{"2026-05-16", -1, true, 0.1},
+                        {"2026-05-15", 0, false, 2},
+                        {"2026-04-30", 15, false, 1.5},
+                        {"2026-04-14", 31, false, 1}};
   for (const auto& c : cases) {
     auto r = analyse({remitFile("r1", {payment("MEDICARE PART B", {denied()}, "2026-01-10")})}, {},
                      optionsFor(c.today));
@@ -278,7 +295,8 @@ TEST(WorkItems, DeadlinesUrgencyAndExpiry) {
     EXPECT_EQ(item.expired, c.expired);
     EXPECT_EQ(item.urgency, c.urgency);
     EXPECT_EQ(item.recoverable, c.expired ? 0 : 10000);
-    EXPECT_EQ(item.score, static_cast<double>(item.recoverable) * item.appealability * item.urgency);
+    EXPECT_EQ(item.score,
+              static_cast<double>(item.recoverable) * item.appealability * item.urgency);
   }
   // No payment date: the production date, then today.
   auto p = payment("ACME", {denied()}, "");
@@ -296,15 +314,15 @@ TEST(WorkItems, AppealabilityOfDenials) {
     double appealability;
   };
   const Case cases[] = {
-      {{adj("CO", "29", 10000)}, 0.3},
-      {{adj("CO", "50", 5000), adj("CO", "16", 5000)}, 1},
-      {{adj("OA", "23", 10000)}, 0.5},
-      {{adj("CO", "16", 10000)}, 0.8},
+      {{adj("CO", "29", 10000)}, 0.3},  {{adj("CO", "50", 5000), adj("CO", "16", 5000)}, 1},
+      {{adj("OA", "23", 10000)}, 0.5},  {{adj("CO", "16", 10000)}, 0.8},
       {{adj("CO", "999", 10000)}, 0.5},
   };
   for (const auto& c : cases) {
-    auto r = analyse({remitFile("r1", {payment("ACME", {claim("A", {line("99213", 10000, 0, c.adjustments)}, "4")})})},
-                     {}, optionsFor());
+    auto r = analyse(
+        {remitFile("r1",
+                   {payment("ACME", {claim("A", {line("99213", 10000, 0, c.adjustments)}, "4")})})},
+        {}, optionsFor());
     ASSERT_FALSE(r.items.empty());
     EXPECT_EQ(r.items[0].appealability, c.appealability) << r.items[0].codes[0];
   }
@@ -317,8 +335,11 @@ TEST(WorkItems, ProviderLevelTakebacks) {
   auto p = payment("ACME", {old}, "2025-03-01");
   readers::PlbRecord plb;
   plb.segmentIndex = 14;
-  plb.adjustments = {{"WO", "ICN9", 50000}, {"WO", "NOWHERE", 3000}, {"72", "", 2500},
-                     {"L6", "", -400},     {"AH", "", 100}};
+  plb.adjustments = {{"WO", "ICN9", 50000},
+                     {"WO", "NOWHERE", 3000},
+                     {"72", "", 2500},
+                     {"L6", "", -400},
+                     {"AH", "", 100}};
   p.plbs = {plb};
   auto r = analyse({remitFile("r1", {p})}, {}, optionsFor("2025-03-10"));
   ASSERT_EQ(r.items.size(), 3u);
@@ -328,12 +349,14 @@ TEST(WorkItems, ProviderLevelTakebacks) {
   EXPECT_EQ(beyond.appealability, 0.85);
   EXPECT_EQ(beyond.ruleLabel, "Lookback >365d");
   EXPECT_EQ(beyond.reason,
-            "PLB WO takeback of $500.00 (ref ICN9) exceeds 365-day lookback window \xE2\x80\x94 dispute recovery.");
+            "PLB WO takeback of $500.00 (ref ICN9) exceeds 365-day lookback window \xE2\x80\x94 "
+            "dispute recovery.");
   EXPECT_EQ(beyond.paid, -50000);
   EXPECT_EQ(beyond.procedure, "PLB WO");
   EXPECT_EQ(r.items[1].recoverable, 2500);
   EXPECT_EQ(r.items[1].appealability, 0.6);
-  EXPECT_EQ(r.items[1].reason, "PLB 72 offset of $25.00 with no claim reference reduced this deposit.");
+  EXPECT_EQ(r.items[1].reason,
+            "PLB 72 offset of $25.00 with no claim reference reduced this deposit.");
   EXPECT_EQ(r.items[2].recoverable, 0);
   EXPECT_EQ(r.items[2].reason, "PLB WO offset of $30.00 (ref NOWHERE) reduced this deposit.");
 }
@@ -356,7 +379,8 @@ TEST(WorkItems, UnpaidSubmissions) {
   EXPECT_EQ(follow->ruleLabel, "Commercial default timely filing");
   EXPECT_EQ(follow->codes, std::vector<std::string>{"NO-835"});
   EXPECT_EQ(follow->reason,
-            "Follow-up lead: submitted 31 days ago with no matching 835 loaded. Load the clearinghouse 277CA "
+            "Follow-up lead: submitted 31 days ago with no matching 835 loaded. Load the "
+            "clearinghouse 277CA "
             "to confirm the payer accepted it before timely filing closes on 2026-05-30.");
   EXPECT_EQ(gone->deadline, "2025-04-02");
   EXPECT_TRUE(gone->expired);
@@ -370,7 +394,8 @@ TEST(WorkItems, UnpaidSubmissions) {
   EXPECT_EQ(r.payers[0].recoverable, 10000);
 }
 
-readers::AckFile ackFile(std::vector<readers::ClaimAck> claims, std::vector<readers::BatchAck> batches = {}) {
+readers::AckFile ackFile(std::vector<readers::ClaimAck> claims,
+                         std::vector<readers::BatchAck> batches = {}) {
   readers::AckFile f;
   f.id = "a1";
   f.kind = "277CA";
@@ -379,7 +404,8 @@ readers::AckFile ackFile(std::vector<readers::ClaimAck> claims, std::vector<read
   return f;
 }
 
-readers::ClaimAck status(std::string pcn, std::string category, std::string level, std::string date) {
+readers::ClaimAck status(std::string pcn, std::string category, std::string level,
+                         std::string date) {
   readers::ClaimAck a;
   a.pcn = std::move(pcn);
   a.category = std::move(category);
@@ -423,11 +449,14 @@ TEST(WorkItems, AcknowledgementsShapeFollowUps) {
   EXPECT_EQ(late.score, 10000 * 0.7 * 1.0);
   EXPECT_EQ(late.codes, (std::vector<std::string>{"NO-835", "277CA-A2:20"}));
   EXPECT_EQ(late.reason,
-            "Submitted 454 days ago, no 835 loaded. Timely filing passed on 2025-04-02, but the payer accepted "
-            "into adjudication on 2025-01-05 (277CA A2) \xE2\x80\x94 inside the filing limit. Keep the 277CA as "
+            "Submitted 454 days ago, no 835 loaded. Timely filing passed on 2025-04-02, but the "
+            "payer accepted "
+            "into adjudication on 2025-01-05 (277CA A2) \xE2\x80\x94 inside the filing limit. Keep "
+            "the 277CA as "
             "proof and dispute any CO-29 denial.");
   EXPECT_EQ(nextStepAdvice(late),
-            "The payer acknowledged this claim inside the filing limit. Request status and, if denied CO-29, "
+            "The payer acknowledged this claim inside the filing limit. Request status and, if "
+            "denied CO-29, "
             "appeal with the 277CA as proof.");
 
   const WorkItem& reject = *byPcn["REJ"];
@@ -435,15 +464,19 @@ TEST(WorkItems, AcknowledgementsShapeFollowUps) {
   EXPECT_EQ(reject.urgency, 1.5);
   EXPECT_EQ(reject.codes, std::vector<std::string>{"277CA-A7:20"});
   EXPECT_EQ(reject.reason,
-            "Rejected by the payer on 2026-03-31 (277CA A7:20) \xE2\x80\x94 Invalid member id. The payer has no "
-            "claim on file, so no 835 will come. Correct and resubmit before timely filing closes on 2026-06-28.");
+            "Rejected by the payer on 2026-03-31 (277CA A7:20) \xE2\x80\x94 Invalid member id. The "
+            "payer has no "
+            "claim on file, so no 835 will come. Correct and resubmit before timely filing closes "
+            "on 2026-06-28.");
   EXPECT_EQ(r.summary.frontEndRejects, 1);
 
   const WorkItem& viaBatch = *byPcn["BAT"];
   EXPECT_EQ(viaBatch.codes, (std::vector<std::string>{"NO-835", "999-A"}));
   EXPECT_EQ(viaBatch.reason,
-            "Follow-up lead: submitted 59 days ago with no matching 835. The clearinghouse accepted the 837 "
-            "batch on 2026-02-02 (999 A), but no payer 277CA acceptance is loaded \xE2\x80\x94 check that the "
+            "Follow-up lead: submitted 59 days ago with no matching 835. The clearinghouse "
+            "accepted the 837 "
+            "batch on 2026-02-02 (999 A), but no payer 277CA acceptance is loaded \xE2\x80\x94 "
+            "check that the "
             "claim reached the payer before 2026-05-02.");
 }
 
@@ -452,21 +485,27 @@ TEST(WorkItems, TimelyFilingProofUpgradesLateFilingDenials) {
   auto denied = claim("PCN1", {line("99213", 10000, 0, {adj("CO", "29", 10000)})});
   AnalysisOptions o = optionsFor("2026-04-01");
   o.acks = {ackFile({status("PCN1", "A2", "accepted", "2026-01-03")})};
-  auto r = analyse({remitFile("r1", {payment("ACME", {denied})})}, {submissionFile("s1", {sub})}, o);
+  auto r =
+      analyse({remitFile("r1", {payment("ACME", {denied})})}, {submissionFile("s1", {sub})}, o);
   ASSERT_EQ(r.items.size(), 1u);
   EXPECT_EQ(r.items[0].appealability, 0.85);
   EXPECT_EQ(r.items[0].codes, (std::vector<std::string>{"CO-29", "277CA-A2:20"}));
-  EXPECT_NE(r.items[0].reason.find(" Timely-filing proof: the 277CA shows the claim accepted on 2026-01-03 "
-                                   "\xE2\x80\x94 attach it to the appeal."),
+  EXPECT_NE(r.items[0].reason.find(
+                " Timely-filing proof: the 277CA shows the claim accepted on 2026-01-03 "
+                "\xE2\x80\x94 attach it to the appeal."),
             std::string::npos);
 }
 
 TEST(WorkItems, QueueOrder) {
-  auto r = analyse({remitFile("r1", {payment("ACME", {
-      claim("A", {line("99213", 5000, 0, {adj("CO", "50", 5000)})}, "4"),
-      claim("B", {line("99213", 9000, 0, {adj("CO", "50", 9000)})}, "4"),
-      claim("C", {line("99213", 5000, 0, {adj("CO", "50", 5000)})}, "4"),
-  })})}, {}, optionsFor());
+  auto r = analyse(
+      {remitFile("r1",
+                 {payment("ACME",
+                          {
+                              claim("A", {line("99213", 5000, 0, {adj("CO", "50", 5000)})}, "4"),
+                              claim("B", {line("99213", 9000, 0, {adj("CO", "50", 9000)})}, "4"),
+                              claim("C", {line("99213", 5000, 0, {adj("CO", "50", 5000)})}, "4"),
+                          })})},
+      {}, optionsFor());
   ASSERT_EQ(r.items.size(), 3u);
   EXPECT_EQ(r.items[0].pcn, "B");
   EXPECT_EQ(r.items[1].pcn, "A");  // equal score and amount keep line order
@@ -479,10 +518,15 @@ TEST(Patterns, DimensionsAndHints) {
     c.renderingNpi = npi;
     return c;
   };
-  auto r = analyse({remitFile("r1", {payment("ACME", {
-      denial("1", "197", "111", "99213"), denial("2", "197", "111", "99214"), denial("3", "197", "", "99215"),
-      denial("4", "16", "", "97110"), denial("5", "16", "", "97112"),
-  })})}, {}, optionsFor());
+  auto r = analyse({remitFile("r1", {payment("ACME",
+                                             {
+                                                 denial("1", "197", "111", "99213"),
+                                                 denial("2", "197", "111", "99214"),
+                                                 denial("3", "197", "", "99215"),
+                                                 denial("4", "16", "", "97110"),
+                                                 denial("5", "16", "", "97112"),
+                                             })})},
+                   {}, optionsFor());
   ASSERT_EQ(r.systemicPatterns.size(), 2u);
   const auto& npi = r.systemicPatterns[0];
   EXPECT_EQ(npi.dimension, "rendering_npi");
@@ -493,7 +537,8 @@ TEST(Patterns, DimensionsAndHints) {
   EXPECT_EQ(coding.dimension, "payer_code");
   EXPECT_EQ(coding.dimensionValue, "CO-16");
   EXPECT_EQ(coding.hint,
-            "Repeated coding/claim-data denials \xE2\x80\x94 check PM claim scrubbing rules, modifiers, and POS.");
+            "Repeated coding/claim-data denials \xE2\x80\x94 check PM claim scrubbing rules, "
+            "modifiers, and POS.");
 }
 
 TEST(PromptPay, CandidatesAndExclusions) {
@@ -504,7 +549,9 @@ TEST(PromptPay, CandidatesAndExclusions) {
   };
   auto withInterest = received("I", "2026-01-01");
   withInterest.interestAmount = 500;
-  auto p = payment("ACME", {received("46", "2026-01-01"), received("45", "2026-01-02"), withInterest}, "2026-02-16");
+  auto p =
+      payment("ACME", {received("46", "2026-01-01"), received("45", "2026-01-02"), withInterest},
+              "2026-02-16");
   auto withL6 = payment("ACME", {received("L6", "2026-01-01")}, "2026-02-16");
   withL6.plbs = {readers::PlbRecord{"", "", {{"L6", "", -300}}, 0}};
   auto r = analyse({remitFile("r1", {p, withL6})}, {}, optionsFor());
@@ -546,7 +593,8 @@ TEST(ResultText, EscapesAndAbsentFieldsAsTheTree) {
   auto c = claim("P\"1\\", {line("99213", 10000, 0, {adj("CO", "50", 10000)})});
   c.serviceLines[0].adjustments[0].quantity = "2";
   c.serviceLines[0].remarks = {"N\u00e9\x01"};
-  auto r = analyse({remitFile("r1", {payment("CAF\xC3\x89 \xFF PLAN", {c}, "2026-01-10")})}, {}, optionsFor());
+  auto r = analyse({remitFile("r1", {payment("CAF\xC3\x89 \xFF PLAN", {c}, "2026-01-10")})}, {},
+                   optionsFor());
   ASSERT_FALSE(r.items.empty());
   EXPECT_EQ(analysisResultJson(r), readers::dumpJson(nlohmann::json(r)));
 }
@@ -555,7 +603,8 @@ TEST(NextStepAdvice, Table) {
   WorkItem item;
   item.type = "denial";
   item.codes = {"N30"};
-  EXPECT_EQ(nextStepAdvice(item), "Review the remark codes and decide whether to appeal or correct.");
+  EXPECT_EQ(nextStepAdvice(item),
+            "Review the remark codes and decide whether to appeal or correct.");
   item.type = "ghost_ar";
   item.codes = {"NO-835", "277CA-A2:20"};
   item.daysLeft = 10;
@@ -563,7 +612,8 @@ TEST(NextStepAdvice, Table) {
   item.type = "plb";
   item.recoverable = 0;
   EXPECT_EQ(nextStepAdvice(item),
-            "Match the referenced claim and confirm the takeback is valid and within the lookback window.");
+            "Match the referenced claim and confirm the takeback is valid and within the lookback "
+            "window.");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
+#include "core/engine/calendar.hpp"
+
 #include <gtest/gtest.h>
 
-#include "core/engine/calendar.hpp"
 #include "core/engine/records.hpp"
 
 namespace quorvial::engine {
@@ -13,11 +14,16 @@ TEST(Calendar, DaysBetweenAcrossMonthsYearsAndLeapDays) {
     int days;
   };
   const Case cases[] = {
-      {"2026-01-31", "2026-03-01", 29},  {"2026-03-01", "2026-01-31", -29},
-      {"2024-01-10", "2025-03-01", 416}, {"2024-02-28", "2024-03-01", 2},
-      {"2023-02-28", "2023-03-01", 1},   {"2000-02-28", "2000-03-01", 2},
-      {"1900-02-28", "1900-03-01", 1},   {"2026-12-31", "2027-01-01", 1},
-      {"1969-12-31", "1970-01-01", 1},   {"2026-05-05", "2026-05-05", 0},
+      {"2026-01-31", "2026-03-01", 29},
+      {"2026-03-01", "2026-01-31", -29},
+      {"2024-01-10", "2025-03-01", 416},
+      {"2024-02-28", "2024-03-01", 2},
+      {"2023-02-28", "2023-03-01", 1},
+      {"2000-02-28", "2000-03-01", 2},
+      {"1900-02-28", "1900-03-01", 1},
+      {"2026-12-31", "2027-01-01", 1},
+      {"1969-12-31", "1970-01-01", 1},
+      {"2026-05-05", "2026-05-05", 0},
       // Only the first ten characters count (timestamps pass through).
       {"2026-05-05T23:59:59.999Z", "2026-05-06T00:00:00.000Z", 1},
   };
@@ -50,8 +56,14 @@ TEST(Calendar, AddDaysRollsOverMonthsYearsAndLeapDays) {
 TEST(PatientKey, TrimsUpperCasesAndTakesOneWholeCharacter) {
   EXPECT_EQ(patientKey("o'neil", ""), "O'NEIL|");
   EXPECT_EQ(patientKey("Smith ", "john"), "SMITH|J");
-  EXPECT_EQ(patientKey("\xC2\xA0" "doe\xEF\xBB\xBF", "  \xC3\xA9mile"), "DOE|\xC3\x89");
-  EXPECT_EQ(patientKey("stra\xC3\x9F" "e", "\xC3\x9F"), "STRASSE|SS");
+  EXPECT_EQ(patientKey("\xC2\xA0"
+                       "doe\xEF\xBB\xBF",
+                       "  \xC3\xA9mile"),
+            "DOE|\xC3\x89");
+  EXPECT_EQ(patientKey("stra\xC3\x9F"
+                       "e",
+                       "\xC3\x9F"),
+            "STRASSE|SS");
   EXPECT_EQ(patientKey("", "   "), "|");
 }
 
@@ -70,7 +82,8 @@ TEST(Labels, TablesKeepTheirOrder) {
   EXPECT_EQ(labels["itemTypeLabels"].size(), 9u);
   EXPECT_EQ(labels["evidenceTierLabels"][3]["label"], "ERA adjustment / code");
   EXPECT_EQ(labels["workStatusLabels"][4]["key"], "written_off");
-  EXPECT_EQ(labelOf(itemTypeLabels, "front_end_reject"), "Rejected before adjudication (277CA/999)");
+  EXPECT_EQ(labelOf(itemTypeLabels, "front_end_reject"),
+            "Rejected before adjudication (277CA/999)");
 }
 
 }  // namespace

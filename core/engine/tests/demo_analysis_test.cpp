@@ -25,7 +25,8 @@ const DemoRun& demoRun() {
     for (const auto& file : demo::generateDemoFiles("2026-12-16")) {
       std::string id = std::to_string(++counter);
       if (file.name.size() > 4 && file.name.substr(file.name.size() - 4) == ".835")
-        r.remits.push_back(readers::parse835(file.text, file.name, {"r" + id, static_cast<std::int64_t>(file.text.size())}));
+        r.remits.push_back(readers::parse835(
+            file.text, file.name, {"r" + id, static_cast<std::int64_t>(file.text.size())}));
       else
         r.subs.push_back(readers::parse837(file.text, file.name, {"s" + id}));
     }
@@ -48,13 +49,13 @@ TEST(DemoAnalysis, EveryScenarioBecomesItsFinding) {
   EXPECT_EQ(r.summary.files, 3);
   EXPECT_EQ(r.summary.claims, 54);
   EXPECT_EQ(r.summary.serviceLines, 55);
-  EXPECT_EQ(byClass, (std::map<std::string, int>{{"reversal", 1},       // claim 36
-                                                 {"cob", 1},            // claim 50
-                                                 {"downcode", 3},       // claims 19, 52, 53
-                                                 {"co45_zero", 1},      // claim 20
-                                                 {"denial", 5},         // 21, 33, 35, 49, 48's 2nd line
+  EXPECT_EQ(byClass, (std::map<std::string, int>{{"reversal", 1},   // claim 36
+                                                 {"cob", 1},        // claim 50
+                                                 {"downcode", 3},   // claims 19, 52, 53
+                                                 {"co45_zero", 1},  // claim 20
+                                                 {"denial", 5},     // 21, 33, 35, 49, 48's 2nd line
                                                  {"partial_denial", 1},  // claim 34
-                                                 {"underpayment", 2},   // claims 18, 51
+                                                 {"underpayment", 2},    // claims 18, 51
                                                  {"paid", 41}}));
   EXPECT_EQ(r.matchSummary.exact, 54);
   EXPECT_EQ(r.unmatchedRemitClaims, 0);

@@ -6,7 +6,8 @@ namespace quorvial::engine {
 namespace {
 
 TEST(PayerRules, PickByFilingIndicatorAndName) {
-  auto rules = buildPayerRules({{"a+b", 60, 120}, {"   ", 1, 1}, {"", 2, 2}, {"Plan.", 30, 45}, {"acme", 10, 20}});
+  auto rules = buildPayerRules(
+      {{"a+b", 60, 120}, {"   ", 1, 1}, {"", 2, 2}, {"Plan.", 30, 45}, {"acme", 10, 20}});
   ASSERT_EQ(rules.size(), 6u);  // blank and empty patterns are left out
   struct Case {
     const char* payer;
@@ -25,7 +26,8 @@ TEST(PayerRules, PickByFilingIndicatorAndName) {
       {"State Medi-Cal", "", "Medicaid (typical)"},
       {"", "", "Commercial default"},
   };
-  for (const auto& c : cases) EXPECT_EQ(pickPayerRule(c.payer, c.filing, rules).label, c.label) << c.payer;
+  for (const auto& c : cases)
+    EXPECT_EQ(pickPayerRule(c.payer, c.filing, rules).label, c.label) << c.payer;
   const PayerRule& custom = pickPayerRule("Plan A+B Health", "", rules);
   EXPECT_EQ(custom.appealDays, 60);
   EXPECT_EQ(custom.mailDays, 0);

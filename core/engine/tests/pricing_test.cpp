@@ -23,9 +23,12 @@ TEST(MpfsPrice, Table) {
 }
 
 TEST(MpfsYearCheck, OnlyTheScheduleYear) {
-  const std::pair<const char*, bool> cases[] = {{"", true},          {"202", true},
-                                                {"2026-05-01", true}, {"2025-12-31", false},
-                                                {"2027-01-01", false}, {"abcd-01-01", true}};
+  const std::pair<const char*, bool> cases[] = {{"", true},
+                                                {"202", true},
+                                                {"2026-05-01", true},
+                                                {"2025-12-31", false},
+                                                {"2027-01-01", false},
+                                                {"abcd-01-01", true}};
   for (const auto& [date, ok] : cases) EXPECT_EQ(mpfsYearCheck(date), ok) << date;
 }
 
@@ -37,14 +40,16 @@ TEST(LookupExpectedAllowed, ContractRowsBySpecificity) {
       {"d", "*", "99214", std::string("25"), 12000, std::nullopt},
       {"e", "*", "99215", std::nullopt, 15000, std::nullopt},
   };
-  auto price = lookupExpectedAllowed("BluePeak Health Plan", "", "99213", {"25"}, rows, std::nullopt, "");
+  auto price =
+      lookupExpectedAllowed("BluePeak Health Plan", "", "99213", {"25"}, rows, std::nullopt, "");
   ASSERT_TRUE(price);
   EXPECT_EQ(*price, (ExpectedPrice{9500, "contract", "Contract fee schedule (BLUEPEAK)"}));
   EXPECT_FALSE(lookupExpectedAllowed("X", "", "99214", {}, rows, std::nullopt, ""));
   auto withModifier = lookupExpectedAllowed("X", "", "99214", {" 25"}, rows, std::nullopt, "");
   ASSERT_TRUE(withModifier);
   EXPECT_EQ(withModifier->label, "Contract fee schedule (* \xC2\xB7 mod 25)");
-  EXPECT_EQ(lookupExpectedAllowed("X", "", "99215", {"59"}, rows, std::nullopt, "")->allowedCents, 15000);
+  EXPECT_EQ(lookupExpectedAllowed("X", "", "99215", {"59"}, rows, std::nullopt, "")->allowedCents,
+            15000);
 }
 
 TEST(LookupExpectedAllowed, MedicareSchedule) {
@@ -54,12 +59,14 @@ TEST(LookupExpectedAllowed, MedicareSchedule) {
   ASSERT_TRUE(price);
   EXPECT_EQ(price->allowedCents, 9118);
   EXPECT_EQ(price->label,
-            "Medicare MPFS CY 2026 (2026-01-01\xE2\x80\x93" "2026-12-31 \xC2\xB7 Non-facility \xC2\xB7 "
+            "Medicare MPFS CY 2026 (2026-01-01\xE2\x80\x93"
+            "2026-12-31 \xC2\xB7 Non-facility \xC2\xB7 "
             "National average (1.000 / 1.000 / 1.000))");
   EXPECT_FALSE(lookupExpectedAllowed("MEDICARE", "", "99213", {}, {}, on, "2025-12-31"));
   EXPECT_FALSE(lookupExpectedAllowed("MEDICARE", "", "99213", {}, {}, on, "2027-01-01"));
   std::vector<FeeRate> rows = {{"a", "*", "99213", std::nullopt, 8000, std::nullopt}};
-  EXPECT_EQ(lookupExpectedAllowed("MEDICARE", "", "99213", {}, rows, on, "2025-12-31")->source, "contract");
+  EXPECT_EQ(lookupExpectedAllowed("MEDICARE", "", "99213", {}, rows, on, "2025-12-31")->source,
+            "contract");
   EXPECT_TRUE(lookupExpectedAllowed("ACME HEALTH", "MA", "99213", {}, {}, on, ""));
   EXPECT_TRUE(lookupExpectedAllowed("Noridian JF", "", "99213", {}, {}, on, ""));
   EXPECT_FALSE(lookupExpectedAllowed("ACME HEALTH", "CI", "99213", {}, {}, on, ""));

@@ -1,7 +1,8 @@
+#include "core/engine/workspace.hpp"
+
 #include <gtest/gtest.h>
 
 #include "core/engine/layouts.hpp"
-#include "core/engine/workspace.hpp"
 
 namespace quorvial::engine {
 namespace {
@@ -62,8 +63,10 @@ TEST(Workspace, NewWorkspacesOwnTheirPresets) {
 
   json j = b;
   EXPECT_EQ(j["tin"], "12-3456789");
-  EXPECT_EQ(j["settings"], (json{{"ghostDays", 30}, {"minSamples", 5}, {"lookbackDays", 365},
-                                 {"rules", json::array()}}));
+  EXPECT_EQ(
+      j["settings"],
+      (json{
+          {"ghostDays", 30}, {"minSamples", 5}, {"lookbackDays", 365}, {"rules", json::array()}}));
   EXPECT_EQ(j["mpfs"]["localityLabel"], "National average (1.000 / 1.000 / 1.000)");
   EXPECT_EQ(j["mpfs"]["nonFacility"], true);
   EXPECT_EQ(j["items"], json::object());
@@ -112,8 +115,7 @@ TEST(Workspace, NormalizeCurrentForm) {
   EXPECT_EQ(second.feeSchedule[0].id, "fs-0-99213");
   EXPECT_EQ(second.feeSchedule[1].id, "fs-0-99213-2");
   ASSERT_EQ(second.exportLayouts.size(), 1u);
-  EXPECT_EQ(second.exportLayouts[0].columns[0],
-            (ExportColumn{"pcn", "Account", false}));
+  EXPECT_EQ(second.exportLayouts[0].columns[0], (ExportColumn{"pcn", "Account", false}));
   ASSERT_EQ(second.snapshots.size(), 1u);
   EXPECT_EQ(second.snapshots[0].claims, 3);
   EXPECT_FALSE(second.snapshots[0].avgDaysToPay.has_value());
@@ -146,8 +148,15 @@ TEST(Workspace, NormalizeOlderForm) {
 // default; nothing throws.
 TEST(Workspace, NormalizeDamagedAndForeignStates) {
   const char* texts[] = {
-      "null", "42", "\"text\"", "[]", "[1,2]", "{}", R"({"workspaces": "many"})",
-      R"({"workspaces": [1, "a", null]})", R"({"csvTemplates": {"a": 1}})",
+      "null",
+      "42",
+      "\"text\"",
+      "[]",
+      "[1,2]",
+      "{}",
+      R"({"workspaces": "many"})",
+      R"({"workspaces": [1, "a", null]})",
+      R"({"csvTemplates": {"a": 1}})",
       R"({"items": [1], "settings": "fast"})",
   };
   for (const char* text : texts) {
@@ -240,13 +249,13 @@ TEST(Workspace, WorkItemKeyIgnoresTheId) {
 
 TEST(Workspace, RecoveryTotals) {
   std::vector<WorkItem> items = {
-      item("denial", "A", "1", "99213", "d", 1000),       // no state
-      item("denial", "A", "2", "99213", "d", 2000),       // written off with an amount
-      item("denial", "A", "3", "99213", "d", 4000),       // recovered without amounts
-      item("denial", "A", "4", "99213", "d", 7000),       // two identical lines share
+      item("denial", "A", "1", "99213", "d", 1000),  // no state
+      item("denial", "A", "2", "99213", "d", 2000),  // written off with an amount
+      item("denial", "A", "3", "99213", "d", 4000),  // recovered without amounts
+      item("denial", "A", "4", "99213", "d", 7000),  // two identical lines share
       item("denial", "A", "4", "99213", "d", 7000),
-      item("denial", "A", "5", "99213", "d", 800),        // appealed
-      item("denial", "A", "6", "99213", "d", 900),        // todo: not confirmed
+      item("denial", "A", "5", "99213", "d", 800),  // appealed
+      item("denial", "A", "6", "99213", "d", 900),  // todo: not confirmed
   };
   std::map<std::string, WorkItemState> states;
   states["denial|A|2|99213|d"] = {"written_off", {}, 3000, {}, "t"};
@@ -276,13 +285,18 @@ TEST(Workspace, StoredStateRoundTrips) {
   Workspace second = newWorkspace("ws-2", "Clinic \xC3\xA9", "12-3456789");
   second.items["k"] = {"recovered", std::string("called"), 100, 90, "2026-12-16T10:00:00.000Z"};
   second.settings.rules.push_back({"ACME", 60, 90});
-  second.feeSchedule.push_back({"fs-1", "ACME", "99213", std::string("25"), 9500, std::string("n")});
+  second.feeSchedule.push_back(
+      {"fs-1", "ACME", "99213", std::string("25"), 9500, std::string("n")});
   second.mpfs.workGpci = 1.094;
   second.exportLayouts.push_back(makeLayout("custom-7", "", "claims", std::vector<std::string>{}));
-  second.snapshots.push_back({"2026-11", "2026-12-01T00:00:00.000Z", 3, 1, 4, 500, 20, 900, 100, 31});
+  second.snapshots.push_back(
+      {"2026-11", "2026-12-01T00:00:00.000Z", 3, 1, 4, 500, 20, 900, 100, 31});
   saved.workspaces.push_back(second);
-  saved.csvTemplates.push_back({{"id", "csvtpl-1"}, {"name", "Mine"}, {"pmSystem", "Generic"},
-                                {"headersByField", {{"pcn", "Acct"}}}, {"createdAt", "c"}});
+  saved.csvTemplates.push_back({{"id", "csvtpl-1"},
+                                {"name", "Mine"},
+                                {"pmSystem", "Generic"},
+                                {"headersByField", {{"pcn", "Acct"}}},
+                                {"createdAt", "c"}});
   nlohmann::json stored = nlohmann::json::parse(nlohmann::json(saved).dump());
   EXPECT_EQ(stored["v"], 2);
   NormalizedState back = normalizePersistedState(stored);

@@ -576,7 +576,9 @@ TEST(AckJson, NullChargeAndFieldNames) {
   EXPECT_EQ(nlohmann::json::parse(ackFileJson(file)), j);
   std::string text = ackFileJson(file);
   // Fields in the order the records list them.
-  EXPECT_EQ(text.rfind("{\"id\":\"a3\",\"name\":\"277ca_claims.edi\",\"kind\":\"277CA\",\"claims\":[", 0), 0u);
+  EXPECT_EQ(
+      text.rfind("{\"id\":\"a3\",\"name\":\"277ca_claims.edi\",\"kind\":\"277CA\",\"claims\":[", 0),
+      0u);
 }
 
 }  // namespace

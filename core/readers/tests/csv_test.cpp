@@ -9,7 +9,7 @@ using Rows = CsvRows;
 
 TEST(SniffDelimiter, FirstLineCounts) {
   const std::pair<const char*, char> cases[] = {
-      {"a;b;c\nx,y,z,w", ';'}, {"a,b;c;d", ';'}, {"a,b\tc", ','},  {"a\tb\tc", '\t'},
+      {"a;b;c\nx,y,z,w", ';'}, {"a,b;c;d", ';'}, {"a,b\tc", ','},    {"a\tb\tc", '\t'},
       {"a|b|c", '|'},          {"abc", ','},     {"a;b|c|d;e", ';'}, {"\"a,b\";c;d\r\n", ';'},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(sniffDelimiter(text), expected) << text;

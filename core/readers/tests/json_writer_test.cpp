@@ -1,12 +1,13 @@
 // The direct JSON writer must give, for every text and number, exactly what
 // the JSON library's dump gives: the page compares both forms byte for byte.
+#include "core/readers/json_writer.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "core/readers/json.hpp"
-#include "core/readers/json_writer.hpp"
 
 namespace quorvial::readers {
 namespace {
@@ -37,8 +38,16 @@ TEST(JsonWriter, TextsAsTheLibraryDumpsThem) {
 }
 
 TEST(JsonWriter, DoublesAsTheLibraryDumpsThem) {
-  const double cases[] = {0,      -0.0,   0.3,    0.1 + 0.2, 13303.5, 30000,
-                          1e21,   1e-7,   -2.5e-300, 123456789012345678.0,
+  const double cases[] = {0,
+                          -0.0,
+                          0.3,
+                          0.1 + 0.2,
+                          13303.5,
+                          30000,
+                          1e21,
+                          1e-7,
+                          -2.5e-300,
+                          123456789012345678.0,
                           std::numeric_limits<double>::quiet_NaN(),
                           std::numeric_limits<double>::infinity(),
                           -std::numeric_limits<double>::infinity()};
@@ -50,7 +59,13 @@ TEST(JsonWriter, DoublesAsTheLibraryDumpsThem) {
 }
 
 TEST(JsonWriter, IntegersAsTheLibraryDumpsThem) {
-  const std::int64_t cases[] = {0, 7, -1, 10, -10, 1234567890123, std::numeric_limits<std::int64_t>::max(),
+  const std::int64_t cases[] = {0,
+                                7,
+                                -1,
+                                10,
+                                -10,
+                                1234567890123,
+                                std::numeric_limits<std::int64_t>::max(),
                                 std::numeric_limits<std::int64_t>::min()};
   for (std::int64_t v : cases) {
     std::string out;
@@ -62,10 +77,13 @@ TEST(JsonWriter, IntegersAsTheLibraryDumpsThem) {
 // The escaped text is pure ASCII, reads back to the same values, and writes
 // each character as the library's ASCII-only dump does.
 TEST(JsonWriter, EscapingNonAsciiKeepsTheValues) {
-  nlohmann::json value = {{"reason", "written off \xE2\x80\x94 $0 paid"},
-                          {"label", "2026-01-01\xE2\x80\x93" "2026-12-31 \xC2\xB7 Facility"},
-                          {"names", {"Zo\xC3\xAB", "\xF0\x9F\x98\x80 emoji", "\xEF\xBF\xBD", "plain"}},
-                          {"n", 12}};
+  nlohmann::json value = {
+      {"reason", "written off \xE2\x80\x94 $0 paid"},
+      {"label",
+       "2026-01-01\xE2\x80\x93"
+       "2026-12-31 \xC2\xB7 Facility"},
+      {"names", {"Zo\xC3\xAB", "\xF0\x9F\x98\x80 emoji", "\xEF\xBF\xBD", "plain"}},
+      {"n", 12}};
   std::string text = dumpJson(value);
   jsonout::escapeNonAscii(text);
   for (char c : text) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << text;

@@ -11,8 +11,8 @@ std::string isa(char element = '*', const std::string& isa11 = "^", char compone
   std::string e(1, element);
   std::string header = "ISA" + e + "00" + e + "          " + e + "00" + e + "          " + e +
                        "ZZ" + e + "SENDER         " + e + "ZZ" + e + "RECEIVER       " + e +
-                       "240105" + e + "1200" + e + isa11 + e + "00501" + e + "000000001" + e +
-                       "0" + e + "P" + e + component;
+                       "240105" + e + "1200" + e + isa11 + e + "00501" + e + "000000001" + e + "0" +
+                       e + "P" + e + component;
   return header;
 }
 
@@ -30,16 +30,27 @@ TEST(DetectDelimiters, Table) {
     bool hasIsa;
   };
   const Case cases[] = {
-      {"ISA with tilde and CR LF", isa() + "~\r\nGS*HP~\r\nST*835*0001~\r\n",
-       {"*", ":", "~", "^"}, true},
+      {"ISA with tilde and CR LF",
+       isa() + "~\r\nGS*HP~\r\nST*835*0001~\r\n",
+       {"*", ":", "~", "^"},
+       true},
       {"ISA ending in CR LF", isa() + "\r\nGS*HP\r\nST*835*0001\r\n", {"*", ":", "\n", "^"}, true},
       {"ISA ending in LF", isa() + "\nST*835*0001\n", {"*", ":", "\n", "^"}, true},
-      {"pipe separators, caret component", isa('|', "U", '^') + "~ST|835|1~", {"|", "^", "~", std::nullopt}, true},
+      {"pipe separators, caret component",
+       isa('|', "U", '^') + "~ST|835|1~",
+       {"|", "^", "~", std::nullopt},
+       true},
       {"ISA11 U gives none", isa('*', "U") + "~ST*835*1~", {"*", ":", "~", std::nullopt}, true},
       {"ISA11 blank gives none", isa('*', " ") + "~ST*835*1~", {"*", ":", "~", std::nullopt}, true},
       {"ISA11 digit gives none", isa('*', "5") + "~ST*835*1~", {"*", ":", "~", std::nullopt}, true},
-      {"ISA11 two characters gives none", isa('*', "^^") + "~ST*835*1~", {"*", ":", "~", std::nullopt}, true},
-      {"ISA11 non-ASCII letter is taken", isa('*', "\xC3\xA9") + "~ST*835*1~", {"*", ":", "~", "\xC3\xA9"}, true},
+      {"ISA11 two characters gives none",
+       isa('*', "^^") + "~ST*835*1~",
+       {"*", ":", "~", std::nullopt},
+       true},
+      {"ISA11 non-ASCII letter is taken",
+       isa('*', "\xC3\xA9") + "~ST*835*1~",
+       {"*", ":", "~", "\xC3\xA9"},
+       true},
       {"byte-order mark", "\xEF\xBB\xBF" + isa() + "~ST*835*1~", {"*", ":", "~", "^"}, true},
       {"no envelope, tilde", "ST*835*0001~BPR*I~SE*2*0001~", {"*", ":", "~", std::nullopt}, false},
       {"no envelope, LF", "ST*835*0001\nBPR*I\nSE*2*0001\n", {"*", ":", "\n", std::nullopt}, false},
@@ -77,7 +88,8 @@ TEST(DetectDelimiters, LongSingleLineWithoutTerminatorStaysLinear) {
 }
 
 TEST(SplitSegments, CutsTrimsAndIndexes) {
-  std::string text = isa() + "~\r\n  gs*HP*A~\r\nst*835*0001 ~This Is Prose*x~\x01~BPR*I*100*C**~SE*4*0001~";
+  std::string text =
+      isa() + "~\r\n  gs*HP*A~\r\nst*835*0001 ~This Is Prose*x~\x01~BPR*I*100*C**~SE*4*0001~";
   auto r = splitSegments(text);
   EXPECT_EQ(ids(r), (std::vector<std::string>{"ISA", "GS", "ST", "BPR", "SE"}));
   for (std::size_t i = 0; i < r.segments.size(); ++i) EXPECT_EQ(r.segments[i].index, int(i));
@@ -100,7 +112,9 @@ TEST(SplitSegments, LineTerminatedFiles) {
 
 TEST(SplitSegments, ScriptCaseMappingOfIds) {
   // "ﬅ" upper-cases to "ST" as the page's engine does it.
-  auto r = splitSegments(isa() + "~\xEF\xAC\x85*835*1~\xC3\x9F" "A*1~SE*1~");
+  auto r = splitSegments(isa() +
+                         "~\xEF\xAC\x85*835*1~\xC3\x9F"
+                         "A*1~SE*1~");
   EXPECT_EQ(ids(r), (std::vector<std::string>{"ISA", "ST", "SSA", "SE"}));
 }
 
@@ -126,10 +140,11 @@ TEST(SplitSegments, FatalTexts) {
         }
       },
       X12FatalError);
-  EXPECT_THROW(splitSegments("TEST*835"), X12FatalError);        // "ST" not at a segment start
-  EXPECT_NO_THROW(splitSegments("\xE3\x80\x80ST*835*1~"));       // U+3000 counts as white space
+  EXPECT_THROW(splitSegments("TEST*835"), X12FatalError);   // "ST" not at a segment start
+  EXPECT_NO_THROW(splitSegments("\xE3\x80\x80ST*835*1~"));  // U+3000 counts as white space
   EXPECT_NO_THROW(splitSegments("junk~ST*835*1~"));
-  EXPECT_NO_THROW(splitSegments(std::string(2100, 'x') + "ISA"  "~ST*835*1~"));
+  EXPECT_NO_THROW(splitSegments(std::string(2100, 'x') + "ISA"
+                                                         "~ST*835*1~"));
 }
 
 // A file whose interchange header is damaged is refused with a message that
@@ -164,7 +179,12 @@ TEST(SplitSegments, DamagedInterchangeHeader) {
 }
 
 TEST(Elements, AtAndComposites) {
-  Segment s{0, "SVC", {"SVC", " HC:99213 ", "", "\xC2\xA0" "12\xC2\xA0"}, ""};
+  Segment s{0,
+            "SVC",
+            {"SVC", " HC:99213 ", "",
+             "\xC2\xA0"
+             "12\xC2\xA0"},
+            ""};
   EXPECT_EQ(elementAt(&s, 1), "HC:99213");
   EXPECT_EQ(elementAt(&s, 3), "12");
   EXPECT_EQ(elementAt(&s, 9), "");
@@ -204,11 +224,11 @@ TEST(Elements, LenientComposites) {
 
 TEST(Dates, NormalizeX12Date) {
   const std::pair<const char*, const char*> cases[] = {
-      {"20240131", "2024-01-31"}, {"20240230", ""},           {"240101", "2024-01-01"},
-      {"710101", "1971-01-01"},   {"700101", "2070-01-01"},   {"20240101-20240131", "2024-01-01"},
-      {"2024-01-31", ""},         {"00500101", ""},           {" 20240229 ", "2024-02-29"},
-      {"20230229", ""},           {"19000229", ""},           {"20000229", "2000-02-29"},
-      {"20241301", ""},           {"2024013", ""},            {"", ""},
+      {"20240131", "2024-01-31"}, {"20240230", ""},         {"240101", "2024-01-01"},
+      {"710101", "1971-01-01"},   {"700101", "2070-01-01"}, {"20240101-20240131", "2024-01-01"},
+      {"2024-01-31", ""},         {"00500101", ""},         {" 20240229 ", "2024-02-29"},
+      {"20230229", ""},           {"19000229", ""},         {"20000229", "2000-02-29"},
+      {"20241301", ""},           {"2024013", ""},          {"", ""},
       {"20240132-20240101", ""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(normalizeX12Date(in), out) << in;
@@ -233,8 +253,8 @@ TEST(Amounts, ReadAmount) {
   EXPECT_TRUE(issues.empty());
   EXPECT_EQ(readAmount(clp, 3, issues), 0);
   ASSERT_EQ(issues.size(), 1u);
-  EXPECT_EQ(issues[0], makeIssue("error", "BAD_AMOUNT",
-                                 "CLP03 has a non-numeric amount \"12.3.4\"", 7));
+  EXPECT_EQ(issues[0],
+            makeIssue("error", "BAD_AMOUNT", "CLP03 has a non-numeric amount \"12.3.4\"", 7));
   Segment svc{2, "SVC", {"SVC", "HC:99213", "12a"}, ""};
   readAmount(svc, 2, issues);
   EXPECT_EQ(issues[1].message, "SVC02 has a non-numeric amount \"12a\"");

@@ -1,9 +1,9 @@
+#include "core/storage/redactor.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
-
-#include "core/storage/redactor.hpp"
 
 namespace quorvial::storage {
 namespace {
@@ -24,7 +24,8 @@ RemitFile twoPayees(const std::string& text = fixtureText("two_payees.835")) {
   return readers::parse835(text, "two_payees.835", {"r1", static_cast<std::int64_t>(text.size())});
 }
 
-WorkspaceScope wholeScope(const RemitFile& file, const std::vector<const SubmissionFile*>& subs = {}) {
+WorkspaceScope wholeScope(const RemitFile& file,
+                          const std::vector<const SubmissionFile*>& subs = {}) {
   return filterByWorkspace({&file}, subs, "");
 }
 
@@ -46,7 +47,8 @@ TEST(Redactor, TokenNumbering) {
   EXPECT_EQ(on.displayName("DOE", "JOHN"), "Name-2");
   EXPECT_EQ(on.name("", "").last, "");
   for (const TokenKindInfo& info : tokenPrefixes)
-    EXPECT_EQ(Redactor(true).token(tokenKindFromName(info.key), "v"), std::string(info.prefix) + "-1");
+    EXPECT_EQ(Redactor(true).token(tokenKindFromName(info.key), "v"),
+              std::string(info.prefix) + "-1");
   EXPECT_THROW(tokenKindFromName("ssn"), std::invalid_argument);
 }
 
@@ -71,18 +73,18 @@ TEST(Redactor, SeedVisitsRemittancesThenSubmissions) {
     const char* token;
   };
   const Case cases[] = {
-      {TokenKind::trace, "TRACE1", "TRN-1"},      {TokenKind::trace, "TRACE2", "TRN-2"},
-      {TokenKind::payer, "PAYER1", "PAYERID-1"},  {TokenKind::org, "CLINIC ONE", "ORG-1"},
-      {TokenKind::org, "CLINIC TWO", "ORG-2"},    {TokenKind::payee, "1111111111", "PAYEE-1"},
+      {TokenKind::trace, "TRACE1", "TRN-1"},       {TokenKind::trace, "TRACE2", "TRN-2"},
+      {TokenKind::payer, "PAYER1", "PAYERID-1"},   {TokenKind::org, "CLINIC ONE", "ORG-1"},
+      {TokenKind::org, "CLINIC TWO", "ORG-2"},     {TokenKind::payee, "1111111111", "PAYEE-1"},
       {TokenKind::payee, "12-3456789", "PAYEE-2"}, {TokenKind::payee, "2222222222", "PAYEE-3"},
-      {TokenKind::payee, "987654321", "PAYEE-4"}, {TokenKind::payee, "555", "PAYEE-5"},
-      {TokenKind::pcn, "PCN1", "PCN-1"},          {TokenKind::pcn, "OTHERPCN", "PCN-2"},
-      {TokenKind::name, "DOE|JOHN", "Name-1"},    {TokenKind::name, "DOE|JANE", "Name-2"},
-      {TokenKind::name, "ROE|RICHARD", "Name-3"}, {TokenKind::name, "SMITH|ANN", "Name-4"},
-      {TokenKind::member, "MEM1", "MEM-1"},       {TokenKind::member, "MEM2", "MEM-2"},
-      {TokenKind::member, "MEM9", "MEM-3"},       {TokenKind::member, "MEM7", "MEM-4"},
-      {TokenKind::icn, "ICN1", "ICN-1"},          {TokenKind::icn, "ICN2", "ICN-2"},
-      {TokenKind::ctrl, "CTRL1", "CTRL-1"},       {TokenKind::ctrl, "new", "CTRL-2"},
+      {TokenKind::payee, "987654321", "PAYEE-4"},  {TokenKind::payee, "555", "PAYEE-5"},
+      {TokenKind::pcn, "PCN1", "PCN-1"},           {TokenKind::pcn, "OTHERPCN", "PCN-2"},
+      {TokenKind::name, "DOE|JOHN", "Name-1"},     {TokenKind::name, "DOE|JANE", "Name-2"},
+      {TokenKind::name, "ROE|RICHARD", "Name-3"},  {TokenKind::name, "SMITH|ANN", "Name-4"},
+      {TokenKind::member, "MEM1", "MEM-1"},        {TokenKind::member, "MEM2", "MEM-2"},
+      {TokenKind::member, "MEM9", "MEM-3"},        {TokenKind::member, "MEM7", "MEM-4"},
+      {TokenKind::icn, "ICN1", "ICN-1"},           {TokenKind::icn, "ICN2", "ICN-2"},
+      {TokenKind::ctrl, "CTRL1", "CTRL-1"},        {TokenKind::ctrl, "new", "CTRL-2"},
   };
   for (const Case& c : cases) EXPECT_EQ(r.token(c.kind, c.value), c.token) << c.value;
 
@@ -102,10 +104,14 @@ TEST(Redactor, PatientKeyDisplay) {
   EXPECT_EQ(off.patientKeyDisplay(""), "");
 
   Redactor on(true);
-  on.name("Doe", "Jane");   // Name-1
-  on.name("Doe", "John");   // Name-2
-  on.name("Roe", "");       // Name-3
-  on.name("Stra\xC3\x9F" "e", "\xC3\x9F" "ven");  // Name-4, key STRASSE|SSVEN
+  on.name("Doe", "Jane");  // Name-1
+  on.name("Doe", "John");  // Name-2
+  on.name("Roe", "");      // Name-3
+  on.name(
+      "Stra\xC3\x9F"
+      "e",
+      "\xC3\x9F"
+      "ven");  // Name-4, key STRASSE|SSVEN
   EXPECT_EQ(on.patientKeyDisplay(""), "");
   EXPECT_EQ(on.patientKeyDisplay("DOE|J"), "Name-1");  // the first met
   EXPECT_EQ(on.patientKeyDisplay("DOE|"), "Name-1");
@@ -122,22 +128,28 @@ TEST(Redactor, SegmentRules) {
     Elements out;
   };
   const Case cases[] = {
-      {{"CLP", "abc", "1", "10", "5", "", "12", "ICNX"}, {"CLP", "PCN-1", "1", "10", "5", "", "12", "ICN-1"}},
-      {{"NM1", "QC", "1", "DOE", "JOHN", "Q", "", "", "MI", "M1"}, {"NM1", "QC", "1", "Name-1", "", "", "", "", "MI", "MEM-1"}},
+      {{"CLP", "abc", "1", "10", "5", "", "12", "ICNX"},
+       {"CLP", "PCN-1", "1", "10", "5", "", "12", "ICN-1"}},
+      {{"NM1", "QC", "1", "DOE", "JOHN", "Q", "", "", "MI", "M1"},
+       {"NM1", "QC", "1", "Name-1", "", "", "", "", "MI", "MEM-1"}},
       {{"NM1", "IL", "1", "DOE"}, {"NM1", "IL", "1", "Name-1"}},
       {{"NM1", "74", "1", "", ""}, {"NM1", "74", "1", "", ""}},
       {{"NM1", "QD", "1"}, {"NM1", "QD", "1", ""}},
       // Other subscribers are people too.
-      {{"NM1", "GB", "1", "ROE", "ANN", "", "", "", "MI", "OS1"}, {"NM1", "GB", "1", "Name-1", "", "", "", "", "MI", "MEM-1"}},
-      {{"NM1", "82", "1", "SMITH", "PAT", "", "", "", "XX", "123"}, {"NM1", "82", "1", "PROV-1", "", "", "", "", "XX", "PROV-2"}},
+      {{"NM1", "GB", "1", "ROE", "ANN", "", "", "", "MI", "OS1"},
+       {"NM1", "GB", "1", "Name-1", "", "", "", "", "MI", "MEM-1"}},
+      {{"NM1", "82", "1", "SMITH", "PAT", "", "", "", "XX", "123"},
+       {"NM1", "82", "1", "PROV-1", "", "", "", "", "XX", "PROV-2"}},
       {{"NM1", "82", "1"}, {"NM1", "82", "1", "PROV-1"}},  // "||" still gets a token
-      {{"NM1", "85", "2", "CLINIC", "", "", "", "", "XX", "999"}, {"NM1", "85", "2", "ORG-1", "", "", "", "", "XX", "PAYEE-1"}},
+      {{"NM1", "85", "2", "CLINIC", "", "", "", "", "XX", "999"},
+       {"NM1", "85", "2", "ORG-1", "", "", "", "", "XX", "PAYEE-1"}},
       {{"NM1", "PR", "2", "ACME"}, {"NM1", "PR", "2", "ACME"}},
       {{"TRN", "1", "T1", "P1"}, {"TRN", "1", "TRN-1", "PAYERID-1"}},
       {{"N1", "PE", "CLINIC", "XX", "999"}, {"N1", "PE", "ORG-1", "XX", "PAYEE-1"}},
       {{"N1", "PR", "ACME", "XV", "P1"}, {"N1", "PR", "ACME", "XV", "PAYERID-1"}},
       {{"N1", "QD", "SOMEONE"}, {"N1", "QD", "SOMEONE"}},
-      {{"PER", "BL", "JANE", "TE", "555", "EM", "a@b", "FX", "1"}, {"PER", "BL", "REDACTED CONTACT", "TE", "REDACTED", "EM", "REDACTED", "FX", "REDACTED"}},
+      {{"PER", "BL", "JANE", "TE", "555", "EM", "a@b", "FX", "1"},
+       {"PER", "BL", "REDACTED CONTACT", "TE", "REDACTED", "EM", "REDACTED", "FX", "REDACTED"}},
       {{"PER", "BL", ""}, {"PER", "BL", ""}},
       {{"REF", "EA", "X1"}, {"REF", "EA", "MEM-1"}},
       {{"REF", "CE", "X1"}, {"REF", "CE", "MEM-1"}},
@@ -147,8 +159,10 @@ TEST(Redactor, SegmentRules) {
       {{"REF", "2U", "PID"}, {"REF", "2U", "PID"}},
       {{"PLB", "999", "20261231", "WO:ABC123", "45.6", "FB:A:B", "25", "L6", "1"},
        {"PLB", "PAYEE-1", "20261231", "WO:ICN-1", "45.6", "FB:ICN-2", "25", "L6", "1"}},
-      {{"BPR", "I", "1", "C", "ACH", "CCP", "01", "999", "DA", "12345690", "P1", "", "01", "888", "DA", "7"},
-       {"BPR", "I", "1", "C", "ACH", "CCP", "01", "000000000", "DA", "XXXX90", "PAYERID-1", "", "01", "000000000", "DA", "XXXX7"}},
+      {{"BPR", "I", "1", "C", "ACH", "CCP", "01", "999", "DA", "12345690", "P1", "", "01", "888",
+        "DA", "7"},
+       {"BPR", "I", "1", "C", "ACH", "CCP", "01", "000000000", "DA", "XXXX90", "PAYERID-1", "",
+        "01", "000000000", "DA", "XXXX7"}},
       {{"DMG", "D8", "19800101", "F"}, {"DMG", "D8", "REDACTED", "F"}},
       {{"N3", "1 MAIN ST", "APT 2"}, {"N3", "REDACTED ADDRESS", ""}},
       {{"N4", "TOWN", "CA", "90000", "US"}, {"N4", "REDACTED", "XX", "00000", "US"}},
@@ -292,8 +306,8 @@ TEST(RawExport, SampleDataGolden) {
   int subs = store.addSubmission(readers::parse837(files[0].text, files[0].name, {"s1"}));
   std::vector<int> remits;
   for (std::size_t i = 1; i < files.size(); ++i)
-    remits.push_back(store.addRemit(readers::parse835(
-        files[i].text, files[i].name, {"r" + std::to_string(i), 0})));
+    remits.push_back(store.addRemit(
+        readers::parse835(files[i].text, files[i].name, {"r" + std::to_string(i), 0})));
   int scope = store.makeScope(remits, {subs}, "", {});
   int handle = store.newRedactor(true);
   store.redactor(handle).seed(store.scope(scope));
@@ -302,7 +316,8 @@ TEST(RawExport, SampleDataGolden) {
 
   std::string path = std::string(QUORVIAL_SOURCE_DIR) +
                      "/core/storage/tests/fixtures/demo_raw_redacted_2026-12-16.txt";
-  if (std::getenv("QUORVIAL_UPDATE_GOLDEN") != nullptr) std::ofstream(path, std::ios::binary) << text;
+  if (std::getenv("QUORVIAL_UPDATE_GOLDEN") != nullptr)
+    std::ofstream(path, std::ios::binary) << text;
   EXPECT_EQ(text, fixtureText("demo_raw_redacted_2026-12-16.txt"));
 
   // A replaced redactor's handle is refused; removed files stay in old scopes.

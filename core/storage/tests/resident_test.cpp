@@ -1,11 +1,12 @@
 // The resident store's analyses: one scope analysed again reuses its built
 // lines, another scope starts over, and neither may give anything but what a
 // fresh analysis of the same files gives.
+#include "core/storage/resident.hpp"
+
 #include <gtest/gtest.h>
 
 #include "core/demo/demo.hpp"
 #include "core/engine/analysis.hpp"
-#include "core/storage/resident.hpp"
 
 namespace quorvial::storage {
 namespace {
@@ -14,7 +15,8 @@ TEST(ResidentAnalysis, ScopesAndSettingsChangesGiveFreshResults) {
   auto files = demo::generateDemoFiles("2026-12-16");
   std::vector<readers::RemitFile> remitFiles;
   for (std::size_t i = 1; i < files.size(); ++i)
-    remitFiles.push_back(readers::parse835(files[i].text, files[i].name, {"r" + std::to_string(i), 0}));
+    remitFiles.push_back(
+        readers::parse835(files[i].text, files[i].name, {"r" + std::to_string(i), 0}));
   readers::SubmissionFile claims = readers::parse837(files[0].text, files[0].name, {"s1"});
 
   ResidentStore store;
@@ -32,7 +34,8 @@ TEST(ResidentAnalysis, ScopesAndSettingsChangesGiveFreshResults) {
   changed.ghostDays = 90;
   changed.feeSchedule = {{"f1", "*", "99213", std::nullopt, 9000}};
 
-  auto fresh = [&](const std::vector<const readers::RemitFile*>& r, const engine::AnalysisOptions& o) {
+  auto fresh = [&](const std::vector<const readers::RemitFile*>& r,
+                   const engine::AnalysisOptions& o) {
     return engine::analysisResultJson(engine::analyzeRemits(r, {&claims}, o));
   };
   std::vector<const readers::RemitFile*> everyFile;

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "core/storage/scope.hpp"
+
+#include <gtest/gtest.h>
 
 namespace quorvial::storage {
 namespace {
