@@ -1,12 +1,15 @@
 import { TriangleAlert, X } from 'lucide-react';
 
-/** An export that could not be written or saved, with its reason. */
+/**
+ * An export that could not be written or saved, with its reason: held in
+ * the corner of the window, so it shows wherever the export was started.
+ */
 export function ExportFailure({ text, onDismiss }: { text: string; onDismiss: () => void }) {
   return (
     <div
       role="alert"
       data-slot="export-failure"
-      className="selectable flex items-start gap-3 rounded-xl border border-bad/30 bg-bad-soft px-4 py-3 text-sm text-bad"
+      className="selectable fixed bottom-4 left-4 z-40 flex max-w-[min(32rem,calc(100vw-2rem))] items-start gap-3 rounded-xl border border-bad/30 bg-bad-soft px-4 py-3 text-sm text-bad shadow-lg"
     >
       <TriangleAlert aria-hidden className="mt-0.5 size-4 shrink-0" />
       <p className="min-w-0 flex-1">{text}</p>
