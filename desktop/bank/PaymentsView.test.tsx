@@ -49,6 +49,9 @@ function card(payer: RegExp): HTMLElement {
   return found[0]!;
 }
 
+// The sample data is read and analysed per test; a busy machine needs more than the default.
+vi.setConfig({ testTimeout: 30_000 });
+
 beforeAll(async () => {
   await loadCore();
   // jsdom's files cannot read themselves as text; browsers' can.

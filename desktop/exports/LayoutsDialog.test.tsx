@@ -204,6 +204,11 @@ describe('LayoutsDialog', () => {
     );
     expect(layouts()).toBe(before);
     log.mockRestore();
+
+    // Closing ends the failed attempt: the next opening starts without it.
+    fireEvent.click(button('Close'));
+    fireEvent.click(screen.getByRole('button', { name: 'Reopen' }));
+    expect(within(dialog()).queryByRole('alert')).toBeNull();
   });
 
   it('closes by its button and Escape and keeps its selection between openings', () => {

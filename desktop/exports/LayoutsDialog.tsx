@@ -96,7 +96,15 @@ export function LayoutsDialog({
   const enabled = layout?.columns.some((column) => column.enabled) ?? false;
 
   return (
-    <Dialog.Root open={open} onOpenChange={(next) => !next && onClose()}>
+    <Dialog.Root
+      open={open}
+      onOpenChange={(next) => {
+        if (next) return;
+        // A failure belongs to the attempt; the next opening starts without it.
+        setFailure(null);
+        onClose();
+      }}
+    >
       <Dialog.Portal>
         <Dialog.Overlay className="fixed inset-0 z-40 bg-black/40" />
         <Dialog.Content
@@ -260,25 +268,27 @@ export function LayoutsDialog({
             )}
           </div>
 
-          <div className="flex flex-wrap items-center gap-x-4 gap-y-2 border-t border-line px-6 py-4">
-            <p data-slot="layout-footer" className="text-sm text-muted">
-              {layout ? footerText(layout, maskPhi) : ''}
-            </p>
+          <div className="flex flex-col gap-2 border-t border-line px-6 py-4">
             {failure !== null && (
               <p role="alert" data-slot="export-failure" className="text-sm text-bad">
                 {failure}
               </p>
             )}
-            {layout && (
-              <Button
-                className="ml-auto max-w-full"
-                disabled={analysisId === null || !enabled || busy}
-                onClick={exportCsv}
-              >
-                <Download aria-hidden className="size-4 shrink-0" />
-                <span className="truncate">{exportButtonText(layout)}</span>
-              </Button>
-            )}
+            <div className="flex flex-wrap items-center gap-x-4 gap-y-2">
+              <p data-slot="layout-footer" className="text-sm text-muted">
+                {layout ? footerText(layout, maskPhi) : ''}
+              </p>
+              {layout && (
+                <Button
+                  className="ml-auto max-w-full"
+                  disabled={analysisId === null || !enabled || busy}
+                  onClick={exportCsv}
+                >
+                  <Download aria-hidden className="size-4 shrink-0" />
+                  <span className="truncate">{exportButtonText(layout)}</span>
+                </Button>
+              )}
+            </div>
           </div>
         </Dialog.Content>
       </Dialog.Portal>

@@ -9,7 +9,7 @@
 //   node tests/browser/layouts.mjs   (needs build/native/bin/quorvial-core)
 import { Buffer } from 'node:buffer';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -111,10 +111,10 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
     );
     writeFileSync(join(work, 'layout.json'), JSON.stringify(layout));
     const demo = join(work, 'demo');
-    execFileSync(cli, ['demo', '--today', today, demo]);
-    const demoFiles = readdirSync(demo)
-      .sort()
-      .map((f) => join(demo, f));
+    // The files in the order the command line wrote them, which is the order the page reads them in.
+    const demoFiles = execFileSync(cli, ['demo', '--today', today, demo], { encoding: 'utf8' })
+      .split('\n')
+      .filter((line) => line !== '');
 
     const saved = () => page.evaluate(() => window.__saved.length);
     for (const masked of [false, true]) {
@@ -201,7 +201,7 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
         for (const scheme of ['light', 'dark']) {
           await page.emulateMedia({ colorScheme: scheme });
           // Let the buttons' colour transitions end.
-          await page.waitForTimeout(400);
+          await page.waitForTimeout(1000);
           await page.screenshot({ path: join(process.env.SHOTS, `layouts-${width}-${scheme}.png`) });
         }
       }
