@@ -17,9 +17,8 @@ import { args, bin, here, option, root } from './common.mjs';
 
 const desktop = join(root, 'desktop');
 const require = createRequire(join(desktop, 'package.json'));
-const { chromium } = require('playwright-core');
 const { build, preview } = await import(require.resolve('vite'));
-const { browserPath, chromiumArgs } = await import(join(desktop, 'tests', 'browser', 'launch.mjs'));
+const { launchChromium } = await import(join(desktop, 'tests', 'browser', 'chromium.mjs'));
 
 const files = Number(option('--files', '500'));
 const claims = Number(option('--claims', '100'));
@@ -60,12 +59,7 @@ const server = await preview({
 });
 const base = server.resolvedUrls.local[0];
 const userData = mkdtempSync(join(tmpdir(), 'quorvial-chromium-'));
-const context = await chromium.launchPersistentContext(userData, {
-  executablePath: browserPath,
-  headless: true,
-  viewport: { width: 1280, height: 800 },
-  args: chromiumArgs,
-});
+const context = await launchChromium(userData, { viewport: { width: 1280, height: 800 } });
 
 const stats = (values) => {
   const sorted = [...values].sort((a, b) => a - b);

@@ -233,6 +233,14 @@ const ClaimsIndex& EngineState::claimsIndex(int analysisId) {
   return *claims_;
 }
 
+bool EngineState::prepareViews(int analysisId) {
+  if (!hasAnalysis_ || analysisId != analysisId_) return false;
+  // The queue first: its masked tokens are numbered as it lists its items.
+  queueIndex(analysisId).prepareSearch();
+  claimsIndex(analysisId).prepareSearch();
+  return true;
+}
+
 std::string EngineState::itemStats(int analysisId, const ItemStates& states) {
   const QueueIndex& index = queueIndex(analysisId);
   const engine::AnalysisResult& result = analysis(analysisId);

@@ -94,6 +94,10 @@ class EngineState {
                         std::size_t offset, std::size_t limit);
   std::string claimsPage(int analysisId, const ClaimsFilter& filter, std::size_t offset,
                          std::size_t limit);
+  // Builds what the first queue and claims pages would build (their rows and
+  // search lines), so no first query waits for it; false when the analysis
+  // was replaced meanwhile.
+  bool prepareViews(int analysisId);
   // "null" when no claim of the scope has that id.
   std::string claimDetail(std::optional<int> analysisId, std::string_view claimId);
 

@@ -149,6 +149,10 @@ val claimsPage(const std::string& argsJson) {
   });
 }
 
+bool prepareViews(int analysisId) {
+  return guarded([&] { return engineState().prepareViews(analysisId); });
+}
+
 val claimDetail(const std::string& argsJson) {
   return guarded([&] {
     json args = argsOf(argsJson);
@@ -283,5 +287,6 @@ EMSCRIPTEN_BINDINGS(quorvial_engine) {
   emscripten::function("engineQueuePage", &queuePage);
   emscripten::function("engineClaimsPage", &claimsPage);
   emscripten::function("engineClaimDetail", &claimDetail);
+  emscripten::function("enginePrepareViews", &prepareViews);
   emscripten::function("engineExportFile", &exportFile);
 }

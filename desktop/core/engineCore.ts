@@ -37,6 +37,7 @@ declare module './module' {
     engineQueuePage(argsJson: string): string;
     engineClaimsPage(argsJson: string): string;
     engineClaimDetail(argsJson: string): string;
+    enginePrepareViews(analysisId: number): boolean;
     engineExportFile(argsJson: string): ExportedFile;
     codeTables(): string;
     engineTrends(argsJson: string): string;
@@ -72,6 +73,11 @@ export function engineClear(): void {
 
 export function engineAnalyze(args: AnalyzeArgs): AnalyzeReply {
   return JSON.parse(coreModule().engineAnalyze(JSON.stringify(args))) as AnalyzeReply;
+}
+
+/** Builds the queue's and the claims list's rows and search lines ahead; false once the analysis was replaced. */
+export function enginePrepareViews(analysisId: number): boolean {
+  return coreModule().enginePrepareViews(analysisId);
 }
 
 export function engineSetMasking(enabled: boolean): boolean {

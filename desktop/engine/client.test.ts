@@ -3,6 +3,9 @@
 import { describe, expect, it } from 'vitest';
 
 import { isSuperseded } from './client';
+import type { EngineRequest } from './protocol';
+import type { Handlers } from './server';
+import { createServer, followUp } from './server';
 import { createFakeEngine } from './testing/fakeEngine';
 
 function deferred<T>() {
@@ -66,5 +69,33 @@ describe('engine calls', () => {
     await expect(engine.call('clear', {})).rejects.toThrow('The fake engine has no answer for clear.');
     await expect(engine.call('codeTables', {})).resolves.toMatchObject({ carc: [] });
     expect(engine.calls.map((c) => c.command)).toEqual(['queuePage', 'clear', 'codeTables']);
+  });
+
+  it('does the work a request leaves after its answer has gone out, before the next request', async () => {
+    const log: string[] = [];
+    let pending = 0;
+    const table = {
+      tokens: ({ values }: { values: string[] }) => {
+        log.push(`answer ${values[0]}`);
+        pending += 1;
+        return { tokens: values };
+      },
+      [followUp]: {
+        pending: () => pending > 0,
+        run: () => {
+          log.push(`work of ${pending}`);
+          pending = 0;
+        },
+      },
+    } as unknown as Handlers;
+    const server = createServer(Promise.resolve(table));
+    const ask = (id: number) =>
+      server
+        .receive({ id, command: 'tokens', args: { kind: 'pcn', values: [String(id)] } } as EngineRequest)
+        .then(() => log.push(`delivered ${id}`));
+    // Two requests at once: each one's work runs before the next is answered.
+    await Promise.all([ask(1), ask(2)]);
+    await new Promise((r) => setTimeout(r, 10));
+    expect(log).toEqual(['answer 1', 'delivered 1', 'work of 1', 'answer 2', 'delivered 2', 'work of 1']);
   });
 });

@@ -1,10 +1,24 @@
 // The engine's side of the command map, the same in its worker and on the
 // page's thread: requests run one at a time in arrival order; one that a
 // newer request of its supersede key has made stale before it started is
-// skipped; every failure is answered with its name and message.
+// skipped; every failure is answered with its name and message. Work a
+// request leaves behind (what a first query would otherwise build) is done
+// after its answer has gone out and before the next request, so answers
+// never depend on when requests happen to arrive.
 import type { CommandArgs, CommandName, CommandResult, EngineRequest, EngineResponse } from './protocol';
 
-export type Handlers = { [K in CommandName]: (args: CommandArgs<K>) => CommandResult<K> | Promise<CommandResult<K>> };
+/** Work a request leaves behind; never a command the page can name. */
+export const followUp = Symbol('followUp');
+
+export interface FollowUp {
+  pending(): boolean;
+  /** Does the pending work; a failure only means a first query builds it instead. */
+  run(): void;
+}
+
+export type Handlers = {
+  [K in CommandName]: (args: CommandArgs<K>) => CommandResult<K> | Promise<CommandResult<K>>;
+} & { [followUp]?: FollowUp };
 
 export interface Answer {
   response: EngineResponse;
@@ -36,9 +50,24 @@ export interface EngineServer {
   receive(request: EngineRequest): Promise<Answer>;
 }
 
+/** Lets the answer just given leave before the work starts. */
+function pause(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
 export function createServer(handlers: Promise<Handlers>): EngineServer {
   const newest = new Map<string, number>();
   let queue: Promise<unknown> = Promise.resolve();
+  const afterAnswer = async (): Promise<void> => {
+    const work = (await handlers.catch(() => null))?.[followUp];
+    if (!work?.pending()) return;
+    await pause();
+    try {
+      work.run();
+    } catch {
+      // The first query builds it instead, and answers its own failure.
+    }
+  };
   return {
     receive(request) {
       if (request.supersede !== undefined) newest.set(request.supersede, request.id);
@@ -58,7 +87,7 @@ export function createServer(handlers: Promise<Handlers>): EngineServer {
           if (key !== undefined && newest.get(key) === request.id) newest.delete(key);
         }
       });
-      queue = answer;
+      queue = answer.then(afterAnswer);
       return answer;
     },
   };
