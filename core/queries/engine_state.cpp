@@ -235,9 +235,15 @@ const ClaimsIndex& EngineState::claimsIndex(int analysisId) {
 
 bool EngineState::prepareViews(int analysisId) {
   if (!hasAnalysis_ || analysisId != analysisId_) return false;
-  // The queue first: its masked tokens are numbered as it lists its items.
-  queueIndex(analysisId).prepareSearch();
-  claimsIndex(analysisId).prepareSearch();
+  queueIndex(analysisId);
+  claimsIndex(analysisId);
+  return true;
+}
+
+bool EngineState::prepareSearch(int analysisId, std::string_view list) {
+  if (!hasAnalysis_ || analysisId != analysisId_) return false;
+  if (list == "queue") queueIndex(analysisId).prepareSearch();
+  if (list == "claims") claimsIndex(analysisId).prepareSearch();
   return true;
 }
 

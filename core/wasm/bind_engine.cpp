@@ -153,6 +153,10 @@ bool prepareViews(int analysisId) {
   return guarded([&] { return engineState().prepareViews(analysisId); });
 }
 
+bool prepareSearch(int analysisId, const std::string& list) {
+  return guarded([&] { return engineState().prepareSearch(analysisId, list); });
+}
+
 val claimDetail(const std::string& argsJson) {
   return guarded([&] {
     json args = argsOf(argsJson);
@@ -288,5 +292,6 @@ EMSCRIPTEN_BINDINGS(quorvial_engine) {
   emscripten::function("engineClaimsPage", &claimsPage);
   emscripten::function("engineClaimDetail", &claimDetail);
   emscripten::function("enginePrepareViews", &prepareViews);
+  emscripten::function("enginePrepareSearch", &prepareSearch);
   emscripten::function("engineExportFile", &exportFile);
 }

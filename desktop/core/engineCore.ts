@@ -38,6 +38,7 @@ declare module './module' {
     engineClaimsPage(argsJson: string): string;
     engineClaimDetail(argsJson: string): string;
     enginePrepareViews(analysisId: number): boolean;
+    enginePrepareSearch(analysisId: number, list: 'queue' | 'claims'): boolean;
     engineExportFile(argsJson: string): ExportedFile;
     codeTables(): string;
     engineTrends(argsJson: string): string;
@@ -75,9 +76,14 @@ export function engineAnalyze(args: AnalyzeArgs): AnalyzeReply {
   return JSON.parse(coreModule().engineAnalyze(JSON.stringify(args))) as AnalyzeReply;
 }
 
-/** Builds the queue's and the claims list's rows and search lines ahead; false once the analysis was replaced. */
+/** Builds the queue's and the claims list's rows ahead; false once the analysis was replaced. */
 export function enginePrepareViews(analysisId: number): boolean {
   return coreModule().enginePrepareViews(analysisId);
+}
+
+/** Builds one list's search lines ahead; false once the analysis was replaced. */
+export function enginePrepareSearch(analysisId: number, list: 'queue' | 'claims'): boolean {
+  return coreModule().enginePrepareSearch(analysisId, list);
 }
 
 export function engineSetMasking(enabled: boolean): boolean {

@@ -5,7 +5,7 @@ import { describe, expect, it } from 'vitest';
 import { isSuperseded } from './client';
 import type { EngineRequest } from './protocol';
 import type { Handlers } from './server';
-import { createServer, followUp } from './server';
+import { createServer, followUp, idleWork } from './server';
 import { createFakeEngine } from './testing/fakeEngine';
 
 function deferred<T>() {
@@ -71,20 +71,29 @@ describe('engine calls', () => {
     expect(engine.calls.map((c) => c.command)).toEqual(['queuePage', 'clear', 'codeTables']);
   });
 
-  it('does the work a request leaves after its answer has gone out, before the next request', async () => {
+  it('does the work a request leaves after its answer: the ordered part before the next request, idle work only while none waits', async () => {
     const log: string[] = [];
-    let pending = 0;
+    let ordered = 0;
+    let idle = 0;
     const table = {
       tokens: ({ values }: { values: string[] }) => {
         log.push(`answer ${values[0]}`);
-        pending += 1;
+        ordered += 1;
+        idle = 2;
         return { tokens: values };
       },
       [followUp]: {
-        pending: () => pending > 0,
+        pending: () => ordered > 0,
         run: () => {
-          log.push(`work of ${pending}`);
-          pending = 0;
+          log.push('ordered');
+          ordered = 0;
+        },
+      },
+      [idleWork]: {
+        pending: () => idle > 0,
+        run: () => {
+          log.push(`idle ${idle}`);
+          idle -= 1;
         },
       },
     } as unknown as Handlers;
@@ -93,9 +102,19 @@ describe('engine calls', () => {
       server
         .receive({ id, command: 'tokens', args: { kind: 'pcn', values: [String(id)] } } as EngineRequest)
         .then(() => log.push(`delivered ${id}`));
-    // Two requests at once: each one's work runs before the next is answered.
+    // Two requests at once: the ordered work of each runs before the next
+    // answer, the idle work only once both are answered.
     await Promise.all([ask(1), ask(2)]);
-    await new Promise((r) => setTimeout(r, 10));
-    expect(log).toEqual(['answer 1', 'delivered 1', 'work of 1', 'answer 2', 'delivered 2', 'work of 1']);
+    await new Promise((r) => setTimeout(r, 20));
+    expect(log).toEqual([
+      'answer 1',
+      'delivered 1',
+      'ordered',
+      'answer 2',
+      'delivered 2',
+      'ordered',
+      'idle 2',
+      'idle 1',
+    ]);
   });
 });

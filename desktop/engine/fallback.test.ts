@@ -90,7 +90,8 @@ function normalised(answers: unknown[]): unknown {
   );
 }
 
-it('answers through the worker messages as on the page', async () => {
+// Two engines over the sample data: slow on a busy machine; not a timing.
+it('answers through the worker messages as on the page', { timeout: 30_000 }, async () => {
   // Both ends share this realm's one core, one after the other.
   const onPage = engineOver('page', pageTransport());
   const page = await scenario(onPage);

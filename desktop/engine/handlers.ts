@@ -13,6 +13,7 @@ import {
   engineForget,
   engineIngestFile,
   engineItemStats,
+  enginePrepareSearch,
   enginePrepareViews,
   engineQueuePage,
   engineSetMasking,
@@ -29,7 +30,7 @@ import type { ParseFile } from '../core/types';
 import { blobBytes } from './blobBytes';
 import type { IdCounter, IngestEntry, IngestFile, IngestReply } from './protocol';
 import type { Handlers } from './server';
-import { followUp } from './server';
+import { followUp, idleWork } from './server';
 
 function messageOf(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
@@ -83,9 +84,11 @@ export async function loadHandlers(now: () => number = () => performance.now()):
     return { entries: [...errors, ...entries], ms: Math.round(now() - started) };
   };
   const encoder = new TextEncoder();
-  // The current analysis, and whether its views still wait to be prepared.
+  // The current analysis, whether its views' rows still wait to be built,
+  // and the lists whose search lines do.
   let current: number | null = null;
   let unprepared = false;
+  let unsearched: ('queue' | 'claims')[] = [];
 
   return {
     ingest: ({ files, counter }) => ingest(files, counter),
@@ -131,12 +134,22 @@ export async function loadHandlers(now: () => number = () => performance.now()):
     bankPayments: () => engineBankPayments(),
     tieOut: ({ deposits }) => engineTieOut(deposits),
     // Right after an analysis or a new Redactor: the queue's and the claims
-    // list's rows and search lines, so the first search is as fast as the rest.
+    // list's rows (the queue numbers its masked tokens then), then, while the
+    // page asks nothing, their search lines, so the first search is as fast
+    // as the rest.
     [followUp]: {
       pending: () => unprepared && current !== null,
       run: () => {
         unprepared = false;
+        unsearched = ['queue', 'claims'];
         if (current !== null) enginePrepareViews(current);
+      },
+    },
+    [idleWork]: {
+      pending: () => unsearched.length > 0 && current !== null,
+      run: () => {
+        const list = unsearched.shift();
+        if (list !== undefined && current !== null) enginePrepareSearch(current, list);
       },
     },
   };

@@ -2,23 +2,26 @@
 // page's thread: requests run one at a time in arrival order; one that a
 // newer request of its supersede key has made stale before it started is
 // skipped; every failure is answered with its name and message. Work a
-// request leaves behind (what a first query would otherwise build) is done
-// after its answer has gone out and before the next request, so answers
-// never depend on when requests happen to arrive.
+// request leaves behind is done after its answer has gone out: the part
+// that decides answers (`followUp`) before the next request, so answers never
+// depend on when requests happen to arrive; the rest (`idleWork`, what a
+// first search would build) only while no request waits, one piece at a time.
 import type { CommandArgs, CommandName, CommandResult, EngineRequest, EngineResponse } from './protocol';
 
-/** Work a request leaves behind; never a command the page can name. */
+/** Work a request leaves behind, done before the next request; never a command the page can name. */
 export const followUp = Symbol('followUp');
+/** Work done while no request waits, one piece per pause. */
+export const idleWork = Symbol('idleWork');
 
 export interface FollowUp {
   pending(): boolean;
-  /** Does the pending work; a failure only means a first query builds it instead. */
+  /** Does the pending work (one piece of it); a failure only means a first query builds it instead. */
   run(): void;
 }
 
 export type Handlers = {
   [K in CommandName]: (args: CommandArgs<K>) => CommandResult<K> | Promise<CommandResult<K>>;
-} & { [followUp]?: FollowUp };
+} & { [followUp]?: FollowUp; [idleWork]?: FollowUp };
 
 export interface Answer {
   response: EngineResponse;
@@ -58,18 +61,33 @@ function pause(): Promise<void> {
 export function createServer(handlers: Promise<Handlers>): EngineServer {
   const newest = new Map<string, number>();
   let queue: Promise<unknown> = Promise.resolve();
-  const afterAnswer = async (): Promise<void> => {
-    const work = (await handlers.catch(() => null))?.[followUp];
-    if (!work?.pending()) return;
-    await pause();
+  // Requests received and not yet answered.
+  let waiting = 0;
+  const attempt = (work: FollowUp) => {
     try {
       work.run();
     } catch {
       // The first query builds it instead, and answers its own failure.
     }
   };
+  const afterAnswer = async (): Promise<void> => {
+    const table = await handlers.catch(() => null);
+    const ordered = table?.[followUp];
+    if (ordered?.pending()) {
+      await pause();
+      attempt(ordered);
+    }
+    const idle = table?.[idleWork];
+    while (waiting === 0 && idle?.pending()) {
+      await pause();
+      // A request that came meanwhile goes first; the rest waits for the next pause.
+      if (waiting > 0) return;
+      attempt(idle);
+    }
+  };
   return {
     receive(request) {
+      waiting += 1;
       if (request.supersede !== undefined) newest.set(request.supersede, request.id);
       const answer = queue.then(async (): Promise<Answer> => {
         const key = request.supersede;
@@ -87,7 +105,10 @@ export function createServer(handlers: Promise<Handlers>): EngineServer {
           if (key !== undefined && newest.get(key) === request.id) newest.delete(key);
         }
       });
-      queue = answer.then(afterAnswer);
+      queue = answer.then(() => {
+        waiting -= 1;
+        return afterAnswer();
+      });
       return answer;
     },
   };

@@ -28,10 +28,10 @@ export interface ClaimsViewProps {
   redactorVersion?: number;
 }
 
-export const claimRowHeight = 44;
+export const claimRowHeight = 56;
 
 const columns = ['PCN', 'Patient', 'Payer', 'Status', 'Lines', 'Billed', 'Paid', 'Patient resp.', 'Tie-out', 'Outcome'];
-const widths = ['11%', '12%', '13%', '10%', '12%', '8%', '8%', '8%', '7%', '11%'];
+const widths = ['10%', '11%', '16%', '9%', '9%', '8%', '7%', '8%', '5%', '17%'];
 const amountColumns = ['Billed', 'Paid', 'Patient resp.'];
 
 // Rows are drawn again only when their own record changes, not on every keystroke.
@@ -97,7 +97,7 @@ const ClaimRowView = memo(function ClaimRowView({
       <td className="px-3">
         {/* A fixed row height: outcomes beyond the cell's two lines are in its tooltip. */}
         <div
-          className="flex max-h-[40px] flex-wrap gap-1 overflow-hidden"
+          className="flex max-h-[48px] flex-wrap gap-1 overflow-hidden"
           title={row.outcomes.map((cls) => labelOf(classLabels, cls)).join(', ')}
         >
           {row.outcomes.map((cls) => (
