@@ -1,6 +1,6 @@
 // The command map's rules, over the fake engine (the same client and server
 // code as the real one): supersede, failures with their message, order.
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 
 import { isSuperseded } from './client';
 import type { EngineRequest } from './protocol';
@@ -105,7 +105,7 @@ describe('engine calls', () => {
     // Two requests at once: the ordered work of each runs before the next
     // answer, the idle work only once both are answered.
     await Promise.all([ask(1), ask(2)]);
-    await new Promise((r) => setTimeout(r, 20));
+    await vi.waitFor(() => expect(log).toHaveLength(8));
     expect(log).toEqual([
       'answer 1',
       'delivered 1',
