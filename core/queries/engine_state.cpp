@@ -233,6 +233,20 @@ const ClaimsIndex& EngineState::claimsIndex(int analysisId) {
   return *claims_;
 }
 
+bool EngineState::prepareViews(int analysisId) {
+  if (!hasAnalysis_ || analysisId != analysisId_) return false;
+  queueIndex(analysisId);
+  claimsIndex(analysisId);
+  return true;
+}
+
+bool EngineState::prepareSearch(int analysisId, std::string_view list) {
+  if (!hasAnalysis_ || analysisId != analysisId_) return false;
+  if (list == "queue") queueIndex(analysisId).prepareSearch();
+  if (list == "claims") claimsIndex(analysisId).prepareSearch();
+  return true;
+}
+
 std::string EngineState::itemStats(int analysisId, const ItemStates& states) {
   const QueueIndex& index = queueIndex(analysisId);
   const engine::AnalysisResult& result = analysis(analysisId);
