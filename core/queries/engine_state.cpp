@@ -5,11 +5,11 @@
 
 #include "core/engine/json_read.hpp"
 #include "core/engine/records.hpp"
+#include "core/privacy/redactor.hpp"
 #include "core/queries/indexes.hpp"
 #include "core/queries/summaries.hpp"
 #include "core/readers/dispatch.hpp"
 #include "core/readers/json.hpp"
-#include "core/storage/redactor.hpp"
 
 namespace quorvial::queries {
 

@@ -19,7 +19,7 @@
 #include "core/exports/package.hpp"
 #include "core/readers/csv.hpp"
 #include "core/readers/csv_import.hpp"
-#include "core/storage/resident.hpp"
+#include "core/resident/resident.hpp"
 
 namespace quorvial::queries {
 

@@ -10,9 +10,9 @@
 
 #include "core/engine/analysis.hpp"
 #include "core/engine/workspace.hpp"
+#include "core/privacy/redactor.hpp"
+#include "core/privacy/scope.hpp"
 #include "core/queries/engine_state.hpp"
-#include "core/storage/redactor.hpp"
-#include "core/storage/scope.hpp"
 
 namespace quorvial::queries {
 
