@@ -82,8 +82,7 @@ TEST(Labels, TablesKeepTheirOrder) {
   EXPECT_EQ(labels["itemTypeLabels"].size(), 9u);
   EXPECT_EQ(labels["evidenceTierLabels"][3]["label"], "ERA adjustment / code");
   EXPECT_EQ(labels["workStatusLabels"][4]["key"], "written_off");
-  EXPECT_EQ(labelOf(itemTypeLabels, "front_end_reject"),
-            "Rejected before adjudication (277CA/999)");
+  EXPECT_EQ(labelOf(ItemType::front_end_reject), "Rejected before adjudication (277CA/999)");
 }
 
 }  // namespace
