@@ -67,6 +67,15 @@ const KeyedTexts& categoryGuidance() {
   return guidance;
 }
 
+// The tables list the categories in enum order.
+const std::string& categoryLabel(CarcCategory category) {
+  return categoryLabels().items()[static_cast<std::size_t>(category)].text;
+}
+
+const std::string& categoryGuidance(CarcCategory category) {
+  return categoryGuidance().items()[static_cast<std::size_t>(category)].text;
+}
+
 const KeyedTexts& groupCodeTexts() {
   static const KeyedTexts texts({
       {"CO", "Contractual Obligation — provider write-off, cannot bill patient"},

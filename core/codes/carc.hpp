@@ -2,6 +2,8 @@
 // The claim adjustment reason codes (CARC) a remittance's CAS segments cite,
 // with what each one asks the biller to do. Static data: built once on first
 // use, never changed afterwards.
+#include <cstddef>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -17,10 +19,28 @@ struct CoreScenario {
   std::string summary;
 };
 
+// What a code asks the biller to do. The key texts (and the labels and
+// guidance below) are in `categoryLabels` order.
+enum class CarcCategory { patient, contractual, rebill, appeal, cob, eligibility, info };
+
+inline constexpr const char* carcCategoryKeys[] = {
+    "patient", "contractual", "rebill", "appeal", "cob", "eligibility", "info",
+};
+static_assert(std::size(carcCategoryKeys) == static_cast<std::size_t>(CarcCategory::info) + 1);
+
+inline std::string_view keyOf(CarcCategory category) {
+  return carcCategoryKeys[static_cast<std::size_t>(category)];
+}
+
+template <typename Json>
+void to_json(Json& j, CarcCategory category) {
+  j = std::string(keyOf(category));
+}
+
 struct CarcEntry {
   std::string code;  // as X12 writes it: "45", "A1", "B13", "P32"
   std::string title;
-  std::string category;                     // an action category key, e.g. "contractual"
+  CarcCategory category = CarcCategory::contractual;
   std::vector<std::string> groups;          // at least one group code, "CO" by default
   std::optional<std::string> action;        // when absent, the category's guidance stands in
   std::optional<std::string> coreScenario;  // a CoreScenario id
@@ -54,6 +74,8 @@ const CoreScenario* coreScenario(std::string_view id);
 // Action category key to short label, and to the standard next-step sentence.
 const KeyedTexts& categoryLabels();
 const KeyedTexts& categoryGuidance();
+const std::string& categoryLabel(CarcCategory category);
+const std::string& categoryGuidance(CarcCategory category);
 // CAS group code (CO, PR, OA, PI, CR) to its meaning.
 const KeyedTexts& groupCodeTexts();
 
@@ -62,7 +84,7 @@ void to_json(Json& j, const CarcEntry& e) {
   j = Json::object();
   j["code"] = e.code;
   j["title"] = e.title;
-  j["category"] = e.category;
+  j["category"] = std::string(keyOf(e.category));
   j["groups"] = e.groups;
   if (e.action) j["action"] = *e.action;
   if (e.coreScenario) j["coreScenario"] = *e.coreScenario;

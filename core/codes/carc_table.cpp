@@ -10,13 +10,13 @@ namespace quorvial::codes {
 
 namespace {
 
-constexpr const char* patient = "patient";
-constexpr const char* contractual = "contractual";
-constexpr const char* rebill = "rebill";
-constexpr const char* appeal = "appeal";
-constexpr const char* cob = "cob";
-constexpr const char* eligibility = "eligibility";
-constexpr const char* info = "info";
+constexpr CarcCategory patient = CarcCategory::patient;
+constexpr CarcCategory contractual = CarcCategory::contractual;
+constexpr CarcCategory rebill = CarcCategory::rebill;
+constexpr CarcCategory appeal = CarcCategory::appeal;
+constexpr CarcCategory cob = CarcCategory::cob;
+constexpr CarcCategory eligibility = CarcCategory::eligibility;
+constexpr CarcCategory info = CarcCategory::info;
 
 constexpr const char* CO = "CO";
 constexpr const char* PR = "PR";
@@ -28,7 +28,7 @@ constexpr const char* S2 = "S2";
 constexpr const char* S3 = "S3";
 constexpr const char* S4 = "S4";
 
-CarcEntry row(const char* code, const char* title, const char* category,
+CarcEntry row(const char* code, const char* title, CarcCategory category,
               std::vector<std::string> groups = {}, const char* action = nullptr,
               const char* scenario = nullptr) {
   CarcEntry entry;
@@ -431,7 +431,11 @@ const CarcEntry* carcLookup(std::string_view code) {
     for (const auto& entry : carcTable()) map.emplace(entry.code, &entry);
     return map;
   }();
-  auto found = byCode.find(text::toUpper(code));
+  // Codes arrive upper case almost always; only the others are mapped.
+  bool upper = true;
+  for (char c : code)
+    upper = upper && !(c >= 'a' && c <= 'z') && static_cast<unsigned char>(c) < 0x80;
+  auto found = byCode.find(upper ? std::string(code) : text::toUpper(code));
   return found == byCode.end() ? nullptr : found->second;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The reconciliation: remittances against submitted claims, contracts and
 // acknowledgements, giving classified lines and a scored recovery queue.
+#include <array>
 #include <map>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
@@ -26,7 +27,9 @@ struct AnalysisOptions {
   std::vector<PayerRule> rules = payerRules();
   std::vector<FeeRate> feeSchedule;
   std::optional<MpfsSettings> mpfs;
-  std::vector<readers::AckFile> acks;
+  // The loaded acknowledgement files, held where they were read; they must
+  // outlive the analysis.
+  std::vector<const readers::AckFile*> acks;
 };
 
 struct AnalysedLine {
@@ -48,7 +51,7 @@ struct AnalysedLine {
   Cents patientResp = 0;
   std::vector<readers::Adjustment> adjustments;
   std::vector<std::string> remarks;
-  std::string cls = "paid";
+  LineClass cls = LineClass::paid;
   std::string reason;
   std::string submittedProcedure;
 };
@@ -105,7 +108,7 @@ struct PromptPayCandidate {
 };
 
 struct ClaimMatch {
-  std::string status;
+  MatchStatus status = MatchStatus::unmatched;
   std::vector<std::string> submittedIds;
   std::optional<std::string> note;
 };
@@ -149,8 +152,12 @@ struct AnalysisSummary {
   int acksLoaded = 0;
   int unbalancedPayments = 0;
   int issues = 0;
-  std::vector<std::pair<std::string, int>> byClass;  // every class, in label order
+  std::array<int, std::size(lineClassLabels)> byClass{};  // indexed by LineClass
 };
+
+inline int classCount(const AnalysisSummary& summary, LineClass cls) {
+  return summary.byClass[static_cast<std::size_t>(cls)];
+}
 
 struct AnalysisResult {
   std::vector<AnalysedLine> lines;

@@ -27,7 +27,7 @@ void to_json(nlohmann::json& j, const AnalysedLine& l) {
                      {"patientResp", l.patientResp},
                      {"adjustments", l.adjustments},
                      {"remarks", l.remarks},
-                     {"cls", l.cls},
+                     {"cls", keyOf(l.cls)},
                      {"reason", l.reason},
                      {"submittedProcedure", l.submittedProcedure}};
 }
@@ -74,7 +74,7 @@ void to_json(nlohmann::json& j, const PromptPayCandidate& c) {
 }
 
 void to_json(nlohmann::json& j, const ClaimMatch& m) {
-  j = nlohmann::json{{"status", m.status}, {"submittedIds", m.submittedIds}};
+  j = nlohmann::json{{"status", keyOf(m.status)}, {"submittedIds", m.submittedIds}};
   if (m.note) j["note"] = *m.note;
 }
 
@@ -89,7 +89,7 @@ void to_json(nlohmann::json& j, const MatchSummary& m) {
 
 void to_json(nlohmann::json& j, const AnalysisSummary& s) {
   nlohmann::json byClass = nlohmann::json::object();
-  for (const auto& [cls, count] : s.byClass) byClass[cls] = count;
+  for (std::size_t k = 0; k < s.byClass.size(); ++k) byClass[lineClassLabels[k].key] = s.byClass[k];
   j = nlohmann::json{{"files", s.files},
                      {"payments", s.payments},
                      {"claims", s.claims},
@@ -177,7 +177,7 @@ void putLine(std::string& o, const AnalysedLine& l) {
   j.integer("charge", l.charge);
   j.text("claimId", l.claimId);
   j.text("claimStatus", l.claimStatus);
-  j.text("cls", l.cls);
+  j.text("cls", keyOf(l.cls));
   j.text("id", l.id);
   putTexts(j.key("modifiers"), l.modifiers);
   j.text("originalProcedure", l.originalProcedure);
@@ -203,7 +203,7 @@ void putItem(std::string& o, const WorkItem& item) {
   putTexts(j.key("codes"), item.codes);
   putOptionalInt(j.key("daysLeft"), item.daysLeft);
   j.text("deadline", item.deadline);
-  j.text("evidenceTier", item.evidenceTier);
+  j.text("evidenceTier", keyOf(item.evidenceTier));
   readers::jsonout::putOptionalCents(j.key("expected"), item.expected);
   j.boolean("expired", item.expired);
   j.text("id", item.id);
@@ -220,7 +220,7 @@ void putItem(std::string& o, const WorkItem& item) {
   putDouble(j.key("score"), item.score);
   j.text("serviceDate", item.serviceDate);
   if (item.submittedId) j.text("submittedId", *item.submittedId);
-  j.text("type", item.type);
+  j.text("type", keyOf(item.type));
   putDouble(j.key("urgency"), item.urgency);
 }
 
@@ -236,7 +236,7 @@ void putMatches(std::string& o, const std::vector<std::pair<std::string, ClaimMa
     o += ':';
     Obj match(o);
     if (it->second->note) match.text("note", *it->second->note);
-    match.text("status", it->second->status);
+    match.text("status", keyOf(it->second->status));
     putTexts(match.key("submittedIds"), it->second->submittedIds);
   }
   o += '}';

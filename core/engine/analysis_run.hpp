@@ -1,9 +1,11 @@
 #pragma once
-// State of an analysis, shared by the steps in analysis.cpp and patterns.cpp.
-// What matching and line building make depends only on the input and is kept
-// by an AnalysisSession between runs; the rest is cleared by `reset`.
+// State of an analysis, shared by the steps in analysis.cpp, pairing.cpp,
+// lines.cpp, work_items.cpp and patterns.cpp. What matching and line
+// building make depends only on the input and is kept by an AnalysisSession
+// between runs; the rest is cleared by `reset`.
+#include <cstdint>
+#include <span>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "core/engine/analysis.hpp"
 #include "core/engine/matching.hpp"
@@ -11,14 +13,28 @@
 
 namespace quorvial::engine::detail {
 
-// What an analysed line came from.
+using readers::Adjustment;
+using Adjustments = std::span<const Adjustment* const>;
+
+// A run of a line's adjustments in `Run::adjustmentPool`.
+struct PoolRange {
+  std::uint32_t begin = 0;
+  std::uint32_t end = 0;
+};
+
+// What an analysed line came from, and the facts about its adjustments that
+// classification reads; all of it depends on the input only.
 struct LineSource {
   const readers::Payment* payment = nullptr;
   const readers::RemitClaim* claim = nullptr;
   std::string renderingNpi;  // the line's, else its claim's
   std::string baselineKey;   // of the line's payer, procedure and modifiers
+  std::string bareKey;       // the same without modifiers
   const readers::SubmittedClaim* submitted = nullptr;  // the claim's pair, if any
-  std::optional<Cents> itemRecoverable;                // of the line's work item, when it got one
+  PoolRange nonPr, pr, co45, denials;                  // the line's adjustments by kind
+  Cents co45Sum = 0;
+  bool has186 = false;
+  std::optional<Cents> itemRecoverable;  // of the line's work item, when it got one (per run)
 };
 
 // The deadline rule of one payer and filing indicator, found once per run.
@@ -30,7 +46,7 @@ struct RuleChoice {
 
 struct ExpectedAllowed {
   Cents allowed = 0;
-  std::string tier;
+  EvidenceTier tier = EvidenceTier::statistical;
   std::optional<std::string> label;
 };
 
@@ -38,10 +54,11 @@ struct Run {
   const AnalysisOptions* options = nullptr;  // of the run under way
   AnalysisResult result;
   std::vector<LineSource> sources;  // beside result.lines
+  std::vector<const Adjustment*> adjustmentPool;
   std::vector<const readers::Payment*> payments;
   std::vector<const readers::SubmittedClaim*> submitted;
-  std::vector<bool> matched;                             // beside `submitted`
-  std::unordered_map<std::string, std::size_t> pairing;  // remitted claim id → submitted index
+  std::vector<bool> matched;          // beside `submitted`
+  std::vector<std::int32_t> pairing;  // per remitted claim in order: submitted index, or -1
   std::unordered_map<std::string, const readers::RemitClaim*> claimByIcn;
   // Every payer, procedure and modifiers seen on a usable line, with its
   // baseline figures, in the order first seen; which of them count depends
@@ -49,9 +66,14 @@ struct Run {
   std::vector<Baseline> candidates;
   std::unordered_map<std::string, std::size_t> candidateOf;
   std::unordered_map<std::string, double> payerRatios;
-  std::unordered_map<std::string, AckMatch> acks;
+  std::vector<AckMatch> acks;     // beside `submitted`, per run
+  bool anyAck = false;            // some submitted claim has an acknowledgement
   FeeIndex fees;                  // of the options' fee schedule
   std::vector<RuleChoice> rules;  // few payers: searched in order
+
+  Adjustments adjustments(PoolRange range) const {
+    return Adjustments(adjustmentPool.data() + range.begin, range.end - range.begin);
+  }
 
   // A candidate counts as a baseline when it has enough samples under the options.
   bool counts(const Baseline& candidate) const;
@@ -64,25 +86,48 @@ struct Run {
   // and the built lines (back to their unclassified state).
   void reset();
 
-  std::optional<ExpectedAllowed> resolveExpectedAllowed(const std::string& payer,
-                                                        const std::string& filingIndicator,
-                                                        const std::string& procedure,
-                                                        const std::vector<std::string>& modifiers,
-                                                        Cents charge,
-                                                        const std::string& serviceDate) const;
+  // The expectation for a procedure: a contract or schedule price, else the
+  // baseline under its key (or the key without modifiers), else the payer's
+  // ratio. The keys are passed when the caller has them made already.
+  std::optional<ExpectedAllowed> resolveExpectedAllowed(
+      const std::string& payer, const std::string& filingIndicator, const std::string& procedure,
+      const std::vector<std::string>& modifiers, Cents charge, const std::string& serviceDate,
+      const std::string* key = nullptr, const std::string* bareKey = nullptr) const;
 };
 
 std::string payerDisplay(const readers::Payment& payment);
-std::string money(Cents cents);  // "$12.50", no grouping
 std::string baselineKey(std::string_view payer, std::string_view procedure,
                         std::vector<std::string> modifiers);
-bool isDenialAdjustment(const readers::Adjustment& adjustment);
+bool isPr(const Adjustment& adjustment);
+bool isDenialAdjustment(const Adjustment& adjustment);
 bool isLowerLevel(std::string_view paid, std::string_view billed);
-double appealability(const std::vector<const readers::Adjustment*>& adjustments,
-                     const std::string& type);
+double appealability(Adjustments restingOn, ItemType type);
+Cents roundedCents(double x);
 
-void findPatterns(Run& run);
-void findPromptPay(Run& run);
-void buildTotals(Run& run, const AnalysisInput& input);
+// The steps, in the order a run takes them.
+void matchClaims(Run& run);  // steps 2 to 4
+void buildLines(Run& run);   // step 5
+void learnSamples(Run& run);
+void learnBaselines(Run& run);                           // step 6
+void classifyLines(Run& run);                            // step 7
+void addProviderItems(Run& run);                         // step 8
+void addUnpaidSubmissions(Run& run);                     // step 9
+void addTimelyFilingProof(Run& run);                     // step 10
+void sortItems(Run& run);                                // step 11
+void findPatterns(Run& run);                             // step 12
+void findPromptPay(Run& run);                            // step 13
+void buildTotals(Run& run, const AnalysisInput& input);  // step 14
+
+// Appends a line's work item; the line's payer, claim and payment give its
+// deadline rule and dates.
+struct LineItem {
+  ItemType type;
+  Cents atStake = 0;
+  std::optional<Cents> expected;
+  Adjustments restingOn;
+  std::optional<std::string> ruleLabel;  // else the deadline rule's
+  EvidenceTier tier = EvidenceTier::era_code;
+};
+void addLineItem(Run& run, std::size_t lineIndex, const LineItem& found);
 
 }  // namespace quorvial::engine::detail

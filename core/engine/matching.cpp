@@ -71,15 +71,17 @@ const readers::SubmittedLine* matchSubmittedLine(const readers::SubmittedClaim& 
   return nullptr;
 }
 
-std::unordered_map<std::string, AckMatch> matchAcknowledgements(
+std::vector<AckMatch> matchAcknowledgements(
     const std::vector<const readers::SubmittedClaim*>& claims,
-    const std::vector<readers::AckFile>& acks) {
-  std::unordered_map<std::string, AckMatch> out;
+    const std::vector<const readers::AckFile*>& acks) {
+  std::vector<AckMatch> out;
   if (acks.empty()) return out;
+  out.reserve(claims.size());
 
   std::unordered_map<std::string, std::vector<const readers::ClaimAck*>> statusesByPcn;
   std::unordered_map<std::string, const readers::BatchAck*> batches;
-  for (const readers::AckFile& file : acks) {
+  for (const readers::AckFile* ackFile : acks) {
+    const readers::AckFile& file = *ackFile;
     for (const readers::ClaimAck& status : file.claims)
       statusesByPcn[key(status.pcn)].push_back(&status);
     for (const readers::BatchAck& batch : file.batches) {
@@ -112,7 +114,7 @@ std::unordered_map<std::string, AckMatch> matchAcknowledgements(
                                 withoutLeadingZeros(*claim->stControl));
       if (batch != batches.end()) match.batch = batch->second;
     }
-    if (match.claim != nullptr || match.batch != nullptr) out.emplace(claim->id, match);
+    out.push_back(std::move(match));
   }
   return out;
 }

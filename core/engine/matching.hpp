@@ -23,13 +23,16 @@ struct AckMatch {
   const readers::ClaimAck* claim = nullptr;
   const readers::BatchAck* batch = nullptr;
   std::string firstAcceptedDate;
+
+  // A claim without either has no acknowledgement entry.
+  bool any() const { return claim != nullptr || batch != nullptr; }
 };
 
-// Keyed by submitted claim id; a claim without any acknowledgement has no
-// entry. The pointers point into `acks`.
-std::unordered_map<std::string, AckMatch> matchAcknowledgements(
+// One match per submitted claim, in their order (none at all without
+// acknowledgement files). The pointers point into `acks`.
+std::vector<AckMatch> matchAcknowledgements(
     const std::vector<const readers::SubmittedClaim*>& claims,
-    const std::vector<readers::AckFile>& acks);
+    const std::vector<const readers::AckFile*>& acks);
 
 std::string ackCode(const AckMatch& match);
 std::string ackSentence(const AckMatch& match);

@@ -79,31 +79,24 @@ void findPatterns(Run& run) {
     const LineSource& source = run.sources[i];
     PatternEntry e{l.claimId, l.payer, "", "", std::nullopt, source.renderingNpi, l.procedure, 0};
     if (!l.remarks.empty()) e.remark = l.remarks.front();
-    if (l.cls == "downcode") {
+    if (l.cls == LineClass::downcode) {
       e.code = "DOWNCODE";
       e.title = "Level-of-care downcoding";
       e.impact = source.itemRecoverable.value_or(0);
-    } else if (l.cls == "co45_zero") {
+    } else if (l.cls == LineClass::co45_zero) {
       e.code = "CO-45-ZERO";
       e.title = "Whole-line CO-45 zero-pay";
       e.impact = source.itemRecoverable.value_or(0);
-    } else if (l.cls == "denial" || l.cls == "partial_denial") {
-      const readers::Adjustment* keyAdj = nullptr;
-      Cents denied = 0;
-      bool anyDenial = false;
-      for (const readers::Adjustment& a : l.adjustments)
-        if (isDenialAdjustment(a)) {
-          if (!anyDenial) keyAdj = &a;
-          anyDenial = true;
-          denied += a.amount;
-        }
-      if (keyAdj == nullptr)
-        for (const readers::Adjustment& a : l.adjustments)
-          if (a.group != "PR") {
-            keyAdj = &a;
-            break;
-          }
+    } else if (l.cls == LineClass::denial || l.cls == LineClass::partial_denial) {
+      Adjustments denials = run.adjustments(source.denials);
+      Adjustments nonPr = run.adjustments(source.nonPr);
+      const readers::Adjustment* keyAdj = !denials.empty() ? denials.front()
+                                          : !nonPr.empty() ? nonPr.front()
+                                                           : nullptr;
       if (keyAdj == nullptr) continue;
+      const bool anyDenial = !denials.empty();
+      Cents denied = 0;
+      for (const readers::Adjustment* a : denials) denied += a->amount;
       e.code = keyAdj->group + "-" + keyAdj->carc;
       const codes::CarcEntry* entry = codes::carcLookup(keyAdj->carc);
       e.title = entry != nullptr ? entry->title : "Adjustment code";
@@ -253,7 +246,8 @@ void buildTotals(Run& run, const AnalysisInput& input) {
   for (const WorkItem& item : r.items) {
     addExact(row(item.payer).recoverable, item.recoverable);
     addExact(s.recoverable, item.recoverable);
-    if (item.type == "underpayment" || item.type == "downcode" || item.type == "co45_zero")
+    if (item.type == ItemType::underpayment || item.type == ItemType::downcode ||
+        item.type == ItemType::co45_zero)
       addExact(s.suspectedUnderpaid, item.recoverable);
   }
   std::stable_sort(rows.begin(), rows.end(),
@@ -280,72 +274,67 @@ void buildTotals(Run& run, const AnalysisInput& input) {
     s.issues += static_cast<int>(f->issues.size());
   for (const readers::SubmissionFile* f : input.submissionFiles)
     s.issues += static_cast<int>(f->issues.size());
-  int counts[std::size(lineClassLabels)] = {};
-  for (const AnalysedLine& l : r.lines)
-    for (std::size_t k = 0; k < std::size(lineClassLabels); ++k)
-      if (l.cls == lineClassLabels[k].key) {
-        ++counts[k];
-        break;
-      }
-  for (std::size_t k = 0; k < std::size(lineClassLabels); ++k)
-    s.byClass.emplace_back(lineClassLabels[k].key, counts[k]);
+  for (const AnalysedLine& l : r.lines) ++s.byClass[static_cast<std::size_t>(l.cls)];
 }
 
 }  // namespace detail
 
+namespace {
+
+// A follow-up item's next step depends on whether the payer acknowledged it.
+std::string followUpAdvice(const WorkItem& item) {
+  bool payerHasIt = false;
+  for (const std::string& c : item.codes)
+    for (const char* prefix : {"277CA-A0", "277CA-A1", "277CA-A2", "277CA-A5"})
+      payerHasIt = payerHasIt || c.rfind(prefix, 0) == 0;
+  bool deadlinePassed = item.daysLeft && *item.daysLeft < 0;
+  if (payerHasIt && !deadlinePassed)
+    return "The payer has the claim. Request status (276/277 or payer portal) and escalate if it "
+           "is past the prompt-pay window.";
+  // Acknowledged, but the filing deadline has passed: an item that is not
+  // expired was received in time, so the acknowledgement is the proof.
+  if (payerHasIt && !item.expired)
+    return "The payer acknowledged this claim inside the filing limit. Request status and, if "
+           "denied CO-29, appeal with the 277CA as proof.";
+  if (item.expired)
+    return "Timely filing window passed. Load the clearinghouse 999/277CA files to look for "
+           "acceptance proof \xE2\x80\x94 appeal only if you have proof of timely submission.";
+  return "Check claim status (276/277 or payer portal). Load the clearinghouse 277CA to see "
+         "whether the payer accepted it; if not on file, resubmit.";
+}
+
+}  // namespace
+
 std::string nextStepAdvice(const WorkItem& item) {
-  const std::string& t = item.type;
-  if (t == "cob_followup")
-    return "Verify crossover receipt with the secondary payer; if not auto-forwarded, submit with "
-           "the "
-           "primary EOB.";
-  if (t == "front_end_reject")
-    return "Fix the rejected field (see the 277CA/999 reason), then resubmit as a new original "
-           "claim "
-           "(frequency 1) \xE2\x80\x94 a rejected claim was never on file with the payer.";
-  if (t == "ghost_ar") {
-    bool payerHasIt = false;
-    for (const std::string& c : item.codes)
-      for (const char* prefix : {"277CA-A0", "277CA-A1", "277CA-A2", "277CA-A5"})
-        payerHasIt = payerHasIt || c.rfind(prefix, 0) == 0;
-    bool deadlinePassed = item.daysLeft && *item.daysLeft < 0;
-    if (payerHasIt && !deadlinePassed)
-      return "The payer has the claim. Request status (276/277 or payer portal) and escalate if it "
-             "is "
-             "past the prompt-pay window.";
-    // Acknowledged, but the filing deadline has passed: an item that is not
-    // expired was received in time, so the acknowledgement is the proof.
-    if (payerHasIt && !item.expired)
-      return "The payer acknowledged this claim inside the filing limit. Request status and, if "
-             "denied "
-             "CO-29, appeal with the 277CA as proof.";
-    if (item.expired)
-      return "Timely filing window passed. Load the clearinghouse 999/277CA files to look for "
-             "acceptance "
-             "proof \xE2\x80\x94 appeal only if you have proof of timely submission.";
-    return "Check claim status (276/277 or payer portal). Load the clearinghouse 277CA to see "
-           "whether the "
-           "payer accepted it; if not on file, resubmit.";
+  switch (item.type) {
+    case ItemType::cob_followup:
+      return "Verify crossover receipt with the secondary payer; if not auto-forwarded, submit "
+             "with the primary EOB.";
+    case ItemType::front_end_reject:
+      return "Fix the rejected field (see the 277CA/999 reason), then resubmit as a new original "
+             "claim (frequency 1) \xE2\x80\x94 a rejected claim was never on file with the payer.";
+    case ItemType::ghost_ar:
+      return followUpAdvice(item);
+    case ItemType::underpayment:
+      return "Compare to your contract rate or MPFS calculation; if confirmed, request "
+             "reprocessing at the expected rate.";
+    case ItemType::downcode:
+      return "Pull the clinical note; if MDM or documented time supports the billed level, "
+             "appeal with documentation.";
+    case ItemType::co45_zero:
+      return "Call provider relations: a full-line CO-45 with $0 paid usually means a fee "
+             "schedule or credentialing load error.";
+    case ItemType::plb:
+      return item.recoverable > 0
+                 ? "Dispute this PLB offset: demand the exact claim ICN/FCN and verify "
+                   "compliance with your contractual lookback window."
+                 : "Match the referenced claim and confirm the takeback is valid and within the "
+                   "lookback window.";
+    case ItemType::denial:
+    case ItemType::partial_denial:
+      break;
   }
-  if (t == "underpayment")
-    return "Compare to your contract rate or MPFS calculation; if confirmed, request reprocessing "
-           "at the "
-           "expected rate.";
-  if (t == "downcode")
-    return "Pull the clinical note; if MDM or documented time supports the billed level, appeal "
-           "with "
-           "documentation.";
-  if (t == "co45_zero")
-    return "Call provider relations: a full-line CO-45 with $0 paid usually means a fee schedule "
-           "or "
-           "credentialing load error.";
-  if (t == "plb")
-    return item.recoverable > 0 ? "Dispute this PLB offset: demand the exact claim ICN/FCN and "
-                                  "verify compliance with your "
-                                  "contractual lookback window."
-                                : "Match the referenced claim and confirm the takeback is valid "
-                                  "and within the lookback "
-                                  "window.";
+  // Denials: the action of the first adjustment code the table knows.
   for (const std::string& c : item.codes) {
     std::size_t dash = c.find('-');
     if (dash == std::string::npos || dash == 0) continue;
@@ -354,8 +343,7 @@ std::string nextStepAdvice(const WorkItem& item) {
         dash + 1, next == std::string::npos ? std::string::npos : next - dash - 1);
     if (const codes::CarcEntry* entry = codes::carcLookup(second)) {
       if (entry->action) return *entry->action;
-      if (const std::string* guidance = codes::categoryGuidance().find(entry->category))
-        return *guidance;
+      return codes::categoryGuidance(entry->category);
     }
   }
   return "Review the remark codes and decide whether to appeal or correct.";

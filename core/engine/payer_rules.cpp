@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/engine/scoring.hpp"
 #include "core/text/unicode.hpp"
 
 namespace quorvial::engine {
@@ -80,11 +81,12 @@ const PayerRule& pickPayerRule(std::string_view payerName, std::string_view fili
 }
 
 double urgencyWeight(std::optional<int> daysLeft) {
-  if (!daysLeft) return 1;
-  if (*daysLeft < 0) return 0.1;
-  if (*daysLeft <= 14) return 2;
-  if (*daysLeft <= 30) return 1.5;
-  return 1;
+  using namespace scoring;
+  if (!daysLeft) return kUrgencyNoDeadline;
+  if (*daysLeft < 0) return kUrgencyExpired;
+  if (*daysLeft <= 14) return kUrgencyTwoWeeks;
+  if (*daysLeft <= 30) return kUrgencyMonth;
+  return kUrgencyLater;
 }
 
 void to_json(nlohmann::json& j, const PayerRule& rule) {

@@ -172,7 +172,8 @@ std::optional<ExpectedPrice> FeeIndex::lookup(std::string_view payerName,
       if (best == nullptr || row.specificity > best->specificity) best = &row;
     }
     if (best != nullptr)
-      return ExpectedPrice{best->rate->allowedCents, "contract", rateLabel(*best->rate)};
+      return ExpectedPrice{best->rate->allowedCents, EvidenceTier::contract,
+                           rateLabel(*best->rate)};
   }
 
   if (mpfs && mpfs->enabled && isMedicareForPricing(payerName, filingIndicator)) {
@@ -182,7 +183,7 @@ std::optional<ExpectedPrice> FeeIndex::lookup(std::string_view payerName,
                           mpfsSchedule.effectiveFrom + "\xE2\x80\x93" + mpfsSchedule.effectiveTo +
                           " \xC2\xB7 " + (mpfs->nonFacility ? "Non-facility" : "Facility") +
                           " \xC2\xB7 " + mpfs->localityLabel + ")";
-      return ExpectedPrice{*price, "mpfs", label};
+      return ExpectedPrice{*price, EvidenceTier::mpfs, label};
     }
   }
   return std::nullopt;
@@ -232,7 +233,8 @@ std::vector<FeeRate> parseFeeScheduleCsv(std::string_view csvText) {
 }
 
 void to_json(nlohmann::json& j, const ExpectedPrice& p) {
-  j = nlohmann::json{{"allowedCents", p.allowedCents}, {"source", p.source}, {"label", p.label}};
+  j = nlohmann::json{
+      {"allowedCents", p.allowedCents}, {"source", keyOf(p.source)}, {"label", p.label}};
 }
 
 nlohmann::json mpfsScheduleJson() {

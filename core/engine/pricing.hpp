@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/engine/categories.hpp"
 #include "core/engine/settings.hpp"
 #include "core/money/money.hpp"
 
@@ -17,7 +18,7 @@ using readers::Cents;
 
 struct ExpectedPrice {
   Cents allowedCents = 0;
-  std::string source;  // "contract" or "mpfs"
+  EvidenceTier source = EvidenceTier::contract;  // contract or mpfs
   std::string label;
 
   bool operator==(const ExpectedPrice&) const = default;

@@ -1,5 +1,7 @@
 #include "core/engine/records.hpp"
 
+#include <stdexcept>
+
 #include "core/engine/json_read.hpp"
 #include "core/engine/workspace.hpp"
 #include "core/text/unicode.hpp"
@@ -17,7 +19,7 @@ nlohmann::json orNull(const std::optional<T>& value) {
 
 void to_json(nlohmann::json& j, const WorkItem& item) {
   j = nlohmann::json{{"id", item.id},
-                     {"type", item.type},
+                     {"type", keyOf(item.type)},
                      {"payer", item.payer},
                      {"pcn", item.pcn},
                      {"patientKey", item.patientKey},
@@ -41,14 +43,15 @@ void to_json(nlohmann::json& j, const WorkItem& item) {
   if (item.paymentId) j["paymentId"] = *item.paymentId;
   if (item.submittedId) j["submittedId"] = *item.submittedId;
   j["ruleLabel"] = item.ruleLabel;
-  j["evidenceTier"] = item.evidenceTier;
+  j["evidenceTier"] = keyOf(item.evidenceTier);
 }
 
 WorkItem workItemFromJson(const nlohmann::json& j) {
   WorkItem item;
-  if (!j.is_object()) return item;
+  auto type = itemTypeFromKey(textField(j, "type"));
+  if (!type) throw std::invalid_argument("The work item's type is not one of the nine item types.");
+  item.type = *type;
   item.id = textField(j, "id");
-  item.type = textField(j, "type");
   item.payer = textField(j, "payer");
   item.pcn = textField(j, "pcn");
   item.patientKey = textField(j, "patientKey");
@@ -72,8 +75,22 @@ WorkItem workItemFromJson(const nlohmann::json& j) {
   item.paymentId = optionalTextField(j, "paymentId");
   item.submittedId = optionalTextField(j, "submittedId");
   item.ruleLabel = textField(j, "ruleLabel");
-  item.evidenceTier = textField(j, "evidenceTier");
+  item.evidenceTier =
+      evidenceTierFromKey(textField(j, "evidenceTier")).value_or(EvidenceTier::era_code);
   return item;
+}
+
+void to_json(nlohmann::json& j, EvidenceTier v) {
+  j = std::string(keyOf(v));
+}
+void to_json(nlohmann::json& j, ItemType v) {
+  j = std::string(keyOf(v));
+}
+void to_json(nlohmann::json& j, LineClass v) {
+  j = std::string(keyOf(v));
+}
+void to_json(nlohmann::json& j, MatchStatus v) {
+  j = std::string(keyOf(v));
 }
 
 std::string patientKey(std::string_view last, std::string_view first) {

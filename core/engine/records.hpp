@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/engine/categories.hpp"
 #include "core/money/money.hpp"
 
 namespace quorvial::engine {
@@ -19,49 +20,6 @@ using readers::Cents;
 inline double roundHalfUp(double x) {
   double f = std::floor(x);
   return (x - f >= 0.5) ? f + 1 : f;
-}
-
-struct Label {
-  const char* key;
-  const char* label;
-};
-
-inline constexpr Label evidenceTierLabels[] = {
-    {"contract", "Contract fee schedule"},
-    {"mpfs", "Medicare MPFS CY 2026"},
-    {"statistical", "Historical ERA baseline"},
-    {"era_code", "ERA adjustment / code"},
-};
-
-inline constexpr Label itemTypeLabels[] = {
-    {"denial", "Denial"},
-    {"partial_denial", "Partial denial"},
-    {"underpayment", "Suspected underpayment"},
-    {"downcode", "Suspected downcode"},
-    {"co45_zero", "CO-45 zero-pay"},
-    {"ghost_ar", "No 835 seen (follow-up)"},
-    {"front_end_reject", "Rejected before adjudication (277CA/999)"},
-    {"plb", "PLB takeback"},
-    {"cob_followup", "Secondary / COB"},
-};
-
-inline constexpr Label lineClassLabels[] = {
-    {"reversal", "Reversal"},
-    {"cob", "Forwarded / COB"},
-    {"downcode", "Suspected downcode"},
-    {"co45_zero", "CO-45 zero-pay"},
-    {"denial", "Denied"},
-    {"partial_denial", "Partially denied"},
-    {"underpayment", "Suspected underpayment"},
-    {"paid", "Paid"},
-};
-
-// The label of `key` in `table`, or the key itself when the table lacks it.
-template <std::size_t N>
-std::string labelOf(const Label (&table)[N], std::string_view key) {
-  for (const Label& entry : table)
-    if (key == entry.key) return entry.label;
-  return std::string(key);
 }
 
 // A table as an ordered list of {key, label} objects (objects keyed by name
@@ -76,7 +34,7 @@ nlohmann::json labelTableJson(const Label (&table)[N]) {
 // One entry of the recovery queue.
 struct WorkItem {
   std::string id;
-  std::string type;
+  ItemType type = ItemType::denial;
   std::string payer;
   std::string pcn;
   std::string patientKey;
@@ -100,12 +58,13 @@ struct WorkItem {
   std::optional<std::string> paymentId;
   std::optional<std::string> submittedId;
   std::string ruleLabel;
-  std::string evidenceTier;
+  EvidenceTier evidenceTier = EvidenceTier::era_code;
 };
 
 void to_json(nlohmann::json& j, const WorkItem& item);
 // Reads a work item as the page sends it back; a field of the wrong type
-// keeps its default instead of throwing.
+// keeps its default instead of throwing, except the item type, which decides
+// the item's key and advice: one outside the nine is refused.
 WorkItem workItemFromJson(const nlohmann::json& j);
 
 // The trimmed, upper-cased last name, "|", and the upper-cased first

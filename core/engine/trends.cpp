@@ -13,8 +13,8 @@ std::string monthOf(std::string_view date) {
   return std::string(date.substr(0, 7));
 }
 
-bool deniedClass(const std::string& cls) {
-  return cls == "denial" || cls == "partial_denial";
+bool deniedClass(LineClass cls) {
+  return cls == LineClass::denial || cls == LineClass::partial_denial;
 }
 
 // A month's running sums while the live rows are built.
@@ -125,12 +125,6 @@ TrendRow snapshotRow(const MonthlySnapshot& snapshot) {
   return row;
 }
 
-long long classCount(const AnalysisSummary& summary, std::string_view cls) {
-  for (const auto& [name, count] : summary.byClass)
-    if (name == cls) return count;
-  return 0;
-}
-
 }  // namespace
 
 std::string paymentMonth(const readers::Payment& payment, std::string_view today) {
@@ -173,7 +167,8 @@ std::optional<MonthlySnapshot> monthlySnapshotToSave(
   snapshot.month = month;
   snapshot.savedAt = std::move(savedAt);
   snapshot.claims = summary.claims;
-  snapshot.deniedLines = classCount(summary, "denial") + classCount(summary, "partial_denial");
+  snapshot.deniedLines =
+      classCount(summary, LineClass::denial) + classCount(summary, LineClass::partial_denial);
   snapshot.totalLines = summary.serviceLines;
   snapshot.depositsCents = summary.deposits;
   snapshot.plbCents = summary.plb;

@@ -94,8 +94,8 @@ std::optional<MonthlySnapshot> snapshotFromJson(const nlohmann::json& stored) {
 }
 
 std::string workItemKey(const WorkItem& item) {
-  return item.type + "|" + item.payer + "|" + item.pcn + "|" + item.procedure + "|" +
-         item.serviceDate;
+  return std::string(keyOf(item.type)) + "|" + item.payer + "|" + item.pcn + "|" + item.procedure +
+         "|" + item.serviceDate;
 }
 
 Workspace newWorkspace(std::string id, std::string name, std::string tin) {

@@ -148,7 +148,7 @@ AppealLetter composeAppealLetter(const AppealContext& context, storage::Redactor
   };
 
   Kind kind;
-  if (item.type == "downcode") {
+  if (item.type == engine::ItemType::downcode) {
     kind = {"Formal Appeal of E/M Automatic Downcoding" + std::string(kDash) + claimIds,
             "We are formally appealing the unilateral downcoding of the service billed on " + dos +
                 ". " + reason +
@@ -161,7 +161,7 @@ AppealLetter composeAppealLetter(const AppealContext& context, storage::Redactor
                 recoverable + ".",
             "Signed Clinical Progress Note (MDM / Time documentation), Copy of 835 ERA, Original "
             "837 Claim"};
-  } else if (item.type == "co45_zero") {
+  } else if (item.type == engine::ItemType::co45_zero) {
     kind = {
         "Provider Dispute: Full-Line CO-45 Zero-Pay Contract Error" + std::string(kDash) + claimIds,
         "The entire billed charge of " + billed + " for procedure " + item.procedure + " on " +
@@ -175,7 +175,7 @@ AppealLetter composeAppealLetter(const AppealContext& context, storage::Redactor
             "remit " +
             recoverable + ".",
         "Contract Fee Schedule Excerpt, Provider Credentialing Confirmation, Copy of 835 ERA"};
-  } else if (item.type == "underpayment") {
+  } else if (item.type == engine::ItemType::underpayment) {
     kind = {"Contract Underpayment Reprocessing Request" + std::string(kDash) + claimIds,
             "This claim line (" + item.procedure + ", DOS " + dos + ") was allowed at " +
                 dollars(item.allowed) + ", which is below the expected allowed amount of " +
@@ -184,7 +184,7 @@ AppealLetter composeAppealLetter(const AppealContext& context, storage::Redactor
                 "payment of " +
                 recoverable + ".",
             "Fee Schedule / MPFS Calculation Support, Copy of 835 ERA"};
-  } else if (item.type == "plb") {
+  } else if (item.type == engine::ItemType::plb) {
     const std::string trace = payment && !blank(payment->traceNumber)
                                   ? redactor.token(TokenKind::trace, payment->traceNumber)
                                   : "[Trace]";

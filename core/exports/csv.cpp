@@ -82,12 +82,11 @@ std::string carcTitle(std::string_view carc) {
 std::string carcCategory(std::string_view carc) {
   const codes::CarcEntry* entry = codes::carcLookup(carc);
   if (entry == nullptr) return {};
-  const std::string* label = codes::categoryLabels().find(entry->category);
-  return label ? *label : std::string();
+  return codes::categoryLabel(entry->category);
 }
 
 std::string classLabel(const engine::AnalysedLine* analysed) {
-  return analysed ? engine::labelOf(engine::lineClassLabels, analysed->cls) : std::string();
+  return analysed ? std::string(engine::labelOf(analysed->cls)) : std::string();
 }
 
 // Cells written one after another into the text, each row ended by CRLF.
@@ -396,7 +395,7 @@ std::string queueValue(Key key, const engine::WorkItem& item, std::size_t rank,
     case Key::rank:
       return std::to_string(rank);
     case Key::type:
-      return engine::labelOf(engine::itemTypeLabels, item.type);
+      return std::string(engine::labelOf(item.type));
     case Key::payer:
       return item.payer;
     case Key::pcn:

@@ -14,12 +14,6 @@ namespace {
 using engine::WorkItem;
 using readers::Cents;
 
-int classCount(const engine::AnalysisSummary& s, std::string_view key) {
-  for (const auto& [name, count] : s.byClass)
-    if (name == key) return count;
-  return 0;
-}
-
 // u / n × 100 with one decimal, rounded half up in whole numbers so that the
 // figure never depends on floating point.
 std::string denialRate(long long denied, long long lines) {
@@ -64,7 +58,8 @@ std::string buildMonthlyReport(std::string_view workspaceName, std::string_view 
                                const std::map<std::string, engine::WorkItemState>& itemStates,
                                storage::Redactor& redactor, std::string_view today) {
   const engine::AnalysisSummary& s = analysis.summary;
-  const long long denied = classCount(s, "denial") + classCount(s, "partial_denial");
+  const long long denied =
+      classCount(s, engine::LineClass::denial) + classCount(s, engine::LineClass::partial_denial);
 
   // Confirmed and recovered follow the recovery totals the views show; in
   // flight counts what is appealed or rebilled.
@@ -110,9 +105,9 @@ std::string buildMonthlyReport(std::string_view workspaceName, std::string_view 
       {"Actually Recovered (Collected)", moneyText(totals.recoveredCents),
        "Confirmed dollars marked recovered in workflow"},
       {"Suspected Underpaid / Downcoded", moneyText(s.suspectedUnderpaid),
-       std::to_string(classCount(s, "downcode")) + " downcodes, " +
-           std::to_string(classCount(s, "underpayment")) + " underpayments, " +
-           std::to_string(classCount(s, "co45_zero")) + " CO-45 zero-pays"},
+       std::to_string(classCount(s, engine::LineClass::downcode)) + " downcodes, " +
+           std::to_string(classCount(s, engine::LineClass::underpayment)) + " underpayments, " +
+           std::to_string(classCount(s, engine::LineClass::co45_zero)) + " CO-45 zero-pays"},
       {"No 835 Seen (Follow-up Leads)",
        std::to_string(s.ghostCount) + " claims (" + moneyText(s.ghostAmount) + ")",
        s.expiredAmount > 0 ? moneyText(s.expiredAmount) + " past timely filing"
@@ -150,9 +145,8 @@ std::string buildMonthlyReport(std::string_view workspaceName, std::string_view 
   for (const WorkItem& item : analysis.items) {
     if (item.recoverable <= 0) continue;
     std::string pcn = item.pcn.empty() ? "-" : redactor.itemPcn(item);
-    top.push_back({engine::labelOf(engine::itemTypeLabels, item.type), item.payer, pcn,
-                   item.procedure, moneyText(item.recoverable),
-                   item.deadline.empty() ? "-" : item.deadline});
+    top.push_back({std::string(engine::labelOf(item.type)), item.payer, pcn, item.procedure,
+                   moneyText(item.recoverable), item.deadline.empty() ? "-" : item.deadline});
     if (top.size() == 12) break;
   }
   if (!top.empty()) {

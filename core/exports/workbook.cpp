@@ -398,8 +398,8 @@ SheetSpec serviceLinesSheet(const Sources& s) {
              text(joinWords(l.modifiers)), text(l.originalProcedure), text(l.units),
              money(l.charge), moneyCell(l.allowed), money(l.paid), money(a ? a->patientResp : 0),
              text(s.red.token(TokenKind::ctrl, l.controlNumber)), text(joinWords(l.remarks)),
-             text(a ? engine::labelOf(engine::lineClassLabels, a->cls) : ""),
-             text(a ? a->reason : ""), text(yesNo(l.balanced))});
+             text(a ? std::string(engine::labelOf(a->cls)) : ""), text(a ? a->reason : ""),
+             text(yesNo(l.balanced))});
       }
     }
   });
@@ -467,12 +467,12 @@ SheetSpec queueSheet(const Sources& s) {
     std::optional<double> daysLeft;
     if (item.daysLeft) daysLeft = *item.daysLeft;
     sheet.rows.push_back(
-        {number(static_cast<double>(i + 1)),
-         text(engine::labelOf(engine::itemTypeLabels, item.type)), text(item.payer),
-         text(s.red.itemPcn(item)), text(s.red.patientKeyDisplay(item.patientKey)),
-         text(item.procedure), text(item.serviceDate), money(item.billed), money(item.paid),
-         moneyCell(item.allowed), moneyCell(item.expected), money(item.recoverable),
-         number(item.appealability), text(item.deadline), numberCell(daysLeft),
+        {number(static_cast<double>(i + 1)), text(std::string(engine::labelOf(item.type))),
+         text(item.payer), text(s.red.itemPcn(item)),
+         text(s.red.patientKeyDisplay(item.patientKey)), text(item.procedure),
+         text(item.serviceDate), money(item.billed), money(item.paid), moneyCell(item.allowed),
+         moneyCell(item.expected), money(item.recoverable), number(item.appealability),
+         text(item.deadline), numberCell(daysLeft),
          money(static_cast<readers::Cents>(engine::roundHalfUp(item.score))),
          text(joinWords(item.codes)), text(s.red.itemReason(item)), text(item.ruleLabel)});
   }

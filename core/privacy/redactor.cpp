@@ -250,11 +250,12 @@ std::vector<std::string> Redactor::redactSegment(const std::vector<std::string>&
 }
 
 std::string Redactor::itemPcn(const engine::WorkItem& item) {
-  return token(item.type == "plb" ? TokenKind::icn : TokenKind::pcn, item.pcn);
+  return token(item.type == engine::ItemType::plb ? TokenKind::icn : TokenKind::pcn, item.pcn);
 }
 
 std::string Redactor::itemReason(const engine::WorkItem& item) {
-  if (!enabled_ || item.type != "plb" || text::trim(item.pcn).empty()) return item.reason;
+  if (!enabled_ || item.type != engine::ItemType::plb || text::trim(item.pcn).empty())
+    return item.reason;
   std::string quoted = "(ref " + item.pcn + ")";
   std::string masked = "(ref " + token(TokenKind::icn, item.pcn) + ")";
   std::string out;

@@ -1,5 +1,6 @@
 // The claims list's rows: every remitted claim of the scope, in file,
 // payment and claim order, with the distinct outcomes of its analysed lines.
+#include <algorithm>
 #include <unordered_map>
 
 #include "core/queries/indexes.hpp"
@@ -11,12 +12,10 @@ ClaimsIndex::ClaimsIndex(const storage::WorkspaceScope& scope, const engine::Ana
                          storage::Redactor& redactor)
     : redactor_(redactor) {
   // Each claim's classes in the order they first occur among the lines.
-  std::unordered_map<std::string, std::vector<std::string>> outcomes;
+  std::unordered_map<std::string_view, std::vector<engine::LineClass>> outcomes;
   for (const engine::AnalysedLine& line : result.lines) {
     auto& list = outcomes[line.claimId];
-    bool known = false;
-    for (const std::string& cls : list) known = known || cls == line.cls;
-    if (!known) list.push_back(line.cls);
+    if (std::find(list.begin(), list.end(), line.cls) == list.end()) list.push_back(line.cls);
   }
   for (const storage::ScopedRemit& entry : scope.remits) {
     for (std::size_t p : entry.payments) {
@@ -52,19 +51,30 @@ const std::vector<std::string>& ClaimsIndex::searchLines() const {
   return search_;
 }
 
+namespace {
+
+nlohmann::json outcomeKeys(const std::vector<engine::LineClass>& outcomes) {
+  nlohmann::json keys = nlohmann::json::array();
+  for (engine::LineClass cls : outcomes) keys.push_back(engine::keyOf(cls));
+  return keys;
+}
+
+}  // namespace
+
 nlohmann::json ClaimsIndex::page(const ClaimsFilter& filter, std::size_t offset,
                                  std::size_t limit) const {
   const std::string needle = text::toLower(filter.search);
   const std::vector<std::string>* search = needle.empty() ? nullptr : &searchLines();
+  // "all", or a class: an outcome the engine does not know lists nothing.
+  const bool anyOutcome = filter.outcome == "all";
+  const std::optional<engine::LineClass> outcome = engine::lineClassFromKey(filter.outcome);
   nlohmann::json rows = nlohmann::json::array();
   std::size_t total = 0;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     const Row& r = rows_[i];
-    if (filter.outcome != "all") {
-      bool has = false;
-      for (const std::string& cls : r.outcomes) has = has || cls == filter.outcome;
-      if (!has) continue;
-    }
+    if (!anyOutcome &&
+        (!outcome || std::find(r.outcomes.begin(), r.outcomes.end(), *outcome) == r.outcomes.end()))
+      continue;
     if (search && !containsLowered((*search)[i], needle)) continue;
     if (total >= offset && total - offset < limit) {
       const readers::RemitClaim& c = *r.claim;
@@ -83,7 +93,7 @@ nlohmann::json ClaimsIndex::page(const ClaimsFilter& filter, std::size_t offset,
                       {"patientResponsibility", c.patientResponsibility},
                       {"balanced", c.balanced},
                       {"balanceDiff", c.balanceDiff},
-                      {"outcomes", r.outcomes}});
+                      {"outcomes", outcomeKeys(r.outcomes)}});
     }
     ++total;
   }

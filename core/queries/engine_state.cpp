@@ -163,17 +163,18 @@ std::string EngineState::analyze(const AnalyzeRequest& request) {
       store_.analyzeScope(scopeHandle_, request.options, request.acks);
   hasAnalysis_ = true;
 
-  nlohmann::json byType = nlohmann::json::array();
-  for (const engine::Label& label : engine::itemTypeLabels) {
-    long long count = 0;
-    engine::Cents recoverable = 0;
-    for (const engine::WorkItem& item : result.items)
-      if (item.type == label.key) {
-        ++count;
-        recoverable += item.recoverable;
-      }
-    byType.push_back({{"type", label.key}, {"count", count}, {"recoverable", recoverable}});
+  constexpr std::size_t kTypes = std::size(engine::itemTypeLabels);
+  long long typeCounts[kTypes] = {};
+  engine::Cents typeRecoverable[kTypes] = {};
+  for (const engine::WorkItem& item : result.items) {
+    ++typeCounts[static_cast<std::size_t>(item.type)];
+    typeRecoverable[static_cast<std::size_t>(item.type)] += item.recoverable;
   }
+  nlohmann::json byType = nlohmann::json::array();
+  for (std::size_t t = 0; t < kTypes; ++t)
+    byType.push_back({{"type", engine::itemTypeLabels[t].key},
+                      {"count", typeCounts[t]},
+                      {"recoverable", typeRecoverable[t]}});
   std::set<std::string> payers;
   for (const engine::WorkItem& item : result.items) payers.insert(item.payer);
   long long warnings = 0;

@@ -68,7 +68,7 @@ class ClaimsIndex {
   struct Row {
     const readers::Payment* payment = nullptr;
     const readers::RemitClaim* claim = nullptr;
-    std::vector<std::string> outcomes;
+    std::vector<engine::LineClass> outcomes;  // in the order the claim's lines first show them
   };
 
   nlohmann::json page(const ClaimsFilter& filter, std::size_t offset, std::size_t limit) const;

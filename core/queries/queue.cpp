@@ -21,8 +21,19 @@ std::string joinCodes(const std::vector<std::string>& codes) {
   return out;
 }
 
-bool passes(const engine::WorkItem& item, const std::string& status, const QueueFilter& filter) {
-  if (filter.type != "all" && filter.type != item.type) return false;
+// The item type a filter asks for: none for "all"; a key the engine does
+// not know lists nothing.
+struct TypeFilter {
+  bool any;
+  std::optional<engine::ItemType> type;
+  explicit TypeFilter(const std::string& key)
+      : any(key == "all"), type(engine::itemTypeFromKey(key)) {}
+  bool passes(engine::ItemType t) const { return any || (type && *type == t); }
+};
+
+bool passes(const engine::WorkItem& item, const std::string& status, const QueueFilter& filter,
+            const TypeFilter& type) {
+  if (!type.passes(item.type)) return false;
   if (filter.payer != "all" && filter.payer != item.payer) return false;
   if (filter.status == "all") return true;
   if (filter.status == "open") return status != "written_off" && status != "recovered";
@@ -96,10 +107,11 @@ nlohmann::json QueueIndex::page(const QueueFilter& filter, const ItemStates& sta
   nlohmann::json rows = nlohmann::json::array();
   std::size_t total = 0;
   engine::Cents listedRecoverable = 0;
+  const TypeFilter type(filter.type);
   for (std::size_t i = 0; i < keys_.size(); ++i) {
     const engine::WorkItem& item = result_.items[i];
     const std::string& status = this->status(i, states);
-    if (!passes(item, status, filter) || (search && !containsLowered((*search)[i], needle)))
+    if (!passes(item, status, filter, type) || (search && !containsLowered((*search)[i], needle)))
       continue;
     listedRecoverable += item.recoverable;
     if (total >= offset && total - offset < limit) {

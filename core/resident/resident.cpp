@@ -58,7 +58,8 @@ const engine::AnalysisResult& ResidentStore::analyzeScope(int scopeHandle,
                                                           const std::vector<int>& ackHandles) {
   auto found = scopes_.find(scopeHandle);
   if (found == scopes_.end()) unknown("scope", scopeHandle);
-  for (int handle : ackHandles) options.acks.push_back(ack(handle));
+  // The files are held where they were read; the analysis points at them.
+  for (int handle : ackHandles) options.acks.push_back(&ack(handle));
   if (!session_.analyses || session_.scopeHandle != scopeHandle) {
     // The old session (and the result it holds) goes before the new one is
     // built, so two analyses never take memory at once.

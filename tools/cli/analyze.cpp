@@ -40,7 +40,7 @@ int analyzeCommand(const std::vector<std::string>& args) {
   }
 
   cli::Loaded loaded = cli::loadFiles(paths);
-  options.acks = std::move(loaded.acks);
+  for (const auto& f : loaded.acks) options.acks.push_back(&f);
   std::vector<const readers::RemitFile*> remits;
   for (const auto& f : loaded.remits) remits.push_back(&f);
   std::vector<const readers::SubmissionFile*> subs;

@@ -255,12 +255,17 @@ TEST(CarcTable, EveryCodeIsInExactlyOneCategoryWithTheListedCounts) {
     for (const auto& c : codes) EXPECT_TRUE(expected.emplace(c, category).second) << c;
   }
   ASSERT_EQ(expected.size(), 369u);
-  for (const auto& e : carcTable()) EXPECT_EQ(e.category, expected[e.code]) << e.code;
-  // Category keys are exactly the keys of both label tables, in one order.
+  for (const auto& e : carcTable()) EXPECT_EQ(keyOf(e.category), expected[e.code]) << e.code;
+  // Category keys are exactly the keys of both label tables and of the
+  // enum's name table, in one order.
   ASSERT_EQ(categoryLabels().items().size(), 7u);
   for (std::size_t i = 0; i < 7; ++i) {
     EXPECT_EQ(categoryLabels().items()[i].key, kCategories[i].first);
     EXPECT_EQ(categoryGuidance().items()[i].key, kCategories[i].first);
+    EXPECT_EQ(carcCategoryKeys[i], kCategories[i].first);
+    auto category = static_cast<CarcCategory>(i);
+    EXPECT_EQ(&categoryLabel(category), &categoryLabels().items()[i].text);
+    EXPECT_EQ(&categoryGuidance(category), &categoryGuidance().items()[i].text);
   }
 }
 
@@ -355,7 +360,7 @@ TEST(CarcTable, TitlesAreWrittenOutForEveryCode) {
 TEST(CarcLookup, UpperCasesButNeitherTrimsNorPads) {
   const CarcEntry* e = carcLookup("45");
   ASSERT_NE(e, nullptr);
-  EXPECT_EQ(e->category, "contractual");
+  EXPECT_EQ(e->category, CarcCategory::contractual);
   EXPECT_EQ(e->groups, (std::vector<std::string>{"CO", "PI"}));
   EXPECT_FALSE(e->coreScenario.has_value());
   EXPECT_TRUE(e->action.has_value());
@@ -372,9 +377,8 @@ TEST(CarcLookup, NextStepFallsBackToTheCategoryGuidance) {
   ASSERT_TRUE(carcLookup("16")->action.has_value());
   const CarcEntry* retired = carcLookup("17");
   EXPECT_FALSE(retired->action.has_value());
-  ASSERT_NE(categoryGuidance().find(retired->category), nullptr);
   EXPECT_EQ(
-      *categoryGuidance().find(retired->category),
+      categoryGuidance(retired->category),
       "Correct the data on the claim and submit a corrected/replacement claim (frequency code 7). "
       "This normally does not require a formal appeal.");
 }

@@ -29,7 +29,7 @@ AnalysisResult analyse(const std::vector<readers::RemitFile>& remits,
 
 const WorkItem* itemOfType(const AnalysisResult& r, std::string_view type) {
   for (const auto& i : r.items)
-    if (i.type == type) return &i;
+    if (keyOf(i.type) == type) return &i;
   return nullptr;
 }
 
@@ -147,13 +147,13 @@ TEST(Classification, ClassesReasonsAndAmounts) {
     SCOPED_TRACE(c.name);
     auto r = analyse({remitFile("r1", {payment("ACME HEALTH", {c.claim})})}, {}, optionsFor());
     ASSERT_EQ(r.lines.size(), 1u);
-    EXPECT_EQ(r.lines[0].cls, c.cls);
+    EXPECT_EQ(keyOf(r.lines[0].cls), c.cls);
     if (!c.reason.empty()) EXPECT_EQ(r.lines[0].reason, c.reason);
     if (c.itemType.empty()) {
       EXPECT_TRUE(r.items.empty());
     } else {
       ASSERT_EQ(r.items.size(), 1u);
-      EXPECT_EQ(r.items[0].type, c.itemType);
+      EXPECT_EQ(keyOf(r.items[0].type), c.itemType);
       EXPECT_EQ(r.items[0].recoverable, c.recoverable);
     }
   }
@@ -165,7 +165,7 @@ TEST(Classification, DenialReasonNamesTheCode) {
           "r1", {payment("ACME",
                          {claim("S4", {line("99213", 15000, 0, {adj("CO", "45", 5000)})}, "4")})})},
       {}, optionsFor());
-  ASSERT_EQ(r.lines[0].cls, "denial");
+  ASSERT_EQ(keyOf(r.lines[0].cls), "denial");
   EXPECT_EQ(r.lines[0].reason.rfind("Denied CO-45: ", 0), 0u) << r.lines[0].reason;
   EXPECT_EQ(r.lines[0].reason.back(), '.');
 }
@@ -184,11 +184,12 @@ TEST(Classification, UnderpaymentAgainstContractTolerance) {
     auto l = line("99213", 40000, c.allowed);
     l.allowed = c.allowed;
     auto r = analyse({remitFile("r1", {payment("ACME", {claim("A", {l})})})}, {}, o);
-    EXPECT_EQ(r.lines[0].cls, c.under ? "underpayment" : "paid") << c.price << " " << c.allowed;
+    EXPECT_EQ(keyOf(r.lines[0].cls), c.under ? "underpayment" : "paid")
+        << c.price << " " << c.allowed;
     if (c.under) {
       EXPECT_EQ(r.items[0].recoverable, c.price - c.allowed);
       EXPECT_EQ(r.items[0].ruleLabel, "Contract fee schedule (*)");
-      EXPECT_EQ(r.items[0].evidenceTier, "contract");
+      EXPECT_EQ(keyOf(r.items[0].evidenceTier), "contract");
       EXPECT_EQ(r.items[0].appealability, 0.85);
     }
   }
@@ -208,7 +209,7 @@ TEST(Classification, PayerRatioRoundsHalvesUpFromDoubles) {
   const WorkItem* denial = itemOfType(r, "denial");
   ASSERT_NE(denial, nullptr);
   EXPECT_EQ(denial->expected, std::optional<Cents>(3587));
-  EXPECT_EQ(denial->evidenceTier, "era_code");
+  EXPECT_EQ(keyOf(denial->evidenceTier), "era_code");
 }
 
 TEST(Matching, ClaimPairingRules) {
@@ -234,16 +235,16 @@ TEST(Matching, ClaimPairingRules) {
                                                  byPatient, lonely})})},
               {subs}, optionsFor());
   ASSERT_EQ(r.claimMatches.size(), 6u);
-  EXPECT_EQ(r.claimMatches[0].second.status, "exact_pcn");
-  EXPECT_EQ(r.claimMatches[1].second.status, "exact_pcn");
+  EXPECT_EQ(keyOf(r.claimMatches[0].second.status), "exact_pcn");
+  EXPECT_EQ(keyOf(r.claimMatches[1].second.status), "exact_pcn");
   EXPECT_EQ(r.claimMatches[1].second.submittedIds, std::vector<std::string>{"s1:c2"});
-  EXPECT_EQ(r.claimMatches[2].second.status, "multiple_candidates");
+  EXPECT_EQ(keyOf(r.claimMatches[2].second.status), "multiple_candidates");
   EXPECT_EQ(r.claimMatches[2].second.submittedIds, (std::vector<std::string>{"s1:c3", "s1:c4"}));
   EXPECT_EQ(r.claimMatches[2].second.note,
             "2 submitted claims share PCN TWIN; review for split or duplicate submissions.");
-  EXPECT_EQ(r.claimMatches[3].second.status, "exact_icn");
-  EXPECT_EQ(r.claimMatches[4].second.status, "low_confidence_patient_dos");
-  EXPECT_EQ(r.claimMatches[5].second.status, "unmatched");
+  EXPECT_EQ(keyOf(r.claimMatches[3].second.status), "exact_icn");
+  EXPECT_EQ(keyOf(r.claimMatches[4].second.status), "low_confidence_patient_dos");
+  EXPECT_EQ(keyOf(r.claimMatches[5].second.status), "unmatched");
   EXPECT_EQ(r.matchSummary.exact, 3);
   EXPECT_EQ(r.matchSummary.lowConfidence, 1);
   EXPECT_EQ(r.matchSummary.multipleCandidates, 1);
@@ -262,7 +263,7 @@ TEST(Matching, LineControlNumberWinsOverProcedure) {
   auto r = analyse({remitFile("r1", {payment("ACME", {claim("PCN1", {remitted})})})},
                    {submissionFile("s1", {sub})}, optionsFor());
   EXPECT_EQ(r.lines[0].submittedProcedure, "97110");
-  EXPECT_EQ(r.lines[0].cls, "downcode");
+  EXPECT_EQ(keyOf(r.lines[0].cls), "downcode");
   EXPECT_EQ(r.lines[0].reason, "Billed 97110, paid as 99213.");
 }
 
@@ -435,14 +436,15 @@ TEST(WorkItems, AcknowledgementsShapeFollowUps) {
   batch.result = "A";
   batch.ackDate = "2026-02-02";
   AnalysisOptions o = optionsFor("2026-04-01");
-  o.acks = {ackFile({acc1, acc2, rej}, {batch})};
+  readers::AckFile acks = ackFile({acc1, acc2, rej}, {batch});
+  o.acks = {&acks};
   auto r = analyse({}, {subs}, o);
   ASSERT_EQ(r.items.size(), 3u);
   std::map<std::string, const WorkItem*> byPcn;
   for (const auto& i : r.items) byPcn[i.pcn] = &i;
 
   const WorkItem& late = *byPcn["ACC"];
-  EXPECT_EQ(late.type, "ghost_ar");
+  EXPECT_EQ(keyOf(late.type), "ghost_ar");
   EXPECT_FALSE(late.expired);
   EXPECT_EQ(late.appealability, 0.7);
   EXPECT_EQ(late.urgency, 0.1);
@@ -460,7 +462,7 @@ TEST(WorkItems, AcknowledgementsShapeFollowUps) {
             "appeal with the 277CA as proof.");
 
   const WorkItem& reject = *byPcn["REJ"];
-  EXPECT_EQ(reject.type, "front_end_reject");
+  EXPECT_EQ(keyOf(reject.type), "front_end_reject");
   EXPECT_EQ(reject.urgency, 1.5);
   EXPECT_EQ(reject.codes, std::vector<std::string>{"277CA-A7:20"});
   EXPECT_EQ(reject.reason,
@@ -484,7 +486,8 @@ TEST(WorkItems, TimelyFilingProofUpgradesLateFilingDenials) {
   auto sub = submitted("PCN1", 10000, "2026-01-02");
   auto denied = claim("PCN1", {line("99213", 10000, 0, {adj("CO", "29", 10000)})});
   AnalysisOptions o = optionsFor("2026-04-01");
-  o.acks = {ackFile({status("PCN1", "A2", "accepted", "2026-01-03")})};
+  readers::AckFile acks = ackFile({status("PCN1", "A2", "accepted", "2026-01-03")});
+  o.acks = {&acks};
   auto r =
       analyse({remitFile("r1", {payment("ACME", {denied})})}, {submissionFile("s1", {sub})}, o);
   ASSERT_EQ(r.items.size(), 1u);
@@ -601,15 +604,15 @@ TEST(ResultText, EscapesAndAbsentFieldsAsTheTree) {
 
 TEST(NextStepAdvice, Table) {
   WorkItem item;
-  item.type = "denial";
+  item.type = ItemType::denial;
   item.codes = {"N30"};
   EXPECT_EQ(nextStepAdvice(item),
             "Review the remark codes and decide whether to appeal or correct.");
-  item.type = "ghost_ar";
+  item.type = ItemType::ghost_ar;
   item.codes = {"NO-835", "277CA-A2:20"};
   item.daysLeft = 10;
   EXPECT_EQ(nextStepAdvice(item).rfind("The payer has the claim.", 0), 0u);
-  item.type = "plb";
+  item.type = ItemType::plb;
   item.recoverable = 0;
   EXPECT_EQ(nextStepAdvice(item),
             "Match the referenced claim and confirm the takeback is valid and within the lookback "

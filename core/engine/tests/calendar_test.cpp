@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "core/engine/records.hpp"
 
 namespace quorvial::engine {
@@ -82,8 +84,40 @@ TEST(Labels, TablesKeepTheirOrder) {
   EXPECT_EQ(labels["itemTypeLabels"].size(), 9u);
   EXPECT_EQ(labels["evidenceTierLabels"][3]["label"], "ERA adjustment / code");
   EXPECT_EQ(labels["workStatusLabels"][4]["key"], "written_off");
-  EXPECT_EQ(labelOf(itemTypeLabels, "front_end_reject"),
-            "Rejected before adjudication (277CA/999)");
+  EXPECT_EQ(labelOf(ItemType::front_end_reject), "Rejected before adjudication (277CA/999)");
+}
+
+// Inside the engine a category is an enum; wherever it is written into JSON
+// it must be its key (never its number), and a key read back must name it.
+TEST(Labels, CategoriesCrossAsTheirKeys) {
+  for (std::size_t i = 0; i < std::size(itemTypeLabels); ++i) {
+    auto type = static_cast<ItemType>(i);
+    EXPECT_EQ(nlohmann::json(type), itemTypeLabels[i].key);
+    EXPECT_EQ(itemTypeFromKey(keyOf(type)), type);
+  }
+  for (std::size_t i = 0; i < std::size(lineClassLabels); ++i) {
+    auto cls = static_cast<LineClass>(i);
+    EXPECT_EQ(nlohmann::json(cls), lineClassLabels[i].key);
+    EXPECT_EQ(lineClassFromKey(keyOf(cls)), cls);
+  }
+  for (std::size_t i = 0; i < std::size(evidenceTierLabels); ++i) {
+    auto tier = static_cast<EvidenceTier>(i);
+    EXPECT_EQ(nlohmann::json(tier), evidenceTierLabels[i].key);
+    EXPECT_EQ(evidenceTierFromKey(keyOf(tier)), tier);
+  }
+  EXPECT_EQ(nlohmann::json(MatchStatus::low_confidence_patient_dos), "low_confidence_patient_dos");
+  EXPECT_FALSE(itemTypeFromKey("Denial"));
+  EXPECT_FALSE(lineClassFromKey(""));
+}
+
+TEST(WorkItemFromJson, RefusesAnUnknownTypeAndDefaultsAnUnknownTier) {
+  WorkItem item = workItemFromJson({{"type", "plb"}, {"evidenceTier", "guess"}, {"pcn", "X1"}});
+  EXPECT_EQ(item.type, ItemType::plb);
+  EXPECT_EQ(item.evidenceTier, EvidenceTier::era_code);
+  EXPECT_EQ(item.pcn, "X1");
+  for (const nlohmann::json& bad :
+       {nlohmann::json{{"type", "zero_pay"}}, nlohmann::json{{"pcn", "X1"}}, nlohmann::json(3)})
+    EXPECT_THROW(workItemFromJson(bad), std::invalid_argument) << bad.dump();
 }
 
 }  // namespace

@@ -44,7 +44,9 @@ const DemoRun& demoRun() {
 
 TEST(DemoAnalysis, EveryScenarioBecomesItsFinding) {
   const AnalysisResult& r = demoRun().result;
-  std::map<std::string, int> byClass(r.summary.byClass.begin(), r.summary.byClass.end());
+  std::map<std::string, int> byClass;
+  for (std::size_t k = 0; k < r.summary.byClass.size(); ++k)
+    byClass[lineClassLabels[k].key] = r.summary.byClass[k];
   // 53 remitted claims plus claim 36's correction; claim 48 has two lines.
   EXPECT_EQ(r.summary.files, 3);
   EXPECT_EQ(r.summary.claims, 54);
@@ -89,7 +91,7 @@ TEST(DemoAnalysis, QueueOrderScoresAndDeadlines) {
   };
   for (std::size_t i = 0; i < std::size(head); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(r.items[i].type, head[i].type);
+    EXPECT_EQ(keyOf(r.items[i].type), head[i].type);
     EXPECT_EQ(r.items[i].pcn, head[i].pcn);
     EXPECT_EQ(r.items[i].recoverable, head[i].recoverable);
     EXPECT_DOUBLE_EQ(r.items[i].score, head[i].score);

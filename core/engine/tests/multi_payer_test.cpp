@@ -31,9 +31,11 @@ struct Fixtures {
     AnalysisOptions o =
         analysisOptionsFromJson(parseJsonText(fixture("settings.json"), "settings"));
     o.today = "2026-12-16";
-    o.acks = {readers::parseAck(fixture("summit_277ca.277"), "summit_277ca.277", {"a4"})};
     return o;
   }();
+  readers::AckFile acks =
+      readers::parseAck(fixture("summit_277ca.277"), "summit_277ca.277", {"a4"});
+  Fixtures() { options.acks = {&acks}; }
 };
 
 TEST(MultiPayerAnalysis, SummaryPayersAndQueue) {
@@ -87,7 +89,7 @@ TEST(MultiPayerAnalysis, SummaryPayersAndQueue) {
   ASSERT_EQ(r.items.size(), std::size(queue));
   for (std::size_t i = 0; i < std::size(queue); ++i) {
     SCOPED_TRACE(queue[i].pcn);
-    EXPECT_EQ(r.items[i].type, queue[i].type);
+    EXPECT_EQ(keyOf(r.items[i].type), queue[i].type);
     EXPECT_EQ(r.items[i].pcn, queue[i].pcn);
     EXPECT_EQ(r.items[i].recoverable, queue[i].recoverable);
     EXPECT_DOUBLE_EQ(r.items[i].score, queue[i].score);

@@ -43,7 +43,8 @@ TEST(LookupExpectedAllowed, ContractRowsBySpecificity) {
   auto price =
       lookupExpectedAllowed("BluePeak Health Plan", "", "99213", {"25"}, rows, std::nullopt, "");
   ASSERT_TRUE(price);
-  EXPECT_EQ(*price, (ExpectedPrice{9500, "contract", "Contract fee schedule (BLUEPEAK)"}));
+  EXPECT_EQ(*price,
+            (ExpectedPrice{9500, EvidenceTier::contract, "Contract fee schedule (BLUEPEAK)"}));
   EXPECT_FALSE(lookupExpectedAllowed("X", "", "99214", {}, rows, std::nullopt, ""));
   auto withModifier = lookupExpectedAllowed("X", "", "99214", {" 25"}, rows, std::nullopt, "");
   ASSERT_TRUE(withModifier);
@@ -66,7 +67,7 @@ TEST(LookupExpectedAllowed, MedicareSchedule) {
   EXPECT_FALSE(lookupExpectedAllowed("MEDICARE", "", "99213", {}, {}, on, "2027-01-01"));
   std::vector<FeeRate> rows = {{"a", "*", "99213", std::nullopt, 8000, std::nullopt}};
   EXPECT_EQ(lookupExpectedAllowed("MEDICARE", "", "99213", {}, rows, on, "2025-12-31")->source,
-            "contract");
+            EvidenceTier::contract);
   EXPECT_TRUE(lookupExpectedAllowed("ACME HEALTH", "MA", "99213", {}, {}, on, ""));
   EXPECT_TRUE(lookupExpectedAllowed("Noridian JF", "", "99213", {}, {}, on, ""));
   EXPECT_FALSE(lookupExpectedAllowed("ACME HEALTH", "CI", "99213", {}, {}, on, ""));

@@ -27,14 +27,14 @@ RemitClaim claim(std::string id, std::string statementFrom) {
 AnalysedLine line(std::string claimId, std::string cls) {
   AnalysedLine l;
   l.claimId = std::move(claimId);
-  l.cls = std::move(cls);
+  l.cls = *lineClassFromKey(cls);
   return l;
 }
 
 WorkItem item(std::string pcn, Cents recoverable, std::optional<std::string> paymentId,
               std::string serviceDate) {
   WorkItem i;
-  i.type = "underpayment";
+  i.type = ItemType::underpayment;
   i.payer = "ACME";
   i.pcn = std::move(pcn);
   i.procedure = "99213";
@@ -150,7 +150,9 @@ TEST(Trends, SnapshotFilesTheAnalysisUnderTheLatestPaymentMonth) {
   analysis.summary.serviceLines = 20;
   analysis.summary.deposits = 1500;
   analysis.summary.plb = -40;
-  analysis.summary.byClass = {{"denial", 2}, {"partial_denial", 1}, {"paid", 17}};
+  analysis.summary.byClass[static_cast<std::size_t>(LineClass::denial)] = 2;
+  analysis.summary.byClass[static_cast<std::size_t>(LineClass::partial_denial)] = 1;
+  analysis.summary.byClass[static_cast<std::size_t>(LineClass::paid)] = 17;
   // A work item dated later than every payment, and a saved later month:
   // neither may become the month the totals are filed under.
   analysis.items = {item("A", 900, std::nullopt, "2026-12-01")};

@@ -226,7 +226,7 @@ WorkItem item(std::string type, std::string payer, std::string pcn, std::string 
               std::string date, Cents recoverable, std::string id = "") {
   WorkItem w;
   w.id = std::move(id);
-  w.type = std::move(type);
+  w.type = *itemTypeFromKey(type);
   w.payer = std::move(payer);
   w.pcn = std::move(pcn);
   w.procedure = std::move(procedure);

@@ -16,7 +16,7 @@ WorkItem item(std::string type, std::vector<std::string> codes,
               std::string reason = "Paid below contract.") {
   WorkItem w;
   w.id = "w1";
-  w.type = std::move(type);
+  w.type = *engine::itemTypeFromKey(type);
   w.payer = "Acme & Sons";
   w.pcn = "PCN100";
   w.patientKey = "DOE|J";

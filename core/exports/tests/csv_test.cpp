@@ -31,7 +31,7 @@ std::string title(const char* carc) {
   return csvCell(codes::carcLookup(carc)->title);
 }
 std::string category(const char* carc) {
-  return csvCell(*codes::categoryLabels().find(codes::carcLookup(carc)->category));
+  return csvCell(codes::categoryLabel(codes::carcLookup(carc)->category));
 }
 std::string remark(const char* code) {
   return csvCell(codes::rarcLookup(code)->text);

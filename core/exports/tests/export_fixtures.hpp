@@ -54,7 +54,7 @@ inline engine::WorkItem fixtureItem(std::string id, std::string type, std::strin
                                     std::string deadline, std::optional<int> daysLeft) {
   engine::WorkItem item;
   item.id = std::move(id);
-  item.type = std::move(type);
+  item.type = *engine::itemTypeFromKey(type);
   item.payer = "Acme, Health";
   item.pcn = std::move(pcn);
   item.patientKey = "SMITH|J";
@@ -78,7 +78,7 @@ inline engine::AnalysisResult fixtureAnalysis() {
   engine::AnalysisResult a;
   engine::AnalysedLine l;
   l.id = "r1:t0:c0:l0";
-  l.cls = "underpayment";
+  l.cls = engine::LineClass::underpayment;
   l.reason = "Paid \"$90.00\" of $110.00";
   l.patientResp = 2000;
   a.lines.push_back(l);

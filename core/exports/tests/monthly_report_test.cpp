@@ -18,7 +18,7 @@ using testing::shows;
 WorkItem item(std::string type, std::string pcn, readers::Cents recoverable, bool expired = false) {
   WorkItem w;
   w.id = pcn;
-  w.type = std::move(type);
+  w.type = *engine::itemTypeFromKey(type);
   w.payer = "Acme & Sons Health";
   w.pcn = std::move(pcn);
   w.procedure = "99214";
@@ -40,9 +40,8 @@ AnalysisResult sample() {
   s.paid = 50000;
   s.deposits = 45000;
   s.recoverable = 30000;
-  s.byClass = {{"reversal", 0},     {"cob", 0},    {"downcode", 1},
-               {"co45_zero", 0},    {"denial", 1}, {"partial_denial", 1},
-               {"underpayment", 2}, {"paid", 2}};
+  // reversal, cob, downcode, co45_zero, denial, partial_denial, underpayment, paid
+  s.byClass = {0, 0, 1, 0, 1, 1, 2, 2};
   engine::PayerRow payer;
   payer.payer = "Acme & Sons Health";
   payer.claims = 3;

@@ -182,11 +182,11 @@ TEST(Redactor, SegmentRules) {
 
 TEST(Redactor, WorkItemIdentifiersAndReasons) {
   engine::WorkItem plb;
-  plb.type = "plb";
+  plb.type = engine::ItemType::plb;
   plb.pcn = "NW8812345670";
   plb.reason = "PLB WO offset of $45.60 (ref NW8812345670) reduced this deposit.";
   engine::WorkItem denial;
-  denial.type = "denial";
+  denial.type = engine::ItemType::denial;
   denial.pcn = "DMO1";
   denial.reason = "Denied CO-16.";
 

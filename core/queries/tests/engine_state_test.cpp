@@ -94,7 +94,7 @@ struct Loaded {
 
   engine::AnalysisResult wholeResult() const {
     engine::AnalysisOptions options = engine::analysisOptionsFromJson(request["options"]);
-    options.acks = acks;
+    for (const readers::AckFile& a : acks) options.acks.push_back(&a);
     std::vector<const readers::RemitFile*> r;
     std::vector<const readers::SubmissionFile*> s;
     for (const auto& f : remits) r.push_back(&f);
@@ -135,8 +135,9 @@ json referenceQueue(const engine::AnalysisResult& result, storage::Redactor& red
     bool statusOk =
         f.status == "all" || (f.status == "open" ? status != "written_off" && status != "recovered"
                                                  : f.status == status);
-    if ((f.type != "all" && f.type != item.type) || (f.payer != "all" && f.payer != item.payer) ||
-        !statusOk || lower(line).find(lower(f.search)) == std::string::npos)
+    if ((f.type != "all" && f.type != engine::keyOf(item.type)) ||
+        (f.payer != "all" && f.payer != item.payer) || !statusOk ||
+        lower(line).find(lower(f.search)) == std::string::npos)
       continue;
     listed += item.recoverable;
     rows.push_back({{"id", item.id},
@@ -229,7 +230,7 @@ TEST_P(EngineAnswers, QueuePagesEqualTheFilteredWholeQueue) {
       {"all", "all", "all", ""},
       {"all", "all", "todo", ""},
       {"all", "all", "written_off", ""},
-      {sample.type, "all", "all", ""},
+      {std::string(engine::keyOf(sample.type)), "all", "all", ""},
       {"all", sample.payer, "open", ""},
       {"all", "all", "all", sample.procedure},
       {"all", "all", "all", "co-45"},
@@ -279,8 +280,9 @@ TEST_P(EngineAnswers, ClaimPagesAndDetailsEqualTheWholeRecords) {
   auto outcomes = [&](const std::string& claimId) {
     std::vector<std::string> out;
     for (const auto& line : whole.lines)
-      if (line.claimId == claimId && std::find(out.begin(), out.end(), line.cls) == out.end())
-        out.push_back(line.cls);
+      if (line.claimId == claimId &&
+          std::find(out.begin(), out.end(), engine::keyOf(line.cls)) == out.end())
+        out.push_back(std::string(engine::keyOf(line.cls)));
     return out;
   };
   const auto& [p0, c0] = claims.front();
@@ -349,7 +351,7 @@ TEST_P(EngineAnswers, ClaimPagesAndDetailsEqualTheWholeRecords) {
       for (const auto& a : whole.lines)
         if (a.id == c->serviceLines[k].id) analysed = &a;
       if (analysed) {
-        EXPECT_EQ(line["analysis"]["cls"], analysed->cls);
+        EXPECT_EQ(line["analysis"]["cls"], engine::keyOf(analysed->cls));
         EXPECT_EQ(line["analysis"]["reason"], analysed->reason);
       } else {
         EXPECT_TRUE(line["analysis"].is_null());

@@ -1,0 +1,385 @@
+// Steps 5 to 7 of the analysis: the analysed lines, the historical baselines
+// and payer ratios, and the class of every line with its work item.
+#include <algorithm>
+#include <unordered_map>
+
+#include "core/codes/carc.hpp"
+#include "core/engine/analysis_run.hpp"
+#include "core/engine/pricing.hpp"
+#include "core/engine/reasons.hpp"
+#include "core/engine/scoring.hpp"
+
+namespace quorvial::engine::detail {
+
+namespace {
+
+bool hasReason(const std::vector<Adjustment>& adjustments, std::string_view reason) {
+  for (const Adjustment& a : adjustments)
+    if (a.carc == reason) return true;
+  return false;
+}
+
+Cents tolerance(Cents price) {
+  return std::max<Cents>(scoring::kToleranceFloorCents,
+                         roundedCents(static_cast<double>(price) * scoring::kToleranceShare));
+}
+
+// The line a claim without service lines stands for.
+readers::ServiceLine claimLevelLine(const readers::RemitClaim& claim) {
+  readers::ServiceLine l;
+  l.id = claim.id + ":l0";
+  l.procedure = "(claim)";
+  l.charge = claim.charge;
+  l.paid = claim.paid;
+  l.units = "1";
+  l.serviceDate = claim.statementFrom;
+  l.serviceDateEnd = claim.statementTo;
+  return l;
+}
+
+// One analysed line from a remitted line and the adjustments that apply to it.
+AnalysedLine analysedLine(const readers::Payment& payment, const std::string& payer,
+                          const readers::RemitClaim& claim, const readers::ServiceLine& l,
+                          std::vector<Adjustment> adjustments) {
+  AnalysedLine a;
+  a.id = l.id;
+  a.paymentId = payment.id;
+  a.claimId = claim.id;
+  a.payer = payer;
+  a.pcn = claim.pcn;
+  a.claimStatus = claim.status;
+  a.patientKey = patientKey(claim.patient.last, claim.patient.first);
+  a.procedure = l.procedure;
+  a.modifiers = l.modifiers;
+  a.originalProcedure = l.originalProcedure;
+  a.serviceDate = l.serviceDate.empty() ? claim.statementFrom : l.serviceDate;
+  a.charge = l.charge;
+  a.paid = l.paid;
+  a.adjustments = std::move(adjustments);
+  if (l.allowed) {
+    a.allowed = *l.allowed;
+    a.allowedSource = "B6";
+  } else {
+    Cents nonPr = 0;
+    for (const Adjustment& adj : a.adjustments)
+      if (!isPr(adj)) nonPr += adj.amount;
+    a.allowed = l.charge - nonPr;
+    a.allowedSource = "derived";
+  }
+  for (const Adjustment& adj : a.adjustments)
+    if (isPr(adj)) a.patientResp += adj.amount;
+  a.remarks = l.remarks;
+  a.remarks.insert(a.remarks.end(), claim.remarks.begin(), claim.remarks.end());
+  return a;
+}
+
+// The line's adjustments that `keep` accepts, as a range of the pool.
+template <typename Keep>
+PoolRange pooled(Run& run, const std::vector<Adjustment>& adjustments, Keep keep) {
+  PoolRange range{static_cast<std::uint32_t>(run.adjustmentPool.size()), 0};
+  for (const Adjustment& a : adjustments)
+    if (keep(a)) run.adjustmentPool.push_back(&a);
+  range.end = static_cast<std::uint32_t>(run.adjustmentPool.size());
+  return range;
+}
+
+// Sorts a line's adjustments by the kinds classification asks about, once:
+// they depend on the line only, not on the options.
+void sortAdjustments(Run& run, LineSource& source, const AnalysedLine& line) {
+  const std::vector<Adjustment>& all = line.adjustments;
+  source.nonPr = pooled(run, all, [](const Adjustment& a) { return !isPr(a); });
+  source.pr = pooled(run, all, [](const Adjustment& a) { return isPr(a); });
+  source.co45 = pooled(run, all, [](const Adjustment& a) { return a.carc == "45" && !isPr(a); });
+  source.denials = pooled(run, all, [](const Adjustment& a) { return isDenialAdjustment(a); });
+  for (const Adjustment* a : run.adjustments(source.co45)) source.co45Sum += a->amount;
+  source.has186 = hasReason(all, "186");
+}
+
+}  // namespace
+
+void buildLines(Run& run) {
+  // Sized once: growing lists of a practice's lines moves each line many times.
+  std::size_t count = 0;
+  for (const readers::Payment* payment : run.payments)
+    for (const readers::RemitClaim& claim : payment->claims)
+      count += std::max<std::size_t>(1, claim.serviceLines.size());
+  run.result.lines.reserve(count);
+  run.sources.reserve(count);
+  std::size_t claimIndex = 0;
+  for (const readers::Payment* payment : run.payments) {
+    const std::string payer = payerDisplay(*payment);
+    for (const readers::RemitClaim& claim : payment->claims) {
+      const std::int32_t paired = run.pairing[claimIndex++];
+      const readers::SubmittedClaim* submitted = paired >= 0 ? run.submitted[paired] : nullptr;
+      std::set<std::size_t> used;
+      auto add = [&](const readers::ServiceLine& l, std::vector<Adjustment> adjustments) {
+        AnalysedLine a = analysedLine(*payment, payer, claim, l, std::move(adjustments));
+        if (submitted != nullptr)
+          if (const auto* s = matchSubmittedLine(*submitted, l, used))
+            a.submittedProcedure = s->procedure;
+        LineSource source;
+        source.payment = payment;
+        source.claim = &claim;
+        source.renderingNpi = l.renderingNpi.empty() ? claim.renderingNpi : l.renderingNpi;
+        source.baselineKey = baselineKey(a.payer, a.procedure, a.modifiers);
+        source.bareKey = baselineKey(a.payer, a.procedure, {});
+        source.submitted = submitted;
+        run.result.lines.push_back(std::move(a));
+        run.sources.push_back(std::move(source));
+      };
+      if (claim.serviceLines.empty()) {
+        add(claimLevelLine(claim), claim.adjustments);
+        continue;
+      }
+      // Claim-level adjustments belong to the line only when there is one.
+      const bool single = claim.serviceLines.size() == 1;
+      for (const readers::ServiceLine& l : claim.serviceLines) {
+        std::vector<Adjustment> adjustments;
+        adjustments.reserve(l.adjustments.size() + (single ? claim.adjustments.size() : 0));
+        adjustments.insert(adjustments.end(), l.adjustments.begin(), l.adjustments.end());
+        if (single)
+          adjustments.insert(adjustments.end(), claim.adjustments.begin(), claim.adjustments.end());
+        add(l, std::move(adjustments));
+      }
+    }
+  }
+  // The lines are in place now; the pool points into their adjustments.
+  for (std::size_t i = 0; i < run.result.lines.size(); ++i)
+    sortAdjustments(run, run.sources[i], run.result.lines[i]);
+}
+
+// The samples depend only on the lines, so every candidate baseline is
+// worked out once, when the lines are built; a run keeps those with enough
+// samples.
+void learnSamples(Run& run) {
+  std::unordered_map<std::string, std::vector<double>> ratios;
+  std::vector<std::vector<Cents>> samples;
+  for (std::size_t i = 0; i < run.result.lines.size(); ++i) {
+    const AnalysedLine& l = run.result.lines[i];
+    if (l.claimStatus == "22") continue;
+    if (l.paid > 0 && l.allowed > 0 && l.procedure != "(claim)" && !run.sources[i].has186 &&
+        (l.originalProcedure.empty() || l.originalProcedure == l.procedure)) {
+      const std::string& k = run.sources[i].baselineKey;
+      auto [it, inserted] = run.candidateOf.try_emplace(k, samples.size());
+      if (inserted) {
+        samples.emplace_back();
+        run.candidates.emplace_back().key = k;
+      }
+      samples[it->second].push_back(l.allowed);
+    }
+    if (l.paid > 0 && l.charge > 0 && l.allowed > 0)
+      ratios[l.payer].push_back(static_cast<double>(l.allowed) / static_cast<double>(l.charge));
+  }
+  for (std::size_t c = 0; c < run.candidates.size(); ++c) {
+    Baseline& b = run.candidates[c];
+    std::vector<Cents>& values = samples[c];
+    const std::string& k = b.key;
+    std::size_t bar1 = k.find('|');
+    std::size_t bar2 = k.find('|', bar1 + 1);
+    b.payer = k.substr(0, bar1);
+    b.procedure = k.substr(bar1 + 1, bar2 - bar1 - 1);
+    b.modifiers = k.substr(bar2 + 1);
+    b.n = static_cast<int>(values.size());
+    // Mode: the most frequent amount, when it occurs twice or more and no
+    // other amount occurs as often.
+    std::unordered_map<Cents, int> counts;
+    for (Cents v : values) ++counts[v];
+    int top = 0, atTop = 0;
+    Cents topValue = 0;
+    for (const auto& [value, count] : counts) {
+      if (count > top) {
+        top = count, atTop = 1, topValue = value;
+      } else if (count == top) {
+        ++atTop;
+      }
+    }
+    if (top >= 2 && atTop == 1) b.mode = topValue;
+    std::sort(values.begin(), values.end());
+    std::size_t n = values.size();
+    b.median = n % 2 == 1 ? values[n / 2]
+                          : roundedCents((static_cast<double>(values[n / 2 - 1]) +
+                                          static_cast<double>(values[n / 2])) /
+                                         2);
+    b.baseline = b.mode ? *b.mode : b.median;
+    b.method = b.mode ? "mode" : "median";
+  }
+  for (auto& [payer, list] : ratios) {
+    if (list.size() < 3) continue;
+    std::sort(list.begin(), list.end());
+    run.payerRatios[payer] = list[list.size() / 2];
+  }
+}
+
+void learnBaselines(Run& run) {
+  for (const Baseline& b : run.candidates)
+    if (run.counts(b)) run.result.baselines.push_back(b);
+  std::stable_sort(run.result.baselines.begin(), run.result.baselines.end(),
+                   [](const Baseline& a, const Baseline& b) { return a.n > b.n; });
+}
+
+namespace {
+
+// One line under classification: the rules below read it and, when one
+// applies, set its class and reason and return its work item (if it makes one).
+struct Classifying {
+  Run& run;
+  std::size_t index;
+  AnalysedLine& line;
+  const LineSource& source;
+  const std::string& billed;  // SVC06, else the paired submitted code
+
+  Adjustments nonPr() const { return run.adjustments(source.nonPr); }
+  Adjustments pr() const { return run.adjustments(source.pr); }
+  Adjustments co45() const { return run.adjustments(source.co45); }
+  Adjustments denials() const { return run.adjustments(source.denials); }
+  const std::string& filing() const { return source.claim->filingIndicator; }
+
+  std::optional<ExpectedAllowed> expectation(const std::string& code) const {
+    const bool own = code == line.procedure;
+    return run.resolveExpectedAllowed(line.payer, filing(), code, line.modifiers, line.charge,
+                                      line.serviceDate, own ? &source.baselineKey : nullptr,
+                                      own ? &source.bareKey : nullptr);
+  }
+
+  void set(LineClass cls, std::string reason) {
+    line.cls = cls;
+    line.reason = std::move(reason);
+  }
+};
+
+using Found = std::optional<LineItem>;
+
+std::optional<Cents> amountOf(const std::optional<ExpectedAllowed>& e) {
+  return e ? std::optional<Cents>(e->allowed) : std::nullopt;
+}
+
+// An item that rests on an expectation: its label and tier, when there is one.
+LineItem expectedItem(ItemType type, Cents atStake, const std::optional<ExpectedAllowed>& e,
+                      Adjustments restingOn) {
+  return LineItem{type,
+                  atStake,
+                  amountOf(e),
+                  restingOn,
+                  e ? e->label : std::nullopt,
+                  e ? e->tier : EvidenceTier::era_code};
+}
+
+// Rule 1: a reversal makes no item.
+bool reversal(Classifying& c) {
+  if (c.line.claimStatus != "22") return false;
+  c.set(LineClass::reversal, reasons::reversal());
+  return true;
+}
+
+// Rule 2: processed and forwarded to a secondary payer.
+Found forwarded(Classifying& c) {
+  const std::string& status = c.line.claimStatus;
+  if (status != "19" && status != "20" && status != "21") return std::nullopt;
+  c.set(LineClass::cob, reasons::forwarded(c.source.claim->crossoverPayer));
+  return LineItem{ItemType::cob_followup, 0, std::nullopt, c.pr(), "COB secondary follow-up",
+                  EvidenceTier::era_code};
+}
+
+// Rule 3: the paid code differs from the billed one, or a 186 adjustment says so.
+Found downcode(Classifying& c) {
+  const AnalysedLine& l = c.line;
+  const bool changed = !c.billed.empty() && l.procedure != "(claim)" && c.billed != l.procedure;
+  if (!changed && !c.source.has186) return std::nullopt;
+  c.set(LineClass::downcode,
+        reasons::downcode({c.billed, l.procedure,
+                           !c.billed.empty() && isLowerLevel(l.procedure, c.billed),
+                           c.source.has186}));
+  auto e = c.expectation(c.billed.empty() ? l.procedure : c.billed);
+  return expectedItem(ItemType::downcode, e ? e->allowed - l.allowed : 0, e, c.nonPr());
+}
+
+// Rule 4: the whole charge written off as CO-45 with nothing paid.
+Found co45Zero(Classifying& c) {
+  const AnalysedLine& l = c.line;
+  if (l.paid != 0 || l.charge <= 0 || l.patientResp > 0 || l.allowed > 0 || c.co45().empty() ||
+      c.source.co45Sum < l.charge || !c.denials().empty())
+    return std::nullopt;
+  c.set(LineClass::co45_zero, reasons::co45Zero());
+  auto e = c.expectation(l.procedure);
+  return expectedItem(ItemType::co45_zero, e ? e->allowed : 0, e, c.co45());
+}
+
+// Rule 5: a denied claim, or nothing paid with a denial adjustment.
+Found denial(Classifying& c) {
+  const AnalysedLine& l = c.line;
+  if (l.claimStatus != "4" && !(l.paid == 0 && l.charge > 0 && !c.denials().empty()))
+    return std::nullopt;
+  const Adjustment* key = !c.denials().empty() ? c.denials().front()
+                          : !c.nonPr().empty() ? c.nonPr().front()
+                                               : nullptr;
+  const codes::CarcEntry* entry = key != nullptr ? codes::carcLookup(key->carc) : nullptr;
+  c.set(LineClass::denial, reasons::denial(key, entry != nullptr ? &entry->title : nullptr));
+  auto e = c.expectation(l.procedure);
+  Cents atStake = e ? e->allowed : l.charge - l.patientResp - l.paid;
+  return LineItem{ItemType::denial, atStake,
+                  amountOf(e),      c.denials().empty() ? c.nonPr() : c.denials(),
+                  std::nullopt,     EvidenceTier::era_code};
+}
+
+// Rule 6: some denial adjustment reduced a paid line.
+Found partialDenial(Classifying& c) {
+  if (c.denials().empty()) return std::nullopt;
+  Cents total = 0;
+  for (const Adjustment* a : c.denials()) total += a->amount;
+  c.set(LineClass::partial_denial, reasons::partialDenial(c.denials(), total));
+  return LineItem{ItemType::partial_denial, total, std::nullopt, c.denials(), std::nullopt,
+                  EvidenceTier::era_code};
+}
+
+// Rule 7: allowed less than a price (or, without one, the payer's usual
+// amount under the line's own key) by more than the tolerance.
+Found underpayment(Classifying& c) {
+  AnalysedLine& l = c.line;
+  if (l.procedure == "(claim)" || l.allowed <= 0) return std::nullopt;
+  const AnalysisOptions& o = *c.run.options;
+  if (o.mpfs && o.mpfs->enabled && isMedicareForPricing(l.payer, c.filing()) &&
+      !mpfsYearCheck(l.serviceDate))
+    ++c.run.result.matchSummary.mpfsSkippedNon2026;
+  if (auto price =
+          c.run.fees.lookup(l.payer, c.filing(), l.procedure, l.modifiers, o.mpfs, l.serviceDate)) {
+    if (l.allowed >= price->allowedCents - tolerance(price->allowedCents)) return std::nullopt;
+    c.set(LineClass::underpayment,
+          reasons::contractUnderpayment(l.allowed, price->allowedCents, l.procedure, price->label));
+    return LineItem{ItemType::underpayment, price->allowedCents - l.allowed,
+                    price->allowedCents,    c.co45(),
+                    price->label,           price->source};
+  }
+  const Baseline* b = c.run.baselineFor(c.source.baselineKey);
+  if (b == nullptr || l.allowed >= b->baseline - tolerance(b->baseline)) return std::nullopt;
+  c.set(LineClass::underpayment,
+        reasons::baselineUnderpayment(l.allowed, b->baseline, l.procedure, b->method, b->n));
+  return LineItem{ItemType::underpayment,
+                  b->baseline - l.allowed,
+                  b->baseline,
+                  c.co45(),
+                  reasons::baselineRuleLabel(b->method, b->n),
+                  EvidenceTier::statistical};
+}
+
+// The first rule that applies; a line no rule takes stays "paid".
+Found classify(Classifying& c) {
+  if (reversal(c)) return std::nullopt;
+  // Each of these makes an item whenever it applies.
+  for (Found (*rule)(Classifying&) : {forwarded, downcode, co45Zero, denial, partialDenial})
+    if (Found item = rule(c)) return item;
+  return underpayment(c);
+}
+
+}  // namespace
+
+void classifyLines(Run& run) {
+  for (std::size_t i = 0; i < run.result.lines.size(); ++i) {
+    AnalysedLine& line = run.result.lines[i];
+    const std::string& billed =
+        !line.originalProcedure.empty() ? line.originalProcedure : line.submittedProcedure;
+    Classifying c{run, i, line, run.sources[i], billed};
+    if (Found item = classify(c)) addLineItem(run, i, *item);
+  }
+}
+
+}  // namespace quorvial::engine::detail

@@ -1,0 +1,194 @@
+// Steps 2 to 4 of the analysis: duplicate payments, the indexes of the
+// submitted claims, and the pairing of each remitted claim with one of them
+// (by patient control number, then the payer's claim number, then patient
+// and date of service).
+#include <unordered_set>
+
+#include "core/engine/analysis_run.hpp"
+#include "core/engine/reasons.hpp"
+#include "core/text/unicode.hpp"
+
+namespace quorvial::engine::detail {
+
+namespace {
+
+using Candidates = std::vector<std::size_t>;  // positions in Run::submitted
+
+std::string normalisedKey(std::string_view s) {
+  return text::toUpper(text::trim(s));
+}
+
+void countDuplicatePayments(Run& run) {
+  std::unordered_set<std::string> seen;
+  for (const readers::Payment* p : run.payments) {
+    if (p->traceNumber.empty()) continue;
+    std::string key = text::toUpper(p->payer.name) + "|" + normalisedKey(p->traceNumber) + "|" +
+                      p->paymentDate + "|" + std::to_string(p->amount);
+    if (!seen.insert(std::move(key)).second) ++run.result.matchSummary.duplicateRemitPayments;
+  }
+}
+
+// The submitted claims by normalised PCN, by the payer claim number a
+// corrected claim refers to, and by patient and date; each list in file order.
+struct SubmittedIndex {
+  std::unordered_map<std::string, Candidates> byPcn, byIcn, byPatientDate;
+
+  explicit SubmittedIndex(const std::vector<const readers::SubmittedClaim*>& claims) {
+    for (std::size_t i = 0; i < claims.size(); ++i) {
+      const readers::SubmittedClaim& c = *claims[i];
+      if (!c.pcn.empty()) byPcn[normalisedKey(c.pcn)].push_back(i);
+      if (c.originalIcn && !c.originalIcn->empty())
+        byIcn[normalisedKey(*c.originalIcn)].push_back(i);
+      byPatientDate[patientKey(c.patient.last, c.patient.first) + "|" + c.serviceDate].push_back(i);
+    }
+  }
+
+  static const Candidates& hits(const std::unordered_map<std::string, Candidates>& index,
+                                const std::string& key) {
+    static const Candidates kNone;
+    if (key.empty()) return kNone;
+    auto it = index.find(key);
+    return it == index.end() ? kNone : it->second;
+  }
+};
+
+// The statement-from date, else the earliest line date, else empty.
+std::string dateOfService(const readers::RemitClaim& claim) {
+  std::string dos = claim.statementFrom;
+  if (dos.empty())
+    for (const readers::ServiceLine& l : claim.serviceLines)
+      if (!l.serviceDate.empty() && (dos.empty() || l.serviceDate < dos)) dos = l.serviceDate;
+  return dos;
+}
+
+// What one rule decided: the status, the candidates it ended with (the
+// first is the pair) and the note.
+struct Pairing {
+  MatchStatus status = MatchStatus::unmatched;
+  Candidates kept;
+  std::optional<std::string> note;
+};
+
+Candidates withCharge(const Run& run, const Candidates& among, Cents charge) {
+  Candidates out;
+  for (std::size_t i : among)
+    if (run.submitted[i]->charge == charge) out.push_back(i);
+  return out;
+}
+
+// Several claims share the PCN: narrow to the date of service (unless none
+// is left), then to the one with the same charge.
+Pairing bySharedPcn(const Run& run, const readers::RemitClaim& claim, const Candidates& hits,
+                    const std::string& dos) {
+  Pairing p;
+  p.kept = hits;
+  if (!dos.empty()) {
+    Candidates sameDate;
+    for (std::size_t i : p.kept)
+      if (run.submitted[i]->serviceDate.empty() || run.submitted[i]->serviceDate == dos)
+        sameDate.push_back(i);
+    if (!sameDate.empty()) p.kept = std::move(sameDate);
+  }
+  Candidates sameCharge = withCharge(run, p.kept, claim.charge);
+  if (sameCharge.size() == 1) p.kept = std::move(sameCharge);
+  if (p.kept.size() == 1) {
+    p.status = MatchStatus::exact_pcn;
+  } else {
+    p.status = MatchStatus::multiple_candidates;
+    p.note = reasons::sharedPcnNote(p.kept.size(), claim.pcn);
+  }
+  return p;
+}
+
+// Patient and date: claims not matched yet come first; a charge settles a tie.
+Pairing byPatientAndDate(const Run& run, const readers::RemitClaim& claim,
+                         const SubmittedIndex& index, const std::string& dos) {
+  const Candidates& all = SubmittedIndex::hits(
+      index.byPatientDate, patientKey(claim.patient.last, claim.patient.first) + "|" + dos);
+  Pairing p;
+  for (std::size_t i : all)
+    if (!run.matched[i]) p.kept.push_back(i);
+  if (p.kept.empty()) p.kept = all;
+  if (p.kept.size() == 1) {
+    p.status = MatchStatus::low_confidence_patient_dos;
+    p.note = reasons::patientDateNote();
+  } else if (p.kept.size() > 1) {
+    Candidates sameCharge = withCharge(run, p.kept, claim.charge);
+    if (sameCharge.size() == 1) {
+      p.kept = std::move(sameCharge);
+      p.status = MatchStatus::low_confidence_patient_dos;
+      p.note = reasons::patientDateChargeNote();
+    } else {
+      p.status = MatchStatus::multiple_candidates;
+      p.note = reasons::ambiguousPatientDateNote(p.kept.size(), dos);
+    }
+  }
+  return p;
+}
+
+// The first rule that applies.
+Pairing pairClaim(const Run& run, const readers::RemitClaim& claim, const SubmittedIndex& index,
+                  const Candidates& pcnHits) {
+  const std::string dos = dateOfService(claim);
+  if (pcnHits.size() == 1) return {MatchStatus::exact_pcn, pcnHits, std::nullopt};
+  if (pcnHits.size() > 1) return bySharedPcn(run, claim, pcnHits, dos);
+  const Candidates& icnHits =
+      SubmittedIndex::hits(index.byIcn, normalisedKey(claim.payerClaimControl));
+  if (!icnHits.empty())
+    return {icnHits.size() == 1 ? MatchStatus::exact_icn : MatchStatus::multiple_candidates,
+            icnHits, std::nullopt};
+  if (!dos.empty()) return byPatientAndDate(run, claim, index, dos);
+  return {};
+}
+
+void countMatch(MatchSummary& summary, MatchStatus status) {
+  switch (status) {
+    case MatchStatus::exact_pcn:
+    case MatchStatus::exact_icn:
+      ++summary.exact;
+      break;
+    case MatchStatus::low_confidence_patient_dos:
+      ++summary.lowConfidence;
+      break;
+    case MatchStatus::multiple_candidates:
+      ++summary.multipleCandidates;
+      break;
+    case MatchStatus::unmatched:
+      ++summary.unmatchedRemits;
+      break;
+  }
+}
+
+}  // namespace
+
+void matchClaims(Run& run) {
+  countDuplicatePayments(run);
+  run.matched.assign(run.submitted.size(), false);
+  const SubmittedIndex index(run.submitted);
+
+  for (const readers::Payment* payment : run.payments) {
+    for (const readers::RemitClaim& claim : payment->claims) {
+      if (!claim.payerClaimControl.empty())
+        run.claimByIcn[normalisedKey(claim.payerClaimControl)] = &claim;
+      run.pairing.push_back(-1);
+      if (run.submitted.empty()) continue;
+
+      const Candidates& pcnHits = SubmittedIndex::hits(index.byPcn, normalisedKey(claim.pcn));
+      Pairing p = pairClaim(run, claim, index, pcnHits);
+      countMatch(run.result.matchSummary, p.status);
+      ClaimMatch match{p.status, {}, std::move(p.note)};
+      if (p.status == MatchStatus::unmatched) {
+        ++run.result.unmatchedRemitClaims;
+      } else {
+        for (std::size_t i : p.kept) match.submittedIds.push_back(run.submitted[i]->id);
+        run.matched[p.kept.front()] = true;
+        run.pairing.back() = static_cast<std::int32_t>(p.kept.front());
+        // Every claim that shares the PCN counts as matched, not only the pair.
+        for (std::size_t i : pcnHits) run.matched[i] = true;
+      }
+      run.result.claimMatches.emplace_back(claim.id, std::move(match));
+    }
+  }
+}
+
+}  // namespace quorvial::engine::detail
