@@ -1,6 +1,6 @@
 #include "core/engine/reasons.hpp"
 
-#include "core/readers/money.hpp"
+#include "core/money/money.hpp"
 
 namespace quorvial::engine::reasons {
 
