@@ -160,8 +160,7 @@ class TransactionReader {
     if (!claim_) return;
     if (lineOpen_) claim_->segmentEnd = openLine().segmentEnd;
     balanceClaim(*claim_, payment_.issues);
-    payment_.claims.push_back(std::move(*claim_));
-    claim_.reset();
+    claim_ = nullptr;
     lineOpen_ = false;
   }
 
@@ -337,8 +336,10 @@ class TransactionReader {
     closeClaim();
     state_ = State::claim;
     std::vector<Issue>& issues = payment_.issues;
-    RemitClaim claim;
-    claim.id = payment_.id + ":c" + std::to_string(payment_.claims.size());
+    // Built where it stays: the list is sized for every claim of the
+    // transaction, and a claim is too large a record to move.
+    RemitClaim& claim = payment_.claims.emplace_back();
+    claim.id = payment_.id + ":c" + std::to_string(payment_.claims.size() - 1);
     claim.pcn = text(s, 1);
     claim.status = text(s, 2);
     claim.charge = readAmount(s, 3, issues);
@@ -359,7 +360,7 @@ class TransactionReader {
       lines += next == Kind::svc;
     }
     claim.serviceLines.reserve(lines);
-    claim_ = std::move(claim);
+    claim_ = &claim;
   }
 
   void readNm1(const Segment& s) {
@@ -415,8 +416,8 @@ class TransactionReader {
     if (!claim_) return strayOutsideClaim(s);
     state_ = State::line;
     std::vector<Issue>& issues = payment_.issues;
-    ServiceLine line;
-    line.id = claim_->id + ":l" + std::to_string(claim_->serviceLines.size());
+    ServiceLine& line = claim_->serviceLines.emplace_back();
+    line.id = claim_->id + ":l" + std::to_string(claim_->serviceLines.size() - 1);
     std::vector<std::string> code = split_(view(s, 1), s.index);
     line.qualifier = std::move(code[0]);
     if (code.size() > 1) line.procedure = std::move(code[1]);
@@ -435,7 +436,6 @@ class TransactionReader {
     }
     line.originalUnits = text(s, 7);
     line.segmentStart = line.segmentEnd = s.index;
-    claim_->serviceLines.push_back(std::move(line));
     lineOpen_ = true;
   }
 
@@ -496,7 +496,7 @@ class TransactionReader {
   Payment payment_;
   CompositeSplitter split_;
   State state_ = State::header;
-  std::optional<RemitClaim> claim_;
+  RemitClaim* claim_ = nullptr;  // the open claim, the last of payment_.claims
   bool lineOpen_ = false;
   bool strayReported_ = false;
   bool sawBpr_ = false;
