@@ -64,10 +64,10 @@ async function measure(parser, file, runs) {
   return { mbps: mb / (ms / 1000), ms, peakMB: process.resourceUsage().maxRSS / 1024 };
 }
 
-function nativeMeasure(file) {
+function nativeMeasure(file, benchmark = 'BM_ReadFileToJson/0') {
   const result = spawnSync(
     join(bin, 'core_bench'),
-    ['--benchmark_filter=BM_ReadFileToJson/0', '--benchmark_format=json', '--benchmark_min_time=1'],
+    [`--benchmark_filter=${benchmark}`, '--benchmark_format=json', '--benchmark_min_time=1'],
     { env: { ...process.env, QUORVIAL_BENCH_FILE: file }, encoding: 'utf8', maxBuffer: 1 << 26 },
   );
   if (result.status !== 0) return { error: (result.stderr || 'core_bench failed').trim().split('\n').pop() };
@@ -110,7 +110,10 @@ const peers = ['node-x12', 'x12-parser'];
 for (const file of files) {
   const size = (statSync(file).size / 1e6).toFixed(1);
   console.log(`\n${file} (${size} MB)`);
-  const rows = { 'quorvial (native)': nativeMeasure(file) };
+  const rows = {
+    'native records': nativeMeasure(file, 'BM_Parse835/0'),
+    'quorvial (native)': nativeMeasure(file),
+  };
   for (const parser of ['quorvial (wasm)', 'quorvial engine', ...peers]) {
     const child = spawnSync(process.execPath, ['--max-old-space-size=8192', fileURLToPath(import.meta.url), '--child', parser, file, String(runs)], {
       encoding: 'utf8',
@@ -119,13 +122,19 @@ for (const file of files) {
     rows[parser] = child.status === 0 && child.stdout ? JSON.parse(child.stdout) : { error: (child.stderr || 'failed').trim().split('\n').pop() };
   }
   const ours = rows['quorvial (wasm)'];
+  const engine = rows['quorvial engine'];
+  const fileMb = statSync(file).size / 1e6;
   for (const [parser, r] of Object.entries(rows)) {
     if (r.error) {
       console.log(`  ${parser.padEnd(18)} failed: ${r.error}`);
       continue;
     }
-    let line = `  ${parser.padEnd(18)} ${r.mbps.toFixed(1).padStart(8)} MB/s ${r.ms.toFixed(0).padStart(8)} ms   peak ${r.peakMB.toFixed(0).padStart(6)} MB`;
-    if (peers.includes(parser) && ours && !ours.error) line += `   wasm core is ${(ours.mbps / r.mbps).toFixed(2)}x its speed`;
+    // Peak memory also as a multiple of the file, the figure the goals name.
+    let line = `  ${parser.padEnd(18)} ${r.mbps.toFixed(1).padStart(8)} MB/s ${r.ms.toFixed(0).padStart(8)} ms   peak ${r.peakMB.toFixed(0).padStart(6)} MB (${(r.peakMB / fileMb).toFixed(1)}x the file)`;
+    if (peers.includes(parser)) {
+      if (ours && !ours.error) line += `   wasm core ${(ours.mbps / r.mbps).toFixed(2)}x its speed`;
+      if (engine && !engine.error) line += `, engine ${(engine.mbps / r.mbps).toFixed(2)}x`;
+    }
     console.log(line);
   }
 }

@@ -275,7 +275,7 @@ std::string segmentText(const RemitFile& file, Redactor& redactor, std::size_t i
   // Each interchange of a file is written back with its own separators.
   const readers::Delimiters& delimiters = file.delimitersAt(static_cast<int>(index));
   std::vector<std::string> masked =
-      redactor.redactSegment(file.segments[index], delimiters.component);
+      redactor.redactSegment(readers::elementTexts(file.segments[index]), delimiters.component);
   std::string text;
   for (std::size_t i = 0; i < masked.size(); ++i) {
     if (i > 0) text += delimiters.element;

@@ -180,8 +180,7 @@ std::string EngineState::analyze(const AnalyzeRequest& request) {
   long long warnings = 0;
   for (const storage::ScopedRemit& r : s.remits)
     for (std::size_t p : r.payments)
-      for (const readers::Issue& issue : r.file->payments[p].issues)
-        if (issue.severity != "info") ++warnings;
+      warnings += static_cast<long long>(r.file->payments[p].issues.size());
 
   reply["analysis"] = {{"analysisId", analysisId_},
                        {"summary", result.summary},

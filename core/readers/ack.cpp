@@ -56,7 +56,7 @@ class Reader277 {
   void useDelimiters(const Delimiters& delimiters) { delimiters_ = &delimiters; }
 
   void apply(const Segment& s) {
-    const std::string& id = s.id;
+    std::string_view id = s.id;
     if (id == "ST") {
       if (at(s, 1) != "277") {
         closeClaim();
@@ -213,7 +213,7 @@ class Reader277 {
     if (!claim_) return;
     if (claim_->pcn.empty()) {
       file_.issues.push_back(
-          makeIssue("warning", "ACK_NO_TRN", kAckNoTrnMessage, claim_->segmentIndex));
+          makeIssue(Severity::warning, "ACK_NO_TRN", kAckNoTrnMessage, claim_->segmentIndex));
     } else {
       claim_->id = file_.id + ":k" + std::to_string(file_.claims.size());
       file_.claims.push_back(std::move(*claim_));
@@ -279,9 +279,8 @@ std::string ackLevel(std::string_view category) {
   return "other";
 }
 
-AckFile parse277ca(const std::vector<Segment>& segments, std::string_view name,
-                   std::string_view fileId, const Delimiters& delimiters,
-                   const std::vector<DelimiterChange>& changes) {
+AckFile parse277ca(const SegmentList& segments, std::string_view name, std::string_view fileId,
+                   const Delimiters& delimiters, const std::vector<DelimiterChange>& changes) {
   AckFile file;
   file.id = std::string(fileId);
   file.name = std::string(name);
@@ -304,12 +303,11 @@ AckFile parse277ca(const std::vector<Segment>& segments, std::string_view name,
     file.batches = std::move(rejected);
   }
   if (file.claims.empty() && file.batches.empty())
-    file.issues.push_back(makeIssue("warning", "ACK_EMPTY", kAckEmpty277Message));
+    file.issues.push_back(makeIssue(Severity::warning, "ACK_EMPTY", kAckEmpty277Message));
   return file;
 }
 
-AckFile parse999(const std::vector<Segment>& segments, std::string_view name,
-                 std::string_view fileId) {
+AckFile parse999(const SegmentList& segments, std::string_view name, std::string_view fileId) {
   AckFile file;
   file.id = std::string(fileId);
   file.name = std::string(name);
@@ -327,7 +325,7 @@ AckFile parse999(const std::vector<Segment>& segments, std::string_view name,
 
   for (std::size_t i = 0; i < segments.size(); ++i) {
     const Segment& s = segments[i];
-    const std::string& id = s.id;
+    std::string_view id = s.id;
     if (id == "ST" && transactionTruncated(segments, i))
       file.issues.push_back(truncatedIssue(s, kAckTruncatedHint));
     if (id == "GS") {
@@ -391,21 +389,19 @@ AckFile parse999(const std::vector<Segment>& segments, std::string_view name,
   }
   close();
   if (file.batches.empty())
-    file.issues.push_back(makeIssue("warning", "ACK_EMPTY", kAckEmpty999Message));
+    file.issues.push_back(makeIssue(Severity::warning, "ACK_EMPTY", kAckEmpty999Message));
   return file;
 }
 
 AckFile parseAck(std::string_view text, std::string_view name, const ParseAckOptions& options) {
   SplitResult split = splitSegments(text);
-  const Segment* firstSt = nullptr;
-  for (const Segment& s : split.segments)
-    if (s.id == "ST") {
-      firstSt = &s;
-      break;
-    }
   // Routed on ST01 exactly as written: "277 " is not a 277.
   std::string_view set;
-  if (firstSt != nullptr && firstSt->elements.size() > 1) set = firstSt->elements[1];
+  for (const Segment& s : split.segments)
+    if (s.id == "ST") {
+      if (s.elements.size() > 1) set = s.elements[1];
+      break;
+    }
   if (set == "999") return parse999(split.segments, name, options.fileId);
   if (set == "277")
     return parse277ca(split.segments, name, options.fileId, split.delimiters, split.changes);

@@ -185,11 +185,9 @@ std::optional<std::string_view> codeText(const CodeText (&table)[N], std::string
 std::string ackLevel(std::string_view category);
 
 AckFile parseAck(std::string_view text, std::string_view name, const ParseAckOptions& options);
-AckFile parse277ca(const std::vector<Segment>& segments, std::string_view name,
-                   std::string_view fileId, const Delimiters& delimiters,
-                   const std::vector<DelimiterChange>& changes = {});
-AckFile parse999(const std::vector<Segment>& segments, std::string_view name,
-                 std::string_view fileId);
+AckFile parse277ca(const SegmentList& segments, std::string_view name, std::string_view fileId,
+                   const Delimiters& delimiters, const std::vector<DelimiterChange>& changes = {});
+AckFile parse999(const SegmentList& segments, std::string_view name, std::string_view fileId);
 
 // The file's JSON text as the page receives it (the same values as dumpJson
 // of the tree form, written directly).

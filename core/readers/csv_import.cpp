@@ -498,7 +498,7 @@ SubmissionFile buildCsvClaims(const CsvRows& rows, const ColumnMapping& mapping,
     const std::string chargeText = cell(row, "charge");
     std::optional<Cents> charge = tryParseCents(chargeText);
     if (!charge) {
-      file.issues.push_back(makeIssue("warning", "CSV_BAD_CHARGE",
+      file.issues.push_back(makeIssue(Severity::warning, "CSV_BAD_CHARGE",
                                       "Row " + std::to_string(n + 2) + ": charge \"" + chargeText +
                                           "\" is not a number; row skipped."));
       continue;
@@ -547,7 +547,7 @@ SubmissionFile buildCsvClaims(const CsvRows& rows, const ColumnMapping& mapping,
       why += (why.empty() ? "" : ", ") + std::to_string(withoutDate) +
              " without a readable date of service";
     file.issues.push_back(
-        makeIssue("warning", "CSV_ROWS_SKIPPED",
+        makeIssue(Severity::warning, "CSV_ROWS_SKIPPED",
                   rowsText(withoutProcedure + withoutDate) + " skipped: " + why + "."));
   }
   return file;

@@ -1,6 +1,7 @@
 #include "core/readers/dispatch.hpp"
 
 #include <exception>
+#include <memory>
 #include <new>
 
 #include "core/readers/ack.hpp"
@@ -37,7 +38,9 @@ ReadRecord readFileRecord(std::string_view name, std::string_view bytes, std::in
     if (type == "835") {
       const std::string id = "r" + std::to_string(++counter);
       r.type = ReadRecord::Type::remit;
-      r.remit = parse835(text, name, {id, static_cast<std::int64_t>(bytes.size())});
+      // The file keeps the decoded text: its segments are ranges into it.
+      r.remit = parse835(std::make_shared<const std::string>(std::move(text)), name,
+                         {id, static_cast<std::int64_t>(bytes.size())});
     } else if (type == "837") {
       const std::string id = "s" + std::to_string(++counter);
       r.type = ReadRecord::Type::submission;

@@ -4,7 +4,7 @@ namespace quorvial::readers {
 
 void to_json(nlohmann::json& j, const Issue& issue) {
   j = nlohmann::json{
-      {"severity", issue.severity}, {"code", issue.code}, {"message", issue.message}};
+      {"severity", severityName(issue.severity)}, {"code", issue.code}, {"message", issue.message}};
   if (issue.segmentIndex) j["segmentIndex"] = *issue.segmentIndex;
   if (issue.hint) j["hint"] = *issue.hint;
 }
@@ -15,7 +15,8 @@ void to_json(nlohmann::json& j, const Delimiters& d) {
 }
 
 void to_json(nlohmann::json& j, const Segment& s) {
-  j = nlohmann::json{{"index", s.index}, {"id", s.id}, {"elements", s.elements}, {"raw", s.raw}};
+  j = nlohmann::json{
+      {"index", s.index}, {"id", s.id}, {"elements", elementTexts(s)}, {"raw", s.raw}};
 }
 
 void to_json(nlohmann::json& j, const PersonName& n) {
@@ -27,8 +28,10 @@ void to_json(nlohmann::json& j, const PersonName& n) {
 }
 
 nlohmann::json splitResultJson(const SplitResult& result) {
+  nlohmann::json segments = nlohmann::json::array();
+  for (const Segment& s : result.segments) segments.push_back(s);
   nlohmann::json j{
-      {"delimiters", result.delimiters}, {"hasIsa", result.hasIsa}, {"segments", result.segments}};
+      {"delimiters", result.delimiters}, {"hasIsa", result.hasIsa}, {"segments", segments}};
   if (!result.changes.empty()) {
     nlohmann::json changes = nlohmann::json::array();
     for (const DelimiterChange& c : result.changes)

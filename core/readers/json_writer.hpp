@@ -132,9 +132,25 @@ inline void putTexts(std::string& o, const std::vector<std::string>& items) {
   putList(o, items, [](std::string& out, const std::string& s) { putText(out, s); });
 }
 
+// Each segment as the list of its elements' texts.
+inline void putSegments(std::string& o, const SegmentList& segments) {
+  o += '[';
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    if (i > 0) o += ',';
+    const Segment segment = segments[i];
+    o += '[';
+    for (std::size_t e = 0; e < segment.elements.size(); ++e) {
+      if (e > 0) o += ',';
+      putText(o, segment.elements[e]);
+    }
+    o += ']';
+  }
+  o += ']';
+}
+
 inline void putIssue(std::string& o, const Issue& i) {
   Obj j(o);
-  j.text("severity", i.severity);
+  j.text("severity", severityName(i.severity));
   j.text("code", i.code);
   j.text("message", i.message);
   if (i.segmentIndex) j.integer("segmentIndex", *i.segmentIndex);

@@ -44,7 +44,8 @@ bool isOneOf(std::string_view id, std::initializer_list<std::string_view> ids) {
 void warn(std::vector<Issue>& issues, const char* code, std::string message,
           std::optional<int> segmentIndex = std::nullopt,
           std::optional<std::string> hint = std::nullopt) {
-  issues.push_back(makeIssue("warning", code, std::move(message), segmentIndex, std::move(hint)));
+  issues.push_back(
+      makeIssue(Severity::warning, code, std::move(message), segmentIndex, std::move(hint)));
 }
 
 // A count written as decimal digits; anything else (signs, points, letters)
@@ -82,8 +83,8 @@ enum class Kind {
 };
 
 // One switch instead of a string compare per known id, for every segment.
-Kind kindOf(const std::string& id) {
-  auto is = [&](const char* name) { return id == name; };
+Kind kindOf(std::string_view id) {
+  auto is = [&](std::string_view name) { return id == name; };
   switch (id[0]) {
     case 'A':
       return is("AMT") ? Kind::amt : Kind::other;
@@ -114,9 +115,8 @@ Kind kindOf(const std::string& id) {
 
 class TransactionReader {
  public:
-  TransactionReader(std::span<const Segment> segments, const Delimiters& delimiters,
-                    const std::string& fileId, const std::string& fileName, int transactionIndex,
-                    const std::string& version)
+  TransactionReader(SegmentRange segments, const Delimiters& delimiters, const std::string& fileId,
+                    const std::string& fileName, int transactionIndex, const std::string& version)
       : segments_(segments), split_(delimiters, payment_.issues) {
     payment_.id = fileId + ":t" + std::to_string(transactionIndex);
     payment_.fileId = fileId;
@@ -134,7 +134,7 @@ class TransactionReader {
     // Claims are large records; sizing the list once spares moving them all
     // again on every growth in a file of tens of thousands of claims.
     std::size_t claims = 0;
-    for (const Segment& s : segments_) claims += s.id == "CLP";
+    for (std::size_t i = 0; i < segments_.size(); ++i) claims += segments_.idAt(i) == "CLP";
     payment_.claims.reserve(claims);
     for (const Segment& s : segments_) {
       ++at_;
@@ -160,8 +160,7 @@ class TransactionReader {
     if (!claim_) return;
     if (lineOpen_) claim_->segmentEnd = openLine().segmentEnd;
     balanceClaim(*claim_, payment_.issues);
-    payment_.claims.push_back(std::move(*claim_));
-    claim_.reset();
+    claim_ = nullptr;
     lineOpen_ = false;
   }
 
@@ -337,8 +336,10 @@ class TransactionReader {
     closeClaim();
     state_ = State::claim;
     std::vector<Issue>& issues = payment_.issues;
-    RemitClaim claim;
-    claim.id = payment_.id + ":c" + std::to_string(payment_.claims.size());
+    // Built where it stays: the list is sized for every claim of the
+    // transaction, and a claim is too large a record to move.
+    RemitClaim& claim = payment_.claims.emplace_back();
+    claim.id = payment_.id + ":c" + std::to_string(payment_.claims.size() - 1);
     claim.pcn = text(s, 1);
     claim.status = text(s, 2);
     claim.charge = readAmount(s, 3, issues);
@@ -354,12 +355,12 @@ class TransactionReader {
     // lines up to the claim's end.
     std::size_t lines = 0;
     for (std::size_t i = at_; i < segments_.size(); ++i) {
-      Kind next = kindOf(segments_[i].id);
+      Kind next = kindOf(segments_.idAt(i));
       if (next == Kind::clp || next == Kind::lx || next == Kind::plb || next == Kind::se) break;
       lines += next == Kind::svc;
     }
     claim.serviceLines.reserve(lines);
-    claim_ = std::move(claim);
+    claim_ = &claim;
   }
 
   void readNm1(const Segment& s) {
@@ -405,7 +406,8 @@ class TransactionReader {
     if (strayReported_) return;
     strayReported_ = true;
     warn(payment_.issues, "OUTSIDE_CLAIM",
-         s.id + " segment outside any claim (no CLP before it) was ignored, with its amounts.",
+         std::string(s.id) +
+             " segment outside any claim (no CLP before it) was ignored, with its amounts.",
          s.index,
          "The remittance may be damaged or built wrongly; ask the payer for a corrected ERA.");
   }
@@ -414,8 +416,8 @@ class TransactionReader {
     if (!claim_) return strayOutsideClaim(s);
     state_ = State::line;
     std::vector<Issue>& issues = payment_.issues;
-    ServiceLine line;
-    line.id = claim_->id + ":l" + std::to_string(claim_->serviceLines.size());
+    ServiceLine& line = claim_->serviceLines.emplace_back();
+    line.id = claim_->id + ":l" + std::to_string(claim_->serviceLines.size() - 1);
     std::vector<std::string> code = split_(view(s, 1), s.index);
     line.qualifier = std::move(code[0]);
     if (code.size() > 1) line.procedure = std::move(code[1]);
@@ -434,7 +436,6 @@ class TransactionReader {
     }
     line.originalUnits = text(s, 7);
     line.segmentStart = line.segmentEnd = s.index;
-    claim_->serviceLines.push_back(std::move(line));
     lineOpen_ = true;
   }
 
@@ -453,7 +454,8 @@ class TransactionReader {
   void finish() {
     std::vector<Issue>& issues = payment_.issues;
     if (!sawBpr_)
-      issues.push_back(makeIssue("error", "NO_BPR", "Missing BPR (financial information) segment.",
+      issues.push_back(makeIssue(Severity::error, "NO_BPR",
+                                 "Missing BPR (financial information) segment.",
                                  payment_.segmentStart));
     if (payment_.payer.name.empty())
       warn(issues, "N1PR_MISSING", "Payer identification (N1*PR) is missing.");
@@ -489,18 +491,18 @@ class TransactionReader {
                "source of unapplied cash.");
   }
 
-  std::span<const Segment> segments_;
+  SegmentRange segments_;
   std::size_t at_ = 0;  // one past the segment being handled
   Payment payment_;
   CompositeSplitter split_;
   State state_ = State::header;
-  std::optional<RemitClaim> claim_;
+  RemitClaim* claim_ = nullptr;  // the open claim, the last of payment_.claims
   bool lineOpen_ = false;
   bool strayReported_ = false;
   bool sawBpr_ = false;
 };
 
-void addFileIssue(RemitFile& file, const char* severity, const char* code, std::string message,
+void addFileIssue(RemitFile& file, Severity severity, const char* code, std::string message,
                   int segmentIndex, std::optional<std::string> hint = std::nullopt) {
   file.issues.push_back(
       makeIssue(severity, code, std::move(message), segmentIndex, std::move(hint)));
@@ -611,7 +613,7 @@ PlbRecord readPlb(const Segment& segment, CompositeSplitter& split, std::vector<
   return plb;
 }
 
-Payment parse835Transaction(std::span<const Segment> segments, const Delimiters& delimiters,
+Payment parse835Transaction(SegmentRange segments, const Delimiters& delimiters,
                             const std::string& fileId, const std::string& fileName,
                             int transactionIndex, const std::string& version) {
   return TransactionReader(segments, delimiters, fileId, fileName, transactionIndex, version)
@@ -619,9 +621,14 @@ Payment parse835Transaction(std::span<const Segment> segments, const Delimiters&
 }
 
 RemitFile parse835(std::string_view input, std::string_view name, const Parse835Options& options) {
-  // Nothing here reads a segment's raw text; not building it keeps the time
-  // and peak memory of a large file lower.
-  SplitResult split = splitSegments(input, false);
+  return parse835(std::make_shared<const std::string>(input), name, options);
+}
+
+RemitFile parse835(std::shared_ptr<const std::string> input, std::string_view name,
+                   const Parse835Options& options) {
+  // The file keeps its text: its segments are ranges into it, read again
+  // for the claim detail, the raw export and the redactor.
+  SplitResult split = splitSegments(std::move(input));
   RemitFile file;
   file.id = options.fileId;
   file.name = std::string(name);
@@ -630,16 +637,20 @@ RemitFile parse835(std::string_view input, std::string_view name, const Parse835
   file.delimiterChanges = split.changes;
   if (!split.hasIsa)
     file.issues.push_back(
-        makeIssue("warning", "NO_ISA",
+        makeIssue(Severity::warning, "NO_ISA",
                   "File has no ISA envelope; delimiters were inferred from the ST segment."));
 
-  const std::vector<Segment>& segments = split.segments;
+  const SegmentList& segments = split.segments;
   const std::size_t count = segments.size();
   std::string version;
   int transactions = 0;
   std::size_t i = 0;
   while (i < count) {
-    const Segment& s = segments[i];
+    if (segments.idAt(i) != "GS" && segments.idAt(i) != "ST") {
+      ++i;
+      continue;
+    }
+    const Segment s = segments[i];
     if (s.id == "GS") {
       version = text(s, 8);
       ++i;
@@ -651,21 +662,21 @@ RemitFile parse835(std::string_view input, std::string_view name, const Parse835
     }
     std::string_view type = view(s, 1);
     if (type != "835") {
-      addFileIssue(file, "warning", "NOT_835",
+      addFileIssue(file, Severity::warning, "NOT_835",
                    "Skipped transaction set " + std::string(type) + " (not an 835).", s.index);
       // A foreign transaction runs to its SE, whatever lies on the way.
       std::size_t j = i + 1;
-      while (j < count && segments[j].id != "SE") ++j;
+      while (j < count && segments.idAt(j) != "SE") ++j;
       i = j + 1;
       continue;
     }
     std::size_t j = i + 1;
-    while (j < count && segments[j].id != "SE" && segments[j].id != "ST") ++j;
+    while (j < count && segments.idAt(j) != "SE" && segments.idAt(j) != "ST") ++j;
     std::size_t end = j;  // one past the transaction's last segment
-    if (j < count && segments[j].id == "SE") {
+    if (j < count && segments.idAt(j) == "SE") {
       end = j + 1;
     } else {
-      addFileIssue(file, "error", "TRUNCATED",
+      addFileIssue(file, Severity::error, "TRUNCATED",
                    "Transaction ST*835*" + text(s, 2) +
                        " has no matching SE segment. The file appears truncated.",
                    s.index,
@@ -673,15 +684,14 @@ RemitFile parse835(std::string_view input, std::string_view name, const Parse835
                    "reconciled reliably.");
     }
     std::string transactionVersion = version.empty() ? text(s, 3) : version;
-    file.payments.push_back(parse835Transaction(
-        std::span<const Segment>(segments.data() + i, end - i), file.delimitersAt(s.index), file.id,
-        file.name, transactions++, transactionVersion));
+    file.payments.push_back(parse835Transaction(segments.range(i, end - i),
+                                                file.delimitersAt(s.index), file.id, file.name,
+                                                transactions++, transactionVersion));
     i = end;
   }
   if (file.payments.empty()) throw X12FatalError(kNo835Message);
 
-  file.segments.reserve(count);
-  for (Segment& s : split.segments) file.segments.push_back(std::move(s.elements));
+  file.segments = std::move(split.segments);
   return file;
 }
 

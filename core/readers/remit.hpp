@@ -3,6 +3,7 @@
 // Payment per 835 transaction set, its claims, service lines, adjustments,
 // provider-level adjustments, balances and the defects found on the way.
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <span>
@@ -168,8 +169,9 @@ struct RemitFile {
   std::string kind = "835";
   std::vector<Payment> payments;
   std::vector<Issue> issues;  // file level: NO_ISA, NOT_835, TRUNCATED
-  // The element list of every kept segment; position i is segment index i.
-  std::vector<std::vector<std::string>> segments;
+  // Every kept segment, position i being segment index i: ranges into the
+  // file's text, which the list keeps alive (and shares with copies).
+  SegmentList segments;
   Delimiters delimiters;  // the first interchange's
   // Later interchanges written with other separators, from their first
   // segment on; empty when the whole file uses `delimiters`.
@@ -190,9 +192,12 @@ inline constexpr const char* kNo835Message =
 
 // Reads one 835 file; throws X12FatalError when it holds no 835 transaction.
 RemitFile parse835(std::string_view text, std::string_view name, const Parse835Options& options);
+// The same for a text the file may keep without copying it.
+RemitFile parse835(std::shared_ptr<const std::string> text, std::string_view name,
+                   const Parse835Options& options);
 
 // One 835 transaction, from its ST to its SE (or to where it was cut off).
-Payment parse835Transaction(std::span<const Segment> segments, const Delimiters& delimiters,
+Payment parse835Transaction(SegmentRange segments, const Delimiters& delimiters,
                             const std::string& fileId, const std::string& fileName,
                             int transactionIndex, const std::string& version);
 

@@ -174,7 +174,7 @@ void putFile(std::string& o, const RemitFile& f) {
   j.text("kind", f.kind);
   putList(j.key("payments"), f.payments, putPayment);
   putIssues(j.key("issues"), f.issues);
-  putList(j.key("segments"), f.segments, putTexts);
+  putSegments(j.key("segments"), f.segments);
   putDelimiters(j.key("delimiters"), f.delimiters);
   if (!f.delimiterChanges.empty())
     putList(j.key("delimiterChanges"), f.delimiterChanges,
@@ -193,10 +193,8 @@ void appendRemitFileJson(std::string& o, const RemitFile& f) {
   // segment list is sized from its elements, the records from their counts
   // (a little generously; unused capacity is never touched).
   std::size_t size = 4096;
-  for (const auto& segment : f.segments) {
-    size += 2 + segment.size() * 3;
-    for (const std::string& element : segment) size += element.size();
-  }
+  for (std::size_t i = 0; i < f.segments.size(); ++i)
+    size += 2 + f.segments[i].raw.size() + f.segments[i].elements.size() * 3;
   for (const Payment& p : f.payments) {
     size += 2048 + p.issues.size() * 320 + p.plbs.size() * 256;
     for (const RemitClaim& c : p.claims) {

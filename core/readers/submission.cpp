@@ -39,7 +39,7 @@ class TransactionReader {
                     std::string_view groupControl)
       : file_(file), delimiters_(delimiters), fileId_(fileId), groupControl_(groupControl) {}
 
-  void read(const std::vector<Segment>& segments, std::size_t begin, std::size_t end,
+  void read(const SegmentList& segments, std::size_t begin, std::size_t end,
             std::string_view groupVersion) {
     const Segment& st = segments[begin];
     std::string_view version = at(st, 3);
@@ -57,7 +57,7 @@ class TransactionReader {
   }
 
   void apply(const Segment& s) {
-    const std::string& id = s.id;
+    std::string_view id = s.id;
     if (id == "BHT") {
       submittedDate_ = readDate(s, 4, "creation date", file_.issues);
     } else if (id == "HL") {
@@ -81,8 +81,9 @@ class TransactionReader {
         // anywhere: say so once per transaction, at the first one.
         strayReported_ = true;
         file_.issues.push_back(makeIssue(
-            "warning", "OUTSIDE_CLAIM",
-            s.id + " segment outside any claim (no CLM before it) was ignored, with its charge.",
+            Severity::warning, "OUTSIDE_CLAIM",
+            std::string(s.id) +
+                " segment outside any claim (no CLM before it) was ignored, with its charge.",
             s.index));
       }
     } else if (id == "TOO") {
@@ -141,7 +142,7 @@ class TransactionReader {
     std::optional<Cents> charge = tryParseCents(at(s, 2));
     if (!charge)
       file_.issues.push_back(
-          makeIssue("error", "BAD_AMOUNT", "CLM02 not numeric for " + claim.pcn, s.index));
+          makeIssue(Severity::error, "BAD_AMOUNT", "CLM02 not numeric for " + claim.pcn, s.index));
     claim.charge = charge.value_or(0);
     claim.submittedDate = submittedDate_;
     claim.payerName = payerName_;
@@ -225,7 +226,7 @@ class TransactionReader {
 SubmissionFile parse837(std::string_view text, std::string_view name,
                         const Parse837Options& options) {
   SplitResult split = splitSegments(text);
-  const std::vector<Segment>& segments = split.segments;
+  const SegmentList& segments = split.segments;
   bool any837 = false;
   std::size_t claimSegments = 0;
   for (const Segment& s : segments) {
@@ -274,7 +275,7 @@ SubmissionFile parse837(std::string_view text, std::string_view name,
   }
 
   if (file.claims.empty())
-    file.issues.push_back(makeIssue("warning", "NO_CLAIMS", kNoClaimsMessage));
+    file.issues.push_back(makeIssue(Severity::warning, "NO_CLAIMS", kNoClaimsMessage));
   return file;
 }
 

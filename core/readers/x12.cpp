@@ -206,43 +206,48 @@ std::size_t occurrences(std::string_view text, std::string_view needle) {
   return n;
 }
 
-void keepPiece(std::string_view piece, const std::string& element, bool keepRaw,
-               std::vector<Segment>& out) {
+// Keeps one piece of the text as a segment of `out` when its id passes;
+// `base` is where the list's text begins.
+void keepPiece(std::string_view piece, std::string_view element, const char* base,
+               SegmentList& out) {
   piece = text::trimStart(piece);
   while (!piece.empty() && (piece.back() == '\r' || piece.back() == '\n')) piece.remove_suffix(1);
   if (piece.empty()) return;
-  std::size_t firstEnd = piece.find(element);
+  std::size_t firstEnd = element.size() == 1 ? piece.find(element[0]) : piece.find(element);
   std::string_view first = text::trim(piece.substr(0, firstEnd));
-  std::string id;
+  char idBuffer[3];
+  std::string_view id;
+  std::string mapped;
   if (first.size() <= 3) {
     // An id is two or three ASCII letters or digits; only other text needs
     // the full case mapping (which can turn "ß" into "SS").
-    id.assign(first);
-    for (char& c : id) {
+    bool ascii = true;
+    for (std::size_t i = 0; i < first.size(); ++i) {
+      char c = first[i];
       if (static_cast<unsigned char>(c) >= 0x80) {
-        id = text::toUpper(first);
+        ascii = false;
         break;
       }
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      idBuffer[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    if (ascii) {
+      id = std::string_view(idBuffer, first.size());
+    } else {
+      mapped = text::toUpper(first);
+      id = mapped;
     }
   } else {
-    id = text::toUpper(first);
+    mapped = text::toUpper(first);
+    id = mapped;
   }
   if (!isSegmentId(id)) return;
 
-  Segment segment;
-  segment.index = static_cast<int>(out.size());
-  if (keepRaw) segment.raw = std::string(piece);
-  segment.elements.reserve(occurrences(piece, element) + 1);
-  segment.elements.push_back(id);
-  segment.id = std::move(id);
+  out.add(id, static_cast<std::size_t>(piece.data() - base), piece.size(), element.size());
   while (firstEnd != std::string_view::npos) {
     std::size_t start = firstEnd + element.size();
-    firstEnd = piece.find(element, start);
-    segment.elements.emplace_back(piece.substr(
-        start, firstEnd == std::string_view::npos ? std::string_view::npos : firstEnd - start));
+    out.addElementStart(static_cast<std::size_t>(piece.data() - base) + start);
+    firstEnd = element.size() == 1 ? piece.find(element[0], start) : piece.find(element, start);
   }
-  out.push_back(std::move(segment));
 }
 
 std::vector<std::string> cutTrimmed(std::string_view text, std::string_view separator) {
@@ -304,30 +309,38 @@ DetectedDelimiters detectDelimiters(std::string_view input) {
   return result;
 }
 
-SplitResult splitSegments(std::string_view input, bool keepRaw) {
+namespace {
+
+void splitInto(std::string_view input, SplitResult& result) {
+  if (input.size() > SegmentList::maxTextSize) throw X12FatalError(kTooLargeMessage);
   std::string_view text = withoutBom(input);
   if (!passesHeaderTest(text)) throw X12FatalError(kNotX12Message);
   DetectedDelimiters detected = detectDelimiters(text);
 
-  SplitResult result;
   result.delimiters = detected.delimiters;
   result.hasIsa = detected.hasIsa;
   // Pointers, not copies: a later interchange may switch them.
   const Delimiters* current = &result.delimiters;
-  result.segments.reserve(occurrences(text, current->segment) + 1);
+  // Sized once from the separators' counts: a guess for a later interchange
+  // with other separators, exact for everything else.
+  result.segments.reserve(occurrences(text, current->segment) + 1,
+                          occurrences(text, current->element));
+  const char* base = input.data();
   std::size_t start = 0;
   while (start <= text.size()) {
     const std::string& terminator = current->segment;
-    std::size_t hit = text.find(terminator, start);
+    std::size_t hit =
+        terminator.size() == 1 ? text.find(terminator[0], start) : text.find(terminator, start);
     std::size_t end = hit == std::string_view::npos ? text.size() : hit;
     const std::size_t before = result.segments.size();
-    keepPiece(text.substr(start, end - start), current->element, keepRaw, result.segments);
+    keepPiece(text.substr(start, end - start), current->element, base, result.segments);
     if (hit == std::string_view::npos) break;
     start = hit + terminator.size();
     // After an interchange's IEA, a following ISA brings its own separators;
     // read with the first one's, its segments would not split and would be
     // dropped without a word.
-    if (result.hasIsa && result.segments.size() > before && result.segments.back().id == "IEA") {
+    if (result.hasIsa && result.segments.size() > before &&
+        result.segments.idAt(result.segments.size() - 1) == "IEA") {
       std::string_view rest = text::trimStart(text.substr(start));
       Delimiters next;
       if (rest.substr(0, 3) == "ISA" && detectFromIsa(rest, next) && next != *current) {
@@ -338,15 +351,27 @@ SplitResult splitSegments(std::string_view input, bool keepRaw) {
   }
 
   bool hasSt = false;
-  for (const Segment& s : result.segments)
-    if (s.id == "ST") {
-      hasSt = true;
-      break;
-    }
+  for (std::size_t i = 0; i < result.segments.size() && !hasSt; ++i)
+    hasSt = result.segments.idAt(i) == "ST";
   if (!hasSt) {
     if (interchangeHeaderDamaged(text, result)) throw X12FatalError(kDamagedHeaderMessage);
     throw X12FatalError(kNoTransactionMessage);
   }
+}
+
+}  // namespace
+
+SplitResult splitSegments(std::string_view input) {
+  SplitResult result;
+  result.segments = SegmentList(input);
+  splitInto(input, result);
+  return result;
+}
+
+SplitResult splitSegments(std::shared_ptr<const std::string> input) {
+  SplitResult result;
+  result.segments = SegmentList(std::move(input));
+  splitInto(result.segments.text(), result);
   return result;
 }
 
@@ -360,16 +385,16 @@ const Delimiters& delimitersAt(const Delimiters& first, const std::vector<Delimi
   return *found;
 }
 
-bool transactionTruncated(const std::vector<Segment>& segments, std::size_t st) {
+bool transactionTruncated(const SegmentList& segments, std::size_t st) {
   for (std::size_t i = st + 1; i < segments.size(); ++i) {
-    if (segments[i].id == "SE") return false;
-    if (segments[i].id == "ST") return true;
+    if (segments.idAt(i) == "SE") return false;
+    if (segments.idAt(i) == "ST") return true;
   }
   return true;
 }
 
 Issue truncatedIssue(const Segment& st, std::string hint) {
-  return makeIssue("error", "TRUNCATED",
+  return makeIssue(Severity::error, "TRUNCATED",
                    "Transaction ST*" + elementAt(&st, 1) + "*" + elementAt(&st, 2) +
                        " has no matching SE segment. The file appears truncated.",
                    st.index, std::move(hint));
@@ -442,8 +467,8 @@ std::string readDate(const Segment& segment, std::size_t position, std::string_v
   if (date.empty() && !value.empty()) {
     char pos[8];
     std::snprintf(pos, sizeof pos, "%02zu", position);
-    issues.push_back(makeIssue("warning", "BAD_DATE",
-                               segment.id + pos + " (" + std::string(label) + " \"" +
+    issues.push_back(makeIssue(Severity::warning, "BAD_DATE",
+                               std::string(segment.id) + pos + " (" + std::string(label) + " \"" +
                                    std::string(value) + "\") is not a valid calendar date.",
                                segment.index));
   }
@@ -466,10 +491,10 @@ Cents readAmount(const Segment& segment, std::size_t position, std::vector<Issue
   } catch (const InvalidAmountError&) {
     char pos[8];
     std::snprintf(pos, sizeof pos, "%02zu", position);
-    issues.push_back(
-        makeIssue("error", "BAD_AMOUNT",
-                  segment.id + pos + " has a non-numeric amount \"" + std::string(value) + "\"",
-                  segment.index));
+    issues.push_back(makeIssue(
+        Severity::error, "BAD_AMOUNT",
+        std::string(segment.id) + pos + " has a non-numeric amount \"" + std::string(value) + "\"",
+        segment.index));
     return 0;
   }
 }

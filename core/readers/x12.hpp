@@ -9,6 +9,7 @@
 
 #include "core/money/money.hpp"
 #include "core/readers/issue.hpp"
+#include "core/readers/segments.hpp"
 
 namespace quorvial::readers {
 
@@ -24,13 +25,6 @@ struct Delimiters {
 };
 
 Delimiters defaultDelimiters();
-
-struct Segment {
-  int index = 0;
-  std::string id;
-  std::vector<std::string> elements;  // [0] is the id; the rest exactly as written
-  std::string raw;
-};
 
 struct PersonName {
   std::string last;
@@ -66,7 +60,7 @@ struct DelimiterChange {
 
 struct SplitResult {
   Delimiters delimiters;  // the first interchange's
-  std::vector<Segment> segments;
+  SegmentList segments;   // ranges into the text split
   bool hasIsa = false;
   std::vector<DelimiterChange> changes;  // in segment order; empty for most files
 };
@@ -82,14 +76,18 @@ inline constexpr const char* kDamagedHeaderMessage =
     "The interchange header (ISA segment) of this file is damaged, so its segments cannot be "
     "read. Download the file again from where it came from.";
 
+inline constexpr const char* kTooLargeMessage =
+    "This file is too large to read (over 4 GB). Split it into smaller files.";
+
 DetectedDelimiters detectDelimiters(std::string_view text);
-// `keepRaw` false leaves every Segment's raw empty, for readers that never
-// look at it (a large file's raw texts are another copy of it).
-SplitResult splitSegments(std::string_view text, bool keepRaw = true);
+// The segments are ranges into `text`, which must outlive the result.
+SplitResult splitSegments(std::string_view text);
+// The same, with the result keeping the text alive itself.
+SplitResult splitSegments(std::shared_ptr<const std::string> text);
 
 // Whether the transaction set opened by the ST at `st` (a position in
 // `segments`) runs into the next ST or the end of the file without its SE.
-bool transactionTruncated(const std::vector<Segment>& segments, std::size_t st);
+bool transactionTruncated(const SegmentList& segments, std::size_t st);
 // The file-level "TRUNCATED" error for such a transaction set, at its ST.
 Issue truncatedIssue(const Segment& st, std::string hint);
 

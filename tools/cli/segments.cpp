@@ -2,6 +2,7 @@
 // JSON. Written segment by segment: a file of one huge segment would need
 // several times its size again as a JSON tree.
 #include <iostream>
+#include <memory>
 #include <new>
 
 #include "core/readers/json.hpp"
@@ -16,9 +17,13 @@ void putSegment(std::string& o, const readers::Segment& s) {
   readers::jsonout::Obj j(o);
   j.integer("index", s.index);
   j.text("id", s.id);
-  readers::jsonout::putList(
-      j.key("elements"), s.elements,
-      [](std::string& out, const std::string& e) { readers::jsonout::putText(out, e); });
+  std::string& out = j.key("elements");
+  out += '[';
+  for (std::size_t i = 0; i < s.elements.size(); ++i) {
+    if (i > 0) out += ',';
+    readers::jsonout::putText(out, s.elements[i]);
+  }
+  out += ']';
   j.text("raw", s.raw);
 }
 
@@ -28,11 +33,8 @@ int segmentsCommand(const std::vector<std::string>& args) {
     return 2;
   }
   try {
-    readers::SplitResult result;
-    {
-      const std::string text = quorvial::cli::readFile(args[0]);
-      result = readers::splitSegments(text);
-    }
+    readers::SplitResult result = readers::splitSegments(
+        std::make_shared<const std::string>(quorvial::cli::readFile(args[0])));
     nlohmann::json head = readers::splitResultJson(
         readers::SplitResult{result.delimiters, {}, result.hasIsa, result.changes});
     std::string out = readers::dumpJson(head);

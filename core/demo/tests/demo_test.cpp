@@ -23,15 +23,15 @@ const DemoFile& file(const std::vector<DemoFile>& files, const std::string& name
   throw std::runtime_error("no " + name);
 }
 
-std::vector<const Segment*> segmentsWithId(const std::vector<Segment>& segments, const char* id) {
-  std::vector<const Segment*> out;
-  for (const auto& s : segments)
-    if (s.id == id) out.push_back(&s);
+std::vector<Segment> segmentsWithId(const readers::SegmentList& segments, const char* id) {
+  std::vector<Segment> out;
+  for (const Segment& s : segments)
+    if (s.id == id) out.push_back(s);
   return out;
 }
 
-Cents element(const Segment* s, std::size_t position) {
-  return readers::parseCents(readers::elementAt(s, position));
+Cents element(const Segment& s, std::size_t position) {
+  return readers::parseCents(readers::elementAt(&s, position));
 }
 
 TEST(Demo, AmountAndDateText) {
@@ -100,11 +100,11 @@ TEST(Demo, RemittancesReadBackWithTheStatedTotals) {
     auto clps = segmentsWithId(segs, "CLP");
     EXPECT_EQ(clps.size(), e.claims);
     Cents paid = 0;
-    for (const Segment* clp : clps) paid += element(clp, 4);
+    for (const Segment& clp : clps) paid += element(clp, 4);
     EXPECT_EQ(paid, e.paidTotal);
-    const Segment* bpr = segmentsWithId(segs, "BPR").front();
+    const Segment bpr = segmentsWithId(segs, "BPR").front();
     EXPECT_EQ(element(bpr, 2), e.bpr);
-    EXPECT_EQ(readers::elementAt(bpr, 16), e.paymentDate);
+    EXPECT_EQ(readers::elementAt(&bpr, 16), e.paymentDate);
     // SE counts ST to SE inclusive; the Medicare file is one too high.
     std::size_t st = 0, se = 0;
     for (std::size_t i = 0; i < segs.size(); ++i) {
@@ -112,14 +112,15 @@ TEST(Demo, RemittancesReadBackWithTheStatedTotals) {
       if (segs[i].id == "SE") se = i;
     }
     EXPECT_EQ(static_cast<int>(se - st + 1), e.trueCount);
-    EXPECT_EQ(readers::elementAt(&segs[se], 1), std::to_string(e.seCount));
-    EXPECT_EQ(readers::elementAt(&segs[0], 9), "261216");
+    const Segment seSegment = segs[se], isa = segs[0];
+    EXPECT_EQ(readers::elementAt(&seSegment, 1), std::to_string(e.seCount));
+    EXPECT_EQ(readers::elementAt(&isa, 9), "261216");
   }
 
   auto nw = splitSegments(file(files, "demo_northwind_era.835").text).segments;
   auto plbs = segmentsWithId(nw, "PLB");
   ASSERT_EQ(plbs.size(), 1u);
-  EXPECT_EQ(plbs[0]->raw.substr(0, 50), "PLB*1999999984*20261231*WO:NW8812345670*45.6*FB*25");
+  EXPECT_EQ(plbs[0].raw.substr(0, 50), "PLB*1999999984*20261231*WO:NW8812345670*45.6*FB*25");
 }
 
 // The three worked line examples and the negated reversal, as written.
@@ -166,9 +167,9 @@ TEST(Demo, SubmissionsGroupedByHalfMonth) {
   auto bhts = segmentsWithId(segs, "BHT");
   ASSERT_EQ(isas.size(), 6u);
   ASSERT_EQ(bhts.size(), 6u);
-  for (const Segment* isa : isas) EXPECT_EQ(readers::elementAt(isa, 13), "000000900");
-  for (const Segment* gs : segmentsWithId(segs, "GS"))
-    EXPECT_EQ(readers::elementAt(gs, 6), "000000900");
+  for (const Segment& isa : isas) EXPECT_EQ(readers::elementAt(&isa, 13), "000000900");
+  for (const Segment& gs : segmentsWithId(segs, "GS"))
+    EXPECT_EQ(readers::elementAt(&gs, 6), "000000900");
 
   // Each BHT04 is the latest submission date of its group, groups in order.
   auto claims = demoClaims(day);
@@ -183,7 +184,7 @@ TEST(Demo, SubmissionsGroupedByHalfMonth) {
                                             "2026-11-01", "2026-12-01"}));
   std::size_t g = 0;
   for (const auto& [key, date] : latest)
-    EXPECT_EQ(readers::elementAt(bhts[g++], 4), compactDate(date)) << key;
+    EXPECT_EQ(readers::elementAt(&bhts[g++], 4), compactDate(date)) << key;
 
   auto clms = segmentsWithId(segs, "CLM");
   EXPECT_EQ(clms.size(), 59u);

@@ -39,17 +39,17 @@ void check(const RemitFile& file) {
   checkIssues(file.issues, n);
   for (const Payment& p : file.payments) {
     checkRange(p.segmentStart, p.segmentEnd, 0, static_cast<int>(n) - 1, "payment extent");
-    require(file.segments[p.segmentStart].at(0) == "ST", "payment starts at its ST");
+    require(file.segments.idAt(p.segmentStart) == "ST", "payment starts at its ST");
     require(p.id.rfind(file.id + ":t", 0) == 0, "payment id");
     checkIssues(p.issues, n);
     for (const RemitClaim& c : p.claims) {
       checkRange(c.segmentStart, c.segmentEnd, p.segmentStart, p.segmentEnd, "claim extent");
-      require(file.segments[c.segmentStart].at(0) == "CLP", "claim starts at its CLP");
+      require(file.segments.idAt(c.segmentStart) == "CLP", "claim starts at its CLP");
       require(c.id.rfind(p.id + ":c", 0) == 0, "claim id");
       require(c.balanced == (c.balanceDiff == 0), "claim balance flag");
       for (const ServiceLine& l : c.serviceLines) {
         checkRange(l.segmentStart, l.segmentEnd, c.segmentStart, c.segmentEnd, "line extent");
-        require(file.segments[l.segmentStart].at(0) == "SVC", "line starts at its SVC");
+        require(file.segments.idAt(l.segmentStart) == "SVC", "line starts at its SVC");
         require(l.id.rfind(c.id + ":l", 0) == 0, "line id");
         require(l.modifiers.size() <= 4 && l.originalModifiers.size() <= 4, "at most 4 modifiers");
         require(l.balanced == (l.balanceDiff == 0), "line balance flag");

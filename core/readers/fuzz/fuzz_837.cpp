@@ -24,7 +24,7 @@ bool isVariant(const std::string& kind) {
   return kind == "837P" || kind == "837I" || kind == "837D";
 }
 
-void check(const SubmissionFile& file, const std::vector<Segment>& segments) {
+void check(const SubmissionFile& file, const SegmentList& segments) {
   require(isVariant(file.kind), "file kind is a variant");
   for (std::size_t c = 0; c < file.claims.size(); ++c) {
     const SubmittedClaim& claim = file.claims[c];

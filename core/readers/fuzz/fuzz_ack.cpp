@@ -20,7 +20,7 @@ using namespace quorvial::readers;
 using quorvial::fuzz::require;
 using quorvial::fuzz::segmentIs;
 
-void check(const AckFile& file, const std::vector<Segment>& segments) {
+void check(const AckFile& file, const SegmentList& segments) {
   require(file.kind == "277CA" || file.kind == "999", "kind");
   require(file.kind == "277CA" || file.claims.empty(), "a 999 has no claim acknowledgements");
   for (std::size_t k = 0; k < file.claims.size(); ++k) {

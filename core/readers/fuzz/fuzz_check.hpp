@@ -17,7 +17,7 @@ inline void require(bool condition, const char* what) {
 }
 
 // True when `index` is the position of a segment with the id `id`.
-inline bool segmentIs(const std::vector<readers::Segment>& segments, long index, const char* id) {
+inline bool segmentIs(const readers::SegmentList& segments, long index, const char* id) {
   return index >= 0 && static_cast<std::size_t>(index) < segments.size() &&
          segments[static_cast<std::size_t>(index)].id == id;
 }

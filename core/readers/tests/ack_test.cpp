@@ -137,7 +137,7 @@ TEST(Parse277ca, ClaimAcknowledgementsInFileOrder) {
   ASSERT_EQ(file.issues.size(), 1u);
   EXPECT_EQ(
       file.issues[0],
-      makeIssue("warning", "ACK_NO_TRN",
+      makeIssue(Severity::warning, "ACK_NO_TRN",
                 "Claim acknowledgment without TRN02 (patient control number) was skipped.", 52));
 }
 
@@ -320,7 +320,7 @@ TEST(Parse277ca, EmptyAndRealWorldSpellings) {
   EXPECT_TRUE(empty.batches.empty());
   ASSERT_EQ(empty.issues.size(), 1u);
   EXPECT_EQ(empty.issues[0],
-            makeIssue("warning", "ACK_EMPTY",
+            makeIssue(Severity::warning, "ACK_EMPTY",
                       "No claim-level (HL*PT) or batch-level acknowledgments found in this 277 "
                       "file."));
 
@@ -412,7 +412,7 @@ TEST(Parse999, ResultsContextsAndEmptyFiles) {
   AckFile none = readSegments({"ST*999*1", "AK1*HC*1", "AK9*A*0*0*0", "SE*4*1"});
   EXPECT_TRUE(none.batches.empty());
   ASSERT_EQ(none.issues.size(), 1u);
-  EXPECT_EQ(none.issues[0], makeIssue("warning", "ACK_EMPTY",
+  EXPECT_EQ(none.issues[0], makeIssue(Severity::warning, "ACK_EMPTY",
                                       "No AK2 transaction responses found in this 999 file."));
 
   AckFile two = read("999_two_interchanges.edi");
@@ -468,7 +468,7 @@ TEST(ParseAck, HostileInput) {
        {"TRUNCATED"},
        [](const AckFile& f) {
          const Issue& issue = f.issues.at(0);
-         EXPECT_EQ(issue.severity, "error");
+         EXPECT_EQ(issue.severity, Severity::error);
          EXPECT_EQ(issue.message,
                    "Transaction ST*277*0002 has no matching SE segment. The file appears "
                    "truncated.");

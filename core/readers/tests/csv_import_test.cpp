@@ -222,11 +222,11 @@ TEST(CsvImport, BuildCsvClaims) {
   EXPECT_EQ(file.kind, "CSV");
   ASSERT_EQ(file.issues.size(), 2u);
   EXPECT_EQ(file.issues[0].code, "CSV_BAD_CHARGE");
-  EXPECT_EQ(file.issues[0].severity, "warning");
+  EXPECT_EQ(file.issues[0].severity, Severity::warning);
   EXPECT_EQ(file.issues[0].message, "Row 5: charge \"abc\" is not a number; row skipped.");
   // Rows that cannot make a line are no longer dropped without a word.
   EXPECT_EQ(file.issues[1].code, "CSV_ROWS_SKIPPED");
-  EXPECT_EQ(file.issues[1].severity, "warning");
+  EXPECT_EQ(file.issues[1].severity, Severity::warning);
   EXPECT_EQ(file.issues[1].message,
             "2 rows skipped: 1 without a procedure code, 1 without a readable date of service.");
   EXPECT_EQ(buildCsvClaims({rows[0], rows[7]}, mapping, "one.csv", "csv4").issues.at(0).message,

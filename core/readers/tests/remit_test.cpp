@@ -98,7 +98,8 @@ TEST(Parse835, ReadsEveryFieldOfAWellFormedFile) {
   EXPECT_EQ(file.kind, "835");
   EXPECT_TRUE(file.issues.empty());
   ASSERT_EQ(file.segments.size(), 38u);
-  EXPECT_EQ(file.segments[2], (std::vector<std::string>{"ST", "835", "0001", "005010X221A1"}));
+  EXPECT_EQ(elementTexts(file.segments[2]),
+            (std::vector<std::string>{"ST", "835", "0001", "005010X221A1"}));
   EXPECT_EQ(file.delimiters, (Delimiters{"*", ":", "~", "^"}));
 
   ASSERT_EQ(file.payments.size(), 1u);
@@ -467,81 +468,86 @@ TEST(Parse835, EveryIssueCode) {
   const Case cases[] = {
       {transaction(body({})),
        true,
-       {"warning", "NO_ISA",
+       {Severity::warning, "NO_ISA",
         "File has no ISA envelope; delimiters were inferred from the ST segment.", std::nullopt,
         std::nullopt}},
       {interchange(transaction(body({})) + "ST*999*0002~AK1*HP*1~SE*3*0002~"),
        true,
-       {"warning", "NOT_835", "Skipped transaction set 999 (not an 835).", 7, std::nullopt}},
+       {Severity::warning, "NOT_835", "Skipped transaction set 999 (not an 835).", 7,
+        std::nullopt}},
       {interchange("ST*835*0042~" + bpr + "~N1*PR*P~N1*PE*C*XX*1~"),
        true,
-       {"error", "TRUNCATED",
+       {Severity::error, "TRUNCATED",
         "Transaction ST*835*0042 has no matching SE segment. The file appears truncated.", 2,
         "Re-download the ERA from your clearinghouse; a partial file cannot be reconciled "
         "reliably."}},
       {interchange(transaction(body({"CLP*P1*1*1*1", "SVC*HC>99213*1*1"}))),
        false,
-       {"warning", "COMPONENT_SEP_MISMATCH",
+       {Severity::warning, "COMPONENT_SEP_MISMATCH",
         "Composite element uses \">\" instead of ISA16 \":\"; parsed automatically.", 7,
         "Common when a clearinghouse re-wraps an 835 in a new ISA envelope without rewriting inner "
         "separators."}},
       {interchange(transaction(body({"CLP*P1*1*12.3.4*0"}))),
        false,
-       {"error", "BAD_AMOUNT", "CLP03 has a non-numeric amount \"12.3.4\"", 6, std::nullopt}},
+       {Severity::error, "BAD_AMOUNT", "CLP03 has a non-numeric amount \"12.3.4\"", 6,
+        std::nullopt}},
       {interchange(transaction({"BPR*I*0*C*CHK***********20240105", "N1*PR*P", "N1*PE*C*XX*1"})),
        false,
-       {"warning", "BPR16_SHIFTED",
+       {Severity::warning, "BPR16_SHIFTED",
         "Payment date was placed in BPR15 instead of BPR16 (shifted check BPR); recovered "
         "automatically.",
         3, std::nullopt}},
       {interchange(transaction({"BPR*I*0*C*CHK", "N1*PR*P", "N1*PE*C*XX*1"})),
        false,
-       {"warning", "BPR16_MISSING", "BPR16 (payment effective date) is missing or invalid.", 3,
-        std::nullopt}},
+       {Severity::warning, "BPR16_MISSING", "BPR16 (payment effective date) is missing or invalid.",
+        3, std::nullopt}},
       {interchange(transaction({"BPR*I*0*C*ACH************20240105", "N1*PR*P", "N1*PE*C*XX*1"})),
        false,
-       {"warning", "BPR_BANK_MISSING",
+       {Severity::warning, "BPR_BANK_MISSING",
         "BPR12–BPR15 (receiver bank routing/account) are incomplete for an electronic payment.", 3,
         "Non-blocking: reconciliation still runs, but bank tie-out by account will need the TRN02 "
         "trace number."}},
       {interchange(transaction({bpr, "N1*PR*P", "N1*PE*C*XX"})),
        false,
-       {"warning", "N1PE_ID_MISSING", "N103/N104 (payee identifier) missing on N1*PE.", 5,
+       {Severity::warning, "N1PE_ID_MISSING", "N103/N104 (payee identifier) missing on N1*PE.", 5,
         std::nullopt}},
       {interchange(transaction(body({"CLP*P7*1*10*9"}))),
        false,
-       {"warning", "CLAIM_UNBALANCED", "Claim P7: CLP03 − ΣCAS ≠ CLP04 (off by 1.00)", 6,
+       {Severity::warning, "CLAIM_UNBALANCED", "Claim P7: CLP03 − ΣCAS ≠ CLP04 (off by 1.00)", 6,
         "The payer's adjustments do not explain the full difference between billed and paid. "
         "Review the claim before posting."}},
       {interchange(transaction(body({"CLP*P7*1*10*9", "CAS*CO*45*1", "SVC*HC:97110*10*8"}))),
        false,
-       {"warning", "LINE_UNBALANCED", "Claim P7 line 97110: SVC02 − ΣCAS ≠ SVC03 (off by 2.00)", 8,
-        std::nullopt}},
+       {Severity::warning, "LINE_UNBALANCED",
+        "Claim P7 line 97110: SVC02 − ΣCAS ≠ SVC03 (off by 2.00)", 8, std::nullopt}},
       {interchange("ST*835*0001~" + bpr + "~N1*PR*P~N1*PE*C*XX*1~SE*25*0001~"),
        false,
-       {"warning", "SE01_COUNT", "SE01 declares 25 segments but the transaction contains 5.", 6,
+       {Severity::warning, "SE01_COUNT",
+        "SE01 declares 25 segments but the transaction contains 5.", 6,
         "Envelope defect only. Amounts were still reconciled; tell the payer/clearinghouse if it "
         "repeats."}},
       {interchange(transaction(parties)),
        false,
-       {"error", "NO_BPR", "Missing BPR (financial information) segment.", 2, std::nullopt}},
+       {Severity::error, "NO_BPR", "Missing BPR (financial information) segment.", 2,
+        std::nullopt}},
       {interchange(transaction({bpr, "N1*PE*C*XX*1"})),
        false,
-       {"warning", "N1PR_MISSING", "Payer identification (N1*PR) is missing.", std::nullopt,
+       {Severity::warning, "N1PR_MISSING", "Payer identification (N1*PR) is missing.", std::nullopt,
         std::nullopt}},
       {interchange(transaction({bpr, "N1*PR*P"})),
        false,
-       {"warning", "N1PE_MISSING", "Payee identification (N1*PE) is missing.", std::nullopt,
+       {Severity::warning, "N1PE_MISSING", "Payee identification (N1*PE) is missing.", std::nullopt,
         std::nullopt}},
       {interchange(transaction(body({"CLP*P1*1*10*10"}))),
        false,
-       {"warning", "PAYMENT_UNBALANCED", "BPR02 (0.00) ≠ ΣCLP04 − ΣPLB (10.00); difference -10.00.",
-        std::nullopt,
+       {Severity::warning, "PAYMENT_UNBALANCED",
+        "BPR02 (0.00) ≠ ΣCLP04 − ΣPLB (10.00); difference -10.00.", std::nullopt,
         "The deposit does not tie out to the claims in this ERA. Check for missing claims or an "
         "unreported offset."}},
       {interchange(transaction(body({"PLB*X*20231231*WO*0*72:FCN1*0"}))),
        false,
-       {"warning", "PLB_NO_REFERENCE", "PLB WO adjustment of 0.00 has no FCN/claim reference.", 6,
+       {Severity::warning, "PLB_NO_REFERENCE",
+        "PLB WO adjustment of 0.00 has no FCN/claim reference.", 6,
         "Ask the payer for the original claim number; untraceable takebacks are a common source of "
         "unapplied cash."}},
   };
@@ -877,7 +883,7 @@ TEST(Parse835, HostileInput) {
        {"OUTSIDE_CLAIM"},
        [](const RemitFile& f) {
          const Issue& issue = f.payments.at(0).issues.at(0);
-         EXPECT_EQ(issue.severity, "warning");
+         EXPECT_EQ(issue.severity, Severity::warning);
          EXPECT_EQ(issue.segmentIndex, 6);
          EXPECT_EQ(
              issue.message,
@@ -896,7 +902,7 @@ TEST(Parse835, HostileInput) {
          const Payment& p = f.payments.at(0);
          EXPECT_EQ(p.issues[0].message,
                    "DTM02 (received date \"20241399\") is not a valid calendar date.");
-         EXPECT_EQ(p.issues[0].severity, "warning");
+         EXPECT_EQ(p.issues[0].severity, Severity::warning);
          EXPECT_EQ(p.issues[0].segmentIndex, 7);
          EXPECT_EQ(p.issues[1].message,
                    "DTM02 (service date \"20240230\") is not a valid calendar date.");
@@ -917,7 +923,7 @@ TEST(Parse835, HostileInput) {
          EXPECT_EQ(f.payments[0].claims.at(0).serviceLines.at(0).modifiers,
                    (std::vector<std::string>{"25"}));
          const int second = f.payments[1].segmentStart - 2;  // its ISA
-         EXPECT_EQ(f.segments.at(second).at(0), "ISA");
+         EXPECT_EQ(f.segments.idAt(second), "ISA");
          ASSERT_EQ(f.delimiterChanges.size(), 1u);
          EXPECT_EQ(f.delimiterChanges[0].segmentStart, second);
          EXPECT_EQ(f.delimiterChanges[0].delimiters,

@@ -97,7 +97,8 @@ TEST(Parse837, ProfessionalClaimsWithTheirLines) {
   EXPECT_EQ(fourth.serviceDate, "");
 
   ASSERT_EQ(file.issues.size(), 1u);
-  EXPECT_EQ(file.issues[0], makeIssue("error", "BAD_AMOUNT", "CLM02 not numeric for PCN2", 25));
+  EXPECT_EQ(file.issues[0],
+            makeIssue(Severity::error, "BAD_AMOUNT", "CLM02 not numeric for PCN2", 25));
 }
 
 TEST(Parse837, InstitutionalClaim) {
@@ -260,7 +261,7 @@ TEST(Parse837, NoClaimsWarning) {
   EXPECT_TRUE(file.claims.empty());
   ASSERT_EQ(file.issues.size(), 1u);
   EXPECT_EQ(file.issues[0],
-            makeIssue("warning", "NO_CLAIMS", "No CLM segments found in 837 file."));
+            makeIssue(Severity::warning, "NO_CLAIMS", "No CLM segments found in 837 file."));
 }
 
 TEST(Parse837, FatalTexts) {
@@ -358,7 +359,7 @@ TEST(Parse837, HostileInput) {
        {"TRUNCATED"},
        [](const SubmissionFile& f) {
          const Issue& issue = f.issues.at(0);
-         EXPECT_EQ(issue.severity, "error");
+         EXPECT_EQ(issue.severity, Severity::error);
          EXPECT_EQ(issue.message,
                    "Transaction ST*837*0002 has no matching SE segment. The file appears "
                    "truncated.");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 namespace quorvial::readers {
 namespace {
 
@@ -18,8 +20,26 @@ std::string isa(char element = '*', const std::string& isa11 = "^", char compone
 
 std::vector<std::string> ids(const SplitResult& r) {
   std::vector<std::string> out;
-  for (const auto& s : r.segments) out.push_back(s.id);
+  for (const auto& s : r.segments) out.emplace_back(s.id);
   return out;
+}
+
+// A segment at `index` with these elements, as the splitter would give it
+// for a text holding them joined with "*" (kept alive for the test's run).
+Segment segmentOf(int index, const std::vector<std::string>& elements) {
+  static std::deque<std::string> texts;
+  static std::deque<SegmentList> lists;
+  std::string& text = texts.emplace_back();
+  for (std::size_t i = 0; i < elements.size(); ++i) text += (i > 0 ? "*" : "") + elements[i];
+  SegmentList& list = lists.emplace_back(std::string_view(text));
+  for (int i = 0; i < index; ++i) list.add("ZZ", 0, 0, 1);
+  list.add(elements[0], 0, text.size(), 1);
+  std::size_t at = elements[0].size();
+  for (std::size_t i = 1; i < elements.size(); ++i) {
+    list.addElementStart(at + 1);
+    at += 1 + elements[i].size();
+  }
+  return list[static_cast<std::size_t>(index)];
 }
 
 TEST(DetectDelimiters, Table) {
@@ -94,11 +114,12 @@ TEST(SplitSegments, CutsTrimsAndIndexes) {
   EXPECT_EQ(ids(r), (std::vector<std::string>{"ISA", "GS", "ST", "BPR", "SE"}));
   for (std::size_t i = 0; i < r.segments.size(); ++i) EXPECT_EQ(r.segments[i].index, int(i));
   const Segment& st = r.segments[2];
-  EXPECT_EQ(st.elements, (std::vector<std::string>{"ST", "835", "0001 "}));
+  EXPECT_EQ(elementTexts(st), (std::vector<std::string>{"ST", "835", "0001 "}));
   EXPECT_EQ(st.raw, "st*835*0001 ");
   EXPECT_EQ(r.segments[1].raw, "gs*HP*A");
   // Trailing empty elements are kept so the text can be rebuilt.
-  EXPECT_EQ(r.segments[3].elements, (std::vector<std::string>{"BPR", "I", "100", "C", "", ""}));
+  EXPECT_EQ(elementTexts(r.segments[3]),
+            (std::vector<std::string>{"BPR", "I", "100", "C", "", ""}));
 }
 
 TEST(SplitSegments, LineTerminatedFiles) {
@@ -106,7 +127,7 @@ TEST(SplitSegments, LineTerminatedFiles) {
   EXPECT_EQ(ids(r), (std::vector<std::string>{"ISA", "GS", "ST", "SE"}));
   EXPECT_EQ(r.segments[3].raw, "SE*2*0001");
   auto bare = splitSegments("ST*835*0001\nBPR*I*5\n");
-  EXPECT_EQ(bare.segments[1].elements, (std::vector<std::string>{"BPR", "I", "5"}));
+  EXPECT_EQ(elementTexts(bare.segments[1]), (std::vector<std::string>{"BPR", "I", "5"}));
   EXPECT_FALSE(bare.hasIsa);
 }
 
@@ -179,12 +200,9 @@ TEST(SplitSegments, DamagedInterchangeHeader) {
 }
 
 TEST(Elements, AtAndComposites) {
-  Segment s{0,
-            "SVC",
-            {"SVC", " HC:99213 ", "",
-             "\xC2\xA0"
-             "12\xC2\xA0"},
-            ""};
+  Segment s = segmentOf(0, {"SVC", " HC:99213 ", "",
+                            "\xC2\xA0"
+                            "12\xC2\xA0"});
   EXPECT_EQ(elementAt(&s, 1), "HC:99213");
   EXPECT_EQ(elementAt(&s, 3), "12");
   EXPECT_EQ(elementAt(&s, 9), "");
@@ -237,25 +255,25 @@ TEST(Dates, NormalizeX12Date) {
 }
 
 TEST(Names, ReadName) {
-  Segment nm1{3, "NM1", {"NM1", "QC", "1", " DOE ", "JANE", "Q", "", "", "MI", "W123"}, ""};
+  Segment nm1 = segmentOf(3, {"NM1", "QC", "1", " DOE ", "JANE", "Q", "", "", "MI", "W123"});
   EXPECT_EQ(readName(nm1), (PersonName{"DOE", "JANE", "Q", "MI", "W123"}));
-  Segment shortNm1{0, "NM1", {"NM1", "PR", "2", "ACME"}, ""};
+  Segment shortNm1 = segmentOf(0, {"NM1", "PR", "2", "ACME"});
   EXPECT_EQ(readName(shortNm1), (PersonName{"ACME", "", "", "", ""}));
   EXPECT_EQ(emptyName(), PersonName{});
 }
 
 TEST(Amounts, ReadAmount) {
   std::vector<Issue> issues;
-  Segment clp{7, "CLP", {"CLP", "PCN", "1", "12.3.4", "100.5", ""}, ""};
+  Segment clp = segmentOf(7, {"CLP", "PCN", "1", "12.3.4", "100.5", ""});
   EXPECT_EQ(readAmount(clp, 4, issues), 10050);
   EXPECT_EQ(readAmount(clp, 5, issues), 0);
   EXPECT_EQ(readAmount(clp, 9, issues), 0);
   EXPECT_TRUE(issues.empty());
   EXPECT_EQ(readAmount(clp, 3, issues), 0);
   ASSERT_EQ(issues.size(), 1u);
-  EXPECT_EQ(issues[0],
-            makeIssue("error", "BAD_AMOUNT", "CLP03 has a non-numeric amount \"12.3.4\"", 7));
-  Segment svc{2, "SVC", {"SVC", "HC:99213", "12a"}, ""};
+  EXPECT_EQ(issues[0], makeIssue(Severity::error, "BAD_AMOUNT",
+                                 "CLP03 has a non-numeric amount \"12.3.4\"", 7));
+  Segment svc = segmentOf(2, {"SVC", "HC:99213", "12a"});
   readAmount(svc, 2, issues);
   EXPECT_EQ(issues[1].message, "SVC02 has a non-numeric amount \"12a\"");
 }
