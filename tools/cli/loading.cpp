@@ -4,32 +4,31 @@
 #include <stdexcept>
 
 #include "core/readers/csv_import.hpp"
-#include "core/readers/decode.hpp"
 #include "core/readers/dispatch.hpp"
-#include "core/readers/sniff.hpp"
 #include "tools/cli/commands.hpp"
 #include "tools/cli/inputs.hpp"
 
 namespace quorvial::cli {
 namespace {
 
+// One file through the dispatcher: its record kept by kind, a claim CSV
+// export mapped automatically (or left out when a required column is not
+// found), a file the dispatcher could not read reported.
 void load(const ZipMember& file, std::int64_t& counter, Loaded& out) {
-  try {
-    const std::string text = readers::decodeText(file.bytes);
-    const std::string_view type = readers::sniffFileType(text);
-    if (type == "835") {
-      out.remits.push_back(readers::parse835(
-          text, file.name,
-          {"r" + std::to_string(++counter), static_cast<std::int64_t>(file.bytes.size())}));
-    } else if (type == "837") {
-      out.submissions.push_back(
-          readers::parse837(text, file.name, {"s" + std::to_string(++counter)}));
-    } else if (type == "ack") {
-      out.acks.push_back(readers::parseAck(text, file.name, {"a" + std::to_string(++counter)}));
-    } else if (type == "csv" && text.find('\0') == std::string::npos) {
-      readers::CsvRows rows = readers::parseCsv(readers::decodeCsvText(file.bytes));
-      if (rows.empty()) return;
-      readers::ColumnMapping mapping = readers::autoMapColumns(rows.front());
+  readers::ReadRecord record = readers::readFileRecord(file.name, file.bytes, counter);
+  switch (record.type) {
+    case readers::ReadRecord::Type::remit:
+      out.remits.push_back(std::move(*record.remit));
+      return;
+    case readers::ReadRecord::Type::submission:
+      out.submissions.push_back(std::move(*record.submission));
+      return;
+    case readers::ReadRecord::Type::ack:
+      out.acks.push_back(std::move(*record.ack));
+      return;
+    case readers::ReadRecord::Type::csv: {
+      if (record.rows.empty()) return;
+      readers::ColumnMapping mapping = readers::autoMapColumns(record.rows.front());
       for (const auto& field : readers::csvClaimFields)
         if (field.required && mapping.find(field.key) == mapping.end()) {
           std::cerr << file.name << ": no column found for \"" << field.label
@@ -37,12 +36,12 @@ void load(const ZipMember& file, std::int64_t& counter, Loaded& out) {
           return;
         }
       out.submissions.push_back(readers::buildCsvClaims(
-          rows, mapping, file.name, "csv" + std::to_string(out.submissions.size() + 1)));
-    } else {
-      std::cerr << file.name << ": " << readers::kNotRecognizedMessage << "\n";
+          record.rows, mapping, file.name, "csv" + std::to_string(out.submissions.size() + 1)));
+      return;
     }
-  } catch (const std::exception& e) {
-    std::cerr << file.name << ": " << e.what() << "\n";
+    case readers::ReadRecord::Type::error:
+      std::cerr << file.name << ": " << record.message << "\n";
+      return;
   }
 }
 
