@@ -1,5 +1,6 @@
 #include "tools/cli/loading.hpp"
 
+#include <functional>
 #include <iostream>
 #include <stdexcept>
 
@@ -11,11 +12,10 @@
 namespace quorvial::cli {
 namespace {
 
-// One file through the dispatcher: its record kept by kind, a claim CSV
-// export mapped automatically (or left out when a required column is not
-// found), a file the dispatcher could not read reported.
-void load(const ZipMember& file, std::int64_t& counter, Loaded& out) {
-  readers::ReadRecord record = readers::readFileRecord(file.name, file.bytes, counter);
+// A record kept by kind, a claim CSV export mapped automatically (or left
+// out when a required column is not found), a file the dispatcher could not
+// read reported.
+void load(const std::string& name, readers::ReadRecord& record, Loaded& out) {
   switch (record.type) {
     case readers::ReadRecord::Type::remit:
       out.remits.push_back(std::move(*record.remit));
@@ -31,16 +31,15 @@ void load(const ZipMember& file, std::int64_t& counter, Loaded& out) {
       readers::ColumnMapping mapping = readers::autoMapColumns(record.rows.front());
       for (const auto& field : readers::csvClaimFields)
         if (field.required && mapping.find(field.key) == mapping.end()) {
-          std::cerr << file.name << ": no column found for \"" << field.label
-                    << "\"; file left out\n";
+          std::cerr << name << ": no column found for \"" << field.label << "\"; file left out\n";
           return;
         }
       out.submissions.push_back(readers::buildCsvClaims(
-          record.rows, mapping, file.name, "csv" + std::to_string(out.submissions.size() + 1)));
+          record.rows, mapping, name, "csv" + std::to_string(out.submissions.size() + 1)));
       return;
     }
     case readers::ReadRecord::Type::error:
-      std::cerr << file.name << ": " << record.message << "\n";
+      std::cerr << name << ": " << record.message << "\n";
       return;
   }
 }
@@ -55,20 +54,31 @@ bool isIsoDate(const std::string& s) {
                                  std::stoi(s.substr(8, 2)));
 }
 
-Loaded loadFiles(const std::vector<std::string>& paths) {
+void readInputs(const std::vector<std::string>& paths,
+                const std::function<void(const std::string&, readers::ReadRecord&)>& use) {
   Inputs inputs = expandInputs(paths);
   for (const auto& [name, reason] : inputs.archiveErrors)
     std::cerr << name << ": " << readers::kZipFailedPrefix << reason << "\n";
-  Loaded loaded;
   std::int64_t counter = 0;
-  for (const auto& file : inputs.files) {
-    if (file.error.empty())
-      load(file, counter, loaded);
-    else
+  for (auto& file : inputs.files) {
+    if (!file.error.empty()) {
       std::cerr << file.name << ": " << readers::kZipFailedPrefix << file.error << "\n";
+      continue;
+    }
+    readers::ReadRecord record = readers::readFileRecord(file.name, file.bytes, counter);
+    file.bytes.clear();
+    file.bytes.shrink_to_fit();
+    use(file.name, record);
   }
   if (inputs.beyond > 0)
     std::cerr << inputs.beyond << " more files: " << readers::kCapMessage << "\n";
+}
+
+Loaded loadFiles(const std::vector<std::string>& paths) {
+  Loaded loaded;
+  readInputs(paths, [&](const std::string& name, readers::ReadRecord& record) {
+    load(name, record, loaded);
+  });
   return loaded;
 }
 
