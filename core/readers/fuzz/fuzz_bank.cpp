@@ -2,10 +2,10 @@
 // as CSV, through the format choice under a BAI2 and a CSV file name, and
 // matches what they read against a few payments. Besides crashes and
 // sanitizer reports it checks what the tie-out relies on: every deposit is a
-// credit, BAI2 ids count without gaps, CSV ids rise, a BAI2 deposit always
-// has a description, the format choice picks the reader its name or first
-// record calls for, trace keys and dates keep their shape, and every payment
-// gets exactly one outcome.
+// credit exact on the page, BAI2 ids count without gaps, CSV ids rise, a
+// BAI2 deposit always has a description, the format choice picks the reader
+// its name or first record calls for, trace keys and dates keep their shape,
+// and every payment gets exactly one outcome.
 // fuzz-seeds: tests/bank/fixtures core/readers/fuzz/seeds/bank
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -39,6 +39,7 @@ void check(const std::vector<BankDeposit>& deposits, bool bai2) {
   for (std::size_t i = 0; i < deposits.size(); ++i) {
     const BankDeposit& d = deposits[i];
     require(d.amount > 0, "credits only");
+    require(d.amount <= quorvial::readers::kMaxExactCents, "amounts are exact on the page");
     require(d.source == (bai2 ? "BAI2" : "CSV"), "source");
     const std::string prefix = bai2 ? "bai2:" : "bcsv:";
     require(d.id.compare(0, prefix.size(), prefix) == 0, "id prefix");
