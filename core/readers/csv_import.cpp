@@ -1,6 +1,7 @@
 #include "core/readers/csv_import.hpp"
 
 #include <cstdio>
+#include <limits>
 
 #include "core/money/money.hpp"
 #include "core/readers/json.hpp"
@@ -170,6 +171,16 @@ void civilFromDays(std::int64_t z, int& y, unsigned& m, unsigned& d) {
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
   std::int64_t q = a / b;
   return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+// Every charge is bounded by the money reader, but the rows of one claim
+// add up without a limit on their number; past int64 the sum stops at the
+// bound instead of wrapping round.
+Cents addCharge(Cents sum, Cents charge) {
+  Cents out = 0;
+  if (__builtin_add_overflow(sum, charge, &out))
+    return charge > 0 ? std::numeric_limits<Cents>::max() : std::numeric_limits<Cents>::min();
+  return out;
 }
 
 bool isAsciiDigit(char c) {
@@ -521,7 +532,7 @@ SubmissionFile buildCsvClaims(const CsvRows& rows, const ColumnMapping& mapping,
       file.claims.push_back(std::move(claim));
     }
     SubmittedClaim& claim = file.claims[found->second];
-    claim.charge += *charge;
+    claim.charge = addCharge(claim.charge, *charge);
     if (dos < claim.serviceDate) claim.serviceDate = dos;
 
     SubmittedLine line;

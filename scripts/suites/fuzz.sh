@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds every fuzz harness in core/readers/fuzz/ with libFuzzer and the
-# sanitizers, then runs each one for a while (FUZZ_SECONDS, default 60).
-# A harness names its seed folder in a "// fuzz-seeds: <path>" line;
-# without one, core/readers/tests/fixtures/<name without fuzz_>/ is used when
-# it exists; <harness>.dict beside it is used as the dictionary. New inputs
-# go to build/fuzz/corpus/<harness>/, crashing inputs to build/fuzz/crashes/.
+# sanitizers, then runs each one for a while: FUZZ_SECONDS each when set,
+# else FUZZ_TOTAL_SECONDS (default 300) shared evenly, so a new harness does
+# not lengthen the run. A harness names its seed folders in a
+# "// fuzz-seeds: <path> [<path>...]" line; without one,
+# core/readers/tests/fixtures/<name without fuzz_>/ is used when it exists;
+# <harness>.dict beside it is used as the dictionary. New inputs go to
+# build/fuzz/corpus/<harness>/, crashing inputs to build/fuzz/crashes/.
 # Keep each crashing input as a fixture (for the 835 reader under
 # core/readers/tests/fixtures/835/crashes/, where a test reads every file)
 # and fix the fault.
@@ -12,7 +14,6 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 SRC="$ROOT/core/readers/fuzz"
 OUT="$ROOT/build/fuzz"
-SECONDS_EACH="${FUZZ_SECONDS:-60}"
 
 shopt -s nullglob
 harnesses=("$SRC"/fuzz_*.cpp)
@@ -20,6 +21,7 @@ if [ ${#harnesses[@]} -eq 0 ]; then
   echo "no fuzz harnesses"
   exit 0
 fi
+SECONDS_EACH="${FUZZ_SECONDS:-$(((${FUZZ_TOTAL_SECONDS:-300} + ${#harnesses[@]} - 1) / ${#harnesses[@]}))}"
 
 cmake -S "$SRC" -B "$OUT" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER="${FUZZ_CXX:-clang++}" >/dev/null
@@ -33,7 +35,9 @@ for harness in "${harnesses[@]}"; do
   corpus="$OUT/corpus/$name"
   mkdir -p "$corpus" "$OUT/crashes"
   dirs=("$corpus")
-  [ -d "$ROOT/$seeds" ] && dirs+=("$ROOT/$seeds")
+  for seed in $seeds; do
+    [ -d "$ROOT/$seed" ] && dirs+=("$ROOT/$seed")
+  done
   extra=()
   [ -f "$SRC/$name.dict" ] && extra+=(-dict="$SRC/$name.dict")
   echo "== $name for ${SECONDS_EACH}s (seeds: ${seeds})"

@@ -1,48 +1,46 @@
 #include "tools/cli/loading.hpp"
 
+#include <functional>
 #include <iostream>
 #include <stdexcept>
 
 #include "core/readers/csv_import.hpp"
-#include "core/readers/decode.hpp"
 #include "core/readers/dispatch.hpp"
-#include "core/readers/sniff.hpp"
 #include "tools/cli/commands.hpp"
 #include "tools/cli/inputs.hpp"
 
 namespace quorvial::cli {
 namespace {
 
-void load(const ZipMember& file, std::int64_t& counter, Loaded& out) {
-  try {
-    const std::string text = readers::decodeText(file.bytes);
-    const std::string_view type = readers::sniffFileType(text);
-    if (type == "835") {
-      out.remits.push_back(readers::parse835(
-          text, file.name,
-          {"r" + std::to_string(++counter), static_cast<std::int64_t>(file.bytes.size())}));
-    } else if (type == "837") {
-      out.submissions.push_back(
-          readers::parse837(text, file.name, {"s" + std::to_string(++counter)}));
-    } else if (type == "ack") {
-      out.acks.push_back(readers::parseAck(text, file.name, {"a" + std::to_string(++counter)}));
-    } else if (type == "csv" && text.find('\0') == std::string::npos) {
-      readers::CsvRows rows = readers::parseCsv(readers::decodeCsvText(file.bytes));
-      if (rows.empty()) return;
-      readers::ColumnMapping mapping = readers::autoMapColumns(rows.front());
+// A record kept by kind, a claim CSV export mapped automatically (or left
+// out when a required column is not found), a file the dispatcher could not
+// read reported.
+void load(const std::string& name, readers::ReadRecord& record, Loaded& out) {
+  switch (record.type) {
+    case readers::ReadRecord::Type::remit:
+      out.remits.push_back(std::move(*record.remit));
+      return;
+    case readers::ReadRecord::Type::submission:
+      out.submissions.push_back(std::move(*record.submission));
+      return;
+    case readers::ReadRecord::Type::ack:
+      out.acks.push_back(std::move(*record.ack));
+      return;
+    case readers::ReadRecord::Type::csv: {
+      if (record.rows.empty()) return;
+      readers::ColumnMapping mapping = readers::autoMapColumns(record.rows.front());
       for (const auto& field : readers::csvClaimFields)
         if (field.required && mapping.find(field.key) == mapping.end()) {
-          std::cerr << file.name << ": no column found for \"" << field.label
-                    << "\"; file left out\n";
+          std::cerr << name << ": no column found for \"" << field.label << "\"; file left out\n";
           return;
         }
       out.submissions.push_back(readers::buildCsvClaims(
-          rows, mapping, file.name, "csv" + std::to_string(out.submissions.size() + 1)));
-    } else {
-      std::cerr << file.name << ": " << readers::kNotRecognizedMessage << "\n";
+          record.rows, mapping, name, "csv" + std::to_string(out.submissions.size() + 1)));
+      return;
     }
-  } catch (const std::exception& e) {
-    std::cerr << file.name << ": " << e.what() << "\n";
+    case readers::ReadRecord::Type::error:
+      std::cerr << name << ": " << record.message << "\n";
+      return;
   }
 }
 
@@ -56,20 +54,31 @@ bool isIsoDate(const std::string& s) {
                                  std::stoi(s.substr(8, 2)));
 }
 
-Loaded loadFiles(const std::vector<std::string>& paths) {
+void readInputs(const std::vector<std::string>& paths,
+                const std::function<void(const std::string&, readers::ReadRecord&)>& use) {
   Inputs inputs = expandInputs(paths);
   for (const auto& [name, reason] : inputs.archiveErrors)
     std::cerr << name << ": " << readers::kZipFailedPrefix << reason << "\n";
-  Loaded loaded;
   std::int64_t counter = 0;
-  for (const auto& file : inputs.files) {
-    if (file.error.empty())
-      load(file, counter, loaded);
-    else
+  for (auto& file : inputs.files) {
+    if (!file.error.empty()) {
       std::cerr << file.name << ": " << readers::kZipFailedPrefix << file.error << "\n";
+      continue;
+    }
+    readers::ReadRecord record = readers::readFileRecord(file.name, file.bytes, counter);
+    file.bytes.clear();
+    file.bytes.shrink_to_fit();
+    use(file.name, record);
   }
   if (inputs.beyond > 0)
     std::cerr << inputs.beyond << " more files: " << readers::kCapMessage << "\n";
+}
+
+Loaded loadFiles(const std::vector<std::string>& paths) {
+  Loaded loaded;
+  readInputs(paths, [&](const std::string& name, readers::ReadRecord& record) {
+    load(name, record, loaded);
+  });
   return loaded;
 }
 

@@ -2,6 +2,7 @@
 // The files and settings named on the command line, read the way the page
 // reads a drop of them: the same sniffing, file-id numbering and file cap.
 // Files that cannot be used are reported on standard error and left out.
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "core/engine/analysis.hpp"
 #include "core/engine/workspace.hpp"
 #include "core/readers/ack.hpp"
+#include "core/readers/dispatch.hpp"
 #include "core/readers/remit.hpp"
 #include "core/readers/submission.hpp"
 
@@ -21,6 +23,13 @@ struct Loaded {
 };
 
 bool isIsoDate(const std::string& s);
+
+// Every file named, zip archives expanded, at most one parse request's worth
+// read through the dispatcher in order (one file-id counter for the drop),
+// each record handed to `use`. Archives and members that cannot be opened,
+// and files beyond the cap, are reported on standard error.
+void readInputs(const std::vector<std::string>& paths,
+                const std::function<void(const std::string&, readers::ReadRecord&)>& use);
 
 // Zip archives expanded, at most one parse request's worth of files read,
 // claim CSV exports mapped automatically.

@@ -15,7 +15,6 @@
 #include "core/readers/dispatch.hpp"
 #include "core/readers/json.hpp"
 #include "core/readers/remit.hpp"
-#include "core/readers/sniff.hpp"
 #include "tools/cli/commands.hpp"
 #include "tools/cli/inputs.hpp"
 #include "tools/cli/loading.hpp"
@@ -77,24 +76,15 @@ int tieoutCommand(const std::vector<std::string>& args) {
   }
 
   std::vector<readers::RemitFile> remits;
-  cli::Inputs inputs = cli::expandInputs(paths);
-  for (const auto& [name, reason] : inputs.archiveErrors)
-    std::cerr << name << ": " << readers::kZipFailedPrefix << reason << "\n";
-  std::int64_t counter = 0;
-  for (const auto& file : inputs.files) {
-    try {
-      const std::string text = readers::decodeText(file.bytes);
-      if (readers::sniffFileType(text) != "835") {
-        std::cerr << file.name << ": not an 835 remittance; left out\n";
-        continue;
-      }
-      remits.push_back(readers::parse835(
-          text, file.name,
-          {"r" + std::to_string(++counter), static_cast<std::int64_t>(file.bytes.size())}));
-    } catch (const std::exception& e) {
-      std::cerr << file.name << ": " << e.what() << "\n";
-    }
-  }
+  cli::readInputs(paths, [&](const std::string& name, readers::ReadRecord& record) {
+    if (record.type == readers::ReadRecord::Type::remit)
+      remits.push_back(std::move(*record.remit));
+    else if (record.type == readers::ReadRecord::Type::error &&
+             record.message != readers::kNotRecognizedMessage)
+      std::cerr << name << ": " << record.message << "\n";
+    else
+      std::cerr << name << ": not an 835 remittance; left out\n";
+  });
   std::vector<const readers::RemitFile*> files;
   for (const auto& f : remits) files.push_back(&f);
 

@@ -1,9 +1,12 @@
 // Feeds arbitrary bytes to the bank statement readers, once as BAI2 and once
-// as CSV, and matches what they read against a few payments. Besides crashes
-// and sanitizer reports it checks what the tie-out relies on: every deposit
-// is a credit, BAI2 ids count without gaps, CSV ids rise, a BAI2 deposit
-// always has a description, and every payment gets exactly one outcome.
-// fuzz-seeds: tests/bank/fixtures
+// as CSV, through the format choice under a BAI2 and a CSV file name, and
+// matches what they read against a few payments. Besides crashes and
+// sanitizer reports it checks what the tie-out relies on: every deposit is a
+// credit exact on the page, BAI2 ids count without gaps, CSV ids rise, a
+// BAI2 deposit always has a description, the format choice picks the reader
+// its name or first record calls for, trace keys and dates keep their shape,
+// and every payment gets exactly one outcome.
+// fuzz-seeds: tests/bank/fixtures core/readers/fuzz/seeds/bank
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -14,17 +17,29 @@
 #include "core/bank/statement.hpp"
 #include "core/readers/fuzz/fuzz_check.hpp"
 #include "core/readers/json.hpp"
+#include "core/text/unicode.hpp"
 
 namespace {
 
 using namespace quorvial::bank;
 using quorvial::fuzz::require;
 
+// Digits where a normalised date has them, "-" between (a year of three
+// digits is kept as written): the matcher compares dates as text.
+void checkDate(const std::string& date) {
+  if (date.empty()) return;
+  const std::size_t y = date.size() - 6;
+  require((y == 3 || y == 4) && date[y] == '-' && date[y + 3] == '-', "a bank date is Y-MM-DD");
+  for (std::size_t i = 0; i < date.size(); ++i)
+    require(i == y || i == y + 3 || (date[i] >= '0' && date[i] <= '9'), "a bank date is Y-MM-DD");
+}
+
 void check(const std::vector<BankDeposit>& deposits, bool bai2) {
   long previous = -1;
   for (std::size_t i = 0; i < deposits.size(); ++i) {
     const BankDeposit& d = deposits[i];
     require(d.amount > 0, "credits only");
+    require(d.amount <= quorvial::readers::kMaxExactCents, "amounts are exact on the page");
     require(d.source == (bai2 ? "BAI2" : "CSV"), "source");
     const std::string prefix = bai2 ? "bai2:" : "bcsv:";
     require(d.id.compare(0, prefix.size(), prefix) == 0, "id prefix");
@@ -32,7 +47,37 @@ void check(const std::vector<BankDeposit>& deposits, bool bai2) {
     require(bai2 ? number == static_cast<long>(i) : number > previous, "id numbers");
     previous = number;
     require(!bai2 || !d.description.empty(), "a BAI2 deposit has a description");
-    require(d.date.empty() || d.date.size() >= 9, "dates are ISO-shaped or empty");
+    checkDate(d.date);
+    require(d.fileName == (bai2 ? "fuzz.bai" : "fuzz.csv"), "file name");
+  }
+}
+
+bool isTraceKey(const std::string& key) {
+  for (char c : key)
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+// A trace found in free text stands in it, 6 to 30 characters long.
+void checkTrace(std::string_view text) {
+  const std::string trace = findTrace(text);
+  if (trace.empty()) return;
+  require(text.find(trace) != std::string_view::npos, "a found trace stands in the text");
+  require(trace.size() >= 6 && trace.size() <= 30, "a found trace is 6 to 30 long");
+  const std::string key = normalizeTrace(trace);
+  require(isTraceKey(key) && normalizeTrace(key) == key, "trace keys are letters and digits");
+}
+
+// The format choice: BAI2 for a ".bai" name or text opening with "01,".
+void checkChoice(std::string_view text, const std::vector<BankDeposit>& bai2,
+                 const std::vector<BankDeposit>& csv) {
+  require(parseBankStatement(text, "fuzz.bai") == bai2, "a .bai file is read as BAI2");
+  const bool opensBai2 = quorvial::text::trimStart(text).substr(0, 3) == "01,";
+  const auto chosen = parseBankStatement(text, "fuzz.csv");
+  if (opensBai2) {
+    require(chosen == parseBai2(text, "fuzz.csv"), "text opening with 01, is read as BAI2");
+  } else {
+    require(chosen == csv, "other files are read as CSV");
   }
 }
 
@@ -44,6 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto csv = parseBankCsv(text, "fuzz.csv");
   check(bai2, true);
   check(csv, false);
+  checkChoice(text, bai2, csv);
+  for (const auto& d : bai2) checkTrace(d.description);
+  for (const auto& d : csv) checkTrace(d.description);
   std::vector<BankDeposit> all = bai2;
   all.insert(all.end(), csv.begin(), csv.end());
   const std::vector<PaymentRef> payments = {
@@ -56,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(t.unmatchedDeposits.size() <= all.size(), "unmatched within the deposits");
   const std::string json = quorvial::readers::dumpJson(tieOutJson(t, all));
   require(nlohmann::json::accept(json), "JSON text is valid");
-  (void)findTrace(text);
-  (void)normalizeBankDate(text);
+  checkTrace(text);
+  checkDate(normalizeBankDate(text));
   return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace quorvial::readers {
 namespace {
 
@@ -271,6 +273,21 @@ TEST(CsvImport, BuildCsvClaims) {
   EXPECT_TRUE(headerOnly.claims.empty());
   EXPECT_TRUE(headerOnly.issues.empty());
   EXPECT_TRUE(buildCsvClaims({}, mapping, "e.csv", "csv2").claims.empty());
+}
+
+TEST(CsvImport, ClaimChargeStopsAtTheBound) {
+  // Each charge is the largest the money reader takes; 9,300 rows of one
+  // claim pass int64, and the sum must not wrap round to a negative amount.
+  CsvRows rows = {{"Claim", "DOS", "CPT", "Charge"}};
+  rows.insert(rows.end(), 9300, {"P1", "2024-03-05", "99213", "9999999999999.99"});
+  rows.push_back({"P2", "2024-03-05", "99213", "-9999999999999.99"});
+  rows.insert(rows.end(), 9300, {"P2", "2024-03-05", "99213", "-9999999999999.99"});
+  const ColumnMapping mapping = {{"pcn", 0}, {"dos", 1}, {"cpt", 2}, {"charge", 3}};
+  const SubmissionFile file = buildCsvClaims(rows, mapping, "big.csv", "csv0");
+  ASSERT_EQ(file.claims.size(), 2u);
+  EXPECT_EQ(file.claims[0].lines.size(), 9300u);
+  EXPECT_EQ(file.claims[0].charge, std::numeric_limits<Cents>::max());
+  EXPECT_EQ(file.claims[1].charge, std::numeric_limits<Cents>::min());
 }
 
 TEST(CsvImport, PendingImportPrefersAFittingTemplate) {
