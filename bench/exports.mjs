@@ -8,27 +8,30 @@
 // above what it held before, against the goal: each ≤ 2 s, memory ≤ 3× the
 // output. Then the same exports in Node over the wasm core alone, split
 // into the core's writer and the zipping, to show where the time goes.
-//   node bench/exports.mjs [--files 500] [--claims 100] [--seed 1] [--runs 3] [DIR]
+//   node bench/exports.mjs [--files 500] [--claims 100] [--seed 1] [--runs 3] [--only page|node] [--core FILE] [DIR]
 // Without DIR the corpus is generated (seeded, by quorvial-corpus) under
 // bench/corpus/. Needs the native build (for the generator), the wasm core
 // and desktop/node_modules.
-import { readdirSync, readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
+import { readdirSync, readFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { join } from "node:path";
+import { pathToFileURL } from "node:url";
 
-import { openBenchPage } from './benchPage.mjs';
-import { args, option, practiceCorpus, root, wasmModule } from './common.mjs';
+import { openBenchPage } from "./benchPage.mjs";
+import { args, option, practiceCorpus, root, wasmModule } from "./common.mjs";
 
-const require = createRequire(join(root, 'desktop', 'package.json'));
-const { zipSync } = require('fflate');
+const require = createRequire(join(root, "desktop", "package.json"));
+const { deflate, deflateSync, zipSync } = require("fflate");
 
-const files = Number(option('--files', '500'));
-const claims = Number(option('--claims', '100'));
-const seed = option('--seed', '1');
-const runs = Number(option('--runs', '3'));
+const files = Number(option("--files", "500"));
+const claims = Number(option("--claims", "100"));
+const seed = option("--seed", "1");
+const runs = Number(option("--runs", "3"));
 // --only page | node: one of the two parts.
-const only = option('--only', '');
+const only = option("--only", "");
+// --core FILE: another build of the wasm core for the Node part (an older
+// one, to compare on the same machine load).
+const coreModule = option("--core", wasmModule);
 const dir = args[0] ?? practiceCorpus(files, claims, seed);
 const names = readdirSync(dir)
   .filter((name) => /\.(835|837|277|999)$/.test(name))
@@ -36,11 +39,11 @@ const names = readdirSync(dir)
 
 // The renderer processes' resident memory in bytes (the page and its worker).
 function rendererPids() {
-  return readdirSync('/proc').filter((pid) => {
+  return readdirSync("/proc").filter((pid) => {
     if (!/^\d+$/.test(pid)) return false;
     try {
-      const cmd = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-      return cmd.includes('chromium') && cmd.includes('--type=renderer');
+      const cmd = readFileSync(`/proc/${pid}/cmdline`, "utf8");
+      return cmd.includes("chromium") && cmd.includes("--type=renderer");
     } catch {
       return false;
     }
@@ -50,7 +53,11 @@ function rss(pids) {
   let kb = 0;
   for (const pid of pids) {
     try {
-      kb += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
+      kb += Number(
+        /VmRSS:\s+(\d+)/.exec(
+          readFileSync(`/proc/${pid}/status`, "utf8"),
+        )?.[1] ?? 0,
+      );
     } catch {
       // the process ended meanwhile
     }
@@ -60,8 +67,8 @@ function rss(pids) {
 
 const mb = (bytes) => `${(bytes / 1048576).toFixed(1)} MB`;
 
-if (only !== 'node') await inThePage();
-if (only !== 'page') await inNode();
+if (only !== "node") await inThePage();
+if (only !== "page") await inNode();
 
 async function inThePage() {
   const { page, base, close } = await openBenchPage(dir);
@@ -75,7 +82,7 @@ async function inThePage() {
     );
     const pids = rendererPids();
 
-    for (const kind of ['workbook', 'linesCsv']) {
+    for (const kind of ["workbook", "linesCsv"]) {
       const times = [];
       let size = 0;
       let worst = 0;
@@ -114,35 +121,42 @@ async function inThePage() {
 // on this side of the boundary) and fflate's zip at level 6, as the worker
 // runs them one after the other.
 async function inNode() {
-  const { default: createCore } = await import(pathToFileURL(wasmModule).href);
+  const { default: createCore } = await import(pathToFileURL(coreModule).href);
   const core = await createCore({});
   const handles = { remits: [], submissions: [] };
   let counter = 0;
   for (const name of names) {
-    const read = core.engineIngestFile(name, new Uint8Array(readFileSync(join(dir, name))), counter);
+    const read = core.engineIngestFile(
+      name,
+      new Uint8Array(readFileSync(join(dir, name))),
+      counter,
+    );
     counter = read.counter;
     const entry = JSON.parse(read.entryJson);
-    if (entry.type === '835' && handles.remits.length < 500) handles.remits.push(entry.file.handle);
-    if (entry.type === '837') handles.submissions.push(entry.file.handle);
+    if (entry.type === "835" && handles.remits.length < 500)
+      handles.remits.push(entry.file.handle);
+    if (entry.type === "837") handles.submissions.push(entry.file.handle);
   }
   const reply = JSON.parse(
     core.engineAnalyze(
       JSON.stringify({
         ...handles,
         acks: [],
-        tin: '',
+        tin: "",
         includeUnknownTin: false,
         assignedFileWs: {},
-        activeWsId: 'default',
+        activeWsId: "default",
         options: { today: new Date().toISOString().slice(0, 10) },
       }),
     ),
   );
   const analysisId = reply.analysis.analysisId;
-  for (const kind of ['workbook', 'linesCsv']) {
+  for (const kind of ["workbook", "linesCsv"]) {
     for (let run = 0; run < runs; run++) {
       const t0 = performance.now();
-      const file = core.engineExportFile(JSON.stringify({ kind, analysisId, now: new Date().toISOString() }));
+      const file = core.engineExportFile(
+        JSON.stringify({ kind, analysisId, now: new Date().toISOString() }),
+      );
       const t1 = performance.now();
       let size = file.bytes?.byteLength ?? 0;
       let partBytes = 0;
@@ -155,9 +169,29 @@ async function inNode() {
         size = zipSync(zippable).byteLength;
       }
       const t2 = performance.now();
+      // The worker's way: the large parts deflated at once on threads (the
+      // archive around them is a few kilobytes of headers).
+      if (file.parts)
+        await Promise.all(
+          file.parts.map((part) =>
+            part.bytes.byteLength < 160_000
+              ? deflateSync(part.bytes, { level: 6 })
+              : new Promise((resolve, reject) =>
+                  deflate(
+                    part.bytes,
+                    { level: 6, consume: true },
+                    (error, out) => (error ? reject(error) : resolve(out)),
+                  ),
+                ),
+          ),
+        );
+      const t3 = performance.now();
       console.log(
         `node ${kind.padEnd(9)} run ${run + 1}: core writer ${(t1 - t0).toFixed(0).padStart(6)} ms` +
-          (file.parts ? `, zip of ${mb(partBytes)} of parts ${(t2 - t1).toFixed(0).padStart(6)} ms` : '') +
+          (file.parts
+            ? `, zip of ${mb(partBytes)} of parts ${(t2 - t1).toFixed(0).padStart(6)} ms in one thread,` +
+              ` ${(t3 - t2).toFixed(0).padStart(6)} ms deflated on threads`
+            : "") +
           `   ${mb(size)}`,
       );
     }

@@ -1,6 +1,8 @@
 #include "core/exports/workbook.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <iterator>
 
 #include "core/codes/carc.hpp"
@@ -34,8 +36,26 @@ std::optional<SheetCell> numberCell(std::optional<double> number) {
   return cell;
 }
 
+namespace {
+
+// Bytes that go into XML text as they stand: printable ASCII other than the
+// four escaped characters.
+constexpr bool plainXmlByte(unsigned char c) {
+  return c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>' && c != '"';
+}
+
+}  // namespace
+
 void appendXmlEscaped(std::string& out, std::string_view value) {
   for (std::size_t i = 0; i < value.size();) {
+    // Runs of plain bytes go in at once.
+    std::size_t run = i;
+    while (run < value.size() && plainXmlByte(static_cast<unsigned char>(value[run]))) ++run;
+    if (run > i) {
+      out.append(value.data() + i, run - i);
+      i = run;
+      if (i == value.size()) break;
+    }
     const unsigned char c = static_cast<unsigned char>(value[i]);
     if (c < 0x80) {
       switch (c) {
@@ -52,7 +72,7 @@ void appendXmlEscaped(std::string& out, std::string_view value) {
           out += "&quot;";
           break;
         default:
-          if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') out += static_cast<char>(c);
+          if (c == '\t' || c == '\n' || c == '\r') out += static_cast<char>(c);
       }
       ++i;
       continue;
@@ -75,11 +95,55 @@ std::string xmlEscape(std::string_view text) {
   return out;
 }
 
-std::string columnLetters(std::size_t index) {
-  std::string letters;
+namespace {
+
+// Column letters into a buffer of at least 14 characters (enough for any
+// 64-bit index); returns the count written.
+std::size_t writeColumnLetters(std::size_t index, char* buffer) {
+  char reversed[16];
+  std::size_t count = 0;
   for (std::size_t n = index + 1; n > 0; n = (n - 1) / 26)
-    letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
-  return letters;
+    reversed[count++] = static_cast<char>('A' + (n - 1) % 26);
+  for (std::size_t i = 0; i < count; ++i) buffer[i] = reversed[count - 1 - i];
+  return count;
+}
+
+void appendUnsigned(std::string& out, unsigned long long value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+// Cents as dollars with exactly two decimals: 12345 → 123.45, -1200 → -12.00.
+void appendDollars(std::string& out, readers::Cents cents) {
+  const unsigned long long magnitude = cents < 0 ? 0ULL - static_cast<unsigned long long>(cents)
+                                                 : static_cast<unsigned long long>(cents);
+  if (cents < 0) out += '-';
+  appendUnsigned(out, magnitude / 100);
+  out += '.';
+  const unsigned fraction = static_cast<unsigned>(magnitude % 100);
+  out += static_cast<char>('0' + fraction / 10);
+  out += static_cast<char>('0' + fraction % 10);
+}
+
+// A number in its shortest form, as the page prints it; whole numbers (the
+// counts, ranks and days) skip the general formatter.
+void appendNumber(std::string& out, double value) {
+  if (value == std::floor(value) && std::fabs(value) < 1e15) {
+    const long long whole = static_cast<long long>(value);
+    if (whole < 0) out += '-';
+    appendUnsigned(out, whole < 0 ? 0ULL - static_cast<unsigned long long>(whole)
+                                  : static_cast<unsigned long long>(whole));
+    return;
+  }
+  out += readers::numberToScriptText(value);
+}
+
+}  // namespace
+
+std::string columnLetters(std::size_t index) {
+  char buffer[16];
+  return std::string(buffer, writeColumnLetters(index, buffer));
 }
 
 namespace {
@@ -92,26 +156,165 @@ constexpr std::string_view kRelNs =
 constexpr std::string_view kPackageRelNs =
     "http://schemas.openxmlformats.org/package/2006/relationships";
 
-void appendCell(std::string& out, const SheetCell& cell, std::string_view ref, bool headerRow) {
-  out += "<c r=\"";
-  out += ref;
-  switch (cell.kind) {
-    case SheetCell::Kind::text:
-      out += headerRow ? "\" t=\"inlineStr\" s=\"1\"><is><t xml:space=\"preserve\">"
-                       : "\" t=\"inlineStr\" s=\"2\"><is><t xml:space=\"preserve\">";
-      appendXmlEscaped(out, cell.text);
-      out += "</t></is></c>";
-      break;
-    case SheetCell::Kind::money:
-      out += "\" s=\"3\"><v>";
-      out += readers::dollarsText(cell.cents);
-      out += "</v></c>";
-      break;
-    case SheetCell::Kind::number:
-      out += "\"><v>";
-      out += readers::numberToScriptText(cell.number);
-      out += "</v></c>";
-      break;
+// A sheet's name, headers and column widths: everything before its rows.
+struct SheetHead {
+  std::string name;
+  std::vector<std::string> header;
+  std::optional<std::vector<double>> widths;
+};
+
+// Writes one worksheet part straight into its buffer, row by row and cell by
+// cell: begin() a row, one call per column (skip() for an absent cell),
+// end() it; finish() closes the part.
+class SheetXmlWriter {
+ public:
+  SheetXmlWriter(std::string& out, const SheetHead& head)
+      : out_(out), columns_(head.header.size()) {
+    out_ += kDeclaration;
+    out_ += "\n<worksheet xmlns=\"";
+    out_ += kMainNs;
+    out_ += "\" xmlns:r=\"";
+    out_ += kRelNs;
+    out_ +=
+        "\"><sheetViews><sheetView workbookViewId=\"0\"><pane ySplit=\"1\" topLeftCell=\"A2\" "
+        "activePane=\"bottomLeft\" state=\"frozen\"/></sheetView></sheetViews><cols>";
+    for (std::size_t i = 0; i < head.header.size(); ++i) {
+      const double width =
+          head.widths && i < head.widths->size()
+              ? (*head.widths)[i]
+              : static_cast<double>(std::min<std::size_t>(
+                    40, std::max<std::size_t>(10, text::utf16Length(head.header[i]) + 2)));
+      out_ += "<col min=\"";
+      appendUnsigned(out_, i + 1);
+      out_ += "\" max=\"";
+      appendUnsigned(out_, i + 1);
+      out_ += "\" width=\"";
+      appendNumber(out_, width);
+      out_ += "\" customWidth=\"1\"/>";
+    }
+    out_ += "</cols><sheetData>";
+    header_ = true;
+    begin();
+    for (const std::string& h : head.header) text(h);
+    end();
+    header_ = false;
+  }
+
+  void begin() {
+    ++rows_;
+    const auto result = std::to_chars(rowNumber_, rowNumber_ + sizeof rowNumber_, rows_);
+    rowNumberSize_ = static_cast<std::size_t>(result.ptr - rowNumber_);
+    out_ += "<row r=\"";
+    out_.append(rowNumber_, rowNumberSize_);
+    out_ += "\">";
+    column_ = 0;
+  }
+  void end() { out_ += "</row>"; }
+
+  void skip() { ++column_; }
+  void text(std::string_view value) {
+    reference();
+    out_ += header_ ? "\" t=\"inlineStr\" s=\"1\"><is><t xml:space=\"preserve\">"
+                    : "\" t=\"inlineStr\" s=\"2\"><is><t xml:space=\"preserve\">";
+    appendXmlEscaped(out_, value);
+    out_ += "</t></is></c>";
+  }
+  void money(readers::Cents cents) {
+    reference();
+    out_ += "\" s=\"3\"><v>";
+    appendDollars(out_, cents);
+    out_ += "</v></c>";
+  }
+  void money(std::optional<readers::Cents> cents) {
+    if (cents)
+      money(*cents);
+    else
+      skip();
+  }
+  void number(double value) {
+    reference();
+    out_ += "\"><v>";
+    appendNumber(out_, value);
+    out_ += "</v></c>";
+  }
+  void number(std::optional<double> value) {
+    if (value)
+      number(*value);
+    else
+      skip();
+  }
+
+  // The bytes a row takes on average so far (0 before the first data row).
+  std::size_t bytesPerRow() const { return rows_ > 1 ? out_.size() / rows_ : 0; }
+  std::size_t rows() const { return rows_; }
+
+  void finish() {
+    out_ += "</sheetData><autoFilter ref=\"A1:";
+    char letters[16];
+    out_.append(letters, writeColumnLetters(columns_ == 0 ? 0 : columns_ - 1, letters));
+    appendUnsigned(out_, rows_);
+    out_ += "\"/></worksheet>";
+  }
+
+ private:
+  // `<c r="` and the cell's reference, column letters then the row number.
+  void reference() {
+    out_ += "<c r=\"";
+    char letters[16];
+    out_.append(letters, writeColumnLetters(column_++, letters));
+    out_.append(rowNumber_, rowNumberSize_);
+  }
+
+  std::string& out_;
+  std::size_t columns_;
+  std::size_t rows_ = 0;
+  std::size_t column_ = 0;
+  bool header_ = false;
+  char rowNumber_[24] = {};
+  std::size_t rowNumberSize_ = 0;
+};
+
+// The same calls as SheetXmlWriter, collected into a SheetSpec's rows.
+class SheetSpecWriter {
+ public:
+  explicit SheetSpecWriter(SheetSpec& sheet) : sheet_(sheet) {}
+
+  void begin() { sheet_.rows.emplace_back(); }
+  void end() {}
+  void skip() { sheet_.rows.back().emplace_back(); }
+  void text(std::string_view value) { sheet_.rows.back().push_back(textCell(std::string(value))); }
+  void money(readers::Cents cents) { sheet_.rows.back().push_back(moneyCell(cents)); }
+  void money(std::optional<readers::Cents> cents) {
+    sheet_.rows.back().push_back(moneyCell(cents));
+  }
+  void number(double value) { sheet_.rows.back().push_back(numberCell(value)); }
+  void number(std::optional<double> value) { sheet_.rows.back().push_back(numberCell(value)); }
+
+ private:
+  SheetSpec& sheet_;
+};
+
+void writeSpecRows(SheetXmlWriter& writer, const SheetSpec& sheet) {
+  for (const SheetRow& row : sheet.rows) {
+    writer.begin();
+    for (const std::optional<SheetCell>& cell : row) {
+      if (!cell) {
+        writer.skip();
+        continue;
+      }
+      switch (cell->kind) {
+        case SheetCell::Kind::text:
+          writer.text(cell->text);
+          break;
+        case SheetCell::Kind::money:
+          writer.money(cell->cents);
+          break;
+        case SheetCell::Kind::number:
+          writer.number(cell->number);
+          break;
+      }
+    }
+    writer.end();
   }
 }
 
@@ -119,59 +322,10 @@ void appendCell(std::string& out, const SheetCell& cell, std::string_view ref, b
 
 std::string sheetXml(const SheetSpec& sheet) {
   std::string out;
-  out.reserve(256 + sheet.rows.size() * sheet.header.size() * 48);
-  out += kDeclaration;
-  out += "\n<worksheet xmlns=\"";
-  out += kMainNs;
-  out += "\" xmlns:r=\"";
-  out += kRelNs;
-  out +=
-      "\"><sheetViews><sheetView workbookViewId=\"0\"><pane ySplit=\"1\" topLeftCell=\"A2\" "
-      "activePane=\"bottomLeft\" state=\"frozen\"/></sheetView></sheetViews><cols>";
-  for (std::size_t i = 0; i < sheet.header.size(); ++i) {
-    double width =
-        sheet.widths && i < sheet.widths->size()
-            ? (*sheet.widths)[i]
-            : static_cast<double>(std::min<std::size_t>(
-                  40, std::max<std::size_t>(10, text::utf16Length(sheet.header[i]) + 2)));
-    const std::string column = std::to_string(i + 1);
-    out += "<col min=\"" + column + "\" max=\"" + column + "\" width=\"" +
-           readers::numberToScriptText(width) + "\" customWidth=\"1\"/>";
-  }
-  out += "</cols><sheetData>";
-
-  // Column letters are the same on every row; work them out once.
-  std::size_t columns = sheet.header.size();
-  for (const SheetRow& row : sheet.rows) columns = std::max(columns, row.size());
-  std::vector<std::string> letters(columns);
-  for (std::size_t i = 0; i < columns; ++i) letters[i] = columnLetters(i);
-
-  std::string ref;
-  auto writeRow = [&](std::size_t number, auto&& cells, std::size_t count, bool headerRow) {
-    const std::string r = std::to_string(number);
-    out += "<row r=\"" + r + "\">";
-    for (std::size_t i = 0; i < count; ++i) {
-      const SheetCell* cell = cells(i);
-      if (cell == nullptr) continue;
-      ref = letters[i];
-      ref += r;
-      appendCell(out, *cell, ref, headerRow);
-    }
-    out += "</row>";
-  };
-  std::vector<SheetCell> headerCells;
-  for (const std::string& h : sheet.header) headerCells.push_back(textCell(h));
-  writeRow(
-      1, [&](std::size_t i) { return &headerCells[i]; }, headerCells.size(), true);
-  for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
-    const SheetRow& row = sheet.rows[r];
-    writeRow(
-        r + 2, [&](std::size_t i) { return row[i] ? &*row[i] : nullptr; }, row.size(), false);
-  }
-  out += "</sheetData><autoFilter ref=\"A1:";
-  out += columnLetters(sheet.header.empty() ? 0 : sheet.header.size() - 1);
-  out += std::to_string(sheet.rows.size() + 1);
-  out += "\"/></worksheet>";
+  out.reserve(1024 + sheet.rows.size() * (sheet.header.size() * 64 + 16));
+  SheetXmlWriter writer(out, SheetHead{sheet.name, sheet.header, sheet.widths});
+  writeSpecRows(writer, sheet);
+  writer.finish();
   return out;
 }
 
@@ -289,102 +443,162 @@ struct Sources {
   std::string_view now;
 };
 
-SheetCell text(std::string value) {
-  return textCell(std::move(value));
-}
-std::optional<SheetCell> money(readers::Cents cents) {
-  return moneyCell(cents);
-}
-std::optional<SheetCell> number(double value) {
-  return numberCell(value);
-}
-
-std::string yesNo(bool value) {
+std::string_view yesNo(bool value) {
   return value ? "Yes" : "No";
 }
 
-SheetSpec summarySheet(const Sources& s) {
+// Each sheet is its head, a count of its data rows (to size the buffer) and
+// its rows, written through either writer.
+
+SheetHead summaryHead() {
+  return {"Summary", {"Metric", "Value", "Notes"}, std::vector<double>{36, 18, 70}};
+}
+
+std::size_t summaryCount(const Sources& s) {
+  return 20 + s.analysis.payers.size();
+}
+
+template <class W>
+void summaryRows(const Sources& s, W& w) {
   const engine::AnalysisSummary& m = s.analysis.summary;
-  SheetSpec sheet{"Summary", {"Metric", "Value", "Notes"}, std::vector<double>{36, 18, 70}, {}};
-  auto add = [&](const char* metric, std::optional<SheetCell> value, const char* note = nullptr) {
-    SheetRow row{text(metric), std::move(value)};
-    if (note) row.push_back(text(note));
-    sheet.rows.push_back(std::move(row));
+  auto count = [&](std::string_view metric, double value, std::string_view note = {}) {
+    w.begin();
+    w.text(metric);
+    w.number(value);
+    if (!note.empty()) w.text(note);
+    w.end();
   };
-  add("Files", number(m.files), "835 files reconciled locally in the browser");
-  add("Payments (ST/SE)", number(m.payments));
-  add("Claims", number(m.claims));
-  add("Service lines", number(m.serviceLines));
-  add("Total billed (ΣCLP03)", money(m.billed));
-  add("Total paid on claims (ΣCLP04)", money(m.paid));
-  add("PLB adjustments (ΣPLB)", money(m.plb), "Positive = taken back from the deposit");
-  add("Deposits (ΣBPR02)", money(m.deposits), "BPR02 = ΣCLP04 − ΣPLB");
-  add("Unbalanced payments", number(m.unbalancedPayments));
-  add("Patient responsibility (PR)", money(m.patientResp));
-  add("Contractual CO-45", money(m.co45));
-  add("Estimated recoverable (queue)", money(m.recoverable),
-      "Estimates; confirm against contract before appealing");
-  add("Suspected underpaid / downcoded", money(m.suspectedUnderpaid));
-  add("Ghost A/R claims", number(m.ghostCount), "Submitted with no 835 after the threshold");
-  add("Ghost A/R billed", money(m.ghostAmount));
-  add("Rejected before adjudication", number(m.frontEndRejects),
-      "277CA / 999 rejections with no 835 — correct and resubmit");
-  add("Redaction",
-      text(s.red.enabled() ? "PHI masked (deterministic tokens)" : "Not redacted — contains PHI"));
-  add("Generated", text(std::string(s.now)),
-      "Generated locally by Quorvial; no data left this device");
-  sheet.rows.push_back({text("")});
-  sheet.rows.push_back(
-      {text("Payer"), text("Paid"), text("Billed / PLB / Deposits / Recoverable")});
-  for (const engine::PayerRow& p : s.analysis.payers)
-    sheet.rows.push_back(
-        {text(p.payer), money(p.paid),
-         text("billed " + centsPlain(p.billed) + " · PLB " + centsPlain(p.plb) + " · deposits " +
-              centsPlain(p.deposits) + " · recoverable " + centsPlain(p.recoverable))});
-  return sheet;
+  auto amount = [&](std::string_view metric, readers::Cents value, std::string_view note = {}) {
+    w.begin();
+    w.text(metric);
+    w.money(value);
+    if (!note.empty()) w.text(note);
+    w.end();
+  };
+  auto words = [&](std::string_view metric, std::string_view value, std::string_view note = {}) {
+    w.begin();
+    w.text(metric);
+    w.text(value);
+    if (!note.empty()) w.text(note);
+    w.end();
+  };
+  count("Files", m.files, "835 files reconciled locally in the browser");
+  count("Payments (ST/SE)", m.payments);
+  count("Claims", m.claims);
+  count("Service lines", m.serviceLines);
+  amount("Total billed (ΣCLP03)", m.billed);
+  amount("Total paid on claims (ΣCLP04)", m.paid);
+  amount("PLB adjustments (ΣPLB)", m.plb, "Positive = taken back from the deposit");
+  amount("Deposits (ΣBPR02)", m.deposits, "BPR02 = ΣCLP04 − ΣPLB");
+  count("Unbalanced payments", m.unbalancedPayments);
+  amount("Patient responsibility (PR)", m.patientResp);
+  amount("Contractual CO-45", m.co45);
+  amount("Estimated recoverable (queue)", m.recoverable,
+         "Estimates; confirm against contract before appealing");
+  amount("Suspected underpaid / downcoded", m.suspectedUnderpaid);
+  count("Ghost A/R claims", m.ghostCount, "Submitted with no 835 after the threshold");
+  amount("Ghost A/R billed", m.ghostAmount);
+  count("Rejected before adjudication", m.frontEndRejects,
+        "277CA / 999 rejections with no 835 — correct and resubmit");
+  words("Redaction",
+        s.red.enabled() ? "PHI masked (deterministic tokens)" : "Not redacted — contains PHI");
+  words("Generated", s.now, "Generated locally by Quorvial; no data left this device");
+  w.begin();
+  w.text("");
+  w.end();
+  words("Payer", "Paid", "Billed / PLB / Deposits / Recoverable");
+  for (const engine::PayerRow& p : s.analysis.payers) {
+    w.begin();
+    w.text(p.payer);
+    w.money(p.paid);
+    w.text("billed " + centsPlain(p.billed) + " · PLB " + centsPlain(p.plb) + " · deposits " +
+           centsPlain(p.deposits) + " · recoverable " + centsPlain(p.recoverable));
+    w.end();
+  }
 }
 
-std::string adjustmentText(const readers::Adjustment& a) {
-  return a.group + "-" + a.carc + " " + centsPlain(a.amount);
+void appendAdjustmentText(std::string& out, const readers::Adjustment& a) {
+  out += a.group;
+  out += '-';
+  out += a.carc;
+  out += ' ';
+  out += centsPlain(a.amount);
 }
 
-SheetSpec claimsSheet(const Sources& s) {
-  SheetSpec sheet{"Claims",
-                  {"File", "Payer", "Check/EFT Trace (TRN02)", "Payment Date", "PCN (CLP01)",
-                   "Status (CLP02)", "Patient", "Member ID", "Payer ICN (CLP07)", "Billed (CLP03)",
-                   "Paid (CLP04)", "Patient Resp (CLP05)", "Statement From", "Statement To",
-                   "Balanced", "Balance Diff", "Claim CAS"},
-                  std::nullopt,
-                  {}};
+SheetHead claimsHead() {
+  return {"Claims",
+          {"File", "Payer", "Check/EFT Trace (TRN02)", "Payment Date", "PCN (CLP01)",
+           "Status (CLP02)", "Patient", "Member ID", "Payer ICN (CLP07)", "Billed (CLP03)",
+           "Paid (CLP04)", "Patient Resp (CLP05)", "Statement From", "Statement To", "Balanced",
+           "Balance Diff", "Claim CAS"},
+          std::nullopt};
+}
+
+// The rows a sheet of payment records will have: the sum over the payments.
+template <class Fn>
+std::size_t countPerPayment(const Sources& s, Fn&& rowsOf) {
+  std::size_t n = 0;
+  forEachPayment(s.scope, [&](const readers::RemitFile&, const readers::Payment& payment) {
+    n += rowsOf(payment);
+  });
+  return n;
+}
+
+std::size_t claimsCount(const Sources& s) {
+  return countPerPayment(s, [](const readers::Payment& payment) { return payment.claims.size(); });
+}
+
+template <class W>
+void claimsRows(const Sources& s, W& w) {
+  std::string cas;
   forEachPayment(s.scope, [&](const readers::RemitFile& file, const readers::Payment& payment) {
     for (const readers::RemitClaim& c : payment.claims) {
-      std::string cas;
+      cas.clear();
       for (const readers::Adjustment& a : c.adjustments) {
         if (!cas.empty()) cas += "; ";
-        cas += adjustmentText(a);
+        appendAdjustmentText(cas, a);
       }
-      sheet.rows.push_back(
-          {text(file.name), text(payment.payer.name),
-           text(s.red.token(TokenKind::trace, payment.traceNumber)), text(payment.paymentDate),
-           text(s.red.token(TokenKind::pcn, c.pcn)), text(c.status),
-           text(s.red.displayName(c.patient.last, c.patient.first)),
-           text(s.red.token(TokenKind::member, c.patient.id)),
-           text(s.red.token(TokenKind::icn, c.payerClaimControl)), money(c.charge), money(c.paid),
-           money(c.patientResponsibility), text(c.statementFrom), text(c.statementTo),
-           text(yesNo(c.balanced)), money(c.balanceDiff), text(std::move(cas))});
+      w.begin();
+      w.text(file.name);
+      w.text(payment.payer.name);
+      w.text(s.red.token(TokenKind::trace, payment.traceNumber));
+      w.text(payment.paymentDate);
+      w.text(s.red.token(TokenKind::pcn, c.pcn));
+      w.text(c.status);
+      w.text(s.red.displayName(c.patient.last, c.patient.first));
+      w.text(s.red.token(TokenKind::member, c.patient.id));
+      w.text(s.red.token(TokenKind::icn, c.payerClaimControl));
+      w.money(c.charge);
+      w.money(c.paid);
+      w.money(c.patientResponsibility);
+      w.text(c.statementFrom);
+      w.text(c.statementTo);
+      w.text(yesNo(c.balanced));
+      w.money(c.balanceDiff);
+      w.text(cas);
+      w.end();
     }
   });
-  return sheet;
 }
 
-SheetSpec serviceLinesSheet(const Sources& s) {
-  SheetSpec sheet{
-      "ServiceLines",
-      {"PCN", "Payer", "Patient", "DOS", "Paid CPT (SVC01)", "Modifiers", "Billed CPT (SVC06)",
-       "Units", "Billed (SVC02)", "Allowed (AMT*B6)", "Paid (SVC03)", "Patient Resp",
-       "Line Control (REF*6R)", "RARC", "Classification", "Reason", "Balanced"},
-      std::nullopt,
-      {}};
+SheetHead serviceLinesHead() {
+  return {"ServiceLines",
+          {"PCN", "Payer", "Patient", "DOS", "Paid CPT (SVC01)", "Modifiers", "Billed CPT (SVC06)",
+           "Units", "Billed (SVC02)", "Allowed (AMT*B6)", "Paid (SVC03)", "Patient Resp",
+           "Line Control (REF*6R)", "RARC", "Classification", "Reason", "Balanced"},
+          std::nullopt};
+}
+
+std::size_t serviceLinesCount(const Sources& s) {
+  return countPerPayment(s, [](const readers::Payment& payment) {
+    std::size_t n = 0;
+    for (const readers::RemitClaim& c : payment.claims) n += c.serviceLines.size();
+    return n;
+  });
+}
+
+template <class W>
+void serviceLinesRows(const Sources& s, W& w) {
   const AnalysedLines analysed(s.analysis);
   forEachPayment(s.scope, [&](const readers::RemitFile&, const readers::Payment& payment) {
     for (const readers::RemitClaim& c : payment.claims) {
@@ -392,98 +606,206 @@ SheetSpec serviceLinesSheet(const Sources& s) {
       const std::string patient = s.red.displayName(c.patient.last, c.patient.first);
       for (const readers::ServiceLine& l : c.serviceLines) {
         const engine::AnalysedLine* a = analysed.find(l.id);
-        sheet.rows.push_back(
-            {text(pcn), text(payment.payer.name), text(patient),
-             text(l.serviceDate.empty() ? c.statementFrom : l.serviceDate), text(l.procedure),
-             text(joinWords(l.modifiers)), text(l.originalProcedure), text(l.units),
-             money(l.charge), moneyCell(l.allowed), money(l.paid), money(a ? a->patientResp : 0),
-             text(s.red.token(TokenKind::ctrl, l.controlNumber)), text(joinWords(l.remarks)),
-             text(a ? std::string(engine::labelOf(a->cls)) : ""), text(a ? a->reason : ""),
-             text(yesNo(l.balanced))});
+        w.begin();
+        w.text(pcn);
+        w.text(payment.payer.name);
+        w.text(patient);
+        w.text(l.serviceDate.empty() ? c.statementFrom : l.serviceDate);
+        w.text(l.procedure);
+        w.text(joinWords(l.modifiers));
+        w.text(l.originalProcedure);
+        w.text(l.units);
+        w.money(l.charge);
+        w.money(l.allowed);
+        w.money(l.paid);
+        w.money(a ? a->patientResp : 0);
+        w.text(s.red.token(TokenKind::ctrl, l.controlNumber));
+        w.text(joinWords(l.remarks));
+        w.text(a ? engine::labelOf(a->cls) : std::string_view());
+        w.text(a ? std::string_view(a->reason) : std::string_view());
+        w.text(yesNo(l.balanced));
+        w.end();
       }
     }
   });
-  return sheet;
 }
 
-std::string adjustmentDescription(const readers::Adjustment& a) {
-  std::string out = a.group + "-" + a.carc;
-  if (const codes::CarcEntry* entry = codes::carcLookup(a.carc)) out += ": " + entry->title;
-  return out;
+SheetHead casHead() {
+  return {"CAS_Adjustments",
+          {"PCN", "Payer", "Level", "CPT", "Group", "CARC", "Amount", "Quantity", "Description"},
+          std::vector<double>{16, 30, 8, 10, 8, 8, 12, 10, 70}};
 }
 
-SheetSpec casSheet(const Sources& s) {
-  SheetSpec sheet{
-      "CAS_Adjustments",
-      {"PCN", "Payer", "Level", "CPT", "Group", "CARC", "Amount", "Quantity", "Description"},
-      std::vector<double>{16, 30, 8, 10, 8, 8, 12, 10, 70},
-      {}};
+std::size_t casCount(const Sources& s) {
+  return countPerPayment(s, [](const readers::Payment& payment) {
+    std::size_t n = 0;
+    for (const readers::RemitClaim& c : payment.claims) {
+      n += c.adjustments.size();
+      for (const readers::ServiceLine& l : c.serviceLines) n += l.adjustments.size();
+    }
+    return n;
+  });
+}
+
+template <class W>
+void casRows(const Sources& s, W& w) {
+  std::string description;
   forEachPayment(s.scope, [&](const readers::RemitFile&, const readers::Payment& payment) {
     for (const readers::RemitClaim& c : payment.claims) {
       const std::string pcn = s.red.token(TokenKind::pcn, c.pcn);
-      auto add = [&](const char* level, const std::string& cpt, const readers::Adjustment& a) {
-        sheet.rows.push_back({text(pcn), text(payment.payer.name), text(level), text(cpt),
-                              text(a.group), text(a.carc), money(a.amount),
-                              text(a.quantity.value_or("")), text(adjustmentDescription(a))});
+      auto add = [&](std::string_view level, std::string_view cpt, const readers::Adjustment& a) {
+        description = a.group;
+        description += '-';
+        description += a.carc;
+        if (const codes::CarcEntry* entry = codes::carcLookup(a.carc)) {
+          description += ": ";
+          description += entry->title;
+        }
+        w.begin();
+        w.text(pcn);
+        w.text(payment.payer.name);
+        w.text(level);
+        w.text(cpt);
+        w.text(a.group);
+        w.text(a.carc);
+        w.money(a.amount);
+        w.text(a.quantity ? std::string_view(*a.quantity) : std::string_view());
+        w.text(description);
+        w.end();
       };
       for (const readers::Adjustment& a : c.adjustments) add("Claim", "", a);
       for (const readers::ServiceLine& l : c.serviceLines)
         for (const readers::Adjustment& a : l.adjustments) add("Line", l.procedure, a);
     }
   });
-  return sheet;
 }
 
-SheetSpec plbSheet(const Sources& s) {
-  SheetSpec sheet{"PLB_Adjustments",
-                  {"File", "Payer", "Trace (TRN02)", "Payment Date", "Provider ID", "Fiscal Period",
-                   "Reason", "Reference", "Amount"},
-                  std::nullopt,
-                  {}};
+SheetHead plbHead() {
+  return {"PLB_Adjustments",
+          {"File", "Payer", "Trace (TRN02)", "Payment Date", "Provider ID", "Fiscal Period",
+           "Reason", "Reference", "Amount"},
+          std::nullopt};
+}
+
+std::size_t plbCount(const Sources& s) {
+  return countPerPayment(s, [](const readers::Payment& payment) {
+    std::size_t n = 0;
+    for (const readers::PlbRecord& plb : payment.plbs) n += plb.adjustments.size();
+    return n;
+  });
+}
+
+template <class W>
+void plbRows(const Sources& s, W& w) {
   forEachPayment(s.scope, [&](const readers::RemitFile& file, const readers::Payment& payment) {
     for (const readers::PlbRecord& plb : payment.plbs)
-      for (const readers::PlbAdjustment& a : plb.adjustments)
-        sheet.rows.push_back(
-            {text(file.name), text(payment.payer.name),
-             text(s.red.token(TokenKind::trace, payment.traceNumber)), text(payment.paymentDate),
-             text(s.red.token(TokenKind::payee, plb.providerId)), text(plb.fiscalPeriodDate),
-             text(a.reason),
-             text(a.reference.empty() ? "" : s.red.token(TokenKind::icn, a.reference)),
-             money(a.amount)});
+      for (const readers::PlbAdjustment& a : plb.adjustments) {
+        w.begin();
+        w.text(file.name);
+        w.text(payment.payer.name);
+        w.text(s.red.token(TokenKind::trace, payment.traceNumber));
+        w.text(payment.paymentDate);
+        w.text(s.red.token(TokenKind::payee, plb.providerId));
+        w.text(plb.fiscalPeriodDate);
+        w.text(a.reason);
+        w.text(a.reference.empty() ? "" : s.red.token(TokenKind::icn, a.reference));
+        w.money(a.amount);
+        w.end();
+      }
   });
-  return sheet;
 }
 
-SheetSpec queueSheet(const Sources& s) {
-  SheetSpec sheet{"Recovery_Queue",
-                  {"Rank", "Type", "Payer", "PCN", "Patient", "Procedure", "DOS", "Billed", "Paid",
-                   "Allowed", "Expected", "Recoverable (est.)", "Appealability", "Deadline",
-                   "Days Left", "Score", "Codes", "Reason / Next step", "Rule"},
-                  std::vector<double>{6, 22, 30, 14, 16, 18, 12, 12, 12, 12, 12, 16, 12, 12, 10, 12,
-                                      20, 80, 24},
-                  {}};
+SheetHead queueHead() {
+  return {"Recovery_Queue",
+          {"Rank", "Type", "Payer", "PCN", "Patient", "Procedure", "DOS", "Billed", "Paid",
+           "Allowed", "Expected", "Recoverable (est.)", "Appealability", "Deadline", "Days Left",
+           "Score", "Codes", "Reason / Next step", "Rule"},
+          std::vector<double>{6, 22, 30, 14, 16, 18, 12, 12, 12, 12, 12, 16, 12, 12, 10, 12, 20, 80,
+                              24}};
+}
+
+std::size_t queueCount(const Sources& s) {
+  return s.analysis.items.size();
+}
+
+template <class W>
+void queueRows(const Sources& s, W& w) {
   for (std::size_t i = 0; i < s.analysis.items.size(); ++i) {
     const engine::WorkItem& item = s.analysis.items[i];
-    std::optional<double> daysLeft;
-    if (item.daysLeft) daysLeft = *item.daysLeft;
-    sheet.rows.push_back(
-        {number(static_cast<double>(i + 1)), text(std::string(engine::labelOf(item.type))),
-         text(item.payer), text(s.red.itemPcn(item)),
-         text(s.red.patientKeyDisplay(item.patientKey)), text(item.procedure),
-         text(item.serviceDate), money(item.billed), money(item.paid), moneyCell(item.allowed),
-         moneyCell(item.expected), money(item.recoverable), number(item.appealability),
-         text(item.deadline), numberCell(daysLeft),
-         money(static_cast<readers::Cents>(engine::roundHalfUp(item.score))),
-         text(joinWords(item.codes)), text(s.red.itemReason(item)), text(item.ruleLabel)});
+    w.begin();
+    w.number(static_cast<double>(i + 1));
+    w.text(engine::labelOf(item.type));
+    w.text(item.payer);
+    w.text(s.red.itemPcn(item));
+    w.text(s.red.patientKeyDisplay(item.patientKey));
+    w.text(item.procedure);
+    w.text(item.serviceDate);
+    w.money(item.billed);
+    w.money(item.paid);
+    w.money(item.allowed);
+    w.money(item.expected);
+    w.money(item.recoverable);
+    w.number(item.appealability);
+    w.text(item.deadline);
+    if (item.daysLeft)
+      w.number(static_cast<double>(*item.daysLeft));
+    else
+      w.skip();
+    w.money(static_cast<readers::Cents>(engine::roundHalfUp(item.score)));
+    w.text(joinWords(item.codes));
+    w.text(s.red.itemReason(item));
+    w.text(item.ruleLabel);
+    w.end();
   }
-  return sheet;
 }
 
-using SheetBuilder = SheetSpec (*)(const Sources&);
-constexpr SheetBuilder sheetBuilders[] = {summarySheet, claimsSheet, serviceLinesSheet,
-                                          casSheet,     plbSheet,    queueSheet};
-const std::vector<std::string> workbookSheetNames = {
-    "Summary", "Claims", "ServiceLines", "CAS_Adjustments", "PLB_Adjustments", "Recovery_Queue"};
+// The sheets' heads and row counts, in sheet order; sheetRows below keeps
+// the same order.
+struct SheetKind {
+  SheetHead (*head)();
+  std::size_t (*count)(const Sources&);
+};
+constexpr SheetKind sheetKinds[] = {
+    {summaryHead, summaryCount}, {claimsHead, claimsCount}, {serviceLinesHead, serviceLinesCount},
+    {casHead, casCount},         {plbHead, plbCount},       {queueHead, queueCount}};
+constexpr std::size_t kSheets = std::size(sheetKinds);
+
+template <class W>
+void sheetRows(std::size_t which, const Sources& s, W& w) {
+  switch (which) {
+    case 0:
+      return summaryRows(s, w);
+    case 1:
+      return claimsRows(s, w);
+    case 2:
+      return serviceLinesRows(s, w);
+    case 3:
+      return casRows(s, w);
+    case 4:
+      return plbRows(s, w);
+    default:
+      return queueRows(s, w);
+  }
+}
+
+// Sizes the buffer once the first rows show how long a row runs, so a large
+// sheet is written without the buffer being copied as it grows.
+class ReservingWriter : public SheetXmlWriter {
+ public:
+  ReservingWriter(std::string& out, const SheetHead& head, std::size_t expectedRows)
+      : SheetXmlWriter(out, head), out_(out), expected_(expectedRows) {}
+
+  void end() {
+    SheetXmlWriter::end();
+    if (rows() == kSample + 1 && expected_ > kSample)
+      out_.reserve(out_.size() + (expected_ - kSample) * bytesPerRow() * 21 / 20 + 256);
+  }
+
+ private:
+  static constexpr std::size_t kSample = 200;
+  std::string& out_;
+  std::size_t expected_;
+};
 
 }  // namespace
 
@@ -492,7 +814,14 @@ std::vector<SheetSpec> workbookSheets(const storage::WorkspaceScope& scope,
                                       storage::Redactor& redactor, std::string_view nowIso) {
   const Sources sources{scope, analysis, redactor, nowIso};
   std::vector<SheetSpec> sheets;
-  for (SheetBuilder build : sheetBuilders) sheets.push_back(build(sources));
+  for (std::size_t which = 0; which < kSheets; ++which) {
+    SheetHead head = sheetKinds[which].head();
+    SheetSpec sheet{std::move(head.name), std::move(head.header), std::move(head.widths), {}};
+    sheet.rows.reserve(sheetKinds[which].count(sources));
+    SheetSpecWriter writer(sheet);
+    sheetRows(which, sources, writer);
+    sheets.push_back(std::move(sheet));
+  }
   return sheets;
 }
 
@@ -500,9 +829,19 @@ PackageParts buildWorkbook(const storage::WorkspaceScope& scope,
                            const engine::AnalysisResult& analysis, storage::Redactor& redactor,
                            std::string_view nowIso) {
   const Sources sources{scope, analysis, redactor, nowIso};
-  PackageParts parts = packageHead(workbookSheetNames);
-  for (std::size_t i = 0; i < std::size(sheetBuilders); ++i)
-    parts.push_back({sheetPath(i + 1), sheetXml(sheetBuilders[i](sources))});
+  std::vector<std::string> names;
+  for (std::size_t which = 0; which < kSheets; ++which)
+    names.push_back(sheetKinds[which].head().name);
+  PackageParts parts = packageHead(names);
+  for (std::size_t which = 0; which < kSheets; ++which) {
+    const SheetHead head = sheetKinds[which].head();
+    std::string xml;
+    xml.reserve(4096);
+    ReservingWriter writer(xml, head, sheetKinds[which].count(sources));
+    sheetRows(which, sources, writer);
+    writer.finish();
+    parts.push_back({sheetPath(which + 1), std::move(xml)});
+  }
   return parts;
 }
 

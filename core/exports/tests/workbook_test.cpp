@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/exports/tests/export_fixtures.hpp"
 
 namespace quorvial::exports {
@@ -67,6 +69,45 @@ TEST(Workbook, SheetXmlBytes) {
             std::string::npos);
   widths.widths = std::vector<double>{36, 12.5};
   EXPECT_NE(sheetXml(widths).find("width=\"12.5\""), std::string::npos);
+}
+
+// The value a single money or number cell writes, from the sheet's XML.
+std::string valueOf(std::optional<SheetCell> cell) {
+  SheetSpec sheet{"S", {"V"}, std::nullopt, {{std::move(cell)}}};
+  const std::string xml = sheetXml(sheet);
+  const std::size_t from = xml.find("<v>") + 3;
+  return xml.substr(from, xml.find("</v>") - from);
+}
+
+TEST(Workbook, MoneyAndNumberForms) {
+  const std::pair<readers::Cents, const char*> money[] = {
+      {0, "0.00"},
+      {5, "0.05"},
+      {-5, "-0.05"},
+      {-100, "-1.00"},
+      {123456789, "1234567.89"},
+      {std::numeric_limits<readers::Cents>::max(), "92233720368547758.07"},
+      {std::numeric_limits<readers::Cents>::min(), "-92233720368547758.08"}};
+  for (const auto& [cents, text] : money) EXPECT_EQ(valueOf(moneyCell(cents)), text) << cents;
+  const std::pair<double, const char*> numbers[] = {{0, "0"},
+                                                    {-0.0, "0"},
+                                                    {258, "258"},
+                                                    {-3, "-3"},
+                                                    {0.85, "0.85"},
+                                                    {-2.5, "-2.5"},
+                                                    {1e15, "1000000000000000"},
+                                                    {1e21, "1e+21"},
+                                                    {0.1 + 0.2, "0.30000000000000004"}};
+  for (const auto& [number, text] : numbers) EXPECT_EQ(valueOf(numberCell(number)), text) << number;
+  // Cell references past Z and past row 9: letters then the row number.
+  SheetSpec wide{"W", std::vector<std::string>(28, "h"), std::nullopt, {}};
+  wide.rows.assign(10, SheetRow(28, textCell("x")));
+  const std::string xml = sheetXml(wide);
+  EXPECT_NE(xml.find("<c r=\"AB11\" t=\"inlineStr\" s=\"2\">"), std::string::npos);
+  EXPECT_NE(xml.find("<autoFilter ref=\"A1:AB11\"/>"), std::string::npos);
+  // Plain runs around the escaped and removed characters.
+  EXPECT_EQ(xmlEscape("plain text \x01then <more> \xEF\xBF\xBE tail & \"end\""),
+            "plain text then &lt;more&gt;  tail &amp; &quot;end&quot;");
 }
 
 TEST(Workbook, PackageParts) {
