@@ -23,7 +23,7 @@ import {
 import { engineBankPayments, engineLoadStatement, engineTieOut } from '../core/bank';
 import { generateDemoFiles } from '../core/demo';
 import { loadCore } from '../core/load';
-import { zipPartsThreaded } from '../exports/zipParts';
+import { zipParts } from '../exports/zipParts';
 import type { FileReader } from '../readers/parseFiles';
 import { createReader } from '../readers/parseFiles';
 import type { ParseFile } from '../core/types';
@@ -124,10 +124,10 @@ export async function loadHandlers(now: () => number = () => performance.now()):
     claimsPage: (args) => engineClaimsPage(args),
     claimDetail: (args) => engineClaimDetail(args),
     codeTables: () => codeTables(),
-    exportFile: async (request) => {
+    exportFile: (request) => {
       const file = engineExportFile(request);
       if (!('parts' in file)) return file;
-      return { name: file.name, mediaType: file.mediaType, bytes: await zipPartsThreaded(file.parts) };
+      return { name: file.name, mediaType: file.mediaType, bytes: zipParts(file.parts) };
     },
     trends: (args) => engineTrends({ ...args, today: args.today ?? todayUtc() }),
     loadStatement: ({ files }) => ({ deposits: engineLoadStatement(files) }),
