@@ -169,8 +169,8 @@ async function inNode() {
         size = zipSync(zippable).byteLength;
       }
       const t2 = performance.now();
-      // The worker's way: the large parts deflated at once on threads (the
-      // archive around them is a few kilobytes of headers).
+      // What deflating the large parts at once on threads would give (the worker
+      // zips in one thread today; the archive around them is a few kilobytes).
       if (file.parts)
         await Promise.all(
           file.parts.map((part) =>
