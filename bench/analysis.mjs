@@ -9,32 +9,18 @@
 // Without DIR the corpus is generated (seeded, by quorvial-corpus) under
 // bench/corpus/. Needs the native build (for the generator) and the wasm build.
 // The native figures of the same work: core_bench --benchmark_filter=Analysis
-import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-import { args, bin, here, option, wasmModule } from './common.mjs';
+import { args, option, practiceCorpus, wasmModule } from './common.mjs';
 
 
 const files = Number(option('--files', '500'));
 const claims = Number(option('--claims', '100'));
 const seed = option('--seed', '1');
 const runs = Number(option('--runs', '3'));
-let dir = args[0];
-if (!dir) {
-  dir = join(here, 'corpus', `analysis-${files}x${claims}-seed${seed}`);
-  const last = join(dir, `remit-${String(files).padStart(4, '0')}.835`);
-  if (!existsSync(last)) {
-    mkdirSync(dirname(dir), { recursive: true });
-    const made = spawnSync(
-      join(bin, 'quorvial-corpus'),
-      ['--seed', seed, '--files', String(files), '--claims', String(claims), dir],
-      { stdio: 'inherit' },
-    );
-    if (made.status !== 0) throw new Error('quorvial-corpus failed: build the native preset first');
-  }
-}
+const dir = args[0] ?? practiceCorpus(files, claims, seed);
 
 const mb = (bytes) => (bytes / 1048576).toFixed(0).padStart(6) + ' MB';
 const ms = (value) => value.toFixed(0).padStart(7) + ' ms';

@@ -19,7 +19,7 @@
 #include "bench/practice_corpus.hpp"
 #include "core/engine/analysis.hpp"
 #include "core/readers/json.hpp"
-#include "core/storage/resident.hpp"
+#include "core/resident/resident.hpp"
 
 namespace {
 

@@ -1,5 +1,7 @@
 // What the Node benchmarks share: where the builds are, and the command
 // line (options are taken out of `args`, leaving the rest in order).
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -16,3 +18,21 @@ export const option = (name, fallback) => {
   args.splice(i, 2);
   return value;
 };
+
+/**
+ * The seeded practice corpus under bench/corpus/, made by quorvial-corpus
+ * the first time it is asked for; returns its folder.
+ */
+export function practiceCorpus(files, claims, seed) {
+  const dir = join(here, 'corpus', `analysis-${files}x${claims}-seed${seed}`);
+  if (!existsSync(join(dir, `remit-${String(files).padStart(4, '0')}.835`))) {
+    mkdirSync(dirname(dir), { recursive: true });
+    const made = spawnSync(
+      join(bin, 'quorvial-corpus'),
+      ['--seed', seed, '--files', String(files), '--claims', String(claims), dir],
+      { stdio: 'inherit' },
+    );
+    if (made.status !== 0) throw new Error('quorvial-corpus failed: build the native preset first');
+  }
+  return dir;
+}

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/engine/analysis.hpp"
-#include "core/storage/resident.hpp"
+#include "core/resident/resident.hpp"
 
 namespace quorvial::bench {
 

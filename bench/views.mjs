@@ -7,65 +7,21 @@
 // Without DIR the corpus is generated (seeded, by quorvial-corpus) under
 // bench/corpus/. Needs the native build (for the generator), the wasm build
 // and `npm ci` in desktop/.
-import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, symlinkSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { readdirSync } from 'node:fs';
 
-import { args, bin, here, option, root } from './common.mjs';
-
-const desktop = join(root, 'desktop');
-const require = createRequire(join(desktop, 'package.json'));
-const { chromium } = require('playwright-core');
-const { build, preview } = await import(require.resolve('vite'));
-const { browserPath, chromiumArgs } = await import(join(desktop, 'tests', 'browser', 'launch.mjs'));
+import { openBenchPage } from './benchPage.mjs';
+import { args, option, practiceCorpus } from './common.mjs';
 
 const files = Number(option('--files', '500'));
 const claims = Number(option('--claims', '100'));
 const seed = option('--seed', '1');
 const runs = Number(option('--runs', '5'));
-let dir = args[0];
-if (!dir) {
-  dir = join(here, 'corpus', `analysis-${files}x${claims}-seed${seed}`);
-  if (!existsSync(join(dir, `remit-${String(files).padStart(4, '0')}.835`))) {
-    mkdirSync(dirname(dir), { recursive: true });
-    const made = spawnSync(
-      join(bin, 'quorvial-corpus'),
-      ['--seed', seed, '--files', String(files), '--claims', String(claims), dir],
-      {
-        stdio: 'inherit',
-      },
-    );
-    if (made.status !== 0) throw new Error('quorvial-corpus failed: build the native preset first');
-  }
-}
+const dir = args[0] ?? practiceCorpus(files, claims, seed);
 const names = readdirSync(dir)
   .filter((name) => /\.(835|837|277|999)$/.test(name))
   .sort();
 
-// The production build of the page beside the corpus, as the program runs it.
-const out = mkdtempSync(join(tmpdir(), 'quorvial-views-bench-'));
-await build({
-  root: desktop,
-  logLevel: 'warn',
-  build: { outDir: out, emptyOutDir: true, rollupOptions: { input: join(desktop, 'tests', 'views', 'bench.html') } },
-});
-symlinkSync(dir, join(out, 'corpus'));
-const server = await preview({
-  root: desktop,
-  logLevel: 'warn',
-  build: { outDir: out },
-  preview: { host: '127.0.0.1', port: 0 },
-});
-const base = server.resolvedUrls.local[0];
-const userData = mkdtempSync(join(tmpdir(), 'quorvial-chromium-'));
-const context = await chromium.launchPersistentContext(userData, {
-  executablePath: browserPath,
-  headless: true,
-  viewport: { width: 1280, height: 800 },
-  args: chromiumArgs,
-});
+const { page, base, close } = await openBenchPage(dir);
 
 const stats = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -118,10 +74,6 @@ const timeTo = (page, action, ready) =>
   );
 
 try {
-  const page = context.pages()[0] ?? (await context.newPage());
-  page.on('pageerror', (error) => console.error(`page error: ${error.message}`));
-  await page.goto(`${base}tests/views/bench.html`);
-  await page.waitForFunction(() => typeof window.benchLoad === 'function');
   const urls = names.map((name) => `${base}corpus/${name}`);
   const loaded = await page.evaluate((list) => window.benchLoad(list), urls);
   console.log(
@@ -178,8 +130,5 @@ try {
   console.log(`claims row click → open drawer       ${stats(drawer)}`);
   console.log('goal: 100 ms each');
 } finally {
-  await context.close();
-  await new Promise((resolve) => server.httpServer.close(resolve));
-  rmSync(userData, { recursive: true, force: true });
-  rmSync(out, { recursive: true, force: true });
+  await close();
 }

@@ -15,7 +15,7 @@ endforeach()
 
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "quorvial-desktop")
-set(CPACK_PACKAGE_VERSION "0.2.0")
+set(CPACK_PACKAGE_VERSION "${CMAKE_PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "Quorvial")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "Quorvial desktop — local 835/837 reconciliation and underpayment recovery")

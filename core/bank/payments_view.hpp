@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/privacy/redactor.hpp"
+#include "core/privacy/scope.hpp"
 #include "core/readers/remit.hpp"
-#include "core/storage/redactor.hpp"
-#include "core/storage/scope.hpp"
 
 namespace quorvial::bank {
 

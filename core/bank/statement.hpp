@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/readers/money.hpp"
+#include "core/money/money.hpp"
 
 namespace quorvial::bank {
 

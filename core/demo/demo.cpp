@@ -17,14 +17,16 @@ using engine::addDays;
 using engine::roundHalfUp;
 using Segment = std::vector<std::string>;
 
-Cents roundCents(double value) { return static_cast<Cents>(roundHalfUp(value)); }
+Cents roundCents(double value) {
+  return static_cast<Cents>(roundHalfUp(value));
+}
 
-const char* const firstNames[20] = {"AVERY",  "BLAKE",  "CASEY",   "DREW",  "EMERSON",
-                                    "FINLEY", "GRAY",   "HARPER",  "INDIGO", "JORDAN",
-                                    "KENDALL", "LOGAN", "MORGAN",  "NOEL",  "OAKLEY",
-                                    "PARKER", "QUINN",  "REESE",   "SAGE",  "TATUM"};
-const char* const lastNames[10] = {"TESTWELL", "SAMPLEY",  "DEMOSKI", "MOCKFORD", "PLACEHOLT",
-                                   "FICTERRA", "EXAMPLO",  "PRETENDA", "NOTREAL", "MADEUPSON"};
+const char* const firstNames[20] = {"AVERY",   "BLAKE", "CASEY",  "DREW",   "EMERSON",
+                                    "FINLEY",  "GRAY",  "HARPER", "INDIGO", "JORDAN",
+                                    "KENDALL", "LOGAN", "MORGAN", "NOEL",   "OAKLEY",
+                                    "PARKER",  "QUINN", "REESE",  "SAGE",   "TATUM"};
+const char* const lastNames[10] = {"TESTWELL", "SAMPLEY", "DEMOSKI",  "MOCKFORD", "PLACEHOLT",
+                                   "FICTERRA", "EXAMPLO", "PRETENDA", "NOTREAL",  "MADEUPSON"};
 const char* const townName = "SAMPLEVILLE";
 
 // One run of scripted claims: consecutive claim numbers with one payer, one
@@ -144,8 +146,9 @@ LineMoney lineMoney(const DemoPayer& payer, const DemoClaim& claim, const DemoLi
   m.allowed = claim.scenario == "partial151" ? unit * (line.units - 1) : unit * line.units;
   m.zeroPay = isZeroPayScenario(claim.scenario) || (claim.scenario == "bundle97" && position == 1);
   if (m.zeroPay) return m;
-  m.deniedUnit =
-      claim.scenario == "partial151" ? roundCents(static_cast<double>(line.charge) / line.units) : 0;
+  m.deniedUnit = claim.scenario == "partial151"
+                     ? roundCents(static_cast<double>(line.charge) / line.units)
+                     : 0;
   m.contractual = line.charge - m.allowed - m.deniedUnit;
   if (payer.copay)
     m.patientShare = std::min(*payer.copay, m.allowed);
@@ -187,7 +190,8 @@ void serviceLineSegments(std::vector<Segment>& out, const DemoPayer& payer, cons
   }
   out.push_back({"REF", "6R", line.ctrl});
   if (!m.zeroPay) out.push_back({"AMT", "B6", x12Amount(sign * m.allowed)});
-  if (const char* remark = remarkCode(claim.scenario, position)) out.push_back({"LQ", "HE", remark});
+  if (const char* remark = remarkCode(claim.scenario, position))
+    out.push_back({"LQ", "HE", remark});
 }
 
 // One CLP loop; returns its CLP04 (already signed).
@@ -296,8 +300,8 @@ std::string demoEra(const std::vector<DemoClaim>& claims, const RemitPlan& plan,
 std::string demo837(const std::vector<const DemoClaim*>& claims, const std::string& envelopeDate) {
   const DemoProvider& provider = demoProvider();
   std::vector<Segment> body;
-  body.push_back({"BHT", "0019", "00", "DEMOBATCH1", compactDate(addDays(envelopeDate, -1)), "1200",
-                  "CH"});
+  body.push_back(
+      {"BHT", "0019", "00", "DEMOBATCH1", compactDate(addDays(envelopeDate, -1)), "1200", "CH"});
   body.push_back({"NM1", "41", "2", provider.name, "", "", "", "", "46", "DEMOSUB"});
   body.push_back({"NM1", "40", "2", "DEMO CLEARINGHOUSE", "", "", "", "", "46", "DEMOCH"});
   body.push_back({"HL", "1", "", "20", "1"});
@@ -331,15 +335,51 @@ std::string demo837(const std::vector<const DemoClaim*>& claims, const std::stri
 
 const std::vector<DemoPayer>& demoPayers() {
   static const std::vector<DemoPayer> payers = {
-      {"NW", "NORTHWIND HEALTH PLAN (DEMO)", "99001", "CI", "ACH", 3000, std::nullopt, false,
-       {{"90837", 14250}, {"90834", 11000}, {"90791", 17500}, {"99214", 12800}, {"99213", 9200},
-        {"99215", 17100}, {"97110", 3250}}},
-      {"MC", "MEDICARE PART B DEMO CONTRACTOR", "99002", "MB", "ACH", std::nullopt, 20, true,
-       {{"90837", 15836}, {"90834", 10521}, {"90791", 17690}, {"99214", 11639}, {"99213", 8995},
-        {"99215", 16352}, {"97110", 2984}}},
-      {"BH", "BLUEHARBOR PPO (DEMO)", "99003", "CI", "ACH", std::nullopt, 10, false,
-       {{"90837", 13000}, {"90834", 9800}, {"90791", 16000}, {"99214", 12000}, {"99213", 8800},
-        {"99215", 16000}, {"97110", 3000}}},
+      {"NW",
+       "NORTHWIND HEALTH PLAN (DEMO)",
+       "99001",
+       "CI",
+       "ACH",
+       3000,
+       std::nullopt,
+       false,
+       {{"90837", 14250},
+        {"90834", 11000},
+        {"90791", 17500},
+        {"99214", 12800},
+        {"99213", 9200},
+        {"99215", 17100},
+        {"97110", 3250}}},
+      {"MC",
+       "MEDICARE PART B DEMO CONTRACTOR",
+       "99002",
+       "MB",
+       "ACH",
+       std::nullopt,
+       20,
+       true,
+       {{"90837", 15836},
+        {"90834", 10521},
+        {"90791", 17690},
+        {"99214", 11639},
+        {"99213", 8995},
+        {"99215", 16352},
+        {"97110", 2984}}},
+      {"BH",
+       "BLUEHARBOR PPO (DEMO)",
+       "99003",
+       "CI",
+       "ACH",
+       std::nullopt,
+       10,
+       false,
+       {{"90837", 13000},
+        {"90834", 9800},
+        {"90791", 16000},
+        {"99214", 12000},
+        {"99213", 8800},
+        {"99215", 16000},
+        {"97110", 3000}}},
   };
   return payers;
 }
@@ -404,8 +444,8 @@ std::vector<DemoClaim> demoClaims(std::string_view today) {
 
 std::string x12Amount(Cents cents) {
   std::string sign = cents < 0 ? "-" : "";
-  unsigned long long magnitude =
-      cents < 0 ? 0ULL - static_cast<unsigned long long>(cents) : static_cast<unsigned long long>(cents);
+  unsigned long long magnitude = cents < 0 ? 0ULL - static_cast<unsigned long long>(cents)
+                                           : static_cast<unsigned long long>(cents);
   std::string text = sign + std::to_string(magnitude / 100);
   unsigned long long fraction = magnitude % 100;
   if (fraction != 0) {
@@ -429,9 +469,8 @@ std::vector<DemoFile> generateDemoFiles(std::string_view today) {
   // 837: one interchange per half-month of submission, in key order.
   std::map<std::string, std::vector<const DemoClaim*>> groups;
   for (const DemoClaim& claim : claims) {
-    std::string key = claim.submitted.substr(0, 8) + (std::stoi(claim.submitted.substr(8, 2)) < 15
-                                                          ? "01"
-                                                          : "15");
+    std::string key =
+        claim.submitted.substr(0, 8) + (std::stoi(claim.submitted.substr(8, 2)) < 15 ? "01" : "15");
     groups[key].push_back(&claim);
   }
   std::string submissions;
@@ -443,9 +482,12 @@ std::vector<DemoFile> generateDemoFiles(std::string_view today) {
 
   std::vector<DemoFile> files;
   files.push_back({"demo_837P_submitted_claims.837", submissions});
-  files.push_back({"demo_northwind_era.835", demoEra(claims, {"NW", 18, "000000101", true, 0}, today)});
-  files.push_back({"demo_medicare_era.835", demoEra(claims, {"MC", 21, "000000102", false, 1}, today)});
-  files.push_back({"demo_blueharbor_era.835", demoEra(claims, {"BH", 16, "000000103", false, 0}, today)});
+  files.push_back(
+      {"demo_northwind_era.835", demoEra(claims, {"NW", 18, "000000101", true, 0}, today)});
+  files.push_back(
+      {"demo_medicare_era.835", demoEra(claims, {"MC", 21, "000000102", false, 1}, today)});
+  files.push_back(
+      {"demo_blueharbor_era.835", demoEra(claims, {"BH", 16, "000000103", false, 0}, today)});
   return files;
 }
 

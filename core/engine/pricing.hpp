@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/engine/settings.hpp"
-#include "core/readers/money.hpp"
+#include "core/money/money.hpp"
 
 namespace quorvial::engine {
 

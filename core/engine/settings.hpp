@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/readers/money.hpp"
+#include "core/money/money.hpp"
 
 namespace quorvial::engine {
 

@@ -8,9 +8,9 @@
 
 #include "core/engine/records.hpp"
 #include "core/exports/package.hpp"
+#include "core/privacy/redactor.hpp"
+#include "core/privacy/scope.hpp"
 #include "core/readers/remit.hpp"
-#include "core/storage/redactor.hpp"
-#include "core/storage/scope.hpp"
 
 namespace quorvial::exports {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/privacy/redactor.hpp"
 #include "core/readers/remit.hpp"
-#include "core/storage/redactor.hpp"
 
 namespace quorvial::exports {
 

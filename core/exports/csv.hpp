@@ -9,9 +9,9 @@
 
 #include "core/engine/analysis.hpp"
 #include "core/engine/layouts.hpp"
-#include "core/readers/money.hpp"
-#include "core/storage/redactor.hpp"
-#include "core/storage/scope.hpp"
+#include "core/money/money.hpp"
+#include "core/privacy/redactor.hpp"
+#include "core/privacy/scope.hpp"
 
 namespace quorvial::exports {
 

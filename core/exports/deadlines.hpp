@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/engine/records.hpp"
-#include "core/storage/redactor.hpp"
+#include "core/privacy/redactor.hpp"
 
 namespace quorvial::exports {
 

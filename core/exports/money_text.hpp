@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/readers/money.hpp"
+#include "core/money/money.hpp"
 
 namespace quorvial::exports {
 

@@ -7,8 +7,8 @@
 
 #include "core/engine/analysis.hpp"
 #include "core/engine/workspace.hpp"
-#include "core/storage/redactor.hpp"
-#include "core/storage/scope.hpp"
+#include "core/privacy/redactor.hpp"
+#include "core/privacy/scope.hpp"
 
 namespace quorvial::exports {
 

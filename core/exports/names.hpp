@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "core/engine/records.hpp"
+#include "core/privacy/redactor.hpp"
 #include "core/readers/remit.hpp"
-#include "core/storage/redactor.hpp"
 
 namespace quorvial::exports {
 

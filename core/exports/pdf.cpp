@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/readers/money.hpp"
+#include "core/money/money.hpp"
 #include "core/text/unicode.hpp"
 
 namespace quorvial::exports {

@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "core/engine/analysis.hpp"
-#include "core/storage/scope.hpp"
+#include "core/privacy/scope.hpp"
 
 namespace quorvial::exports {
 

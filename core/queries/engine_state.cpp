@@ -5,11 +5,11 @@
 
 #include "core/engine/json_read.hpp"
 #include "core/engine/records.hpp"
+#include "core/privacy/redactor.hpp"
 #include "core/queries/indexes.hpp"
 #include "core/queries/summaries.hpp"
 #include "core/readers/dispatch.hpp"
 #include "core/readers/json.hpp"
-#include "core/storage/redactor.hpp"
 
 namespace quorvial::queries {
 
@@ -231,6 +231,20 @@ const ClaimsIndex& EngineState::claimsIndex(int analysisId) {
   const engine::AnalysisResult& result = analysis(analysisId);
   if (!claims_) claims_ = std::make_unique<ClaimsIndex>(*scope(), result, redactor());
   return *claims_;
+}
+
+bool EngineState::prepareViews(int analysisId) {
+  if (!hasAnalysis_ || analysisId != analysisId_) return false;
+  queueIndex(analysisId);
+  claimsIndex(analysisId);
+  return true;
+}
+
+bool EngineState::prepareSearch(int analysisId, std::string_view list) {
+  if (!hasAnalysis_ || analysisId != analysisId_) return false;
+  if (list == "queue") queueIndex(analysisId).prepareSearch();
+  if (list == "claims") claimsIndex(analysisId).prepareSearch();
+  return true;
 }
 
 std::string EngineState::itemStats(int analysisId, const ItemStates& states) {

@@ -19,7 +19,7 @@
 #include "core/exports/package.hpp"
 #include "core/readers/csv.hpp"
 #include "core/readers/csv_import.hpp"
-#include "core/storage/resident.hpp"
+#include "core/resident/resident.hpp"
 
 namespace quorvial::queries {
 
@@ -94,6 +94,14 @@ class EngineState {
                         std::size_t offset, std::size_t limit);
   std::string claimsPage(int analysisId, const ClaimsFilter& filter, std::size_t offset,
                          std::size_t limit);
+  // Builds the queue's and the claims list's rows, as their first pages would
+  // (the queue's masked tokens are numbered then); false when the analysis
+  // was replaced meanwhile.
+  bool prepareViews(int analysisId);
+  // Builds the search lines of the queue ("queue") or the claims list
+  // ("claims"), as their first search would; they hold no new token, so
+  // when this runs changes no answer. False when the analysis was replaced.
+  bool prepareSearch(int analysisId, std::string_view list);
   // "null" when no claim of the scope has that id.
   std::string claimDetail(std::optional<int> analysisId, std::string_view claimId);
 

@@ -10,9 +10,9 @@
 
 #include "core/engine/analysis.hpp"
 #include "core/engine/workspace.hpp"
+#include "core/privacy/redactor.hpp"
+#include "core/privacy/scope.hpp"
 #include "core/queries/engine_state.hpp"
-#include "core/storage/redactor.hpp"
-#include "core/storage/scope.hpp"
 
 namespace quorvial::queries {
 
@@ -21,7 +21,8 @@ bool isWorkStatus(std::string_view status);
 
 // Keys are worked out at once (every filter needs the statuses); the shown
 // text only when masking is on, in item order, so the tokens the queue adds
-// are numbered as the queue lists them; search lines at the first search.
+// are numbered as the queue lists them; search lines at the first search
+// or when the engine prepares them ahead.
 class QueueIndex {
  public:
   QueueIndex(const engine::AnalysisResult& result, storage::Redactor& redactor);
@@ -42,6 +43,8 @@ class QueueIndex {
   engine::RecoveryTotals totals(const ItemStates& states) const;
   const std::string& key(std::size_t i) const { return keys_[i]; }
   Shown shown(std::size_t i) const;
+  // Builds the search lines now, so the first search is as fast as the rest.
+  void prepareSearch() const { searchLines(); }
 
  private:
   const std::vector<std::string>& searchLines() const;
@@ -55,7 +58,7 @@ class QueueIndex {
 };
 
 // The claims and their outcomes at once; the search lines at the first
-// search. The identifiers it shows were all met by the Redactor's seed, so
+// search or ahead of it. The identifiers it shows were all met by the Redactor's seed, so
 // asking for them later gives the same tokens.
 class ClaimsIndex {
  public:
@@ -69,6 +72,7 @@ class ClaimsIndex {
   };
 
   nlohmann::json page(const ClaimsFilter& filter, std::size_t offset, std::size_t limit) const;
+  void prepareSearch() const { searchLines(); }
 
  private:
   const std::vector<std::string>& searchLines() const;

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "core/money/money.hpp"
 #include "core/readers/json.hpp"
-#include "core/readers/money.hpp"
 #include "core/readers/x12.hpp"
 #include "core/text/unicode.hpp"
 

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/money/money.hpp"
 #include "core/readers/issue.hpp"
 #include "core/readers/json.hpp"
-#include "core/readers/money.hpp"
 #include "core/readers/x12.hpp"
 #include "core/text/unicode.hpp"
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/money/money.hpp"
 #include "core/readers/issue.hpp"
-#include "core/readers/money.hpp"
 #include "core/readers/x12.hpp"
 
 namespace quorvial::readers {

@@ -149,6 +149,14 @@ val claimsPage(const std::string& argsJson) {
   });
 }
 
+bool prepareViews(int analysisId) {
+  return guarded([&] { return engineState().prepareViews(analysisId); });
+}
+
+bool prepareSearch(int analysisId, const std::string& list) {
+  return guarded([&] { return engineState().prepareSearch(analysisId, list); });
+}
+
 val claimDetail(const std::string& argsJson) {
   return guarded([&] {
     json args = argsOf(argsJson);
@@ -283,5 +291,7 @@ EMSCRIPTEN_BINDINGS(quorvial_engine) {
   emscripten::function("engineQueuePage", &queuePage);
   emscripten::function("engineClaimsPage", &claimsPage);
   emscripten::function("engineClaimDetail", &claimDetail);
+  emscripten::function("enginePrepareViews", &prepareViews);
+  emscripten::function("enginePrepareSearch", &prepareSearch);
   emscripten::function("engineExportFile", &exportFile);
 }

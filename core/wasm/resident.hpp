@@ -2,7 +2,7 @@
 // The one engine state of this module instance: its loaded files, scopes,
 // analysis and Redactor. The older by-handle bindings use the same store.
 #include "core/queries/engine_state.hpp"
-#include "core/storage/resident.hpp"
+#include "core/resident/resident.hpp"
 
 namespace quorvial::wasm {
 

@@ -49,6 +49,9 @@ function card(payer: RegExp): HTMLElement {
   return found[0]!;
 }
 
+// The sample data is read and analysed per test; a busy machine needs more than the default.
+vi.setConfig({ testTimeout: 30_000 });
+
 beforeAll(async () => {
   await loadCore();
   // jsdom's files cannot read themselves as text; browsers' can.
@@ -186,5 +189,14 @@ describe('PaymentsView', () => {
     expect(within(promptPay).getByText('Prompt-pay late interest check (25)')).toBeTruthy();
     expect(promptPay.querySelectorAll('tbody tr')).toHaveLength(20);
     expect(promptPay.textContent).not.toContain('PCN0');
+
+    // A file the host refuses shows its reason.
+    const log = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    platform.saveFile = () => Promise.reject(new Error('The export is empty.'));
+    fireEvent.click(screen.getByText('Export QBO CSV'));
+    await settle();
+    delete platform.saveFile;
+    expect(screen.getByText('The file could not be saved: The export is empty.')).toBeTruthy();
+    log.mockRestore();
   });
 });

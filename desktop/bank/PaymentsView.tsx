@@ -8,6 +8,7 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import type { ChangeEvent, ReactNode } from 'react';
 
 import { saveOutputFile } from '../bridge/save';
+import { saveFailureText } from '../exports/saveExport';
 import type { BankDeposit, PromptPayCandidate } from '../core/types';
 import type { AnalysisId, ExportRequest, StatementText } from '../engine/protocol';
 import { useEngine, useEngineQuery } from '../engine/react';
@@ -118,8 +119,8 @@ export function PaymentsView({
   async function exportFile(kind: ExportRequest['kind']) {
     try {
       const file = await engine.call('exportFile', { kind, today: today() } as ExportRequest);
-      saveOutputFile(file.name, file.bytes, file.mediaType);
-      setFailure('');
+      const refused = await saveOutputFile(file.name, file.bytes, file.mediaType);
+      setFailure(refused === null ? '' : saveFailureText(refused));
     } catch (error) {
       setFailure(`The export could not be built: ${error instanceof Error ? error.message : String(error)}`);
     }

@@ -88,7 +88,7 @@ describe('saveFile', () => {
 });
 
 describe('saveOutputFile', () => {
-  it('hands text over as UTF-8 without waiting, and logs a failed hand-over', async () => {
+  it("hands text over as UTF-8 and answers with the host's reason for a refusal", async () => {
     const calls: [string, string, string][] = [];
     installBridge({
       saveFile: async (name, bytes, mime) => {
@@ -97,16 +97,28 @@ describe('saveOutputFile', () => {
       },
     });
     const log = vi.spyOn(console, 'error').mockImplementation(() => undefined);
-    expect(saveOutputFile('a.csv', '\uFEFFé,1\r\n', 'text/csv')).toBeUndefined();
-    saveOutputFile('bad.csv', 'x', 'text/csv');
-    await settle();
+    const good = saveOutputFile('a.csv', '\uFEFFé,1\r\n', 'text/csv');
+    // Handed over at once, before the host answers.
+    expect(calls).toHaveLength(1);
+    const bad = saveOutputFile('bad.csv', 'x', 'text/csv');
+    expect(await good).toBeNull();
+    expect(await bad).toBe('host gone');
     expect(calls).toEqual([
       ['a.csv', '\uFEFFé,1\r\n', 'text/csv'],
       ['bad.csv', 'x', 'text/csv'],
     ]);
     expect(log).toHaveBeenCalledTimes(1);
     expect(log.mock.calls[0]?.[0]).toBe('save failed');
+
+    installBridge({
+      saveFile: () => {
+        throw new Error('no host');
+      },
+    });
+    expect(await saveOutputFile('c.csv', 'x', 'text/csv')).toBe('no host');
     installBridge({ saveFile: undefined });
+    expect(await saveOutputFile('d.csv', 'x', 'text/csv')).toBe('Saving files needs the desktop program.');
+    log.mockRestore();
   });
 });
 

@@ -37,6 +37,8 @@ declare module './module' {
     engineQueuePage(argsJson: string): string;
     engineClaimsPage(argsJson: string): string;
     engineClaimDetail(argsJson: string): string;
+    enginePrepareViews(analysisId: number): boolean;
+    enginePrepareSearch(analysisId: number, list: 'queue' | 'claims'): boolean;
     engineExportFile(argsJson: string): ExportedFile;
     codeTables(): string;
     engineTrends(argsJson: string): string;
@@ -72,6 +74,16 @@ export function engineClear(): void {
 
 export function engineAnalyze(args: AnalyzeArgs): AnalyzeReply {
   return JSON.parse(coreModule().engineAnalyze(JSON.stringify(args))) as AnalyzeReply;
+}
+
+/** Builds the queue's and the claims list's rows ahead; false once the analysis was replaced. */
+export function enginePrepareViews(analysisId: number): boolean {
+  return coreModule().enginePrepareViews(analysisId);
+}
+
+/** Builds one list's search lines ahead; false once the analysis was replaced. */
+export function enginePrepareSearch(analysisId: number, list: 'queue' | 'claims'): boolean {
+  return coreModule().enginePrepareSearch(analysisId, list);
 }
 
 export function engineSetMasking(enabled: boolean): boolean {

@@ -1,12 +1,14 @@
-// Wrappers of the workspace model: new workspaces and the normalizing of a
-// stored state (the current form, the older one, or a damaged one).
+// Wrappers of the workspace model: new workspaces, new export layouts and the
+// normalizing of a stored state (the current form, the older one, or a
+// damaged one).
 import { coreModule } from './load';
-import type { NormalizedState, Workspace } from './types';
+import type { ExportLayout, NormalizedState, Workspace } from './types';
 
 declare module './module' {
   interface CoreModule {
     newWorkspace(id: string, name: string, tin: string | undefined): string;
     normalizePersistedState(storedJson: string): string;
+    makeLayout(id: string, name: string, target: string, keys: string[] | undefined): string;
   }
 }
 
@@ -20,4 +22,13 @@ export function newWorkspace(id: string, name: string, tin = ''): Workspace {
  */
 export function normalizePersistedState(stored: unknown): NormalizedState {
   return JSON.parse(coreModule().normalizePersistedState(JSON.stringify(stored))) as NormalizedState;
+}
+
+/**
+ * A layout over `target` with every column of its catalog in catalog order,
+ * each under its default header, enabled when no `keys` are given or its key
+ * is among them.
+ */
+export function makeLayout(id: string, name: string, target: ExportLayout['target'], keys?: string[]): ExportLayout {
+  return JSON.parse(coreModule().makeLayout(id, name, target, keys)) as ExportLayout;
 }

@@ -1,8 +1,11 @@
 // The command map's rules, over the fake engine (the same client and server
 // code as the real one): supersede, failures with their message, order.
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 
 import { isSuperseded } from './client';
+import type { EngineRequest } from './protocol';
+import type { Handlers } from './server';
+import { createServer, followUp, idleWork } from './server';
 import { createFakeEngine } from './testing/fakeEngine';
 
 function deferred<T>() {
@@ -66,5 +69,52 @@ describe('engine calls', () => {
     await expect(engine.call('clear', {})).rejects.toThrow('The fake engine has no answer for clear.');
     await expect(engine.call('codeTables', {})).resolves.toMatchObject({ carc: [] });
     expect(engine.calls.map((c) => c.command)).toEqual(['queuePage', 'clear', 'codeTables']);
+  });
+
+  it('does the work a request leaves after its answer: the ordered part before the next request, idle work only while none waits', async () => {
+    const log: string[] = [];
+    let ordered = 0;
+    let idle = 0;
+    const table = {
+      tokens: ({ values }: { values: string[] }) => {
+        log.push(`answer ${values[0]}`);
+        ordered += 1;
+        idle = 2;
+        return { tokens: values };
+      },
+      [followUp]: {
+        pending: () => ordered > 0,
+        run: () => {
+          log.push('ordered');
+          ordered = 0;
+        },
+      },
+      [idleWork]: {
+        pending: () => idle > 0,
+        run: () => {
+          log.push(`idle ${idle}`);
+          idle -= 1;
+        },
+      },
+    } as unknown as Handlers;
+    const server = createServer(Promise.resolve(table));
+    const ask = (id: number) =>
+      server
+        .receive({ id, command: 'tokens', args: { kind: 'pcn', values: [String(id)] } } as EngineRequest)
+        .then(() => log.push(`delivered ${id}`));
+    // Two requests at once: the ordered work of each runs before the next
+    // answer, the idle work only once both are answered.
+    await Promise.all([ask(1), ask(2)]);
+    await vi.waitFor(() => expect(log).toHaveLength(8));
+    expect(log).toEqual([
+      'answer 1',
+      'delivered 1',
+      'ordered',
+      'answer 2',
+      'delivered 2',
+      'ordered',
+      'idle 2',
+      'idle 1',
+    ]);
   });
 });

@@ -56,6 +56,7 @@ export function requestTransfer(request: EngineRequest): Transferable[] {
   if (request.command !== 'ingest') return [];
   const seen = new Set<ArrayBuffer>();
   for (const file of (request.args as CommandArgs<'ingest'>).files) {
+    if (!('buffer' in file)) continue;
     const buffer = file.buffer instanceof Uint8Array ? file.buffer.buffer : file.buffer;
     if (buffer instanceof ArrayBuffer) seen.add(buffer);
   }

@@ -11,6 +11,7 @@ import { loadHandlers } from './handlers';
 import { pageTransport } from './pageEngine';
 import type { EngineScope } from './server';
 import { serveEngine } from './server';
+import type { IngestEntry } from './protocol';
 import { analyzeEverything } from './testing/requests';
 
 const today = '2026-12-16';
@@ -36,8 +37,12 @@ async function scenario(engine: Engine): Promise<unknown[]> {
   const answers: unknown[] = [];
   const files = generateDemoFiles(today);
   const demo = await engine.call('loadDemo', { today });
+  // A file the page holds as bytes, and one it only hands over (the engine reads it).
   const own = await engine.call('ingest', {
-    files: [{ name: 'own.835', buffer: new TextEncoder().encode(files[2]!.text) }],
+    files: [
+      { name: 'own.835', buffer: new TextEncoder().encode(files[2]!.text) },
+      { name: 'picked.837', file: new Blob([files[0]!.text]) },
+    ],
     counter: 'worker',
   });
   answers.push(demo.entries, own.entries);
@@ -85,7 +90,8 @@ function normalised(answers: unknown[]): unknown {
   );
 }
 
-it('answers through the worker messages as on the page', async () => {
+// Two engines over the sample data: slow on a busy machine; not a timing.
+it('answers through the worker messages as on the page', { timeout: 30_000 }, async () => {
   // Both ends share this realm's one core, one after the other.
   const onPage = engineOver('page', pageTransport());
   const page = await scenario(onPage);
@@ -93,6 +99,16 @@ it('answers through the worker messages as on the page', async () => {
   const inWorker = engineOver('worker', workerTransport(channelWorker()));
   const worker = await scenario(inWorker);
   expect(normalised(worker)).toEqual(normalised(page));
+  // The picked file reads as the same file among the sample data.
+  const [demoEntries, ownEntries] = page as [IngestEntry[], IngestEntry[]];
+  const picked = ownEntries[1]!;
+  const same = demoEntries.find(
+    (e) => e.type === picked.type && 'file' in e && e.file.name === generateDemoFiles(today)[0]!.name,
+  );
+  expect(picked.type).toBe('837');
+  expect(normalised([{ ...picked, file: { ...(picked as { file: object }).file, id: '', name: '' } }])).toEqual(
+    normalised([{ ...same, file: { ...(same as { file: object }).file, id: '', name: '' } }]),
+  );
   expect(JSON.stringify(page).length).toBeGreaterThan(10_000);
   inWorker.terminate();
 });

@@ -13,6 +13,8 @@ import {
   engineForget,
   engineIngestFile,
   engineItemStats,
+  enginePrepareSearch,
+  enginePrepareViews,
   engineQueuePage,
   engineSetMasking,
   engineTokens,
@@ -24,8 +26,42 @@ import { loadCore } from '../core/load';
 import { zipParts } from '../exports/zipParts';
 import type { FileReader } from '../readers/parseFiles';
 import { createReader } from '../readers/parseFiles';
+import type { ParseFile } from '../core/types';
+import { blobBytes } from './blobBytes';
 import type { IdCounter, IngestEntry, IngestFile, IngestReply } from './protocol';
 import type { Handlers } from './server';
+import { followUp, idleWork } from './server';
+
+function messageOf(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
+/**
+ * The intake's bytes, read here from the picked files: a file that cannot be
+ * read (removed, refused) gets its error entry, ahead of the files read.
+ */
+async function readBlobs(files: IngestFile[]): Promise<{ readable: ParseFile[]; errors: IngestEntry[] }> {
+  const read = await Promise.all(
+    files.map((file): Promise<ParseFile | IngestEntry> | ParseFile => {
+      if ('buffer' in file) return file;
+      return blobBytes(file.file).then(
+        (buffer): ParseFile => ({ name: file.name, buffer }),
+        (error: unknown): IngestEntry => ({
+          type: 'error',
+          name: file.name,
+          message: `Could not read the file: ${messageOf(error)}`,
+        }),
+      );
+    }),
+  );
+  const readable: ParseFile[] = [];
+  const errors: IngestEntry[] = [];
+  for (const item of read) {
+    if ('buffer' in item) readable.push(item);
+    else errors.push(item);
+  }
+  return { readable, errors };
+}
 
 function todayUtc(): string {
   return new Date().toISOString().slice(0, 10);
@@ -41,12 +77,18 @@ export async function loadHandlers(now: () => number = () => performance.now()):
     worker: createReader(engineIngestFile),
     page: createReader(engineIngestFile),
   };
-  const ingest = (files: IngestFile[], counter: IdCounter): IngestReply => {
+  const ingest = async (files: IngestFile[], counter: IdCounter): Promise<IngestReply> => {
     const started = now();
-    const entries = readers[counter].parseFiles(files);
-    return { entries, ms: Math.round(now() - started) };
+    const { readable, errors } = await readBlobs(files);
+    const entries = readers[counter].parseFiles(readable);
+    return { entries: [...errors, ...entries], ms: Math.round(now() - started) };
   };
   const encoder = new TextEncoder();
+  // The current analysis, whether its views' rows still wait to be built,
+  // and the lists whose search lines do.
+  let current: number | null = null;
+  let unprepared = false;
+  let unsearched: ('queue' | 'claims')[] = [];
 
   return {
     ingest: ({ files, counter }) => ingest(files, counter),
@@ -62,11 +104,20 @@ export async function loadHandlers(now: () => number = () => performance.now()):
     },
     clear: () => {
       engineClear();
+      current = null;
       return {};
     },
-    analyze: (args) =>
-      engineAnalyze({ ...args, options: { ...args.options, today: args.options.today ?? todayUtc() } }),
-    setMasking: ({ enabled }) => ({ enabled: engineSetMasking(enabled) }),
+    analyze: (args) => {
+      const reply = engineAnalyze({ ...args, options: { ...args.options, today: args.options.today ?? todayUtc() } });
+      current = reply.analysis?.analysisId ?? null;
+      unprepared = true;
+      return reply;
+    },
+    setMasking: ({ enabled }) => {
+      // A new Redactor drops the rows shown through the old one.
+      unprepared = true;
+      return { enabled: engineSetMasking(enabled) };
+    },
     tokens: ({ kind, values }) => ({ tokens: engineTokens(kind, values) }),
     itemStats: ({ analysisId, states }) => engineItemStats(analysisId, states),
     queuePage: (args) => engineQueuePage(args),
@@ -82,5 +133,24 @@ export async function loadHandlers(now: () => number = () => performance.now()):
     loadStatement: ({ files }) => ({ deposits: engineLoadStatement(files) }),
     bankPayments: () => engineBankPayments(),
     tieOut: ({ deposits }) => engineTieOut(deposits),
+    // Right after an analysis or a new Redactor: the queue's and the claims
+    // list's rows (the queue numbers its masked tokens then), then, while the
+    // page asks nothing, their search lines, so the first search is as fast
+    // as the rest.
+    [followUp]: {
+      pending: () => unprepared && current !== null,
+      run: () => {
+        unprepared = false;
+        unsearched = ['queue', 'claims'];
+        if (current !== null) enginePrepareViews(current);
+      },
+    },
+    [idleWork]: {
+      pending: () => unsearched.length > 0 && current !== null,
+      run: () => {
+        const list = unsearched.shift();
+        if (list !== undefined && current !== null) enginePrepareSearch(current, list);
+      },
+    },
   };
 }

@@ -114,11 +114,12 @@ export type IngestEntry =
     }
   | { type: 'error'; name: string; message: string };
 
-export interface IngestFile {
-  name: string;
-  /** Moved into the engine (transferred), not copied: unusable afterwards. */
-  buffer: ArrayBuffer | Uint8Array;
-}
+/**
+ * One file of an intake: a picked or dropped file, which the engine reads
+ * itself (the page never reads or copies its bytes), or bytes the page
+ * already holds, moved into the engine (transferred): unusable afterwards.
+ */
+export type IngestFile = { name: string; file: Blob } | { name: string; buffer: ArrayBuffer | Uint8Array };
 
 export interface IngestReply {
   entries: IngestEntry[];

@@ -1,10 +1,27 @@
 // The engine's side of the command map, the same in its worker and on the
 // page's thread: requests run one at a time in arrival order; one that a
 // newer request of its supersede key has made stale before it started is
-// skipped; every failure is answered with its name and message.
+// skipped; every failure is answered with its name and message. Work a
+// request leaves behind is done after its answer has gone out: the part
+// that decides answers (`followUp`) before the next request, so answers never
+// depend on when requests happen to arrive; the rest (`idleWork`, what a
+// first search would build) only while no request waits, one piece at a time.
 import type { CommandArgs, CommandName, CommandResult, EngineRequest, EngineResponse } from './protocol';
 
-export type Handlers = { [K in CommandName]: (args: CommandArgs<K>) => CommandResult<K> | Promise<CommandResult<K>> };
+/** Work a request leaves behind, done before the next request; never a command the page can name. */
+export const followUp = Symbol('followUp');
+/** Work done while no request waits, one piece per pause. */
+export const idleWork = Symbol('idleWork');
+
+export interface FollowUp {
+  pending(): boolean;
+  /** Does the pending work (one piece of it); a failure only means a first query builds it instead. */
+  run(): void;
+}
+
+export type Handlers = {
+  [K in CommandName]: (args: CommandArgs<K>) => CommandResult<K> | Promise<CommandResult<K>>;
+} & { [followUp]?: FollowUp; [idleWork]?: FollowUp };
 
 export interface Answer {
   response: EngineResponse;
@@ -36,11 +53,41 @@ export interface EngineServer {
   receive(request: EngineRequest): Promise<Answer>;
 }
 
+/** Lets the answer just given leave before the work starts. */
+function pause(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
 export function createServer(handlers: Promise<Handlers>): EngineServer {
   const newest = new Map<string, number>();
   let queue: Promise<unknown> = Promise.resolve();
+  // Requests received and not yet answered.
+  let waiting = 0;
+  const attempt = (work: FollowUp) => {
+    try {
+      work.run();
+    } catch {
+      // The first query builds it instead, and answers its own failure.
+    }
+  };
+  const afterAnswer = async (): Promise<void> => {
+    const table = await handlers.catch(() => null);
+    const ordered = table?.[followUp];
+    if (ordered?.pending()) {
+      await pause();
+      attempt(ordered);
+    }
+    const idle = table?.[idleWork];
+    while (waiting === 0 && idle?.pending()) {
+      await pause();
+      // A request that came meanwhile goes first; the rest waits for the next pause.
+      if (waiting > 0) return;
+      attempt(idle);
+    }
+  };
   return {
     receive(request) {
+      waiting += 1;
       if (request.supersede !== undefined) newest.set(request.supersede, request.id);
       const answer = queue.then(async (): Promise<Answer> => {
         const key = request.supersede;
@@ -58,7 +105,10 @@ export function createServer(handlers: Promise<Handlers>): EngineServer {
           if (key !== undefined && newest.get(key) === request.id) newest.delete(key);
         }
       });
-      queue = answer;
+      queue = answer.then(() => {
+        waiting -= 1;
+        return afterAnswer();
+      });
       return answer;
     },
   };

@@ -5,7 +5,7 @@ import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { loadCore } from '../core';
 import { type ClaimRow, type ClaimsPageArgs, EngineProvider } from '../engine';
 import { createFakeEngine } from '../engine/testing/fakeEngine';
-import { ClaimsView } from './ClaimsView';
+import { claimRowHeight, ClaimsView } from './ClaimsView';
 import { analysisHead } from './testing/queueFixture';
 
 beforeAll(async () => {
@@ -54,27 +54,43 @@ function setup() {
 }
 
 const rows = () => document.querySelectorAll('[data-slot="claim-row"]');
+const listed = () => document.querySelector('[data-slot="claims-scroll"]')?.getAttribute('data-listed');
 
 // Rendering in a test document is slow on a busy machine; these are not timings.
 describe('ClaimsView', { timeout: 30_000 }, () => {
-  it('shows 200 rows, then 500 more per "Show more", and keeps the limit across a search', async () => {
+  it('lists 200 rows, then 500 more per "Show more", drawing and asking only those on screen', async () => {
     const { engine } = setup();
     expect(await screen.findByText('Show more (550 remaining)')).toBeTruthy();
-    expect(rows()).toHaveLength(200);
+    expect(listed()).toBe('200');
     expect(screen.getByText('750 claims')).toBeTruthy();
+    // A screenful and a few more are drawn, asked as one block.
+    expect(rows().length).toBeGreaterThan(10);
+    expect(rows().length).toBeLessThan(50);
+    expect(engine.calls.at(-1)?.args).toMatchObject({ offset: 0, limit: 50 });
     fireEvent.click(screen.getByText('Show more (550 remaining)'));
     expect(await screen.findByText('Show more (50 remaining)')).toBeTruthy();
-    expect(rows()).toHaveLength(700);
+    expect(listed()).toBe('700');
     fireEvent.click(screen.getByText('Show more (50 remaining)'));
     await act(async () => {});
-    expect(rows()).toHaveLength(750);
+    expect(listed()).toBe('750');
     expect(screen.queryByText(/^Show more/)).toBeNull();
+
+    // Scrolled to the end: the last rows are asked and drawn, nothing past them.
+    const box = document.querySelector('[data-slot="claims-scroll"]') as HTMLElement;
+    await act(async () => {
+      box.scrollTop = 740 * claimRowHeight;
+      fireEvent.scroll(box);
+    });
+    await act(async () => {});
+    expect(engine.calls.at(-1)?.args).toMatchObject({ offset: 700, limit: 50 });
+    expect(rows()[rows().length - 1]?.textContent).toContain('PCN-750');
 
     fireEvent.change(screen.getByPlaceholderText('Search PCN, patient, payer, CPT…'), { target: { value: 'name-1' } });
     await act(async () => {});
     expect(rows()).toHaveLength(1);
-    const last = engine.calls.at(-1)?.args as ClaimsPageArgs;
-    expect(last).toMatchObject({ filter: { search: 'name-1', outcome: 'all' }, offset: 0, limit: 1200 });
+    // A new search starts at the top and keeps the raised limit.
+    expect(engine.calls.at(-1)?.args).toMatchObject({ filter: { search: 'name-1', outcome: 'all' }, offset: 0 });
+    expect(listed()).toBe('1');
   });
 
   it('draws status, lines, tie-out and outcomes as the row says, and opens the clicked claim', async () => {

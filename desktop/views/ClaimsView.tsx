@@ -1,6 +1,8 @@
 // The remitted claims of the scope, searched and filtered by outcome in the
-// engine: 200 rows at first, 500 more for each "Show more".
-import { memo, useMemo, useState } from 'react';
+// engine: 200 rows at first, 500 more for each "Show more". The listed rows
+// scroll in their own box and only those on screen are drawn, asked of the
+// engine in blocks as they scroll into view.
+import { memo, useEffect, useMemo, useRef, useState } from 'react';
 
 import type { LineClass } from '../core/types';
 import { type AnalysisHead, type ClaimRow, type ClaimsFilter, useEngineQuery } from '../engine';
@@ -16,6 +18,8 @@ import {
 import { FilterSelect, HeaderRow, ReadError, SearchBox } from './controls';
 import { plainDollars } from './format';
 import { labelOf, labelTables } from './labels';
+import { pageAround, useRowWindow } from './useRowWindow';
+import { ColumnWidths, useRowsByIndex, WaitRow } from './windowRows';
 
 export interface ClaimsViewProps {
   analysis: AnalysisHead;
@@ -24,7 +28,10 @@ export interface ClaimsViewProps {
   redactorVersion?: number;
 }
 
+export const claimRowHeight = 56;
+
 const columns = ['PCN', 'Patient', 'Payer', 'Status', 'Lines', 'Billed', 'Paid', 'Patient resp.', 'Tie-out', 'Outcome'];
+const widths = ['10%', '11%', '16%', '9%', '9%', '8%', '7%', '8%', '5%', '17%'];
 const amountColumns = ['Billed', 'Paid', 'Patient resp.'];
 
 // Rows are drawn again only when their own record changes, not on every keystroke.
@@ -49,39 +56,50 @@ const ClaimRowView = memo(function ClaimRowView({
           onOpen();
         }
       }}
-      className="cursor-pointer border-t border-line hover:bg-subtle focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-brand"
+      style={{ height: claimRowHeight }}
+      className="cursor-pointer border-t border-line align-middle hover:bg-subtle focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-brand"
     >
-      <td className="px-3 py-2 font-mono text-xs">{row.pcn}</td>
-      <td className="px-3 py-2 whitespace-nowrap">{row.patient}</td>
-      <td className="px-3 py-2">
+      <td className="truncate px-3 font-mono text-xs" title={row.pcn}>
+        {row.pcn}
+      </td>
+      <td className="truncate px-3 whitespace-nowrap" title={row.patient}>
+        {row.patient}
+      </td>
+      <td className="px-3">
         <div className="max-w-[200px] truncate" title={row.payer}>
           {row.payer}
         </div>
       </td>
-      <td className="px-3 py-2">
+      <td className="px-3">
         <Badge tone={claimStatusTone(row.status)}>
           {row.status} · {claimStatusShort(row.status)}
         </Badge>
       </td>
-      <td className="px-3 py-2 font-mono text-xs">{row.procedures.length > 0 ? row.procedures.join(', ') : '—'}</td>
-      <td className="px-3 py-2 text-right">
+      <td className="truncate px-3 font-mono text-xs" title={row.procedures.join(', ')}>
+        {row.procedures.length > 0 ? row.procedures.join(', ') : '—'}
+      </td>
+      <td className="px-3 text-right">
         <Money cents={row.charge} />
       </td>
-      <td className="px-3 py-2 text-right">
+      <td className="px-3 text-right">
         <Money cents={row.paid} />
       </td>
-      <td className="px-3 py-2 text-right">
+      <td className="px-3 text-right">
         <Money cents={row.patientResponsibility} />
       </td>
-      <td className="px-3 py-2">
+      <td className="px-3">
         {row.balanced ? (
           <span className="text-ok">✓</span>
         ) : (
           <Badge tone="warn">off {plainDollars(row.balanceDiff)}</Badge>
         )}
       </td>
-      <td className="px-3 py-2">
-        <div className="flex flex-wrap gap-1">
+      <td className="px-3">
+        {/* A fixed row height: outcomes beyond the cell's two lines are in its tooltip. */}
+        <div
+          className="flex max-h-[48px] flex-wrap gap-1 overflow-hidden"
+          title={row.outcomes.map((cls) => labelOf(classLabels, cls)).join(', ')}
+        >
           {row.outcomes.map((cls) => (
             <Badge key={cls} tone={outcomeTone(cls)}>
               {labelOf(classLabels, cls)}
@@ -99,14 +117,37 @@ export function ClaimsView({ analysis, onOpenClaim, redactorVersion = 0 }: Claim
   const [outcome, setOutcome] = useState<LineClass | 'all'>('all');
   const [limit, setLimit] = useState(firstClaimRows);
   const filter: ClaimsFilter = useMemo(() => ({ outcome, search }), [outcome, search]);
-  const query = useEngineQuery('claimsPage', { analysisId: analysis.analysisId, filter, offset: 0, limit }, [
-    analysis.analysisId,
-    filter,
-    limit,
-    redactorVersion,
-  ]);
+  const box = useRef<HTMLDivElement>(null);
+  // Rows listed as of the last answer: the window never asks past them.
+  const [known, setKnown] = useState<number | null>(null);
+  const visible = useRowWindow(box, { rowHeight: claimRowHeight, total: Math.min(limit, known ?? limit), overscan: 8 });
+  // The block of rows around the window, never past the row limit.
+  const block = pageAround(visible);
+  const offset = Math.min(block.offset, Math.max(0, limit - 1));
+  const query = useEngineQuery(
+    'claimsPage',
+    { analysisId: analysis.analysisId, filter, offset, limit: Math.min(block.limit, limit - offset) },
+    [analysis.analysisId, filter, offset, block.limit, limit, redactorVersion],
+  );
   const page = query.data && query.data.analysisId === analysis.analysisId ? query.data : null;
-  const more = page ? showMoreLabel(page.total, page.rows.length) : null;
+  const total = page?.total ?? 0;
+  const listed = Math.min(total, limit);
+  const more = page ? showMoreLabel(total, listed) : null;
+  if (page && known !== total) setKnown(total);
+
+  // A new filter starts at the top of the list, and the window is read again
+  // at once (it asks its first block for the new filter, not the old place).
+  useEffect(() => {
+    const element = box.current;
+    if (!element) return;
+    element.scrollTop = 0;
+    element.dispatchEvent(new Event('scroll'));
+  }, [filter]);
+
+  const rowsByIndex = useRowsByIndex(page);
+  const start = Math.min(visible.start, listed);
+  const end = Math.min(visible.end, listed);
+  const shownIndexes = Array.from({ length: Math.max(0, end - start) }, (_, i) => start + i);
 
   return (
     <div data-slot="claims-view" className="space-y-3">
@@ -136,24 +177,36 @@ export function ClaimsView({ analysis, onOpenClaim, redactorVersion = 0 }: Claim
 
       <ReadError what="The claims" error={query.error} />
 
-      <Card className="overflow-x-auto" aria-busy={query.loading}>
-        <table className="w-full min-w-[900px] border-collapse text-sm">
-          <thead className="text-left text-xs text-muted">
-            <HeaderRow columns={columns} right={amountColumns} />
-          </thead>
-          <tbody>
-            {page?.rows.map((row) => (
-              <ClaimRowView key={`${row.paymentId}/${row.claimId}`} row={row} onOpenClaim={onOpenClaim} />
-            ))}
-            {page && page.total === 0 && (
-              <tr>
-                <td colSpan={columns.length} className="px-3 py-10 text-center text-muted">
-                  No claims match these filters.
-                </td>
-              </tr>
-            )}
-          </tbody>
-        </table>
+      <Card className="overflow-hidden" aria-busy={query.loading}>
+        <div
+          ref={box}
+          className="max-h-[max(360px,calc(100vh-340px))] overflow-auto"
+          data-slot="claims-scroll"
+          data-listed={listed}
+        >
+          <table className="w-full min-w-[900px] table-fixed border-collapse text-sm">
+            <ColumnWidths columns={columns} widths={widths} />
+            <thead className="sticky top-0 z-10 bg-card text-left text-xs text-muted shadow-[0_1px_0_var(--line)]">
+              <HeaderRow columns={columns} right={amountColumns} />
+            </thead>
+            <tbody>
+              {page && total === 0 && (
+                <tr>
+                  <td colSpan={columns.length} className="px-3 py-10 text-center text-muted">
+                    No claims match these filters.
+                  </td>
+                </tr>
+              )}
+              {start > 0 && <tr aria-hidden style={{ height: start * claimRowHeight }} />}
+              {shownIndexes.map((index) => {
+                const row = rowsByIndex.get(index);
+                if (!row) return <WaitRow key={`wait:${index}`} height={claimRowHeight} />;
+                return <ClaimRowView key={`${row.paymentId}/${row.claimId}`} row={row} onOpenClaim={onOpenClaim} />;
+              })}
+              {end < listed && <tr aria-hidden style={{ height: (listed - end) * claimRowHeight }} />}
+            </tbody>
+          </table>
+        </div>
       </Card>
       {more && (
         <Button variant="secondary" className="w-full" onClick={() => setLimit((n) => n + moreClaimRows)}>

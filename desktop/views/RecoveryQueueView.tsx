@@ -14,6 +14,7 @@ import { type ItemStates, nowIso, setStatus, statusOf, type StatesUpdate, workSt
 import { QueueDetail } from './queue/QueueDetail';
 import { clusterChips, recoverableCell, totalsLine } from './queue/rows';
 import { pageAround, useRowWindow } from './useRowWindow';
+import { ColumnWidths, useRowsByIndex, WaitRow } from './windowRows';
 
 export interface RecoveryQueueViewProps {
   analysis: AnalysisHead;
@@ -217,11 +218,7 @@ export function RecoveryQueueView({
     if (box.current) box.current.scrollTop = 0;
   }, [filter]);
 
-  const rowsByIndex = useMemo(() => {
-    const map = new Map<number, QueueRow>();
-    page?.rows.forEach((row, i) => map.set(page.offset + i, row));
-    return map;
-  }, [page]);
+  const rowsByIndex = useRowsByIndex(page);
 
   const openIndex = useMemo(() => {
     for (const [index, row] of rowsByIndex) if (row.id === openId) return index;
@@ -314,11 +311,7 @@ export function RecoveryQueueView({
       <Card className="overflow-hidden" aria-busy={query.loading}>
         <div ref={box} className="max-h-[max(360px,calc(100vh-380px))] overflow-auto" data-slot="queue-scroll">
           <table className="w-full min-w-[1000px] table-fixed border-collapse text-sm">
-            <colgroup>
-              {widths.map((width, i) => (
-                <col key={columns[i]} style={{ width }} />
-              ))}
-            </colgroup>
+            <ColumnWidths columns={columns} widths={widths} />
             <thead className="sticky top-0 z-10 bg-card text-left text-xs font-medium text-muted shadow-[0_1px_0_var(--line)]">
               <HeaderRow columns={columns} right={amountColumns} />
             </thead>
@@ -333,15 +326,7 @@ export function RecoveryQueueView({
               {start > 0 && <tr aria-hidden style={{ height: start * queueRowHeight + detailAbove }} />}
               {shownIndexes.map((index) => {
                 const row = rowsByIndex.get(index);
-                if (!row)
-                  return (
-                    <tr
-                      key={`wait:${index}`}
-                      aria-hidden
-                      style={{ height: queueRowHeight }}
-                      className="border-t border-line"
-                    />
-                  );
+                if (!row) return <WaitRow key={`wait:${index}`} height={queueRowHeight} />;
                 const open = row.id === openId;
                 return (
                   <Fragment key={row.id}>

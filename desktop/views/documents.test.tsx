@@ -76,5 +76,13 @@ describe('ItemDocuments', () => {
     await settle();
     expect(screen.queryByRole('alert')).toBeNull();
     expect(saveFile).toHaveBeenCalledTimes(1);
+
+    // The host refuses the file: its reason is shown.
+    const log = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    saveFile.mockImplementationOnce(() => Promise.reject(new Error('The export is too large to save.')));
+    fireEvent.click(button);
+    await settle();
+    expect(screen.getByRole('alert').textContent).toBe('The file could not be saved: The export is too large to save.');
+    log.mockRestore();
   });
 });

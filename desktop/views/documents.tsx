@@ -1,19 +1,12 @@
 // The per-item and per-claim documents: each button asks the engine for the
-// file and saves it under the name the engine gives. A failed export says so
-// next to the buttons.
+// file and saves it under the name the engine gives. A failed export or a
+// refused save says so next to the buttons.
 import { FileDown, FileText } from 'lucide-react';
 import { useState } from 'react';
 
-import { saveOutputFile } from '../bridge';
-import { type AnalysisId, type ExportRequest, type QueueRow, STALE_ANALYSIS, useEngine } from '../engine';
+import { type AnalysisId, type ExportRequest, type QueueRow, useEngine } from '../engine';
+import { exportAndSave } from '../exports/saveExport';
 import { Button } from '../workbench/kit';
-
-export function exportFailureText(error: unknown): string {
-  if (error instanceof Error && error.name === STALE_ANALYSIS)
-    return 'The analysis changed while the file was written. Try again.';
-  const message = error instanceof Error ? error.message : String(error);
-  return `The file could not be written: ${message}`;
-}
 
 interface DocumentButton {
   label: string;
@@ -30,13 +23,10 @@ function DocumentButtons({ buttons }: { buttons: DocumentButton[] }) {
   const save = (button: DocumentButton) => {
     setFailure(null);
     setBusy(button.label);
-    engine
-      .call('exportFile', button.request())
-      .then(
-        (file) => saveOutputFile(file.name, file.bytes, file.mediaType),
-        (error: unknown) => setFailure(exportFailureText(error)),
-      )
-      .finally(() => setBusy(null));
+    void exportAndSave(engine, button.request()).then((failed) => {
+      setFailure(failed);
+      setBusy(null);
+    });
   };
 
   return (

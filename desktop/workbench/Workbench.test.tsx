@@ -16,6 +16,9 @@ import {
 import { clearSlots } from './testing/slots';
 import { Workbench } from './Workbench';
 
+// The real layouts dialog, kept before the tests take the slots out.
+const layoutsSlot = dialogSlots.layouts;
+
 // The first render loads the page's core; a busy machine needs more than the default.
 vi.setConfig({ testTimeout: 30_000 });
 
@@ -412,5 +415,64 @@ describe('the host', () => {
     await settled();
     expect(saved).toEqual(['quorvial_raw_original_2026-03-01.txt', 'quorvial_raw_redacted_2026-03-01.txt']);
     installBridge({ saveFile: undefined });
+  });
+
+  it("shows why a toolbar export failed, the engine's or the host's, until the next export", async () => {
+    let engineFails = true;
+    let hostRefuses = false;
+    const { installBridge } = await import('../bridge');
+    installBridge({
+      saveFile: async () => {
+        if (hostRefuses) throw new Error('The export is empty.');
+      },
+    });
+    const log = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const engine = createWorkbenchEngine({
+      exportFile: () => {
+        if (engineFails) throw new Error('out of memory');
+        return { name: 'x.txt', mediaType: 'text/plain', bytes: new Uint8Array([1]) };
+      },
+    });
+    const { pick } = setup(engine);
+    pick([remitFile('a.835')]);
+    await settled();
+    const failure = () => document.querySelector('[data-slot="export-failure"]')?.textContent ?? null;
+    const raw = screen.getByRole('button', { name: 'Raw X12' });
+    fireEvent.click(raw);
+    await settled();
+    expect(failure()).toBe('The file could not be written: out of memory');
+    expect(summary()).toMatch(/^1 ERA file/);
+
+    engineFails = false;
+    hostRefuses = true;
+    fireEvent.click(raw);
+    await settled();
+    expect(failure()).toBe('The file could not be saved: The export is empty.');
+    fireEvent.click(screen.getByRole('button', { name: 'Dismiss' }));
+    expect(failure()).toBeNull();
+
+    fireEvent.click(raw);
+    await settled();
+    hostRefuses = false;
+    fireEvent.click(raw);
+    await settled();
+    expect(failure()).toBeNull();
+    installBridge({ saveFile: undefined });
+    log.mockRestore();
+  });
+
+  it('offers the layouts dialog, whose edits stay in the active workspace', async () => {
+    dialogSlots.layouts = layoutsSlot;
+    const { pick } = setup();
+    pick([remitFile('a.835')]);
+    await settled();
+    fireEvent.click(screen.getByRole('button', { name: 'Custom CSV Layouts' }));
+    const name = () => screen.getByLabelText<HTMLInputElement>('Template name');
+    expect(name().value).toBe('Quorvial Full Service Lines');
+    fireEvent.change(name(), { target: { value: 'Posting' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Custom CSV Layouts' }));
+    expect(name().value).toBe('Posting');
   });
 });

@@ -3,12 +3,13 @@
 // the toolbar with the tabs.
 import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
 
-import { platform, saveOutputFile, type HostBridge, type IncomingBatch } from '../bridge';
+import { platform, type HostBridge, type IncomingBatch } from '../bridge';
 import { normalizePersistedState, newWorkspace } from '../core/workspace';
 import type { CsvTemplate, MonthlySnapshot, PendingCsvImport, Workspace } from '../core/types';
 import { createEngine, EngineProvider, isSuperseded } from '../engine';
 import type { AnalyzeArgs, AnalyzeReply, Engine, ExportRequest, IngestEntry } from '../engine';
 import { DemoBanner } from '../demo/DemoBanner';
+import { exportAndSave } from '../exports/saveExport';
 import { flaggedClaimId, markStep, withoutDemoParam } from '../demo/demoSteps';
 import { WalkthroughCard } from '../demo/WalkthroughCard';
 import type { BankDeposit } from './deposits';
@@ -19,6 +20,7 @@ import { VaultBanner } from './landing/VaultBanner';
 import { dialogSlots, exportSlots, tabPanels, type DialogView, type WorkbenchView } from './panels';
 import { routeParseEntries } from './routing';
 import { DropOverlay } from './shell/DropOverlay';
+import { ExportFailure } from './shell/ExportFailure';
 import { Header, vaultButtonLabel } from './shell/Header';
 import { IncomingNotice } from './shell/IncomingNotice';
 import { NoMatchCard } from './shell/NoMatchCard';
@@ -393,14 +395,20 @@ export function Workbench({
   );
   const openClaim = useCallback((openClaimId: string) => update((s) => ({ ...s, openClaimId })), [update]);
 
+  // The last export that failed, written or saved: shown until the next
+  // export starts or the user dismisses it.
+  const [exportFailure, setExportFailure] = useState<string | null>(null);
+  const exportSerial = useRef(0);
   const saveExport = useCallback(
     (kind: ExportKind, request: ExportRequest) => {
       const masked = latest.current.state.maskPhi;
       const date = utcDate(now());
-      latest.current.engine.call('exportFile', request).then(
-        (file) => saveOutputFile(exportName(kind, date, masked), file.bytes, file.mediaType),
-        (error: unknown) => console.error('export failed', error),
-      );
+      const serial = ++exportSerial.current;
+      setExportFailure(null);
+      void exportAndSave(latest.current.engine, request, () => exportName(kind, date, masked)).then((failed) => {
+        // An older export's answer never replaces a newer one's.
+        if (failed !== null && serial === exportSerial.current) setExportFailure(failed);
+      });
     },
     [now],
   );
@@ -572,7 +580,11 @@ export function Workbench({
     vaultExists: state.vaultExists,
     restoreState,
     closeRestore: () => update((s) => ({ ...s, vaultDialogOpen: false })),
+    layoutsOpen: state.layoutsOpen,
+    layouts: active.exportLayouts,
+    setLayouts: (change) => updateActiveWorkspace((ws) => ({ ...ws, exportLayouts: change(ws.exportLayouts) })),
     closeLayouts: () => update((s) => ({ ...s, layoutsOpen: false })),
+    now,
     openClaimId: state.openClaimId,
     closeClaim: () => update((s) => ({ ...s, openClaimId: null })),
   };
@@ -729,6 +741,7 @@ export function Workbench({
                 onIncludeUnknownTin={(includeUnknownTin) => update((s) => ({ ...s, includeUnknownTin }))}
               />
             )}
+            {exportFailure !== null && <ExportFailure text={exportFailure} onDismiss={() => setExportFailure(null)} />}
             {state.parseErrors.length > 0 && <ParseErrors errors={state.parseErrors} />}
             {pending !== null && !dialogSlots.csvMapping && (
               <p
@@ -763,7 +776,7 @@ export function Workbench({
         )}
         {pending !== null && dialogSlots.csvMapping?.(dialogView)}
         {state.vaultDialogOpen && dialogSlots.restore?.(dialogView)}
-        {state.layoutsOpen && dialogSlots.layouts?.(dialogView)}
+        {dialogSlots.layouts?.(dialogView)}
         {state.openClaimId !== null && dialogSlots.claimDrawer?.(dialogView)}
         <input
           ref={pickerRef}

@@ -1,8 +1,8 @@
-// Reading one intake: the files' bytes go to the engine, which keeps what it
-// read and answers a summary per file. When the engine's worker is lost, the
-// intake is read again by an engine on the page's thread: the bytes handed
-// to the worker are gone with it, so the files are read once more. Any other
-// failure ends the intake with an error line per file.
+// Reading one intake: the picked files go to the engine, which reads their
+// bytes itself (the page never reads or copies them), keeps what it read and
+// answers a summary per file. When the engine's worker is lost, the intake
+// is read again by an engine on the page's thread. Any other failure ends
+// the intake with an error line per file.
 import type { Engine } from '../engine';
 import { isEngineStopped } from '../engine';
 import type { IngestEntry, IngestFile, IngestReply } from '../engine';
@@ -18,37 +18,27 @@ function messageOf(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
 
-/** A file's bytes; through a FileReader where blobs cannot read themselves. */
-function readBytes(file: File): Promise<ArrayBuffer> {
-  if (typeof file.arrayBuffer === 'function') return Promise.resolve().then(() => file.arrayBuffer());
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(reader.result as ArrayBuffer);
-    reader.onerror = () => reject(reader.error ?? new Error('The file could not be read.'));
-    reader.readAsArrayBuffer(file);
-  });
+/** Lets the page draw and take input before the next slice of work. */
+function yieldToPage(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
 }
 
-async function readAll(files: readonly File[]): Promise<{ readable: IngestFile[]; errors: IngestEntry[] }> {
-  const read = await Promise.all(
-    files.map((file) =>
-      readBytes(file).then(
-        (buffer): IngestFile => ({ name: file.name, buffer }),
-        (error: unknown): IngestEntry => ({
-          type: 'error',
-          name: file.name,
-          message: `Could not read the file: ${messageOf(error)}`,
-        }),
-      ),
-    ),
-  );
-  const readable: IngestFile[] = [];
-  const errors: IngestEntry[] = [];
-  for (const item of read) {
-    if ('buffer' in item) readable.push(item);
-    else errors.push(item);
+/**
+ * Asks each file its size once, in slices with a yield between them. A
+ * dropped file learns its size and date from the system the first time it
+ * is asked, one blocking call per file; handing the files to the worker
+ * would otherwise ask all of them at once and hold the page for a second
+ * on a month's drop.
+ */
+async function settleFiles(files: readonly File[], now: () => number): Promise<void> {
+  let slice = now();
+  for (const file of files) {
+    void file.size;
+    if (now() - slice >= 20) {
+      await yieldToPage();
+      slice = now();
+    }
   }
-  return { readable, errors };
 }
 
 function failedEntries(files: readonly IngestFile[], error: unknown): IngestEntry[] {
@@ -66,30 +56,26 @@ export async function readIntake(
   fallback: () => Engine,
   now: () => number = () => performance.now(),
 ): Promise<IntakeResult> {
-  const { readable, errors } = await readAll(files);
-  if (readable.length === 0) return { entries: errors, ms: 0, engine, replacedEngine: false };
+  if (files.length === 0) return { entries: [], ms: 0, engine, replacedEngine: false };
+  // A File crosses to the worker as a handle; its bytes stay where they are.
+  await settleFiles(files, now);
+  const intake: IngestFile[] = files.map((file) => ({ name: file.name, file }));
   const started = now();
   try {
-    const reply = await engine.call('ingest', { files: readable, counter: 'worker' });
-    return { entries: [...errors, ...reply.entries], ms: reply.ms, engine, replacedEngine: false };
+    const reply = await engine.call('ingest', { files: intake, counter: 'worker' });
+    return { entries: reply.entries, ms: reply.ms, engine, replacedEngine: false };
   } catch (error) {
     // A failed request keeps the engine; only a lost worker hands over to the page.
     if (engine.mode !== 'worker' || !isEngineStopped(error)) {
-      return { entries: [...errors, ...failedEntries(readable, error)], ms: 0, engine, replacedEngine: false };
+      return { entries: failedEntries(intake, error), ms: 0, engine, replacedEngine: false };
     }
     const page = fallback();
-    const again = await readAll(files);
     try {
-      const reply = await page.call('ingest', { files: again.readable, counter: 'worker' });
+      const reply = await page.call('ingest', { files: intake, counter: 'worker' });
       const ms = Math.round(now() - started);
-      return { entries: [...again.errors, ...reply.entries], ms, engine: page, replacedEngine: true };
+      return { entries: reply.entries, ms, engine: page, replacedEngine: true };
     } catch (second) {
-      return {
-        entries: [...again.errors, ...failedEntries(again.readable, second)],
-        ms: 0,
-        engine: page,
-        replacedEngine: true,
-      };
+      return { entries: failedEntries(intake, second), ms: 0, engine: page, replacedEngine: true };
     }
   }
 }

@@ -13,7 +13,15 @@ import { ClaimExtractButton, ItemDocuments } from '../views/documents';
 import { FeeSchedulesView } from '../views/FeeSchedulesView';
 import { TrendsView } from '../views/TrendsView';
 
-import type { CsvTemplate, MonthlySnapshot, PendingCsvImport, PersistedState, Workspace } from '../core/types';
+import type {
+  CsvTemplate,
+  ExportLayout,
+  MonthlySnapshot,
+  PendingCsvImport,
+  PersistedState,
+  Workspace,
+} from '../core/types';
+import { LayoutsDialog, type LayoutsChange } from '../exports/LayoutsDialog';
 import type { AnalysisHead, Engine, ExportRequest, RemitSummary, ScopeSummary, SubmissionSummary } from '../engine';
 import type { ExportKind } from './derive';
 import type { BankDeposit } from './deposits';
@@ -67,7 +75,10 @@ export interface WorkbenchView {
   queueQuery: string;
   onFilterQueue: (text: string) => void;
   openClaim: (claimId: string) => void;
-  /** Has the engine write an export and saves it under the workbench's name for that kind. */
+  /**
+   * Has the engine write an export and saves it under the workbench's name
+   * for that kind; a failure shows in the workbench.
+   */
   saveExport: (kind: ExportKind, request: ExportRequest) => void;
 }
 
@@ -157,7 +168,13 @@ export interface DialogView {
   vaultExists: boolean;
   restoreState: (stored: unknown) => void;
   closeRestore: () => void;
+  /** The layouts dialog: whether it is open, and the active workspace's layouts. */
+  layoutsOpen: boolean;
+  layouts: ExportLayout[];
+  setLayouts: (change: LayoutsChange) => void;
   closeLayouts: () => void;
+  /** The workbench's wall clock. */
+  now: () => number;
   openClaimId: string | null;
   closeClaim: () => void;
 }
@@ -167,7 +184,10 @@ export interface DialogSlots {
   csvMapping?: (d: DialogView) => ReactNode;
   /** Shown while the vault dialog is open; its presence gives the header its vault button. */
   restore?: (d: DialogView) => ReactNode;
-  /** Shown while the layouts dialog is open; its presence gives the toolbar "Custom CSV Layouts". */
+  /**
+   * The layouts dialog, always rendered (it keeps its selection while
+   * closed); its presence gives the toolbar "Custom CSV Layouts".
+   */
   layouts?: (d: DialogView) => ReactNode;
   /** Shown while a claim is open. */
   claimDrawer?: (d: DialogView) => ReactNode;
@@ -179,6 +199,17 @@ export const dialogSlots: DialogSlots = {
   csvMapping: csvMappingSlot,
   restore: restoreSlot,
   hasVault,
+  layouts: (d) => (
+    <LayoutsDialog
+      open={d.layoutsOpen}
+      onClose={d.closeLayouts}
+      layouts={d.layouts}
+      setLayouts={d.setLayouts}
+      maskPhi={d.maskPhi}
+      analysisId={d.wb?.analysis.analysisId ?? null}
+      now={d.now}
+    />
+  ),
   claimDrawer: (d) => (
     <ClaimDrawer
       claimId={d.openClaimId}

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "quorvial/version.hpp"
 #include "src/app/asset_table.hpp"
 #include "src/app/assets.hpp"
 #include "src/app/updater_configured.hpp"
@@ -13,7 +14,7 @@ namespace quorvial::app {
 
 struct Identity {
   std::string_view product_name = "Quorvial";
-  std::string_view version = "0.2.0";
+  std::string_view version = kVersion;
   std::string_view identifier = "com.quorvial.desktop";
   std::string_view package_name = "Quorvial";
   std::string_view package_description =

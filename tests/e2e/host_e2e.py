@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
 """End-to-end checks of the real host's file intake and export: files on
 the first command line reach the page, the page's export is written where
-the save dialog points (and a failed write is reported), and a file
+the save dialog points (and a failed write is reported), the toolbar's
+workbook saved through the dialog passes its reader, and a file
 dropped into the watched folder arrives; a second launch from another
 folder hands a relative name to the running instance. What arrived is read
 back from the workbench (its notice of each host batch, its summary line
 and its list of unreadable files), through WebDriver or, for an instance
 started without it, through the accessibility bus."""
+import datetime
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 from host_smoke import HOST, Session, check, failures, wait_loaded
 
@@ -147,6 +150,7 @@ def open_on_command_line(work):
 
         open_from_menu(session, work)
         save_export(session, work)
+        save_workbook(session, work)
         watched_folder(session, work)
 
 
@@ -181,6 +185,41 @@ def save_export(session, work):
     check("Save failed closes with its button", gone is True)
     alive = session.run("return document.readyState")
     check("page still answers after the failed save", alive == "complete", repr(alive))
+
+
+def save_workbook(session, work):
+    """The toolbar's workbook, pressed in the page: the save dialog proposes
+    its name, the file lands where the dialog points, and openpyxl reads it
+    as the export suites do."""
+    today = datetime.datetime.now(datetime.timezone.utc).date().isoformat()
+    target = os.path.join(work, "exports", "chosen.xlsx")
+    pressed = session.run("""
+      const button = [...document.querySelectorAll('[data-slot="toolbar"] button')]
+        .find(b => b.textContent.trim() === 'Excel (6 tabs)');
+      if (!button || button.disabled) return false;
+      button.click();
+      return true;""")
+    check("the toolbar's workbook button is pressed", pressed is True, repr(pressed))
+    dialog = xdotool("search", "--sync", "--onlyvisible", "--name", "^Save$", timeout=20).split()
+    check("the workbook's save dialog is shown", bool(dialog))
+    proposed = f"quorvial_{today}.xlsx"
+    check("the dialog proposes the workbook's name", wait_for(lambda: on_screen(proposed), 10, step=0.5) is True,
+          proposed)
+    check("the workbook's save dialog is answered", answer_save_dialog(target))
+
+    def complete():
+        try:
+            return zipfile.is_zipfile(target) and zipfile.ZipFile(target).testzip() is None
+        except (OSError, zipfile.BadZipFile):
+            return False
+    check("the workbook is written where the dialog points", wait_for(complete, 15) is True)
+    if os.path.exists(target):
+        # Debian's Python, which has openpyxl.
+        reader = os.path.join(HERE, "..", "exports", "check_workbook.py")
+        done = subprocess.run(["/usr/bin/python3", reader, target], capture_output=True, text=True,
+                              timeout=120, check=False)
+        check("the saved workbook passes its reader (openpyxl)", done.returncode == 0,
+              (done.stdout + done.stderr)[-600:])
 
 
 def watched_folder(session, work):

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Re-reads the remittance CSV and a "PM Posting Compact" layout CSV with
+"""Re-reads the remittance CSV (and a "PM Posting Compact" layout CSV) with
 Python's csv module and checks their bytes (byte-order mark, CRLF after every
 line), their shape, and that they hold the same cells as the workbook made
 from the same files.
 
-usage: check_csv.py LINES.csv LAYOUT.csv WORKBOOK.xlsx
+usage: check_csv.py LINES.csv WORKBOOK.xlsx [LAYOUT.csv]
 """
 import collections
 import csv
@@ -44,7 +44,7 @@ def money(value):
     return None if value in ("", None) else round(float(value) * 100)
 
 
-def main(lines_path, layout_path, workbook_path):
+def main(lines_path, workbook_path, layout_path=None):
     rows = read(lines_path)
     check(rows[0] == HEADER, "lines header")
     check(all(len(r) == 32 for r in rows), "32 cells in every row")
@@ -81,10 +81,11 @@ def main(lines_path, layout_path, workbook_path):
           "every claim of the workbook is in the CSV with the same amounts")
 
     # The layout's rows are the line rows of the remittance CSV, cell for cell.
-    layout = read(layout_path)
-    check(layout[0] == PM, f"layout header {layout[0]}")
-    expected = [[r[c] for c in PM_FROM_LINES] for r in body if r["level"] == "line"]
-    check(layout[1:] == expected, "layout rows equal the remittance CSV's line rows")
+    if layout_path is not None:
+        layout = read(layout_path)
+        check(layout[0] == PM, f"layout header {layout[0]}")
+        expected = [[r[c] for c in PM_FROM_LINES] for r in body if r["level"] == "line"]
+        check(layout[1:] == expected, "layout rows equal the remittance CSV's line rows")
 
     for f in failures:
         print(f, file=sys.stderr)

@@ -5,9 +5,9 @@
 
 #include "core/engine/analysis.hpp"
 #include "core/engine/workspace.hpp"
-#include "core/storage/redactor.hpp"
-#include "core/storage/resident.hpp"
-#include "core/storage/scope.hpp"
+#include "core/privacy/redactor.hpp"
+#include "core/privacy/scope.hpp"
+#include "core/resident/resident.hpp"
 
 namespace quorvial::cli {
 

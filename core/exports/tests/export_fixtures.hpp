@@ -7,7 +7,7 @@
 
 #include "core/engine/analysis.hpp"
 #include "core/engine/tests/engine_fixtures.hpp"
-#include "core/storage/scope.hpp"
+#include "core/privacy/scope.hpp"
 
 namespace quorvial::exports::testing {
 

@@ -12,9 +12,9 @@
 #include "core/demo/demo.hpp"
 #include "core/engine/json_read.hpp"
 #include "core/engine/tests/engine_fixtures.hpp"
+#include "core/privacy/redactor.hpp"
 #include "core/readers/dispatch.hpp"
 #include "core/readers/json.hpp"
-#include "core/storage/redactor.hpp"
 #include "core/text/unicode.hpp"
 
 namespace quorvial::queries {

@@ -133,19 +133,33 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
     .setInputFiles([{ name: 'acme-750.835', mimeType: 'text/plain', buffer: Buffer.from(remitText({ claims: 750 })) }]);
   await tab('Claims').click();
   const claimRows = page.locator('[data-slot="claim-row"]');
+  // The rows the list holds; only those on screen are drawn.
+  const claimsListed = async () =>
+    Number(await page.locator('[data-slot="claims-scroll"]').getAttribute('data-listed'));
   await claimRows.first().waitFor({ timeout: 30000 });
-  check('the claims list shows 200 rows', (await claimRows.count()) === 200);
+  check(
+    'the claims list holds 200 rows and draws a screenful',
+    (await claimsListed()) === 200 && (await claimRows.count()) < 60,
+    `${await claimsListed()} listed, ${await claimRows.count()} drawn`,
+  );
   await page.getByRole('button', { name: 'Show more (550 remaining)' }).click();
-  await until('700 rows', async () => (await claimRows.count()) === 700);
+  await until('700 rows', async () => (await claimsListed()) === 700);
   await page.getByRole('button', { name: 'Show more (50 remaining)' }).click();
-  await until('750 rows', async () => (await claimRows.count()) === 750);
+  await until('750 rows', async () => (await claimsListed()) === 750);
+  await page.locator('[data-slot="claims-scroll"]').evaluate((box) => {
+    box.scrollTop = box.scrollHeight;
+  });
+  await until('the last claim drawn', async () => (await claimRows.last().textContent())?.includes('PCN0750')).catch(
+    () => false,
+  );
+  check('scrolled to the end, the last claim is drawn', (await claimRows.last().textContent())?.includes('PCN0750'));
   check(
     '"Show more" shows every claim and then goes',
     (await page.getByRole('button', { name: /^Show more/ }).count()) === 0,
   );
   const claimSearch = page.getByPlaceholder('Search PCN, patient, payer, CPT…');
   await claimSearch.fill(lastNames[0].toLowerCase());
-  await until('the name search', async () => (await claimRows.count()) < 750);
+  await until('the name search', async () => (await claimsListed()) < 750);
   check(
     'the claims search finds a patient by name',
     (await page.locator('[data-slot="claims-count"]').textContent()) === '93 claims',

@@ -1,6 +1,8 @@
 // The queue, the claims list and the drawer over the real engine worker and
 // a large corpus, for bench/views.mjs: `window.benchLoad(urls)` reads and
-// analyses the files, then `window.benchShow(view)` mounts a view.
+// analyses the files, then `window.benchShow(view)` mounts a view. For
+// bench/exports.mjs, `window.benchExport(kind)` makes one toolbar export as
+// the workbench asks the engine for it.
 import '../../styles.css';
 
 import { createRoot } from 'react-dom/client';
@@ -22,6 +24,8 @@ declare global {
     benchShow(view: 'queue' | 'claims'): void;
     /** Milliseconds the engine alone takes to answer a page of the list. */
     benchEngineOnly(view: 'queue' | 'claims', search: string): Promise<number>;
+    /** The export's milliseconds (request to bytes on the page) and size. */
+    benchExport(kind: 'workbook' | 'linesCsv'): Promise<{ ms: number; bytes: number; name: string }>;
   }
 }
 
@@ -105,6 +109,17 @@ window.benchEngineOnly = async (view, search) => {
       limit: 200,
     });
   return performance.now() - started;
+};
+
+window.benchExport = async (kind) => {
+  if (!analysis) throw new Error('nothing is loaded');
+  const started = performance.now();
+  const file = await engine.call('exportFile', {
+    kind,
+    analysisId: analysis.analysisId,
+    now: new Date().toISOString(),
+  });
+  return { ms: performance.now() - started, bytes: file.bytes.byteLength, name: file.name };
 };
 
 window.benchShow = (view) => root.render(<Bench key={view} view={view} />);

@@ -9,9 +9,11 @@ import type {
   AnalyzeReply,
   CommandArgs,
   IngestEntry,
+  IngestFile,
   RemitSummary,
   SubmissionSummary,
 } from '../../engine';
+import { blobBytes } from '../../engine/blobBytes';
 import { createFakeEngine, type FakeAnswers, type FakeEngine } from '../../engine/testing/fakeEngine';
 import { analysisHead } from '../../views/testing/queueFixture';
 
@@ -53,9 +55,14 @@ export function createWorkbenchEngine(more: FakeAnswers = {}): FakeWorkbenchEngi
   let nextAnalysis = 0;
   let masking = false;
 
-  const read = (args: CommandArgs<'ingest'>): IngestEntry[] =>
-    args.files.map((file): IngestEntry => {
-      const bytes = file.buffer instanceof Uint8Array ? file.buffer : new Uint8Array(file.buffer);
+  const bytesOf = async (file: IngestFile): Promise<Uint8Array> => {
+    if (!('buffer' in file)) return new Uint8Array(await blobBytes(file.file));
+    return file.buffer instanceof Uint8Array ? file.buffer : new Uint8Array(file.buffer);
+  };
+  const read = async (args: CommandArgs<'ingest'>): Promise<IngestEntry[]> => {
+    const contents = await Promise.all(args.files.map(bytesOf));
+    return args.files.map((file, at): IngestEntry => {
+      const bytes = contents[at] ?? new Uint8Array();
       const text = new TextDecoder().decode(bytes);
       const handle = nextHandle++;
       const id = `r${handle}`;
@@ -123,6 +130,7 @@ export function createWorkbenchEngine(more: FakeAnswers = {}): FakeWorkbenchEngi
         return { type: 'csv', name: file.name, rows: text.split('\n').map((l) => l.split(',')) };
       return { type: 'error', name: file.name, message: unreadable };
     });
+  };
 
   const analyze = (args: AnalyzeArgs): AnalyzeReply => {
     const key = normalizeTin(args.tin);
@@ -174,11 +182,11 @@ export function createWorkbenchEngine(more: FakeAnswers = {}): FakeWorkbenchEngi
   };
 
   const engine = createFakeEngine({
-    ingest: (args) => ({ entries: read(args), ms: 12 }),
-    loadDemo: () => {
+    ingest: async (args) => ({ entries: await read(args), ms: 12 }),
+    loadDemo: async () => {
       const text = new TextEncoder().encode(JSON.stringify({ payments: [{ claims: 1 }] }));
       const files = ['demo-a.835', 'demo-b.835'].map((name) => ({ name, buffer: text }));
-      return { entries: read({ files, counter: 'page' }), ms: 3 };
+      return { entries: await read({ files, counter: 'page' }), ms: 3 };
     },
     forget: (args) => {
       for (const handle of args.handles) loaded.delete(handle);

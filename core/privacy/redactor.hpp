@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/engine/records.hpp"
+#include "core/privacy/scope.hpp"
 #include "core/readers/remit.hpp"
-#include "core/storage/scope.hpp"
 
 namespace quorvial::storage {
 

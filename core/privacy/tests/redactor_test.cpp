@@ -1,4 +1,4 @@
-#include "core/storage/redactor.hpp"
+#include "core/privacy/redactor.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ using readers::SubmissionFile;
 using Elements = std::vector<std::string>;
 
 std::string fixtureText(const std::string& name) {
-  std::ifstream in(std::string(QUORVIAL_SOURCE_DIR) + "/core/storage/tests/fixtures/" + name,
+  std::ifstream in(std::string(QUORVIAL_SOURCE_DIR) + "/core/privacy/tests/fixtures/" + name,
                    std::ios::binary);
   std::ostringstream buffer;
   buffer << in.rdbuf();
@@ -293,7 +293,7 @@ TEST(RawExport, KeepsOnlyTheScopedClientsTransactions) {
 #include <cstdlib>
 
 #include "core/demo/demo.hpp"
-#include "core/storage/resident.hpp"
+#include "core/resident/resident.hpp"
 
 namespace quorvial::storage {
 namespace {
@@ -315,7 +315,7 @@ TEST(RawExport, SampleDataGolden) {
   EXPECT_EQ(store.redactor(handle).patientKeyDisplay("SAMPLEY|B"), "Name-1");
 
   std::string path = std::string(QUORVIAL_SOURCE_DIR) +
-                     "/core/storage/tests/fixtures/demo_raw_redacted_2026-12-16.txt";
+                     "/core/privacy/tests/fixtures/demo_raw_redacted_2026-12-16.txt";
   if (std::getenv("QUORVIAL_UPDATE_GOLDEN") != nullptr)
     std::ofstream(path, std::ios::binary) << text;
   EXPECT_EQ(text, fixtureText("demo_raw_redacted_2026-12-16.txt"));

@@ -1,4 +1,4 @@
-#include "core/storage/resident.hpp"
+#include "core/resident/resident.hpp"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "core/readers/money.hpp"
+#include "core/money/money.hpp"
 
 #include <gtest/gtest.h>
 

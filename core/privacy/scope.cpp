@@ -1,4 +1,4 @@
-#include "core/storage/scope.hpp"
+#include "core/privacy/scope.hpp"
 
 #include "core/engine/json_read.hpp"
 

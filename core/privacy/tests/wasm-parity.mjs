@@ -34,7 +34,7 @@ check(scope.remits.length === 3 && scope.subs[0].claimIds.length === 59, 'scope 
 const redactor = core.createRedactor(true);
 core.redactorSeed(redactor, scope.scopeHandle);
 const golden = fs.readFileSync(
-  path.join(root, 'core/storage/tests/fixtures/demo_raw_redacted_2026-12-16.txt'), 'utf8');
+  path.join(root, 'core/privacy/tests/fixtures/demo_raw_redacted_2026-12-16.txt'), 'utf8');
 check(core.rawX12Export(redactor, scope.scopeHandle) === golden, 'masked raw export');
 check(core.redactorPatientKeyDisplay(redactor, 'SAMPLEY|B') === 'Name-1', 'patient key display');
 check(JSON.parse(core.redactorTokens(redactor, 'pcn', '["DMO24001", " dmo24002 ", ""]')).join() ===

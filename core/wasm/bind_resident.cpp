@@ -1,10 +1,10 @@
 // Bindings of the resident files, workspace scoping and the Redactor. Files
 // are registered once and then named by handle; one Redactor at a time.
 #include "core/engine/json_read.hpp"
+#include "core/privacy/redactor.hpp"
 #include "core/readers/json.hpp"
 #include "core/readers/remit.hpp"
 #include "core/readers/submission.hpp"
-#include "core/storage/redactor.hpp"
 #include "core/wasm/boundary.hpp"
 #include "core/wasm/resident.hpp"
 

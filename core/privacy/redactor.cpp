@@ -1,4 +1,4 @@
-#include "core/storage/redactor.hpp"
+#include "core/privacy/redactor.hpp"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
 // The resident store's analyses: one scope analysed again reuses its built
 // lines, another scope starts over, and neither may give anything but what a
 // fresh analysis of the same files gives.
-#include "core/storage/resident.hpp"
+#include "core/resident/resident.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/storage/scope.hpp"
+#include "core/privacy/scope.hpp"
 
 #include <gtest/gtest.h>
 

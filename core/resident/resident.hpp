@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "core/engine/analysis.hpp"
+#include "core/privacy/redactor.hpp"
+#include "core/privacy/scope.hpp"
 #include "core/readers/ack.hpp"
 #include "core/readers/remit.hpp"
 #include "core/readers/submission.hpp"
-#include "core/storage/redactor.hpp"
-#include "core/storage/scope.hpp"
 
 namespace quorvial::storage {
 
