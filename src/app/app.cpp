@@ -82,8 +82,8 @@ bool has_arg(int argc, char** argv, const char* wanted) {
 }  // namespace
 
 void run(int argc, char** argv) {
-  // Everything below lives until the process ends: detached threads (the
-  // watch, scans, writes, update checks) may still use it while it does.
+  // Everything below lives until the host has joined every thread that uses
+  // it (the watch, scans, writes, update checks), and goes away after that.
   AppContext* context = build_context_on_own_stack();
   const bool updates_enabled = updater_configured(context->plugins);
   const std::string app_id(context->identity.identifier);
@@ -113,16 +113,19 @@ void run(int argc, char** argv) {
 #endif
 
   auto* host = new shell::Host(settings);
-  auto* services = new incoming::AppServices{host->emitter(), host->dialogs(),
-                                             *new incoming::Incoming(), *new incoming::Watch()};
+  auto* incoming_queue = new incoming::Incoming();
+  auto* watch = new incoming::Watch();
+  auto* services = new incoming::AppServices{host->emitter(), host->dialogs(), *incoming_queue,
+                                             *watch, host->workers()};
   // The self-update service exists only when updates_enabled; before the
   // new version replaces this process the window state is saved and the
   // single-instance name given up, so the new process becomes the instance.
   updates::UpdateApp* updates = &updates::make_update_app(
       context->plugins, std::string(context->identity.version), host->dialogs(), host->opener(),
-      [host] { host->prepare_restart(); });
-  auto* ipc = new IpcEnv{[services](const shell::CommandCall& call, shell::Responder respond) {
-                           return incoming::dispatch_command(*services, call, std::move(respond));
+      [host] { host->prepare_restart(); }, host->workers());
+  auto* ipc = new IpcEnv{[services](shell::CommandCall&& call, shell::Responder respond) {
+                           return incoming::dispatch_command(*services, std::move(call),
+                                                             std::move(respond));
                          },
                          host->dialogs(), host->opener()};
   auto* menu = new MenuContext{
@@ -137,16 +140,15 @@ void run(int argc, char** argv) {
   hooks.serve = [context](const std::string& path) {
     return to_scheme_response(serve_asset(*context->assets, context->csp, path));
   };
-  hooks.command = [ipc](const shell::CommandCall& raw, bool main_view,
-                        const std::string& document_uri, shell::Responder respond) {
-    shell::CommandCall call = raw;
-    std::optional<std::string> name = ipc_command_name(raw.name);
+  hooks.command = [ipc](shell::CommandCall&& call, bool main_view, const std::string& document_uri,
+                        shell::Responder respond) {
+    std::optional<std::string> name = ipc_command_name(call.name);
     if (!name) {
       respond(shell::CommandReply::error("malformed command address"));
       return;
     }
-    call.name = *name;
-    route_ipc(*ipc, call, Caller{main_view, document_uri}, std::move(respond));
+    call.name = std::move(*name);
+    route_ipc(*ipc, std::move(call), Caller{main_view, document_uri}, std::move(respond));
   };
   hooks.allow_navigation = [](const std::string& uri) { return navigation_allowed(uri); };
   hooks.ready = [host, services, data_folder, updates_enabled,
@@ -172,10 +174,18 @@ void run(int argc, char** argv) {
   hooks.menu_event = [menu](const std::string& id) { on_menu_event(*menu, id); };
   host->set_hooks(std::move(hooks));
 
+  // Returns once every worker thread has been joined, so nothing uses what
+  // follows any more.
   int status = host->run(argc, argv);
-  std::fflush(nullptr);
-  // Detached threads may still be running; end without static destructors.
-  _exit(status);
+  delete menu;
+  delete ipc;
+  delete updates;
+  delete services;
+  delete watch;
+  delete incoming_queue;
+  delete host;
+  delete context;
+  std::exit(status);
 }
 
 }  // namespace quorvial::app

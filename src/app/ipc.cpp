@@ -93,7 +93,7 @@ std::optional<std::string> ipc_command_name(std::string_view path) {
   return name;
 }
 
-void route_ipc(IpcEnv& env, const shell::CommandCall& call, const Caller& caller,
+void route_ipc(IpcEnv& env, shell::CommandCall call, const Caller& caller,
                shell::Responder respond) {
   switch (route_command(call.name, caller)) {
     case CommandRoute::Refused:
@@ -102,11 +102,13 @@ void route_ipc(IpcEnv& env, const shell::CommandCall& call, const Caller& caller
     case CommandRoute::Shell:
       shell_command(env, call, std::move(respond));
       return;
-    case CommandRoute::Program:
-      if (!env.dispatch(call, respond)) {
-        respond(shell::CommandReply::error("command " + call.name + " not found"));
+    case CommandRoute::Program: {
+      std::string name = call.name;
+      if (!env.dispatch(std::move(call), respond)) {
+        respond(shell::CommandReply::error("command " + name + " not found"));
       }
       return;
+    }
   }
 }
 

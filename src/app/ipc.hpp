@@ -30,14 +30,15 @@ namespace quorvial::app {
 std::optional<std::string> ipc_command_name(std::string_view path);
 
 struct IpcEnv {
-  // The program's own commands (incoming::dispatch_command); false when the
-  // name is not one of them.
-  std::function<bool(const shell::CommandCall&, shell::Responder)> dispatch;
+  // The program's own commands (incoming::dispatch_command), handed the
+  // call; false when the name is not one of them.
+  std::function<bool(shell::CommandCall&&, shell::Responder)> dispatch;
   shell::Dialogs& dialogs;
   shell::Opener& opener;
 };
 
-void route_ipc(IpcEnv& env, const shell::CommandCall& call, const Caller& caller,
+// Takes the call over: a program command's body moves on to the dispatcher.
+void route_ipc(IpcEnv& env, shell::CommandCall call, const Caller& caller,
                shell::Responder respond);
 
 }  // namespace quorvial::app

@@ -5,7 +5,6 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <system_error>
-#include <thread>
 
 #include "src/incoming/export.hpp"
 #include "src/incoming/incoming.hpp"
@@ -80,7 +79,7 @@ std::string folder_json(const std::optional<std::string>& folder) {
   return folder ? json_text(*folder) : "null";
 }
 
-void save_export(AppServices& app, const CommandCall& call, const Responder& respond) {
+void save_export(AppServices& app, CommandCall& call, const Responder& respond) {
   if (!call.raw_body) {
     respond(CommandReply::error("expected raw binary export payload"));
     return;
@@ -88,7 +87,7 @@ void save_export(AppServices& app, const CommandCall& call, const Responder& res
   std::optional<std::string> header;
   if (auto it = call.headers.find("x-file-name"); it != call.headers.end()) header = it->second;
   std::string name = export_file_name(header);
-  auto bytes = std::make_shared<const std::string>(call.body);
+  auto bytes = std::make_shared<const std::string>(std::move(call.body));
   shell::Dialogs* dialogs = &app.dialogs;
   // The write happens on the dialog's callback thread, after the page has
   // long had its answer.
@@ -101,7 +100,7 @@ void save_export(AppServices& app, const CommandCall& call, const Responder& res
 
 }  // namespace
 
-bool dispatch_command(AppServices& app, const CommandCall& call, Responder respond) {
+bool dispatch_command(AppServices& app, CommandCall call, Responder respond) {
   const std::string& name = call.name;
   if (name == "take_incoming") {
     respond(CommandReply::json(incoming_json(take_incoming(app.incoming))));
@@ -155,10 +154,10 @@ void start_folder_import(AppServices& app, std::string folder) {
   Incoming* incoming = &app.incoming;
   shell::Emitter* emitter = &app.emitter;
   try {
-    std::thread([incoming, emitter, folder = std::move(folder)] {
+    app.workers.start([incoming, emitter, folder = std::move(folder)] {
       std::vector<std::string> found = scan_folder(folder);
       if (!found.empty()) enqueue_paths(*incoming, *emitter, found, "open");
-    }).detach();
+    });
   } catch (const std::system_error&) {
     std::fputs("unable to start the folder import thread\n", stderr);
     std::abort();

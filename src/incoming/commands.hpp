@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "src/shell/services.hpp"
+#include "src/shell/workers.hpp"
 
 namespace quorvial::incoming {
 
@@ -17,11 +18,14 @@ struct AppServices {
   shell::Dialogs& dialogs;
   Incoming& incoming;
   Watch& watch;
+  // Every thread of the intake (the watch, folder imports) runs here.
+  shell::Workers& workers;
 };
 
 // Returns false when the name is not one of the program's commands (the
 // router then rejects the call itself); otherwise answers through `respond`.
-bool dispatch_command(AppServices& app, const shell::CommandCall& call, shell::Responder respond);
+// The call is taken over: an export's bytes move on to the write.
+bool dispatch_command(AppServices& app, shell::CommandCall call, shell::Responder respond);
 
 // Also used by the menu's "Open Files…" and "Import Folder (Up to 500 ERAs)…".
 void open_files_dialog(AppServices& app);
@@ -30,13 +34,13 @@ void import_folder_dialog(AppServices& app);
 // The rest of this header is what the application's start-up and the
 // single-instance handler call. `app` and the objects it refers to must live for the
 // rest of the process: dialog callbacks and the watch and import threads keep
-// using them.
+// using them until app.workers has been stopped and joined.
 
 inline constexpr const char* kOpenFilesTitle = "Open 835 / 837 / 277CA / 999 / PM CSV files";
 inline constexpr const char* kImportFolderTitle =
     "Import existing 835 / 837 / 277CA / 999 files from a folder";
 
-// Scans `folder` on a detached thread of its own and queues what it finds,
+// Scans `folder` on a thread of its own (in app.workers) and queues what it finds,
 // in scan order, with source "open". Failing to start the thread ends the
 // process.
 void start_folder_import(AppServices& app, std::string folder);

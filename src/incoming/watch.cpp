@@ -6,10 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <system_error>
-#include <thread>
 
 #include "core/text/unicode.hpp"
 #include "src/incoming/commands.hpp"
@@ -159,16 +157,12 @@ void watch_loop(AppServices& app, const std::function<bool()>& wait) {
 }
 
 void watch_loop(AppServices& app) {
-  watch_loop(app, [] {
-    std::this_thread::sleep_for(kWatchInterval);
-    return true;
-  });
-  std::terminate();  // the wait above never ends the loop
+  watch_loop(app, [&app] { return app.workers.sleep_for(kWatchInterval); });
 }
 
 void start_watch_thread(AppServices& app) {
   try {
-    std::thread([&app] { watch_loop(app); }).detach();
+    app.workers.start([&app] { watch_loop(app); });
   } catch (const std::system_error&) {
     std::fputs("unable to start the watch thread\n", stderr);
     std::abort();

@@ -58,12 +58,13 @@ void set_watch_folder(Watch& watch, std::optional<std::string> folder);
 // became stable and look like EDI, in listing order. Holds no lock on return.
 std::vector<std::string> watch_poll(Watch& watch);
 
-// The watch thread's body: polls every 4 seconds for the life of the process.
-[[noreturn]] void watch_loop(AppServices& app);
+// The watch thread's body: polls every 4 seconds until app.workers stops.
+void watch_loop(AppServices& app);
 // The same loop with the wait between polls supplied by the caller; it ends
 // when `wait` returns false.
 void watch_loop(AppServices& app, const std::function<bool()>& wait);
-// Starts watch_loop on a detached thread; failing to start it ends the process.
+// Starts watch_loop on a thread of app.workers; failing to start it ends the
+// process.
 void start_watch_thread(AppServices& app);
 
 // The page commands. watch_get answers the folder as text, or none.

@@ -7,16 +7,20 @@
 
 #include <atomic>
 #include <cctype>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <future>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
+#include "src/shell/body_reader.hpp"
 #include "src/shell/window_state.hpp"
+#include "src/shell/workers.hpp"
 
 namespace quorvial::shell {
 namespace {
@@ -32,12 +36,6 @@ void on_ui(std::function<void()> fn) {
         return G_SOURCE_REMOVE;
       },
       heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
-
-// Dialog callbacks may block (a write, a folder scan): they get a thread.
-template <typename F>
-void on_own_thread(F fn) {
-  std::thread(std::move(fn)).detach();
 }
 
 std::string join_dir(const char* base, const std::string& app_id) {
@@ -93,6 +91,18 @@ struct Host::Impl {
   WindowState state;
   std::map<std::string, std::string> action_ids;  // action name -> menu id
   AboutInfo about;
+  // Every thread the program starts; joined before run() returns.
+  Workers workers;
+  // Set once the loop has ended: no dialog opens, no link is followed, no
+  // command runs and no request is answered any more. There is one host.
+  static inline std::atomic<bool> closing{false};
+  // Cancelled when closing, ending every body read still in flight.
+  GCancellable* body_reads = g_cancellable_new();
+  // Message dialogs still open; closing dismisses them.
+  std::set<GtkWidget*> open_messages;
+
+  // Dialog callbacks may block (a write, a folder scan): they get a thread.
+  void on_own_thread(std::function<void()> fn) { workers.start(std::move(fn)); }
 
   class GtkEmitter final : public Emitter {
    public:
@@ -124,6 +134,7 @@ struct Host::Impl {
     void open_url(const std::string& url) override {
       Impl* impl = &impl_;
       on_ui([impl, url] {
+        if (impl->closing) return;
         GError* error = nullptr;
         if (!gtk_show_uri_on_window(impl->window, url.c_str(), GDK_CURRENT_TIME, &error)) {
           g_clear_error(&error);  // a browser that cannot start is not reported
@@ -143,13 +154,17 @@ struct Host::Impl {
                     std::function<void(std::vector<std::string>)> done) override {
       Impl* impl = &impl_;
       on_ui([impl, title, filter, done] {
+        if (impl->closing) {
+          impl->on_own_thread([done] { done({}); });
+          return;
+        }
         GtkFileChooserNative* chooser =
             gtk_file_chooser_native_new(title.empty() ? "Open Files" : title.c_str(), impl->window,
                                         GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
         gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), TRUE);
         gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), TRUE);
         add_filter(GTK_FILE_CHOOSER(chooser), filter);
-        run_native(chooser, [done](GtkFileChooserNative* c, gint response) {
+        run_native(chooser, [impl, done](GtkFileChooserNative* c, gint response) {
           std::vector<std::string> paths;
           if (response == GTK_RESPONSE_ACCEPT) {
             GSList* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(c));
@@ -161,7 +176,7 @@ struct Host::Impl {
             }
             g_slist_free_full(files, g_object_unref);
           }
-          on_own_thread([done, paths] { done(paths); });
+          impl->on_own_thread([done, paths] { done(paths); });
         });
       });
     }
@@ -170,11 +185,15 @@ struct Host::Impl {
                      std::function<void(std::optional<std::string>)> done) override {
       Impl* impl = &impl_;
       on_ui([impl, title, done] {
+        if (impl->closing) {
+          impl->on_own_thread([done] { done(std::nullopt); });
+          return;
+        }
         GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
             title.empty() ? "Choose a Folder" : title.c_str(), impl->window,
             GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Select", "_Cancel");
         gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), TRUE);
-        run_native(chooser, [done](GtkFileChooserNative* c, gint response) {
+        run_native(chooser, [impl, done](GtkFileChooserNative* c, gint response) {
           std::optional<std::string> path;
           if (response == GTK_RESPONSE_ACCEPT) {
             if (gchar* p = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(c))) {
@@ -182,7 +201,7 @@ struct Host::Impl {
               g_free(p);
             }
           }
-          on_own_thread([done, path] { done(path); });
+          impl->on_own_thread([done, path] { done(path); });
         });
       });
     }
@@ -191,6 +210,10 @@ struct Host::Impl {
                    std::function<void(std::optional<std::string>)> done) override {
       Impl* impl = &impl_;
       on_ui([impl, suggested_name, filter, done] {
+        if (impl->closing) {
+          impl->on_own_thread([done] { done(std::nullopt); });
+          return;
+        }
         GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
             "Save", impl->window, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
         GtkFileChooser* fc = GTK_FILE_CHOOSER(chooser);
@@ -202,7 +225,7 @@ struct Host::Impl {
         add_filter(fc, filter);
         run_native(chooser, [impl, done](GtkFileChooserNative* c, gint response) {
           if (response != GTK_RESPONSE_ACCEPT) {
-            on_own_thread([done] { done(std::nullopt); });
+            impl->on_own_thread([done] { done(std::nullopt); });
             return;
           }
           GFile* file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(c));
@@ -216,7 +239,7 @@ struct Host::Impl {
           }
           std::string chosen = path;
           g_free(path);
-          on_own_thread([done, chosen] { done(chosen); });
+          impl->on_own_thread([done, chosen] { done(chosen); });
         });
       });
     }
@@ -226,6 +249,10 @@ struct Host::Impl {
                  std::function<void(std::optional<std::size_t>)> done) override {
       Impl* impl = &impl_;
       on_ui([impl, title, text, kind, buttons, done] {
+        if (impl->closing) {
+          impl->on_own_thread([done] { done(std::nullopt); });
+          return;
+        }
         GtkMessageType type = kind == MessageKind::Error     ? GTK_MESSAGE_ERROR
                               : kind == MessageKind::Warning ? GTK_MESSAGE_WARNING
                                                              : GTK_MESSAGE_INFO;
@@ -239,30 +266,49 @@ struct Host::Impl {
           gtk_dialog_add_button(GTK_DIALOG(dialog), buttons[i].c_str(), static_cast<gint>(i));
         }
         if (!buttons.empty()) gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
-        auto* callback = new std::function<void(std::optional<std::size_t>)>(done);
-        bool custom = !buttons.empty();
-        g_object_set_data(G_OBJECT(dialog), "quorvial-custom", GINT_TO_POINTER(custom ? 1 : 0));
-        g_signal_connect(
-            dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
-              auto* cb = static_cast<std::function<void(std::optional<std::size_t>)>*>(data);
-              bool custom_buttons = g_object_get_data(G_OBJECT(d), "quorvial-custom") != nullptr;
-              std::optional<std::size_t> chosen;
-              if (custom_buttons && response >= 0) {
-                chosen = static_cast<std::size_t>(response);
-              } else if (!custom_buttons && response == GTK_RESPONSE_OK) {
-                chosen = 0;
-              }
-              auto fn = *cb;
-              delete cb;
-              gtk_widget_destroy(GTK_WIDGET(d));
-              on_own_thread([fn, chosen] { fn(chosen); });
+        auto* wait = new MessageWait{impl, done, !buttons.empty()};
+        impl->open_messages.insert(dialog);
+        g_signal_connect(dialog, "response",
+                         G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
+                           auto* w = static_cast<MessageWait*>(data);
+                           std::optional<std::size_t> chosen;
+                           if (w->custom && response >= 0) {
+                             chosen = static_cast<std::size_t>(response);
+                           } else if (!w->custom && response == GTK_RESPONSE_OK) {
+                             chosen = 0;
+                           }
+                           w->answer(chosen);
+                           gtk_widget_destroy(GTK_WIDGET(d));
+                         }),
+                         wait);
+        // A dialog destroyed unanswered (with its window, or when closing)
+        // counts as dismissed, so whoever waits on it goes on.
+        g_signal_connect_data(
+            dialog, "destroy", G_CALLBACK(+[](GtkWidget* d, gpointer data) {
+              auto* w = static_cast<MessageWait*>(data);
+              w->impl->open_messages.erase(d);
+              w->answer(std::nullopt);
             }),
-            callback);
+            wait, [](gpointer data, GClosure*) { delete static_cast<MessageWait*>(data); },
+            GConnectFlags(0));
         gtk_widget_show(dialog);
       });
     }
 
    private:
+    // One open message dialog's answer, given at most once.
+    struct MessageWait {
+      Impl* impl;
+      std::function<void(std::optional<std::size_t>)> done;
+      bool custom;
+      void answer(std::optional<std::size_t> chosen) {
+        if (!done) return;
+        auto fn = std::move(done);
+        done = nullptr;
+        impl->on_own_thread([fn, chosen] { fn(chosen); });
+      }
+    };
+
     using Finish = std::function<void(GtkFileChooserNative*, gint)>;
     static void run_native(GtkFileChooserNative* chooser, Finish finish) {
       auto* heap = new Finish(std::move(finish));
@@ -337,6 +383,7 @@ struct Host::Impl {
   static void finish(WebKitURISchemeRequest* request, int status, const std::string& type,
                      std::string body,
                      const std::vector<std::pair<std::string, std::string>>& headers) {
+    if (closing) return;  // the page goes away with the program
     // The bytes move into the stream (replies can be files of 200 MB).
     auto* owned = new std::string(std::move(body));
     const gint64 size = static_cast<gint64>(owned->size());
@@ -395,18 +442,34 @@ struct Host::Impl {
     }
   };
 
-  static std::string read_body(WebKitURISchemeRequest* request) {
-    std::string body;
-    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-    if (stream == nullptr) return body;
-    char buffer[64 * 1024];
-    for (;;) {
-      gssize n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
-      if (n <= 0) break;
-      body.append(buffer, static_cast<std::size_t>(n));
+  // The body's announced size, used only to size the read buffer.
+  static std::size_t content_length(const std::map<std::string, std::string>& headers) {
+    auto it = headers.find("content-length");
+    std::size_t size = 0;
+    if (it != headers.end()) {
+      const std::string& text = it->second;
+      auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
+      if (error != std::errc() || end != text.data() + text.size()) size = 0;
     }
-    g_object_unref(stream);
-    return body;
+    return size;
+  }
+
+  // Hands a command whose body has been read to the program.
+  void run_command(WebKitURISchemeRequest* request, CommandCall&& call) {
+    if (closing) return;
+    WebKitWebView* caller = webkit_uri_scheme_request_get_web_view(request);
+    bool main_view = caller != nullptr && caller == view;
+    const char* doc = caller != nullptr ? webkit_web_view_get_uri(caller) : nullptr;
+    auto pending = std::make_shared<Pending>(request);
+    Responder respond = [pending](CommandReply reply) {
+      if (pending->answered.exchange(true)) return;
+      WebKitURISchemeRequest* r = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(pending->request));
+      on_ui([r, reply = std::move(reply)]() mutable {
+        finish_reply(r, std::move(reply));
+        g_object_unref(r);
+      });
+    };
+    hooks.command(std::move(call), main_view, doc != nullptr ? doc : "", std::move(respond));
   }
 
   void on_scheme_request(WebKitURISchemeRequest* request) {
@@ -444,20 +507,27 @@ struct Host::Impl {
       auto type = call.headers.find("content-type");
       call.raw_body = type != call.headers.end() &&
                       type->second.compare(0, 24, "application/octet-stream") == 0;
-      call.body = read_body(request);
-      WebKitWebView* caller = webkit_uri_scheme_request_get_web_view(request);
-      bool main_view = caller != nullptr && caller == view;
-      const char* doc = caller != nullptr ? webkit_web_view_get_uri(caller) : nullptr;
-      auto pending = std::make_shared<Pending>(request);
-      Responder respond = [pending](CommandReply reply) {
-        if (pending->answered.exchange(true)) return;
-        WebKitURISchemeRequest* r = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(pending->request));
-        on_ui([r, reply = std::move(reply)]() mutable {
-          finish_reply(r, std::move(reply));
-          g_object_unref(r);
-        });
-      };
-      hooks.command(call, main_view, doc != nullptr ? doc : "", respond);
+      GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+      if (body == nullptr) {
+        run_command(request, std::move(call));
+        return;
+      }
+      // The body (an export can be hundreds of megabytes) is read while the
+      // window goes on; the command runs once all of it is there.
+      auto* held = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
+      std::size_t size_hint = content_length(call.headers);
+      read_body_async(
+          body, size_hint, body_reads, [this, held, call = std::move(call)](BodyRead read) mutable {
+            if (!read.ok) {
+              finish_reply(
+                  held, CommandReply::error("the command's body could not be read: " + read.error));
+            } else {
+              call.body = std::move(read.bytes);
+              run_command(held, std::move(call));
+            }
+            g_object_unref(held);
+          });
+      g_object_unref(body);
       return;
     }
     SchemeResponse answer = hooks.serve(path);
@@ -766,6 +836,25 @@ struct Host::Impl {
     g_object_unref(bar);
   }
 
+  // After the loop: nothing new starts, open message dialogs count as
+  // dismissed, body reads end, and every worker is stopped and joined. The
+  // main context keeps running meanwhile, since a worker may be waiting for
+  // something the UI thread does for it (a dialog's answer, a saved state).
+  void wind_down() {
+    closing = true;
+    g_cancellable_cancel(body_reads);
+    std::vector<GtkWidget*> messages(open_messages.begin(), open_messages.end());
+    for (GtkWidget* dialog : messages) gtk_widget_destroy(dialog);
+    std::atomic<bool> joined{false};
+    std::thread joiner([this, &joined] {
+      workers.stop_and_join();
+      joined = true;
+      g_main_context_wakeup(nullptr);
+    });
+    while (!joined) g_main_context_iteration(nullptr, TRUE);
+    joiner.join();
+  }
+
   static int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer data) {
     auto* impl = static_cast<Impl*>(data);
     int argc = 0;
@@ -865,7 +954,13 @@ int Host::run(int argc, char** argv) {
         },
         impl_.get());
   }
-  return g_application_run(G_APPLICATION(impl_->app), argc, argv);
+  int status = g_application_run(G_APPLICATION(impl_->app), argc, argv);
+  impl_->wind_down();
+  return status;
+}
+
+Workers& Host::workers() {
+  return impl_->workers;
 }
 
 }  // namespace quorvial::shell

@@ -11,6 +11,7 @@
 
 #include "src/shell/menu_model.hpp"
 #include "src/shell/services.hpp"
+#include "src/shell/workers.hpp"
 
 namespace quorvial::shell {
 
@@ -44,9 +45,10 @@ struct SchemeResponse {
 struct HostHooks {
   // Answers a GET of the app origin (path with query, still encoded).
   std::function<SchemeResponse(const std::string& path)> serve;
-  // A POST to /ipc/<command>; `main_view` and `document_uri` describe the
-  // calling web view.
-  std::function<void(const CommandCall& call, bool main_view, const std::string& document_uri,
+  // A POST to /ipc/<command>, once its whole body has been read (the call
+  // is handed over); `main_view` and `document_uri` describe the calling
+  // web view at that time.
+  std::function<void(CommandCall&& call, bool main_view, const std::string& document_uri,
                      Responder respond)>
       command;
   std::function<bool(const std::string& uri)> allow_navigation;
@@ -71,12 +73,16 @@ class Host {
   Host& operator=(const Host&) = delete;
 
   void set_hooks(HostHooks hooks);
-  // Runs the application until its window is closed; returns the exit status.
+  // Runs the application until its window is closed or it quits, then
+  // stops and joins every worker thread; returns the exit status.
   int run(int argc, char** argv);
 
   Emitter& emitter();
   Dialogs& dialogs();
   Opener& opener();
+  // The program's threads: dialog callbacks run here, and the program starts
+  // its own (watch, imports, update checks) here too.
+  Workers& workers();
   // Before the process is replaced by a new version (any thread; waits for
   // the UI thread): saves the window state and gives up the single-instance
   // name, so the new process becomes the running instance.

@@ -89,7 +89,11 @@ void manual_update_check(UpdateApp& app) {
 }
 
 void startup_update_check(UpdateApp& app) {
-  std::this_thread::sleep_for(app.startup_delay);
+  if (app.workers != nullptr) {
+    if (!app.workers->sleep_for(app.startup_delay)) return;  // the program is closing
+  } else {
+    std::this_thread::sleep_for(app.startup_delay);
+  }
   check_for_updates(app, false);
 }
 

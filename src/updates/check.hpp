@@ -10,6 +10,7 @@
 
 #include "src/app/updater_configured.hpp"
 #include "src/shell/services.hpp"
+#include "src/shell/workers.hpp"
 #include "src/updates/service.hpp"
 
 namespace quorvial::updates {
@@ -25,6 +26,9 @@ struct UpdateApp {
   // Present exactly when updater_configured(plugins) holds.
   std::shared_ptr<UpdateService> service;
   std::chrono::milliseconds startup_delay{15000};
+  // The program's threads; the start-up delay ends early when they stop.
+  // None: the delay is a plain sleep.
+  shell::Workers* workers = nullptr;
 };
 
 // Blocks the calling thread until a check's outcome has been dealt with.

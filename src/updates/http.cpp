@@ -61,6 +61,12 @@ void require_https(const std::string& url) {
   }
 }
 
+// libcurl calls this about once a second, and more often while data flows;
+// a non-zero answer ends the transfer.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return (*static_cast<const std::function<bool()>*>(user))() ? 1 : 0;
+}
+
 void transfer(const std::string& url, const HttpOptions& options, Sink& sink, bool package) {
   require_https(url);
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
@@ -93,6 +99,11 @@ void transfer(const std::string& url, const HttpOptions& options, Sink& sink, bo
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_data);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+  if (options.cancelled) {
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &options.cancelled);
+  }
   // A non-2xx body is not worth keeping: stop at the status line.
   curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
 
@@ -111,6 +122,9 @@ void transfer(const std::string& url, const HttpOptions& options, Sink& sink, bo
   if (rc == CURLE_HTTP_RETURNED_ERROR || (rc == CURLE_OK && (status < 200 || status > 299))) {
     throw UpdateError(std::string(what) + ": the server answered HTTP " + std::to_string(status) +
                       ".");
+  }
+  if (rc == CURLE_ABORTED_BY_CALLBACK) {
+    throw UpdateError(std::string(what) + ": Quorvial is closing.");
   }
   if (rc != CURLE_OK) {
     std::string reason = error[0] != '\0' ? error : curl_easy_strerror(rc);

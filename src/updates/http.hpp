@@ -21,6 +21,9 @@ struct HttpOptions {
   std::uint64_t max_description_bytes = 1 << 20;
   std::uint64_t max_package_bytes = 512ull << 20;
   std::string user_agent = "Quorvial";
+  // Polled during a transfer; true ends it with an error (the program is
+  // closing). None: never.
+  std::function<bool()> cancelled;
 };
 
 // Once per process, before any other thread uses libcurl.

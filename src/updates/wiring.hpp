@@ -11,15 +11,16 @@
 
 namespace quorvial::updates {
 
-// Lives until the process ends: detached checks keep using it.
-// `before_restart` runs on the check's thread just before the process is
-// replaced by the new version (save the window state, give up the
-// single-instance name).
+// Lives until the process ends; the checks run in `workers`, and stopping
+// them also ends a transfer in flight. `before_restart` runs on the check's thread just before the
+// process is replaced by the new version (save the window state, give up the single-instance name).
 UpdateApp& make_update_app(std::string plugins, std::string running_version,
                            shell::Dialogs& dialogs, shell::Opener& opener,
-                           std::function<void()> before_restart, HttpOptions http = {});
+                           std::function<void()> before_restart, shell::Workers& workers,
+                           HttpOptions http = {});
 
-// Each starts one detached thread; failing to start it ends the process.
+// Each starts one thread in the app's workers; failing to start it ends the
+// process.
 void start_manual_update_check(UpdateApp& app);
 void start_startup_update_check(UpdateApp& app);
 

@@ -288,10 +288,15 @@ def second_launch_relative(work):
         got = wait_for(lambda: on_screen("Opened remit.835"), 10, step=0.5)
         check("the relative file reaches the first instance's page as open", got is True)
     finally:
+        # A session ending closes the program as Quit does: its threads (the
+        # watch among them, asleep between polls) are joined and it ends 0.
         first.terminate()
         try:
-            first.wait(timeout=10)
+            status = first.wait(timeout=10)
+            check("a terminated instance ends promptly with status 0", status == 0,
+                  f"status {status}")
         except subprocess.TimeoutExpired:
+            check("a terminated instance ends promptly with status 0", False, "still running")
             first.kill()
             first.wait(timeout=10)
 

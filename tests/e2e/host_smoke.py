@@ -158,12 +158,20 @@ def first_start(session):
         .catch(e => { out.close = String(e); })
         .then(() => fetch('/index.html'))
         .then(() => { out.own = 'fetched'; }, () => { out.own = 'blocked'; })
+        .then(() => fetch('quorvial://localhost/ipc/read_incoming',
+                          {method: 'POST', headers: {'content-type': 'application/json'},
+                           body: JSON.stringify({path: '/no/such.835',
+                                                 pad: 'x'.repeat(4 * 1024 * 1024)})}))
+        .then(r => r.text().then(t => { out.large = [r.status, t]; }))
+        .catch(e => { out.large = String(e); })
         .then(() => done(out));
     """)
     check("granted shell command answers", ipc.get("listen") == [200, "null"], repr(ipc))
     check("refused shell command fails", isinstance(ipc.get("close"), list)
           and ipc["close"][0] >= 400 and "not allowed" in ipc["close"][1], repr(ipc))
     check("policy blocks fetches of the own origin", ipc.get("own") == "blocked", repr(ipc))
+    check("a 4 MB command body, read in steps, reaches its command whole",
+          ipc.get("large") == [400, "not allowed"], repr(ipc.get("large")))
 
     # Ctrl+Shift+D is the menu's "Load Sample Data": the host answers the
     # key with the load-demo event, sent into the page.

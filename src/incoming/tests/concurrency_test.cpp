@@ -113,5 +113,22 @@ TEST(Concurrency, WatchSetWhileTheLoopPolls) {
   for (const IncomingFile& f : take_incoming(host.incoming)) EXPECT_EQ(f.source, "watch");
 }
 
+TEST(Concurrency, ClosingJoinsTheWatchAndAnImportInFlight) {
+  TempDir watched, imported, config;
+  for (int i = 0; i < 20; ++i)
+    testing::write(imported / ("sub/f" + std::to_string(i) + ".835"), "ST*835*0001~");
+  Host host;
+  restore_watch_folder(host.watch, config.path());
+  watch_set(host.watch, watched.path());
+  start_watch_thread(host.app);
+  start_folder_import(host.app, imported.path());
+  EXPECT_EQ(host.workers.count(), 2u);
+  // The watch sleeps four seconds between polls; stopping wakes it.
+  host.workers.stop_and_join();
+  EXPECT_EQ(host.workers.count(), 0u);
+  // The import that was under way finished its work before it was joined.
+  EXPECT_EQ(take_incoming(host.incoming).size(), 20u);
+}
+
 }  // namespace
 }  // namespace quorvial::incoming

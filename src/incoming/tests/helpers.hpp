@@ -172,7 +172,9 @@ struct Host {
   FakeDialogs dialogs;
   Incoming incoming;
   Watch watch;
-  AppServices app{emitter, dialogs, incoming, watch};
+  // Declared after what its threads use, so they are joined before it goes.
+  shell::Workers workers;
+  AppServices app{emitter, dialogs, incoming, watch, workers};
 };
 
 inline std::vector<std::string> pending_paths(Incoming& incoming) {

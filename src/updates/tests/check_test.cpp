@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "src/updates/tests/support.hpp"
+#include "src/updates/wiring.hpp"
 
 namespace quorvial::updates {
 namespace {
@@ -158,6 +159,19 @@ TEST(UpdateCheck, SilentSpeaksOnlyForAnOfferAndAFailedInstall) {
     EXPECT_EQ(f.dialogs.titles(), (std::vector<std::string>{"Update available", "Update failed"}));
     EXPECT_EQ(f.dialogs.shown[1].text, "disk full" + kTail);
   }
+}
+
+TEST(UpdateCheck, ClosingEndsTheStartUpDelayWithoutAFurtherCheck) {
+  Fixture f;
+  f.script.update = offer("0.10.0");
+  shell::Workers workers;
+  f.app.workers = &workers;
+  f.app.startup_delay = std::chrono::hours(1);
+  start_startup_update_check(f.app);
+  EXPECT_EQ(workers.count(), 1u);
+  workers.stop_and_join();
+  EXPECT_EQ(workers.count(), 0u);
+  EXPECT_TRUE(f.dialogs.shown.empty()) << "nothing is checked once the program is closing";
 }
 
 TEST(UpdateCheck, WithoutAKeyTheMenuOpensTheDownloadPageAndSilentDoesNothing) {

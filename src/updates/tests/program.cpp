@@ -63,8 +63,9 @@ int main(int argc, char** argv) {
   http.connect_timeout_seconds = 5;
   http.description_timeout_seconds = 10;
   http.package_timeout_seconds = 10;
+  shell::Workers workers;
   updates::UpdateApp& app = updates::make_update_app(
-      plugins.str(), "0.2.0", dialogs, opener, [] { log_line("before_restart"); }, http);
+      plugins.str(), "0.2.0", dialogs, opener, [] { log_line("before_restart"); }, workers, http);
   if (mode == "menu") {
     updates::manual_update_check(app);
   } else if (updates::updater_configured(app.plugins)) {
