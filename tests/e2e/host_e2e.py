@@ -280,7 +280,7 @@ def second_launch_relative(work):
         time.sleep(1.0)
         # The first instance's own windows: a window another program left on
         # the display says nothing about this launch.
-        shown = xdotool("search", "--onlyvisible", "--pid", str(first.pid),
+        shown = xdotool("search", "--all", "--onlyvisible", "--pid", str(first.pid),
                         "--name", "^Quorvial$").split()
         check("second launch opens no second window", len(shown) == 1,
               f"{shown!r} of {windows('^Quorvial$')!r}")
