@@ -113,7 +113,7 @@ void checkClaims(const SubmissionFile& file, const CsvRows& rows, std::string_vi
     lines += claim.lines.size();
   }
   for (const Issue& issue : file.issues) {
-    require(issue.severity == "warning" && !issue.segmentIndex && !issue.hint,
+    require(issue.severity == Severity::warning && !issue.segmentIndex && !issue.hint,
             "CSV issues are warnings without a segment or hint");
     if (issue.code == "CSV_BAD_CHARGE") {
       require(issue.message.rfind("Row ", 0) == 0, "bad charge message");

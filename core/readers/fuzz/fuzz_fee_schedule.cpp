@@ -84,7 +84,7 @@ void check(const std::vector<FeeRate>& rates, std::string_view csvText, bool sto
     std::vector<std::string> modifiers;
     if (rate.modifier) modifiers.push_back(*rate.modifier);
     const auto price = index.lookup(payer, "", rate.procedure, modifiers, std::nullopt, "");
-    require(price && price->source == "contract", "a row prices its own line");
+    require(price && price->source == EvidenceTier::contract, "a row prices its own line");
     bool fromARow = false;
     for (const FeeRate& other : rates)
       fromARow = fromARow ||
