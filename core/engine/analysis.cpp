@@ -150,7 +150,7 @@ void Run::reset() {
   }
   for (LineSource& source : sources) source.itemRecoverable.reset();
   result.baselines.clear();
-  result.items.clear();
+  itemCount = 0;  // the items stay as storage for the next run's
   result.payers.clear();
   result.systemicPatterns.clear();
   result.promptPayCandidates.clear();
@@ -180,6 +180,7 @@ void classifyAndScore(Run& run, const AnalysisInput& input, const AnalysisOption
   classifyLines(run);
   addProviderItems(run);
   addUnpaidSubmissions(run);
+  run.finishItems();
   addTimelyFilingProof(run);
   sortItems(run);
   run.result.matchedSubmissions =

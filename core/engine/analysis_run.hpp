@@ -53,6 +53,11 @@ struct ExpectedAllowed {
 struct Run {
   const AnalysisOptions* options = nullptr;  // of the run under way
   AnalysisResult result;
+  // The items of the run under way are the first `itemCount` of
+  // result.items; those after them are an earlier run's, kept so that their
+  // strings' storage serves this run's items instead of being freed and
+  // allocated again. `finishItems` drops the rest.
+  std::size_t itemCount = 0;
   std::vector<LineSource> sources;  // beside result.lines
   std::vector<const Adjustment*> adjustmentPool;
   std::vector<const readers::Payment*> payments;
@@ -86,6 +91,12 @@ struct Run {
   // and the built lines (back to their unclassified state).
   void reset();
 
+  // A blank item at the end of the run's items, on reused storage when an
+  // earlier run left some.
+  WorkItem& newItem();
+  // Drops what an earlier run left after the run's items.
+  void finishItems();
+
   // The expectation for a procedure: a contract or schedule price, else the
   // baseline under its key (or the key without modifiers), else the payer's
   // ratio. The keys are passed when the caller has them made already.
@@ -112,7 +123,7 @@ void learnBaselines(Run& run);                           // step 6
 void classifyLines(Run& run);                            // step 7
 void addProviderItems(Run& run);                         // step 8
 void addUnpaidSubmissions(Run& run);                     // step 9
-void addTimelyFilingProof(Run& run);                     // step 10
+void addTimelyFilingProof(Run& run);                     // step 10, after finishItems
 void sortItems(Run& run);                                // step 11
 void findPatterns(Run& run);                             // step 12
 void findPromptPay(Run& run);                            // step 13
