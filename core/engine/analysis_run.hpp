@@ -34,6 +34,11 @@ struct LineSource {
   PoolRange nonPr, pr, co45, denials;                  // the line's adjustments by kind
   Cents co45Sum = 0;
   bool has186 = false;
+  // The candidate baselines under the two keys (-1 when none) and the
+  // payer's ratio (null when none), found once for the session.
+  std::int32_t baselineCandidate = -1;
+  std::int32_t bareCandidate = -1;
+  const double* payerRatio = nullptr;
   std::optional<Cents> itemRecoverable;  // of the line's work item, when it got one (per run)
 };
 
@@ -75,6 +80,7 @@ struct Run {
   bool anyAck = false;            // some submitted claim has an acknowledgement
   FeeIndex fees;                  // of the options' fee schedule
   std::vector<RuleChoice> rules;  // few payers: searched in order
+  std::size_t lastRule = 0;       // consecutive lines mostly share the payer's
 
   Adjustments adjustments(PoolRange range) const {
     return Adjustments(adjustmentPool.data() + range.begin, range.end - range.begin);
@@ -84,6 +90,8 @@ struct Run {
   bool counts(const Baseline& candidate) const;
   // The baseline of a key, when it counts.
   const Baseline* baselineFor(const std::string& key) const;
+  // The same for a candidate's position (-1 for none).
+  const Baseline* baselineAt(std::int32_t candidate) const;
   // The options' deadline rule for this payer and filing indicator.
   const PayerRule& ruleFor(const std::string& payer, const std::string& filingIndicator);
 
@@ -99,11 +107,12 @@ struct Run {
 
   // The expectation for a procedure: a contract or schedule price, else the
   // baseline under its key (or the key without modifiers), else the payer's
-  // ratio. The keys are passed when the caller has them made already.
+  // ratio. `own` is the line whose own payer, procedure and modifiers these
+  // are, when the caller has one: its keys were looked up already.
   std::optional<ExpectedAllowed> resolveExpectedAllowed(
       const std::string& payer, const std::string& filingIndicator, const std::string& procedure,
       const std::vector<std::string>& modifiers, Cents charge, const std::string& serviceDate,
-      const std::string* key = nullptr, const std::string* bareKey = nullptr) const;
+      const LineSource* own = nullptr) const;
 };
 
 std::string payerDisplay(const readers::Payment& payment);

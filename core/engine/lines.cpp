@@ -208,6 +208,19 @@ void learnSamples(Run& run) {
     std::sort(list.begin(), list.end());
     run.payerRatios[payer] = list[list.size() / 2];
   }
+  // Every run asks for each line's baselines and payer ratio: they are
+  // looked up here once, by position.
+  auto candidateOf = [&run](const std::string& key) {
+    auto found = run.candidateOf.find(key);
+    return found == run.candidateOf.end() ? -1 : static_cast<std::int32_t>(found->second);
+  };
+  for (std::size_t i = 0; i < run.result.lines.size(); ++i) {
+    LineSource& source = run.sources[i];
+    source.baselineCandidate = candidateOf(source.baselineKey);
+    source.bareCandidate = candidateOf(source.bareKey);
+    auto ratio = run.payerRatios.find(run.result.lines[i].payer);
+    source.payerRatio = ratio == run.payerRatios.end() ? nullptr : &ratio->second;
+  }
 }
 
 void learnBaselines(Run& run) {
@@ -237,8 +250,7 @@ struct Classifying {
   std::optional<ExpectedAllowed> expectation(const std::string& code) const {
     const bool own = code == line.procedure;
     return run.resolveExpectedAllowed(line.payer, filing(), code, line.modifiers, line.charge,
-                                      line.serviceDate, own ? &source.baselineKey : nullptr,
-                                      own ? &source.bareKey : nullptr);
+                                      line.serviceDate, own ? &source : nullptr);
   }
 
   void set(LineClass cls, std::string reason) {
@@ -349,7 +361,7 @@ Found underpayment(Classifying& c) {
                     price->allowedCents,    c.co45(),
                     price->label,           price->source};
   }
-  const Baseline* b = c.run.baselineFor(c.source.baselineKey);
+  const Baseline* b = c.run.baselineAt(c.source.baselineCandidate);
   if (b == nullptr || l.allowed >= b->baseline - tolerance(b->baseline)) return std::nullopt;
   c.set(LineClass::underpayment,
         reasons::baselineUnderpayment(l.allowed, b->baseline, l.procedure, b->method, b->n));

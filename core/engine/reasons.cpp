@@ -1,5 +1,6 @@
 #include "core/engine/reasons.hpp"
 
+#include <charconv>
 #include <initializer_list>
 
 #include "core/money/money.hpp"
@@ -40,7 +41,19 @@ std::string statusPhrase(const AckMatch& entry) {
 }  // namespace
 
 std::string money(Cents cents) {
-  return "$" + readers::dollarsText(cents);
+  // As readers::dollarsText writes it, without its formatted print.
+  unsigned long long magnitude = cents < 0 ? 0ULL - static_cast<unsigned long long>(cents)
+                                           : static_cast<unsigned long long>(cents);
+  char buf[32];
+  char* at = buf;
+  *at++ = '$';
+  if (cents < 0) *at++ = '-';
+  at = std::to_chars(at, buf + sizeof buf, magnitude / 100).ptr;
+  const unsigned cent = static_cast<unsigned>(magnitude % 100);
+  *at++ = '.';
+  *at++ = static_cast<char>('0' + cent / 10);
+  *at++ = static_cast<char>('0' + cent % 10);
+  return std::string(buf, at);
 }
 
 std::string sharedPcnNote(std::size_t count, std::string_view pcn) {
