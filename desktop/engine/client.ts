@@ -8,6 +8,7 @@
 // comes, and the engine skips it when it has not started it yet. Use one key
 // per place that shows an answer ("queue page", "claim detail"), never for
 // calls whose effect must happen (ingest, confirmCsv, forget).
+import { keepCodeTables } from '../codes/tables';
 import { loadCore, loadCoreFrom } from '../core/load';
 import type { CoreModule } from '../core/module';
 import type { CommandArgs, CommandName, CommandResult, EngineRequest, EngineResponse } from './protocol';
@@ -201,10 +202,16 @@ export function createEngine(options: { worker?: boolean } = {}): Engine {
  * the code tables). Over a worker, the page instantiates the module the
  * worker already compiled, asynchronously, so its thread never decodes or
  * compiles the binary; it loads its own binary only when no module comes.
+ * The code tables are asked of the engine meanwhile: building them is a
+ * long call into the core, which the first claim or queue detail would
+ * otherwise make on the page's thread.
  */
 export async function loadPageCore(engine: Engine): Promise<CoreModule> {
   if (engine.mode === 'worker') {
-    const shared = await engine.call('shareCore', {}).then(
+    const sharing = engine.call('shareCore', {});
+    // Asked second, so the engine answers it after the module.
+    void engine.call('codeTables', {}).then(keepCodeTables, () => undefined);
+    const shared = await sharing.then(
       (reply) => reply.module,
       () => null,
     );

@@ -4,6 +4,7 @@
 // own binary and the engine goes on.
 import { beforeAll, expect, it, vi } from 'vitest';
 
+import { codeTables } from '../codes/tables';
 import { compiledCore, loadCore } from '../core/load';
 import { engineOver, workerTransport } from './client';
 import { loadHandlers } from './handlers';
@@ -16,7 +17,7 @@ beforeAll(async () => {
   await loadCore();
 });
 
-// This realm's core plays the worker's; a fresh copy of the loader plays the page's.
+// This realm's core plays the worker's; fresh copies of the page's modules play the page's.
 async function freshPage() {
   vi.resetModules();
   const load = await import('../core/load');
@@ -38,6 +39,12 @@ it('instantiates the page core from the module the engine worker compiled', { ti
   // Given a module, the page's loader compiled none of its own.
   expect(page.load.compiledCore()).toBeNull();
   expect(page.load.coreModule()).toBe(core);
+  // The code tables came from the engine too: the page's core is never asked for them.
+  await engine.call('tokens', { kind: 'pcn', values: [] });
+  const pageTables = await import('../codes/tables');
+  const built = vi.spyOn(core as unknown as { codeTables(): string }, 'codeTables');
+  expect(pageTables.codeTables()).toEqual(codeTables());
+  expect(built).not.toHaveBeenCalled();
   engine.terminate();
   channel.port2.close();
 });
