@@ -50,7 +50,7 @@ AnalysedLine analysedLine(const readers::Payment& payment, const std::string& pa
   a.claimStatus = claim.status;
   a.patientKey = patientKey(claim.patient.last, claim.patient.first);
   a.procedure = l.procedure;
-  a.modifiers = l.modifiers;
+  a.modifiers = l.modifiers.texts();
   a.originalProcedure = l.originalProcedure;
   a.serviceDate = l.serviceDate.empty() ? claim.statementFrom : l.serviceDate;
   a.charge = l.charge;
@@ -68,8 +68,8 @@ AnalysedLine analysedLine(const readers::Payment& payment, const std::string& pa
   }
   for (const Adjustment& adj : a.adjustments)
     if (isPr(adj)) a.patientResp += adj.amount;
-  a.remarks = l.remarks;
-  a.remarks.insert(a.remarks.end(), claim.remarks.begin(), claim.remarks.end());
+  a.remarks = l.remarks.texts();
+  for (std::string_view remark : claim.remarks) a.remarks.emplace_back(remark);
   return a;
 }
 
@@ -128,7 +128,8 @@ void buildLines(Run& run) {
         run.sources.push_back(std::move(source));
       };
       if (claim.serviceLines.empty()) {
-        add(claimLevelLine(claim), claim.adjustments);
+        add(claimLevelLine(claim),
+            std::vector<Adjustment>(claim.adjustments.begin(), claim.adjustments.end()));
         continue;
       }
       // Claim-level adjustments belong to the line only when there is one.
@@ -232,7 +233,7 @@ struct Classifying {
   Adjustments pr() const { return run.adjustments(source.pr); }
   Adjustments co45() const { return run.adjustments(source.co45); }
   Adjustments denials() const { return run.adjustments(source.denials); }
-  const std::string& filing() const { return source.claim->filingIndicator; }
+  std::string filing() const { return source.claim->filingIndicator; }
 
   std::optional<ExpectedAllowed> expectation(const std::string& code) const {
     const bool own = code == line.procedure;
