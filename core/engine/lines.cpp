@@ -49,7 +49,7 @@ void fillLine(AnalysedLine& a, const readers::Payment& payment, const std::strin
   a.claimStatus = claim.status;
   a.patientKey = patient;
   a.procedure = l.procedure;
-  a.modifiers = l.modifiers;
+  a.modifiers = l.modifiers.texts();
   a.originalProcedure = l.originalProcedure;
   a.serviceDate = l.serviceDate.empty() ? claim.statementFrom : l.serviceDate;
   a.charge = l.charge;
@@ -67,8 +67,8 @@ void fillLine(AnalysedLine& a, const readers::Payment& payment, const std::strin
   for (const Adjustment& adj : a.adjustments)
     if (isPr(adj)) a.patientResp += adj.amount;
   a.remarks.reserve(l.remarks.size() + claim.remarks.size());
-  a.remarks = l.remarks;
-  a.remarks.insert(a.remarks.end(), claim.remarks.begin(), claim.remarks.end());
+  for (std::string_view remark : l.remarks) a.remarks.emplace_back(remark);
+  for (std::string_view remark : claim.remarks) a.remarks.emplace_back(remark);
 }
 
 // The line's adjustments that `keep` accepts, as a range of the pool.
@@ -117,7 +117,7 @@ void buildLines(Run& run) {
         AnalysedLine& a = run.result.lines.emplace_back();
         a.adjustments.reserve(l.adjustments.size() +
                               (withClaimAdjustments ? claim.adjustments.size() : 0));
-        a.adjustments = l.adjustments;
+        a.adjustments.assign(l.adjustments.begin(), l.adjustments.end());
         if (withClaimAdjustments)
           a.adjustments.insert(a.adjustments.end(), claim.adjustments.begin(),
                                claim.adjustments.end());
@@ -245,7 +245,7 @@ struct Classifying {
   Adjustments pr() const { return run.adjustments(source.pr); }
   Adjustments co45() const { return run.adjustments(source.co45); }
   Adjustments denials() const { return run.adjustments(source.denials); }
-  const std::string& filing() const { return source.claim->filingIndicator; }
+  std::string filing() const { return source.claim->filingIndicator; }
 
   std::optional<ExpectedAllowed> expectation(const std::string& code) const {
     const bool own = code == line.procedure;
