@@ -32,9 +32,7 @@ export function applyColorScheme(scheme: ColorScheme, doc: Document | undefined 
   const view = doc.defaultView;
   if (view) view.getComputedStyle(root).getPropertyValue('color');
   const later = (run: () => void) =>
-    view && typeof view.requestAnimationFrame === 'function'
-      ? view.requestAnimationFrame(run)
-      : setTimeout(run, 16);
+    view && typeof view.requestAnimationFrame === 'function' ? view.requestAnimationFrame(run) : setTimeout(run, 16);
   later(() => later(() => root.removeAttribute(schemeSwitchAttribute)));
 }
 
