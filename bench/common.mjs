@@ -1,7 +1,7 @@
 // What the Node benchmarks share: where the builds are, and the command
 // line (options are taken out of `args`, leaving the rest in order).
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -35,4 +35,30 @@ export function practiceCorpus(files, claims, seed) {
     if (made.status !== 0) throw new Error('quorvial-corpus failed: build the native preset first');
   }
   return dir;
+}
+
+/** The process ids of Chromium's renderers (the page and its workers). */
+export function rendererPids() {
+  return readdirSync('/proc').filter((pid) => {
+    if (!/^\d+$/.test(pid)) return false;
+    try {
+      const cmd = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      return cmd.includes('chromium') && cmd.includes('--type=renderer');
+    } catch {
+      return false;
+    }
+  });
+}
+
+/** The resident memory of these processes together, in bytes. */
+export function rendererRss(pids = rendererPids()) {
+  let kb = 0;
+  for (const pid of pids) {
+    try {
+      kb += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  return kb * 1024;
 }

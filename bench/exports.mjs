@@ -18,7 +18,15 @@ import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 
 import { openBenchPage } from "./benchPage.mjs";
-import { args, option, practiceCorpus, root, wasmModule } from "./common.mjs";
+import {
+  args,
+  option,
+  practiceCorpus,
+  rendererPids,
+  rendererRss,
+  root,
+  wasmModule,
+} from "./common.mjs";
 
 const require = createRequire(join(root, "desktop", "package.json"));
 const { deflate, deflateSync, zipSync } = require("fflate");
@@ -36,34 +44,6 @@ const dir = args[0] ?? practiceCorpus(files, claims, seed);
 const names = readdirSync(dir)
   .filter((name) => /\.(835|837|277|999)$/.test(name))
   .sort();
-
-// The renderer processes' resident memory in bytes (the page and its worker).
-function rendererPids() {
-  return readdirSync("/proc").filter((pid) => {
-    if (!/^\d+$/.test(pid)) return false;
-    try {
-      const cmd = readFileSync(`/proc/${pid}/cmdline`, "utf8");
-      return cmd.includes("chromium") && cmd.includes("--type=renderer");
-    } catch {
-      return false;
-    }
-  });
-}
-function rss(pids) {
-  let kb = 0;
-  for (const pid of pids) {
-    try {
-      kb += Number(
-        /VmRSS:\s+(\d+)/.exec(
-          readFileSync(`/proc/${pid}/status`, "utf8"),
-        )?.[1] ?? 0,
-      );
-    } catch {
-      // the process ended meanwhile
-    }
-  }
-  return kb * 1024;
-}
 
 const mb = (bytes) => `${(bytes / 1048576).toFixed(1)} MB`;
 
@@ -89,14 +69,14 @@ async function inThePage() {
       for (let run = 0; run < runs; run++) {
         // The memory before, then sampled every 2 ms while the export runs.
         await new Promise((resolve) => setTimeout(resolve, 200));
-        const before = rss(pids);
+        const before = rendererRss(pids);
         let peak = before;
         const sampler = setInterval(() => {
-          peak = Math.max(peak, rss(pids));
+          peak = Math.max(peak, rendererRss(pids));
         }, 2);
         const result = await page.evaluate((k) => window.benchExport(k), kind);
         clearInterval(sampler);
-        peak = Math.max(peak, rss(pids));
+        peak = Math.max(peak, rendererRss(pids));
         times.push(result.ms);
         size = result.bytes;
         worst = Math.max(worst, peak - before);

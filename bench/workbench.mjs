@@ -7,16 +7,16 @@
 //   - the memory of the page's renderer (page and engine worker together; goal ≤ 1.5 GB).
 // node bench/workbench.mjs [--files 500] [--claims 100]   (needs desktop/dist and build/native/bin/quorvial-corpus)
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { bin, option, root } from './common.mjs';
+import { bin, option, rendererRss, root } from './common.mjs';
 import { longestTasks, traceMainThread } from './mainThread.mjs';
 
 const desktop = join(root, 'desktop');
-const { chromium } = await import(join(desktop, 'node_modules', 'playwright-core', 'index.mjs'));
-const { preview } = await import(join(desktop, 'node_modules', 'vite', 'dist', 'node', 'index.js'));
+const { launchChromium } = await import(join(desktop, 'tests', 'browser', 'chromium.mjs'));
+const { servePage } = await import(join(desktop, 'tests', 'browser', 'launch.mjs'));
 
 const files = Number(option('--files', '500'));
 const claims = Number(option('--claims', '100'));
@@ -44,34 +44,9 @@ const names = readdirSync(corpus)
 const payloads = names.map((name) => join(corpus, name));
 const megabytes = payloads.reduce((n, p) => n + statSync(p).size, 0) / 1e6;
 
-function rendererRss() {
-  let kb = 0;
-  for (const pid of readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
-    try {
-      const cmd = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-      if (!cmd.includes('chromium') || !cmd.includes('--type=renderer')) continue;
-      const status = readFileSync(`/proc/${pid}/status`, 'utf8');
-      kb += Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
-    } catch {
-      // the process ended meanwhile
-    }
-  }
-  return kb / 1024;
-}
-
-const server = await preview({
-  root: desktop,
-  logLevel: 'warn',
-  preview: { host: '127.0.0.1', port: 0 },
-});
-const url = server.resolvedUrls.local[0];
+const { server, base: url } = await servePage();
 const userData = mkdtempSync(join(tmpdir(), 'quorvial-bench-'));
-const context = await chromium.launchPersistentContext(userData, {
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  viewport: { width: 1280, height: 800 },
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--enable-precise-memory-info'],
-});
+const context = await launchChromium(userData, { viewport: { width: 1280, height: 800 } });
 try {
   const page = context.pages()[0] ?? (await context.newPage());
   await page.addInitScript(() => {
@@ -110,7 +85,7 @@ try {
   }
   const longest = await page.evaluate(() => window.__longest);
   const dropTasks = await dropTrace.stop();
-  const memory = rendererRss();
+  const memory = rendererRss() / 1048576;
 
   const isolate = page.getByRole('button', { name: /^\+ Isolate TIN/ });
   let reanalysis = null;

@@ -232,10 +232,10 @@ struct Unpaid {
   bool rejected = false;
   int age = 0;
   const PayerRule* rule = nullptr;
-  std::string deadline;  // the filing deadline, empty without a service date
-  std::optional<int> daysLeft;
+  std::string deadline{};  // the filing deadline, empty without a service date
+  std::optional<int> daysLeft{};
   bool deadlinePassed = false;
-  std::optional<Cents> expected;  // every line's expectation summed, or none
+  std::optional<Cents> expected{};  // every line's expectation summed, or none
   Cents atStake = 0;
   bool acceptedInTime = false;  // the payer had it on or before the deadline
   bool lost = false;            // the deadline passed without that proof

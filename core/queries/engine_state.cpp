@@ -387,8 +387,10 @@ ExportedFile EngineState::exportRawX12(std::string_view today) {
     throw std::invalid_argument(
         "No remittance file is in scope, so there is no raw X12 to export.");
   storage::Redactor& red = redactor();
-  return {storage::rawX12ExportName(red.enabled(), today), "text/plain",
-          storage::rawX12Export(*s, red)};
+  return {storage::rawX12ExportName(red.enabled(), today),
+          "text/plain",
+          storage::rawX12Export(*s, red),
+          {}};
 }
 
 QueueFilter queueFilterFromJson(const nlohmann::json& j) {

@@ -64,7 +64,7 @@ export function WatchFolderControl({ bridge, compact = false }: WatchFolderContr
       <button
         type="button"
         data-slot="watch-folder"
-        className="inline-flex h-8 items-center justify-center gap-2 rounded-lg px-3 text-sm font-medium text-fg transition hover:bg-subtle"
+        className="inline-flex h-8 items-center justify-center gap-2 rounded-lg px-3 text-sm font-medium text-fg transition hover:bg-subtle focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-brand"
         title="Import new ERA / 277CA / 999 files from a folder automatically"
         onClick={choose}
       >

@@ -229,14 +229,16 @@ export const dialogSlots: DialogSlots = {
  * builds the engine's request from the view record (the workbench names the
  * file and saves it).
  */
+// What every export request of the current analysis carries.
+const ofAnalysis = (wb: WorkbenchView) => ({ analysisId: wb.analysis.analysisId, now: new Date().toISOString() });
+
 export const exportSlots: Partial<Record<Exclude<ExportKind, 'rawX12'>, (wb: WorkbenchView) => ExportRequest>> = {
-  workbook: (wb) => ({ kind: 'workbook', analysisId: wb.analysis.analysisId, now: new Date().toISOString() }),
-  linesCsv: (wb) => ({ kind: 'linesCsv', analysisId: wb.analysis.analysisId, now: new Date().toISOString() }),
-  deadlines: (wb) => ({ kind: 'deadlines', analysisId: wb.analysis.analysisId, now: new Date().toISOString() }),
+  workbook: (wb) => ({ kind: 'workbook', ...ofAnalysis(wb) }),
+  linesCsv: (wb) => ({ kind: 'linesCsv', ...ofAnalysis(wb) }),
+  deadlines: (wb) => ({ kind: 'deadlines', ...ofAnalysis(wb) }),
   monthlyReport: (wb) => ({
     kind: 'monthlyReport',
-    analysisId: wb.analysis.analysisId,
-    now: new Date().toISOString(),
+    ...ofAnalysis(wb),
     workspaceName: wb.activeWorkspace.name,
     tin: wb.activeWorkspace.tin,
     states: wb.itemStates,

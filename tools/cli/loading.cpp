@@ -1,5 +1,7 @@
 #include "tools/cli/loading.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <iostream>
 #include <stdexcept>
@@ -56,22 +58,29 @@ bool isIsoDate(const std::string& s) {
 
 void readInputs(const std::vector<std::string>& paths,
                 const std::function<void(const std::string&, readers::ReadRecord&)>& use) {
-  Inputs inputs = expandInputs(paths);
-  for (const auto& [name, reason] : inputs.archiveErrors)
-    std::cerr << name << ": " << readers::kZipFailedPrefix << reason << "\n";
+  // A long list is read as the page takes a corpus: one drop after another,
+  // each of at most 200 files, so that every file named is read (a list of
+  // 837s sorted before their 835s would otherwise fill the one request).
   std::int64_t counter = 0;
-  for (auto& file : inputs.files) {
-    if (!file.error.empty()) {
-      std::cerr << file.name << ": " << readers::kZipFailedPrefix << file.error << "\n";
-      continue;
+  for (std::size_t start = 0; start < paths.size(); start += readers::maxFilesPerParse) {
+    const std::size_t end = std::min(paths.size(), start + readers::maxFilesPerParse);
+    Inputs inputs = expandInputs({paths.begin() + static_cast<std::ptrdiff_t>(start),
+                                  paths.begin() + static_cast<std::ptrdiff_t>(end)});
+    for (const auto& [name, reason] : inputs.archiveErrors)
+      std::cerr << name << ": " << readers::kZipFailedPrefix << reason << "\n";
+    for (auto& file : inputs.files) {
+      if (!file.error.empty()) {
+        std::cerr << file.name << ": " << readers::kZipFailedPrefix << file.error << "\n";
+        continue;
+      }
+      readers::ReadRecord record = readers::readFileRecord(file.name, file.bytes, counter);
+      file.bytes.clear();
+      file.bytes.shrink_to_fit();
+      use(file.name, record);
     }
-    readers::ReadRecord record = readers::readFileRecord(file.name, file.bytes, counter);
-    file.bytes.clear();
-    file.bytes.shrink_to_fit();
-    use(file.name, record);
+    if (inputs.beyond > 0)
+      std::cerr << inputs.beyond << " more files: " << readers::kCapMessage << "\n";
   }
-  if (inputs.beyond > 0)
-    std::cerr << inputs.beyond << " more files: " << readers::kCapMessage << "\n";
 }
 
 Loaded loadFiles(const std::vector<std::string>& paths) {

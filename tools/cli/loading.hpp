@@ -1,6 +1,6 @@
 #pragma once
 // The files and settings named on the command line, read the way the page
-// reads a drop of them: the same sniffing, file-id numbering and file cap.
+// reads drops of them: the same sniffing, file-id numbering and file cap.
 // Files that cannot be used are reported on standard error and left out.
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -24,15 +24,16 @@ struct Loaded {
 
 bool isIsoDate(const std::string& s);
 
-// Every file named, zip archives expanded, at most one parse request's worth
-// read through the dispatcher in order (one file-id counter for the drop),
-// each record handed to `use`. Archives and members that cannot be opened,
-// and files beyond the cap, are reported on standard error.
+// Every file named, in order, as consecutive drops of at most 200 files
+// (each one parse request, zip archives expanded) read through the
+// dispatcher with one file-id counter, each record handed to `use`. Archives
+// and members that cannot be opened, and the members of a drop beyond its
+// cap, are reported on standard error.
 void readInputs(const std::vector<std::string>& paths,
                 const std::function<void(const std::string&, readers::ReadRecord&)>& use);
 
-// Zip archives expanded, at most one parse request's worth of files read,
-// claim CSV exports mapped automatically.
+// The files read as readInputs reads them, claim CSV exports mapped
+// automatically.
 Loaded loadFiles(const std::vector<std::string>& paths);
 
 // The analysis settings of a JSON file (an empty path gives the defaults)

@@ -197,10 +197,11 @@ TEST(RarcLookup, FindsRowsAndBandFilledCodesOnly) {
     }
     ASSERT_NE(e, nullptr) << c.code;
     EXPECT_EQ(e->code, c.found);
-    if (c.band != 0)
+    if (c.band != 0) {
       EXPECT_EQ(e->text, bandFor(c.band).text) << c.code;
-    else
+    } else {
       for (const auto& band : rarcBands()) EXPECT_NE(e->text, band.text) << c.code;
+    }
   }
   EXPECT_TRUE(rarcLookup("MA01")->alert);
   EXPECT_FALSE(rarcLookup("M1")->alert);

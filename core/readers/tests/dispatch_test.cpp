@@ -70,9 +70,10 @@ TEST(Dispatch, DecodingPerKind) {
   // exactly, control-character separators included.
   const std::string odd = "ST*835*1~N1*PR*A\"B\\C\x1D\tD~SE*3*1~";
   auto oddEntry = read("odd.835", odd, counter);
-  if (oddEntry["type"] == "835")
+  if (oddEntry["type"] == "835") {
     EXPECT_EQ(oddEntry["file"]["segments"][1],
               (std::vector<std::string>{"N1", "PR", "A\"B\\C\x1D\tD"}));
+  }
   // A windows-1252 CSV is still a CSV, but its rows show U+FFFD.
   auto csv = read("w.csv", "\xEF\xBB\xBFName,DOS\nJos\xE9,1\n", counter);
   EXPECT_EQ(csv["rows"], nlohmann::json(CsvRows{{"Name", "DOS"}, {"Jos\xEF\xBF\xBD", "1"}}));

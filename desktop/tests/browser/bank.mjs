@@ -9,45 +9,19 @@
 /* global Headers, navigator */
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 
-import { chromium } from 'playwright-core';
-import { preview } from 'vite';
+import { desktop, runBrowserTest } from './launch.mjs';
 
-const desktop = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const root = join(desktop, '..');
-const dist = join(desktop, 'dist');
 const cli = join(root, 'build', 'native', 'bin', 'quorvial-core');
 const statement = readFileSync(join(root, 'tests', 'bank', 'fixtures', 'demo-statement.bai'));
 const shots = process.env.QUORVIAL_SHOTS;
 
-for (const [what, path] of [
-  ['desktop/dist', join(dist, 'index.html')],
-  ['quorvial-core', cli],
-])
-  if (!existsSync(path)) {
-    console.error(`${what} is not built.`);
-    process.exit(2);
-  }
-
-const results = [];
-function check(name, ok, detail = '') {
-  results.push({ name, ok });
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ` — ${detail}` : ''}`);
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
+if (!existsSync(cli)) {
+  console.error('quorvial-core is not built.');
+  process.exit(2);
 }
 
 const work = mkdtempSync(join(tmpdir(), 'quorvial-bank-'));
@@ -56,36 +30,10 @@ const remits = readdirSync(work)
   .filter((n) => n.endsWith('.835'))
   .sort()
   .map((name) => ({ name, mimeType: 'text/plain', buffer: readFileSync(join(work, name)) }));
+rmSync(work, { recursive: true, force: true });
 
-const port = await freePort();
-const server = await preview({
-  root: desktop,
-  logLevel: 'warn',
-  preview: { host: '127.0.0.1', port, strictPort: true, open: false },
-});
-const base = `http://127.0.0.1:${port}/`;
-const userData = mkdtempSync(join(tmpdir(), 'quorvial-chromium-'));
-let context;
-try {
-  context = await chromium.launchPersistentContext(userData, {
-    executablePath: process.env.QUORVIAL_CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    viewport: { width: 1280, height: 800 },
-    args: [
-      '--headless',
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-      '--no-first-run',
-    ],
-  });
+await runBrowserTest(async ({ context, page, base, check, problems }) => {
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: base });
-  const page = context.pages()[0] ?? (await context.newPage());
-  const problems = [];
-  page.on('console', (m) => m.type() === 'error' && problems.push(`console: ${m.text()}`));
-  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
   await page.addInitScript(() => {
     // The stand-in host keeps what the page saves; every other command answers null.
     window.__saved = [];
@@ -184,15 +132,4 @@ try {
     await page.screenshot({ path: join(shots, 'payments-dark-1920.png'), fullPage: false });
   }
   check('no errors on the page', problems.length === 0, problems.join(' | '));
-} catch (error) {
-  check('the browser test ran', false, error instanceof Error ? (error.stack ?? error.message) : String(error));
-} finally {
-  await context?.close().catch(() => undefined);
-  await new Promise((resolve) => server.httpServer.close(resolve));
-  rmSync(userData, { recursive: true, force: true });
-  rmSync(work, { recursive: true, force: true });
-}
-
-const failed = results.filter((r) => !r.ok).length;
-console.log(`${results.length - failed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+});

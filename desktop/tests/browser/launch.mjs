@@ -38,6 +38,40 @@ export function freePort() {
   });
 }
 
+/**
+ * The checks of one test script: `check` reports one and remembers it,
+ * `finish` prints the count and ends the process, non-zero when one failed.
+ */
+export function checkList() {
+  const results = [];
+  const check = (name, ok, detail = '') => {
+    results.push({ name, ok });
+    console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ` — ${detail}` : ''}`);
+  };
+  const finish = () => {
+    const failed = results.filter((r) => !r.ok).length;
+    console.log(`${results.length - failed} passed, ${failed} failed`);
+    process.exit(failed === 0 ? 0 : 1);
+  };
+  return { check, finish };
+}
+
+/**
+ * An init script for the page: the host's commands exist only in the
+ * desktop program, so here a host with an empty queue answers them.
+ */
+export function answerHostCommands() {
+  const realFetch = window.fetch.bind(window);
+  window.fetch = (input, init) => {
+    const url = typeof input === 'string' ? input : input instanceof URL ? input.href : input.url;
+    if (url.startsWith('quorvial://localhost/ipc/')) {
+      const body = url.endsWith('/take_incoming') ? '[]' : 'null';
+      return Promise.resolve(new Response(body, { headers: { 'content-type': 'application/json' } }));
+    }
+    return realFetch(input, init);
+  };
+}
+
 /** The policy of the desktop host, with the digest of the page's inline script. */
 export function hostPolicy() {
   const html = readFileSync(join(dist, 'index.html'), 'utf8');
@@ -96,11 +130,7 @@ export async function runBrowserTest(body) {
     console.error('desktop/dist is not built; run `npm run build` first.');
     process.exit(2);
   }
-  const results = [];
-  const check = (name, ok, detail = '') => {
-    results.push({ name, ok });
-    console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ` — ${detail}` : ''}`);
-  };
+  const { check, finish } = checkList();
   const { server, base } = await servePage();
   const userData = mkdtempSync(join(tmpdir(), 'quorvial-chromium-'));
   let context;
@@ -108,23 +138,13 @@ export async function runBrowserTest(body) {
     const opened = await openBrowser(userData);
     context = opened.context;
     const { page, problems } = opened;
+    await page.addInitScript(answerHostCommands);
     await page.addInitScript(() => {
-      // The host's commands exist only in the desktop program: here a host
-      // with an empty queue answers them.
-      const realFetch = window.fetch.bind(window);
-      window.fetch = (input, init) => {
-        const url = typeof input === 'string' ? input : input instanceof URL ? input.href : input.url;
-        if (url.startsWith('quorvial://localhost/ipc/')) {
-          const body = url.endsWith('/take_incoming') ? '[]' : 'null';
-          return Promise.resolve(new Response(body, { headers: { 'content-type': 'application/json' } }));
-        }
-        return realFetch(input, init);
-      };
       document.addEventListener('securitypolicyviolation', (event) => {
         console.error(`policy violation: ${event.violatedDirective} ${event.blockedURI}`);
       });
     });
-    await body({ page, base, check, problems });
+    await body({ context, page, base, check, problems });
   } catch (error) {
     check('the browser test ran', false, error instanceof Error ? (error.stack ?? error.message) : String(error));
   } finally {
@@ -132,7 +152,5 @@ export async function runBrowserTest(body) {
     await new Promise((resolve) => server.httpServer.close(resolve));
     rmSync(userData, { recursive: true, force: true });
   }
-  const failed = results.filter((r) => !r.ok).length;
-  console.log(`${results.length - failed} passed, ${failed} failed`);
-  process.exit(failed === 0 ? 0 : 1);
+  finish();
 }

@@ -5,38 +5,18 @@
 // The workbench's flows are driven as a user would: the landing page, the
 // file picker, masking, workspaces, dragging, the colour scheme from the
 // first paint and files delivered by the host. Exits non-zero on any failure.
-import { mkdtempSync, readFileSync, rmSync, existsSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+// The functions handed to page.evaluate run in the page.
+/* global requestAnimationFrame */
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 
-import { openBrowser, servePage } from './launch.mjs';
+import { desktop, runBrowserTest } from './launch.mjs';
 
-const desktop = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const fixtures = join(desktop, '..', 'core', 'readers', 'tests', 'fixtures', '835');
-const dist = join(desktop, 'dist');
-
-if (!existsSync(join(dist, 'index.html'))) {
-  console.error('desktop/dist is not built; run `npm run build` first.');
-  process.exit(2);
-}
-
-const results = [];
-function check(name, ok, detail = '') {
-  results.push({ name, ok });
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ` — ${detail}` : ''}`);
-}
-
 const balanced = readFileSync(join(fixtures, 'balanced.835'));
 const unreadable = 'Not recognized as an 835, 837, 277CA, 999 or CSV file.';
 
-const { server, base } = await servePage();
-const userData = mkdtempSync(join(tmpdir(), 'quorvial-chromium-'));
-let context;
-try {
-  const opened = await openBrowser(userData);
-  context = opened.context;
-  const { page, problems } = opened;
+await runBrowserTest(async ({ page, base, check, problems }) => {
   await page.addInitScript((balancedText) => {
     // A stand-in for the desktop host: its queue holds what the test puts
     // into window.__queue, read once each, and every other command answers
@@ -64,9 +44,6 @@ try {
       }
       return realFetch(input, init);
     };
-    document.addEventListener('securitypolicyviolation', (event) => {
-      console.error(`policy violation: ${event.violatedDirective} ${event.blockedURI}`);
-    });
   }, balanced.toString('utf8'));
 
   const text = async (selector) => (await page.locator(selector).first().textContent({ timeout: 15000 })) ?? '';
@@ -212,7 +189,22 @@ try {
   check('a stored dark scheme is applied before the page script runs', firstPaint[0] === 'dark', String(firstPaint[0]));
   check('the dark tokens apply', firstPaint[1] === 'rgb(11, 17, 32)', firstPaint[1]);
   await page.locator('[data-slot="landing"]').waitFor();
-  await page.getByRole('button', { name: 'Switch to light theme' }).click();
+  // The kit's buttons fade their colours on hover; a scheme change must not
+  // fade them: the frame after the click already draws the light colour.
+  const recoloured = await page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        const button = document.querySelector('[data-slot="landing"] [data-slot="button"]');
+        const before = getComputedStyle(button).color;
+        document.querySelector('button[aria-label="Switch to light theme"]').click();
+        requestAnimationFrame(() => requestAnimationFrame(() => resolve([before, getComputedStyle(button).color])));
+      }),
+  );
+  check(
+    'a scheme change recolours the buttons at once',
+    recoloured[0] === 'rgb(6, 16, 31)' && recoloured[1] === 'rgb(255, 255, 255)',
+    recoloured.join(' → '),
+  );
   check(
     'the header toggle goes back to light and the system choice',
     (await page.evaluate(() => localStorage.getItem('color-scheme'))) === null &&
@@ -220,14 +212,4 @@ try {
   );
 
   check('no errors and no policy violations', problems.length === 0, problems.join(' | '));
-} catch (error) {
-  check('the browser test ran', false, error instanceof Error ? (error.stack ?? error.message) : String(error));
-} finally {
-  await context?.close().catch(() => undefined);
-  await new Promise((resolve) => server.httpServer.close(resolve));
-  rmSync(userData, { recursive: true, force: true });
-}
-
-const failed = results.filter((r) => !r.ok).length;
-console.log(`${results.length - failed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+});

@@ -14,17 +14,14 @@ import { fileURLToPath } from 'node:url';
 import { createServer } from 'vite';
 
 import { launchChromium } from './chromium.mjs';
+import { answerHostCommands, checkList } from './launch.mjs';
 
 const desktop = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const shotsAt = process.argv.indexOf('--shots');
 const shots = shotsAt > 0 ? process.argv[shotsAt + 1] : null;
 const passphrase = 'front desk 2026';
 
-const results = [];
-function check(name, ok, detail = '') {
-  results.push({ name, ok });
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ` — ${detail}` : ''}`);
-}
+const { check, finish } = checkList();
 
 const server = await createServer({
   root: desktop,
@@ -44,18 +41,7 @@ async function open(viewport = { width: 1280, height: 800 }, address = url, read
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
   page.on('console', (message) => message.type() === 'error' && problems.push(message.text()));
-  await page.addInitScript(() => {
-    // Outside the desktop program the host's commands answer with nothing queued.
-    const realFetch = window.fetch.bind(window);
-    window.fetch = (input, init) => {
-      const address = typeof input === 'string' ? input : input instanceof URL ? input.href : input.url;
-      if (address.startsWith('quorvial://localhost/ipc/')) {
-        const body = address.endsWith('/take_incoming') ? '[]' : 'null';
-        return Promise.resolve(new Response(body, { headers: { 'content-type': 'application/json' } }));
-      }
-      return realFetch(input, init);
-    };
-  });
+  await page.addInitScript(answerHostCommands);
   await page.goto(address);
   await page.locator(ready).first().waitFor({ timeout: 30000 });
   return { context, page, problems };
@@ -296,6 +282,4 @@ try {
   for (const dir of profiles) rmSync(dir, { recursive: true, force: true });
 }
 
-const failed = results.filter((r) => !r.ok).length;
-console.log(`${results.length - failed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+finish();

@@ -6,10 +6,9 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { chromium } from 'playwright-core';
 import { createServer } from 'vite';
 
-import { browserPath, chromiumArgs } from '../browser/launch.mjs';
+import { launchChromium } from '../browser/chromium.mjs';
 
 const desktop = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const out = process.argv[2] ?? join(tmpdir(), 'quorvial-view-shots');
@@ -24,11 +23,7 @@ const server = await createServer({
 await server.listen();
 const base = server.resolvedUrls.local[0];
 const userData = mkdtempSync(join(tmpdir(), 'quorvial-chromium-'));
-const context = await chromium.launchPersistentContext(userData, {
-  executablePath: browserPath,
-  headless: true,
-  args: chromiumArgs,
-});
+const context = await launchChromium(userData);
 try {
   const page = context.pages()[0] ?? (await context.newPage());
   page.on('pageerror', (error) => console.error(`page error: ${error.message}`));

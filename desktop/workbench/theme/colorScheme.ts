@@ -14,9 +14,26 @@ export function readColorScheme(storage: Pick<Storage, 'getItem'> | undefined = 
   }
 }
 
+// Set on the root while a scheme change is drawn: the style sheet turns
+// transitions off under it, so colour transitions (a button's hover fade)
+// do not fade the whole page into the new scheme.
+export const schemeSwitchAttribute = 'data-scheme-switch';
+
 export function applyColorScheme(scheme: ColorScheme, doc: Document | undefined = globalThis.document): void {
   const meta = doc?.querySelector('meta[name="color-scheme"]');
-  meta?.setAttribute('content', scheme === 'system' ? 'light dark' : scheme);
+  if (!doc || !meta) return;
+  const content = scheme === 'system' ? 'light dark' : scheme;
+  if (meta.getAttribute('content') === content) return;
+  const root = doc.documentElement;
+  root.setAttribute(schemeSwitchAttribute, '');
+  meta.setAttribute('content', content);
+  // The new colours are resolved while transitions are off; the attribute
+  // goes once a frame has been drawn with them, when nothing is left to fade.
+  const view = doc.defaultView;
+  if (view) view.getComputedStyle(root).getPropertyValue('color');
+  const later = (run: () => void) =>
+    view && typeof view.requestAnimationFrame === 'function' ? view.requestAnimationFrame(run) : setTimeout(run, 16);
+  later(() => later(() => root.removeAttribute(schemeSwitchAttribute)));
 }
 
 export function storeColorScheme(scheme: ColorScheme, storage: Storage | undefined = safeStorage()): void {

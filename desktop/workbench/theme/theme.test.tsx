@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { AppearanceSetting } from './AppearanceSetting';
-import { readColorScheme } from './colorScheme';
+import { applyColorScheme, readColorScheme } from './colorScheme';
 import { ThemeToggle } from './ThemeToggle';
 
 // A system preference the test can flip, with change listeners.
@@ -62,6 +62,19 @@ describe('colour scheme', () => {
     expect(localStorage.getItem('color-scheme')).toBeNull();
     expect(meta()).toBe('light dark');
     expect(toggle.getAttribute('aria-label')).toBe('Switch to light theme');
+  });
+
+  it('turns transitions off while a new scheme is drawn, and only when it changes', async () => {
+    emulateSystem(false);
+    render(<ThemeToggle />);
+    const root = document.documentElement;
+    // A switch of an earlier test may still be drawing.
+    await vi.waitFor(() => expect(root.hasAttribute('data-scheme-switch')).toBe(false));
+    fireEvent.click(screen.getByRole('button', { name: 'Switch to dark theme' }));
+    expect(root.hasAttribute('data-scheme-switch')).toBe(true);
+    await vi.waitFor(() => expect(root.hasAttribute('data-scheme-switch')).toBe(false));
+    applyColorScheme('dark');
+    expect(root.hasAttribute('data-scheme-switch')).toBe(false);
   });
 
   it('follows the system while no choice is stored', () => {
