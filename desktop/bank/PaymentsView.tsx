@@ -269,7 +269,9 @@ export function PaymentsView({
         data-slot="payments-scroll"
         data-listed={total}
         aria-busy={query.loading}
-        className="max-h-[max(480px,calc(100vh-220px))] overflow-auto"
+        // A list of one block is drawn whole, in the page's own scroll; a
+        // longer one scrolls in its own box.
+        className={total > cardBlock ? 'max-h-[max(480px,calc(100vh-220px))] overflow-auto overscroll-contain' : ''}
       >
         {start > 0 && <div aria-hidden style={{ height: layout.before }} />}
         {shown.map((index) => {
@@ -284,7 +286,11 @@ export function PaymentsView({
               />
             );
           return (
-            <div key={payment.id} ref={layout.measure(index)} style={{ paddingBottom: cardGap }}>
+            <div
+              key={payment.id}
+              ref={layout.measure(index)}
+              style={{ paddingBottom: index < total - 1 ? cardGap : 0 }}
+            >
               <PaymentCardView
                 payment={payment}
                 match={tieOut ? (payment.match ?? undefined) : undefined}
