@@ -10,9 +10,8 @@ import { createRoot } from 'react-dom/client';
 import { useState } from 'react';
 
 import { PaymentsView } from '../../bank/PaymentsView';
-import { loadCore } from '../../core';
 import type { BankDeposit } from '../../core';
-import { type AnalysisHead, createEngine, EngineProvider, type FileHandle } from '../../engine';
+import { type AnalysisHead, createEngine, EngineProvider, type FileHandle, loadPageCore } from '../../engine';
 import { ClaimDrawer } from '../../views/ClaimDrawer';
 import { ClaimsView } from '../../views/ClaimsView';
 import { RecoveryQueueView } from '../../views/RecoveryQueueView';
@@ -91,7 +90,7 @@ function Bench({ view }: { view: BenchView }) {
 const root = createRoot(document.getElementById('root') as HTMLElement);
 
 window.benchLoad = async (urls) => {
-  await loadCore();
+  await loadPageCore(engine);
   const started = performance.now();
   const remits: FileHandle[] = [];
   const submissions: FileHandle[] = [];
