@@ -234,3 +234,48 @@ for (const [label, page] of pages) {
   console.log(`  ${`${label}, 100 rows`.padEnd(40)} median ${ms(t[10]).trim()}, worst ${ms(t[19]).trim()} (target 50 ms)`);
 }
 console.log(`  ${''.padEnd(40)} ${memory()}`);
+
+// The payments view: the tie-out against a statement with a deposit for
+// nine payments in ten, then pages of cards with their matches from the
+// top, the middle and the end of the list. Target: a page within 50 ms.
+const everyCard = JSON.parse(
+  core.enginePaymentsPage(
+    JSON.stringify({
+      analysisId: head.head.analysisId,
+      tieOutId: null,
+      offset: 0,
+      limit: 1e9,
+    }),
+  ),
+);
+const deposits = everyCard.rows
+  .filter((_, i) => i % 10 !== 9)
+  .map((card, i) => ({
+    id: `bcsv:${i}`,
+    source: 'CSV',
+    fileName: 'bank.csv',
+    date: card.paymentDate,
+    amount: Math.max(1, card.netAmount),
+    trace: i % 3 === 0 ? '' : card.trace,
+    description: 'ERA',
+  }));
+started = performance.now();
+const tie = JSON.parse(core.engineTieOut(JSON.stringify({ analysisId: head.head.analysisId, deposits })));
+console.log(
+  `  tie-out of ${everyCard.total} payments against ${deposits.length} deposits ${ms(performance.now() - started)}   ` +
+    `${tie.matchedCount} matched, ${tie.missingDepositCount} without a deposit`,
+);
+for (const limit of [20, 100]) {
+  const t = Array.from({ length: 21 }, (_, i) => {
+    const offset = Math.max(0, Math.floor(((everyCard.total - limit) * (i % 3)) / 2));
+    return timedPage((a) => core.enginePaymentsPage(a), {
+      analysisId: head.head.analysisId,
+      tieOutId: tie.tieOutId,
+      offset,
+      limit,
+    }).ms;
+  }).sort((a, b) => a - b);
+  console.log(
+    `  ${`payments, ${limit} cards with matches`.padEnd(40)} median ${ms(t[10]).trim()}, worst ${ms(t[20]).trim()} (target 50 ms)`,
+  );
+}

@@ -1,7 +1,7 @@
 // What the page benchmarks share: the production build of the views'
 // benchmark page (desktop/tests/views/bench.html) with the corpus beside it,
 // served by `vite preview` on 127.0.0.1 and opened in Debian's Chromium.
-import { mkdtempSync, rmSync, symlinkSync } from 'node:fs';
+import { mkdtempSync, readdirSync, rmSync, symlinkSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -45,4 +45,17 @@ export async function openBenchPage(corpus) {
     rmSync(out, { recursive: true, force: true });
   };
   return { page, base, close };
+}
+
+/** The X12 files of a corpus folder, in name order. */
+export function corpusNames(dir) {
+  return readdirSync(dir)
+    .filter((name) => /\.(835|837|277|999)$/.test(name))
+    .sort();
+}
+
+/** Median and worst of a list of milliseconds. */
+export function stats(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return `median ${sorted[Math.floor(sorted.length / 2)].toFixed(0).padStart(5)} ms   worst ${sorted.at(-1).toFixed(0).padStart(5)} ms`;
 }

@@ -7,9 +7,8 @@
 // Without DIR the corpus is generated (seeded, by quorvial-corpus) under
 // bench/corpus/. Needs the native build (for the generator), the wasm build
 // and `npm ci` in desktop/.
-import { readdirSync } from 'node:fs';
 
-import { openBenchPage } from './benchPage.mjs';
+import { corpusNames, openBenchPage, stats } from './benchPage.mjs';
 import { args, option, practiceCorpus } from './common.mjs';
 import { longestTasks, traceMainThread } from './mainThread.mjs';
 
@@ -18,16 +17,9 @@ const claims = Number(option('--claims', '100'));
 const seed = option('--seed', '1');
 const runs = Number(option('--runs', '5'));
 const dir = args[0] ?? practiceCorpus(files, claims, seed);
-const names = readdirSync(dir)
-  .filter((name) => /\.(835|837|277|999)$/.test(name))
-  .sort();
+const names = corpusNames(dir);
 
 const { page, base, close } = await openBenchPage(dir);
-
-const stats = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return `median ${sorted[Math.floor(sorted.length / 2)].toFixed(0).padStart(5)} ms   worst ${sorted.at(-1).toFixed(0).padStart(5)} ms`;
-};
 
 // Time from an action (run in the page) until the list has asked the engine
 // and drawn its answer (its card is busy, then not), then one more frame:

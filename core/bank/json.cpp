@@ -34,22 +34,24 @@ void from_json(const nlohmann::json& j, BankDeposit& d) {
   d.description = field(j, "description", std::string());
 }
 
+nlohmann::json depositMatchJson(const DepositMatch& m, const std::vector<BankDeposit>& deposits) {
+  nlohmann::json entry{{"paymentId", m.paymentId},
+                       {"deposit", nullptr},
+                       {"status", m.status},
+                       {"confidence", m.confidence},
+                       {"diffCents", m.diffCents}};
+  if (m.deposit) entry["deposit"] = deposits[*m.deposit];
+  if (m.status == "multiple_candidates") {
+    nlohmann::json candidates = nlohmann::json::array();
+    for (std::size_t i : m.candidates) candidates.push_back(deposits[i]);
+    entry["candidates"] = std::move(candidates);
+  }
+  return entry;
+}
+
 nlohmann::json tieOutJson(const DepositTieOut& t, const std::vector<BankDeposit>& deposits) {
   nlohmann::json matches = nlohmann::json::object();
-  for (const DepositMatch& m : t.matches) {
-    nlohmann::json entry{{"paymentId", m.paymentId},
-                         {"deposit", nullptr},
-                         {"status", m.status},
-                         {"confidence", m.confidence},
-                         {"diffCents", m.diffCents}};
-    if (m.deposit) entry["deposit"] = deposits[*m.deposit];
-    if (m.status == "multiple_candidates") {
-      nlohmann::json candidates = nlohmann::json::array();
-      for (std::size_t i : m.candidates) candidates.push_back(deposits[i]);
-      entry["candidates"] = std::move(candidates);
-    }
-    matches[m.paymentId] = std::move(entry);
-  }
+  for (const DepositMatch& m : t.matches) matches[m.paymentId] = depositMatchJson(m, deposits);
   nlohmann::json unmatched = nlohmann::json::array();
   for (std::size_t i : t.unmatchedDeposits) unmatched.push_back(deposits[i]);
   return nlohmann::json{{"deposits", deposits},

@@ -120,19 +120,22 @@ std::vector<const readers::Payment*> scopedPayments(const storage::WorkspaceScop
   return out;
 }
 
+nlohmann::json fileNotesJson(const storage::WorkspaceScope& scope) {
+  nlohmann::json notes = nlohmann::json::array();
+  for (const storage::ScopedRemit& scoped : scope.remits)
+    for (const readers::Issue& issue : scoped.file->issues)
+      notes.push_back({{"fileName", scoped.file->name}, {"message", issue.message}});
+  return notes;
+}
+
 nlohmann::json bankPaymentsJson(const storage::WorkspaceScope& scope, storage::Redactor& redactor) {
   const TokenFn token = [&](storage::TokenKind kind, std::string_view value) {
     return redactor.token(kind, value);
   };
   nlohmann::json payments = nlohmann::json::array();
-  nlohmann::json notes = nlohmann::json::array();
-  for (const storage::ScopedRemit& scoped : scope.remits) {
-    for (std::size_t position : scoped.payments)
-      payments.push_back(paymentCardJson(scoped.file->payments[position], token));
-    for (const readers::Issue& issue : scoped.file->issues)
-      notes.push_back({{"fileName", scoped.file->name}, {"message", issue.message}});
-  }
-  return {{"payments", std::move(payments)}, {"fileNotes", std::move(notes)}};
+  for (const readers::Payment* p : scopedPayments(&scope))
+    payments.push_back(paymentCardJson(*p, token));
+  return {{"payments", std::move(payments)}, {"fileNotes", fileNotesJson(scope)}};
 }
 
 }  // namespace quorvial::bank

@@ -35,6 +35,9 @@ nlohmann::json paymentCardJson(const readers::Payment& payment, const TokenFn& t
 // The scoped payments in order (none without a scope).
 std::vector<const readers::Payment*> scopedPayments(const storage::WorkspaceScope* scope);
 
+// [{fileName, message}]: the scoped files' own issues, file by file.
+nlohmann::json fileNotesJson(const storage::WorkspaceScope& scope);
+
 // {payments: the cards of the scoped payments in order, fileNotes: [{fileName,
 // message}] of the scoped files' own issues}.
 nlohmann::json bankPaymentsJson(const storage::WorkspaceScope& scope, storage::Redactor& redactor);

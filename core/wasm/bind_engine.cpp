@@ -10,14 +10,17 @@
 #include "core/queries/engine_state.hpp"
 #include "core/queries/exports_query.hpp"
 #include "core/readers/csv_import.hpp"
+#include "core/wasm/args.hpp"
 #include "core/wasm/boundary.hpp"
 #include "core/wasm/resident.hpp"
 
 using emscripten::val;
 using nlohmann::json;
+using quorvial::wasm::analysisIdOf;
 using quorvial::wasm::engineState;
 using quorvial::wasm::guarded;
 using quorvial::wasm::jsonToJs;
+using quorvial::wasm::sizeField;
 namespace engine = quorvial::engine;
 namespace queries = quorvial::queries;
 namespace readers = quorvial::readers;
@@ -26,19 +29,6 @@ namespace {
 
 json argsOf(const std::string& text) {
   return engine::parseJsonText(text, "The request");
-}
-
-std::size_t sizeField(const json& j, const char* key, std::size_t fallback) {
-  const json* v = engine::fieldOf(j, key);
-  if (v == nullptr || !v->is_number() || v->get<double>() < 0) return fallback;
-  return static_cast<std::size_t>(v->get<double>());
-}
-
-int analysisIdOf(const json& j) {
-  const json* v = engine::fieldOf(j, "analysisId");
-  if (v == nullptr || !v->is_number_integer())
-    throw std::invalid_argument("The request names no analysis.");
-  return v->get<int>();
 }
 
 queries::ItemStates statesOf(const json& j) {

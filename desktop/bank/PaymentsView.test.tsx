@@ -12,18 +12,27 @@ import { platform } from '../bridge/bridge';
 import { loadCore } from '../core';
 import type { BankDeposit, PromptPayCandidate } from '../core';
 import { EngineProvider } from '../engine/react';
-import type { Engine } from '../engine/client';
-import { demoEngine } from '../engine/testing/demoEngine';
+import { analysedDemo } from '../engine/testing/demoEngine';
+import { createFakeEngine } from '../engine/testing/fakeEngine';
+import type { PaymentRow, PaymentsPageArgs } from '../engine/protocol';
 import { PaymentsView } from './PaymentsView';
 
 const statement = readFileSync(resolve(process.cwd(), '../tests/bank/fixtures/demo-statement.bai'), 'utf8');
 
 // The workbench's side: the active workspace's deposit list.
-function Harness({ masked = false, candidates = [] }: { masked?: boolean; candidates?: PromptPayCandidate[] }) {
+function Harness({
+  analysisId = 1,
+  masked = false,
+  candidates = [],
+}: {
+  analysisId?: number;
+  masked?: boolean;
+  candidates?: PromptPayCandidate[];
+}) {
   const [deposits, setDeposits] = useState<BankDeposit[]>([]);
   return (
     <PaymentsView
-      analysisId={1}
+      analysisId={analysisId}
       masked={masked}
       redactorVersion={masked ? 1 : 0}
       deposits={deposits}
@@ -74,10 +83,11 @@ afterEach(() => {
 
 describe('PaymentsView', () => {
   it('shows no bank badges until a statement is imported, then each payment’s tie-out', async () => {
-    const engine: Engine = await demoEngine(false);
+    const { engine, analysisId } = await analysedDemo();
+    await engine.call('setMasking', { enabled: false });
     render(
       <EngineProvider engine={engine}>
-        <Harness />
+        <Harness analysisId={analysisId} />
       </EngineProvider>,
     );
     await settle();
@@ -117,12 +127,13 @@ describe('PaymentsView', () => {
   });
 
   it('copies the journal entry, marks it only when the clipboard took it, for two seconds', async () => {
-    const engine: Engine = await demoEngine(true);
+    const { engine, analysisId } = await analysedDemo();
+    await engine.call('setMasking', { enabled: true });
     const writeText = vi.fn(() => Promise.resolve());
     Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
     render(
       <EngineProvider engine={engine}>
-        <Harness masked />
+        <Harness analysisId={analysisId} masked />
       </EngineProvider>,
     );
     await settle();
@@ -149,7 +160,8 @@ describe('PaymentsView', () => {
   });
 
   it('saves both exports with the day in their names, unmasked, and lists prompt-pay candidates', async () => {
-    const engine: Engine = await demoEngine(true);
+    const { engine, analysisId } = await analysedDemo();
+    await engine.call('setMasking', { enabled: true });
     const saved: { name: string; bytes: Uint8Array; mime: string }[] = [];
     platform.saveFile = (name, bytes, mime) => {
       saved.push({ name, bytes, mime });
@@ -167,7 +179,7 @@ describe('PaymentsView', () => {
     }));
     render(
       <EngineProvider engine={engine}>
-        <Harness masked candidates={candidates} />
+        <Harness analysisId={analysisId} masked candidates={candidates} />
       </EngineProvider>,
     );
     await settle();
@@ -198,5 +210,106 @@ describe('PaymentsView', () => {
     delete platform.saveFile;
     expect(screen.getByText('The file could not be saved: The export is empty.')).toBeTruthy();
     log.mockRestore();
+  });
+});
+
+// A card as the engine answers it, for the fake engine below.
+function fakeRow(i: number, match: PaymentRow['match']): PaymentRow {
+  return {
+    position: i + 1,
+    match,
+    id: `r${i}:t0`,
+    fileName: `era-${i}.835`,
+    controlNumber: '0001',
+    version: '005010X221A1',
+    method: 'ACH',
+    creditDebit: 'C',
+    amount: 10000 + i,
+    netAmount: 10000 + i,
+    paymentDate: '2026-11-28',
+    payerName: `PAYER ${i}`,
+    trace: `TRACE${i}`,
+    payeeName: 'CLINIC',
+    payeeId: '1234567893',
+    payeeTin: '',
+    claims: 1,
+    totals: { sumClaimPaid: 10000 + i, sumPlb: 0, expectedPayment: 10000 + i, diff: 0, balanced: true },
+    plbs: [],
+    issues: [],
+    journal: null,
+  };
+}
+
+describe('PaymentsView over a long list', () => {
+  it('draws only the cards on screen and asks the engine for them in blocks as they scroll in', async () => {
+    const total = 2000;
+    const engine = createFakeEngine({
+      tieOut: ({ analysisId }) => ({
+        analysisId,
+        tieOutId: 7,
+        unmatchedDeposits: [],
+        matchedCount: 0,
+        lowConfidenceCount: 0,
+        ambiguousCount: 0,
+        missingDepositCount: total,
+        mismatchCount: 0,
+        duplicateDepositsCount: 0,
+      }),
+      paymentsPage: ({ analysisId, tieOutId, offset, limit }) => ({
+        analysisId,
+        tieOutId,
+        total,
+        offset,
+        fileNotes: [],
+        rows: Array.from({ length: Math.max(0, Math.min(limit, total - offset)) }, (_, k) =>
+          fakeRow(
+            offset + k,
+            tieOutId === null
+              ? null
+              : {
+                  paymentId: `r${offset + k}:t0`,
+                  deposit: null,
+                  status: 'missing_deposit',
+                  confidence: 'none',
+                  diffCents: -(10000 + offset + k),
+                },
+          ),
+        ),
+      }),
+      loadStatement: () => ({
+        deposits: [
+          { id: 'bcsv:0', source: 'CSV', fileName: 'b.csv', date: '', amount: 5, trace: '', description: 'X' },
+        ],
+      }),
+    });
+    render(
+      <EngineProvider engine={engine}>
+        <Harness />
+      </EngineProvider>,
+    );
+    await settle();
+    const pages = () => engine.calls.filter((c) => c.command === 'paymentsPage').map((c) => c.args as PaymentsPageArgs);
+    expect(pages()).toEqual([{ analysisId: 1, tieOutId: null, offset: 0, limit: 20 }]);
+    const drawn = () =>
+      Array.from(document.querySelectorAll('[data-slot="payment-card"]')).map((c) => c.getAttribute('data-payment'));
+    expect(drawn().length).toBeGreaterThan(3);
+    expect(drawn().length).toBeLessThan(20);
+    expect(drawn()[0]).toBe('r0:t0');
+
+    // Far down the list: the block around it is asked, and its cards drawn.
+    const box = document.querySelector<HTMLElement>('[data-slot="payments-scroll"]')!;
+    box.scrollTop = 1000 * 206;
+    fireEvent.scroll(box);
+    await settle();
+    expect(pages().at(-1)).toMatchObject({ tieOutId: null, offset: 980 });
+    expect(drawn()).toContain('r1000:t0');
+    expect(drawn()).not.toContain('r0:t0');
+
+    // A statement: the same block again, under the tie-out, with its badges.
+    pick([new File(['x'], 'b.csv')]);
+    await settle();
+    await settle();
+    expect(pages().at(-1)).toMatchObject({ tieOutId: 7, offset: 980 });
+    expect(within(card(/^PAYER 1000$/)).getByText('No bank deposit found')).toBeTruthy();
   });
 });

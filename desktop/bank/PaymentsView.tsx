@@ -3,18 +3,24 @@
 // the bank; the bank credits no ERA explains; the claims that may be owed
 // prompt-pay interest; and the deposit CSV and IIF exports. Statements are
 // read in the engine and never stored; the deposits belong to the active
-// workspace and are held by the workbench.
+// workspace and are held by the workbench. The payment cards are asked of the
+// engine a block at a time, each with its bank match, and only those on
+// screen are drawn.
 import { useEffect, useMemo, useRef, useState } from 'react';
 import type { ChangeEvent, ReactNode } from 'react';
 
 import { saveOutputFile } from '../bridge/save';
 import { saveFailureText } from '../exports/saveExport';
 import type { BankDeposit, PromptPayCandidate } from '../core/types';
-import type { AnalysisId, ExportRequest, StatementText } from '../engine/protocol';
+import type { AnalysisId, ExportRequest, PaymentPage, StatementText } from '../engine/protocol';
 import { useEngine, useEngineQuery } from '../engine/react';
 import { Badge, Button, Card, Money } from '../workbench/kit';
 import type { BadgeTone } from '../workbench/kit';
+import { ReadError } from '../views/controls';
+import { pageAround } from '../views/useRowWindow';
+import { useRowsByIndex } from '../views/windowRows';
 import { amountCell, BankTable, cell } from './BankTable';
+import { useCardWindow } from './cardWindow';
 import { PaymentCardView } from './PaymentCardView';
 import type { CopyState } from './PaymentCardView';
 
@@ -38,6 +44,11 @@ export interface PaymentsViewProps {
 const noCandidates: PromptPayCandidate[] = [];
 const promptPayRows = 20;
 const copiedMs = 2000;
+// Cards are asked in blocks of this many; a screen shows three to six.
+const cardBlock = 20;
+// A card with no adjustments, and the space between cards (space-y-4).
+const cardEstimate = 190;
+const cardGap = 16;
 
 function utcToday(): string {
   return new Date().toISOString().slice(0, 10);
@@ -72,10 +83,36 @@ export function PaymentsView({
     return () => pending.forEach(clearTimeout);
   }, []);
 
-  const payments = useEngineQuery('bankPayments', {}, [analysisId, redactorVersion]);
   const hasDeposits = deposits.length > 0;
-  const tie = useEngineQuery('tieOut', hasDeposits ? { deposits } : null, [analysisId, deposits]);
-  const tieOut = hasDeposits ? tie.data : null;
+  const tie = useEngineQuery('tieOut', hasDeposits ? { analysisId: analysisId ?? 0, deposits } : null, [
+    analysisId,
+    deposits,
+  ]);
+  // A tie-out of the analysis shown; while the first one of an analysis is
+  // on its way the cards keep what they showed.
+  const tieOut = hasDeposits && tie.data?.analysisId === analysisId ? tie.data : null;
+  const waitingForTie = hasDeposits && tieOut === null;
+
+  const box = useRef<HTMLDivElement>(null);
+  const [known, setKnown] = useState<number | null>(null);
+  const layout = useCardWindow(box, {
+    total: known ?? 1,
+    estimate: cardEstimate + cardGap,
+    listKey: analysisId,
+  });
+  const block = pageAround(layout.window, cardBlock);
+  const query = useEngineQuery(
+    'paymentsPage',
+    analysisId === null || waitingForTie
+      ? null
+      : { analysisId, tieOutId: tieOut?.tieOutId ?? null, offset: block.offset, limit: block.limit },
+    [analysisId, tieOut?.tieOutId, block.offset, block.limit, redactorVersion],
+  );
+  const [lastPage, setLastPage] = useState<PaymentPage | null>(null);
+  if (query.data && query.data !== lastPage) setLastPage(query.data);
+  const page = query.data ?? (waitingForTie ? lastPage : null);
+  if (page && page.analysisId === analysisId && known !== page.total) setKnown(page.total);
+  const rowsByIndex = useRowsByIndex(page);
 
   const unmatchedTraces = useMemo(() => (tieOut?.unmatchedDeposits ?? []).map((d) => d.trace), [tieOut]);
   const traceTokens = useEngineQuery(
@@ -147,8 +184,10 @@ export function PaymentsView({
     );
   }
 
-  const cards = payments.data?.payments ?? [];
-  const fileNotes = payments.data?.fileNotes ?? [];
+  const total = page ? page.total : 0;
+  const fileNotes = page?.fileNotes ?? [];
+  const { start, end } = layout.window;
+  const shown = Array.from({ length: Math.max(0, Math.min(end, total) - start) }, (_, i) => start + i);
   const unmatched = tieOut?.unmatchedDeposits ?? [];
 
   return (
@@ -223,18 +262,46 @@ export function PaymentsView({
         )}
       </Card>
 
-      {payments.data && cards.length === 0 && (
-        <Card className="p-5 text-sm text-muted">No ERA payments in this workspace.</Card>
-      )}
-      {cards.map((payment) => (
-        <PaymentCardView
-          key={payment.id}
-          payment={payment}
-          match={tieOut?.matches[payment.id]}
-          copyState={copy?.id === payment.id ? copy.state : null}
-          onCopy={() => payment.journal !== null && copyJournal(payment.id, payment.journal)}
-        />
-      ))}
+      <ReadError what="The payments" error={query.error} />
+      {page && total === 0 && <Card className="p-5 text-sm text-muted">No ERA payments in this workspace.</Card>}
+      <div
+        ref={box}
+        data-slot="payments-scroll"
+        data-listed={total}
+        aria-busy={query.loading}
+        // A list of one block is drawn whole, in the page's own scroll; a
+        // longer one scrolls in its own box.
+        className={total > cardBlock ? 'max-h-[max(480px,calc(100vh-220px))] overflow-auto overscroll-contain' : ''}
+      >
+        {start > 0 && <div aria-hidden style={{ height: layout.before }} />}
+        {shown.map((index) => {
+          const payment = rowsByIndex.get(index);
+          if (!payment)
+            return (
+              <div
+                key={`wait:${index}`}
+                aria-hidden
+                style={{ height: cardEstimate, marginBottom: cardGap }}
+                className="rounded-xl border border-line bg-card"
+              />
+            );
+          return (
+            <div
+              key={payment.id}
+              ref={layout.measure(index)}
+              style={{ paddingBottom: index < total - 1 ? cardGap : 0 }}
+            >
+              <PaymentCardView
+                payment={payment}
+                match={tieOut ? (payment.match ?? undefined) : undefined}
+                copyState={copy?.id === payment.id ? copy.state : null}
+                onCopy={() => payment.journal !== null && copyJournal(payment.id, payment.journal)}
+              />
+            </div>
+          );
+        })}
+        {end < total && <div aria-hidden style={{ height: layout.after }} />}
+      </div>
 
       {tieOut && unmatched.length > 0 && (
         <Card className="p-5" data-slot="unmatched-deposits">

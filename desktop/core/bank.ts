@@ -1,13 +1,15 @@
 // Typed wrappers of the bank tie-out bindings over the engine's state:
-// statements to deposits, the payment cards and the tie-out of its scope.
+// statements to deposits, the tie-out of its scope, and the payment cards a
+// page at a time with their matches.
 import { coreModule } from './load';
-import type { BankDeposit, DepositTieOut, Issue, PaymentTotals } from './types';
+import type { BankDeposit, DepositMatch, DepositTieOut, Issue, PaymentTotals } from './types';
 
 declare module './module' {
   interface CoreModule {
     engineLoadStatement(argsJson: string): string;
-    engineBankPayments(): string;
     engineTieOut(argsJson: string): string;
+    enginePaymentsPage(argsJson: string): string;
+    enginePreparePayments(analysisId: number): void;
   }
 }
 
@@ -57,9 +59,38 @@ export interface FileNote {
   message: string;
 }
 
-export interface BankPayments {
-  payments: PaymentCard[];
+/** One payment of the payments list: its card and, under a tie-out, its bank match. */
+export interface PaymentRow extends PaymentCard {
+  /** Position in the list, from 1. */
+  position: number;
+  /** Null when the page was asked without a tie-out. */
+  match: DepositMatch | null;
+}
+
+export interface PaymentPage {
+  analysisId: number;
+  /** The tie-out the matches are of, null without one. */
+  tieOutId: number | null;
+  /** Every payment of the scope. */
+  total: number;
+  offset: number;
+  rows: PaymentRow[];
+  /** The scoped files' own issues, file by file. */
   fileNotes: FileNote[];
+}
+
+export interface PaymentsPageArgs {
+  analysisId: number;
+  tieOutId: number | null;
+  offset: number;
+  limit: number;
+}
+
+/** A tie-out as the view shows it: its counters and unmatched deposits; the matches come with the cards. */
+export interface TieOutSummary extends Omit<DepositTieOut, 'deposits' | 'matches'> {
+  analysisId: number;
+  /** Names the tie-out for the pages of cards. */
+  tieOutId: number;
 }
 
 /** The credits of the statements, the files in order. */
@@ -68,12 +99,17 @@ export function engineLoadStatement(files: { name: string; text: string }[]): Ba
     .deposits;
 }
 
-/** The engine's current scope's payment cards, masked by its Redactor. */
-export function engineBankPayments(): BankPayments {
-  return JSON.parse(coreModule().engineBankPayments()) as BankPayments;
+/** The engine's current scope's payments matched against the deposits, kept under a new tie-out id. */
+export function engineTieOut(analysisId: number, deposits: BankDeposit[]): TieOutSummary {
+  return JSON.parse(coreModule().engineTieOut(JSON.stringify({ analysisId, deposits }))) as TieOutSummary;
 }
 
-/** The engine's current scope's payments matched against the deposits. */
-export function engineTieOut(deposits: BankDeposit[]): DepositTieOut {
-  return JSON.parse(coreModule().engineTieOut(JSON.stringify({ deposits }))) as DepositTieOut;
+/** A page of the engine's current scope's payment cards, masked by its Redactor. */
+export function enginePaymentsPage(args: PaymentsPageArgs): PaymentPage {
+  return JSON.parse(coreModule().enginePaymentsPage(JSON.stringify(args))) as PaymentPage;
+}
+
+/** Numbers the masked references of every card in list order, right after an analysis or a new Redactor. */
+export function enginePreparePayments(analysisId: number): void {
+  coreModule().enginePreparePayments(analysisId);
 }

@@ -7,7 +7,8 @@ import { beforeAll, describe, expect, it } from 'vitest';
 
 import { loadCore } from '../core';
 import { createEngine } from './client';
-import { demoEngine } from './testing/demoEngine';
+import { STALE_ANALYSIS } from './protocol';
+import { analysedDemo } from './testing/demoEngine';
 
 const statement = readFileSync(
   fileURLToPath(new URL('../../tests/bank/fixtures/demo-statement.bai', import.meta.url)),
@@ -30,29 +31,40 @@ describe('bank commands', () => {
     });
     expect(deposits.map((d) => d.id)).toEqual(['bai2:0', 'bai2:1', 'bai2:2', 'bai2:3', 'bcsv:0']);
     expect(deposits[4]).toMatchObject({ source: 'CSV', fileName: 'extra.csv', amount: 166860, date: '2026-12-02' });
-    const before = await engine.call('tieOut', { deposits });
-    expect(before.matches).toEqual({});
-    expect(before.unmatchedDeposits).toHaveLength(5);
-    expect((await engine.call('bankPayments', {})).payments).toEqual([]);
+    await expect(engine.call('tieOut', { analysisId: 1, deposits })).rejects.toMatchObject({ name: STALE_ANALYSIS });
+    await expect(
+      engine.call('paymentsPage', { analysisId: 1, tieOutId: null, offset: 0, limit: 20 }),
+    ).rejects.toMatchObject({ name: STALE_ANALYSIS });
   });
 
-  it('tie the scope out against the deposits', async () => {
-    const engine = await demoEngine(false);
+  it('tie the scope out against the deposits, the matches coming with the cards', async () => {
+    const { engine, analysisId } = await analysedDemo();
     const { deposits } = await engine.call('loadStatement', { files: [{ name: 'demo.bai', text: statement }] });
-    const tie = await engine.call('tieOut', { deposits });
-    const { payments } = await engine.call('bankPayments', {});
-    expect(Object.fromEntries(payments.map((p) => [p.trace, tie.matches[p.id]?.status]))).toEqual({
+    const tie = await engine.call('tieOut', { analysisId, deposits });
+    expect(tie).not.toHaveProperty('matches');
+    const page = await engine.call('paymentsPage', { analysisId, tieOutId: tie.tieOutId, offset: 0, limit: 20 });
+    expect([page.total, page.tieOutId]).toEqual([3, tie.tieOutId]);
+    expect(Object.fromEntries(page.rows.map((p) => [p.trace, p.match?.status]))).toEqual({
       NWEFT000000101: 'matched_trace',
       MCEFT000000102: 'matched_trace',
       BHEFT000000103: 'amount_mismatch',
     });
     expect(tie.unmatchedDeposits.map((d) => d.description)).toEqual(['MISC DEPOSIT']);
     expect([tie.matchedCount, tie.mismatchCount, tie.missingDepositCount]).toEqual([2, 1, 0]);
+    // Without a tie-out the same cards come without matches.
+    const plain = await engine.call('paymentsPage', { analysisId, tieOutId: null, offset: 1, limit: 1 });
+    expect(plain.rows.map((p) => [p.position, p.id, p.match])).toEqual([[2, page.rows[1]!.id, null]]);
   });
 
   it('give masked cards, with the journal entry of a payment with adjustments', async () => {
-    const engine = await demoEngine(true);
-    const { payments, fileNotes } = await engine.call('bankPayments', {});
+    const { engine, analysisId } = await analysedDemo();
+    await engine.call('setMasking', { enabled: true });
+    const { rows: payments, fileNotes } = await engine.call('paymentsPage', {
+      analysisId,
+      tieOutId: null,
+      offset: 0,
+      limit: 20,
+    });
     expect(fileNotes).toEqual([]);
     const northwind = payments.find((p) => p.payerName.startsWith('NORTHWIND'))!;
     expect(northwind.trace).not.toBe('NWEFT000000101');
@@ -68,7 +80,8 @@ describe('bank commands', () => {
   });
 
   it('export the scope as a deposit CSV and an IIF file, never masked', async () => {
-    const engine = await demoEngine(true);
+    const { engine } = await analysedDemo();
+    await engine.call('setMasking', { enabled: true });
     const csv = await engine.call('exportFile', { kind: 'depositCsv', today: '2026-12-16' });
     expect([csv.name, csv.mediaType]).toEqual(['quorvial_qbo_deposits_2026-12-16.csv', 'text/csv;charset=utf-8']);
     const csvText = new TextDecoder('utf-8', { ignoreBOM: true }).decode(csv.bytes);

@@ -1,7 +1,8 @@
 // The engine on the real WebAssembly core (here on the test's own thread, as
 // on a page without workers) against the developer CLI's whole records: its
-// summaries, analysis head, queue and claim pages and claim details say what
-// the whole parse and analysis say, masked and unmasked.
+// summaries, analysis head, queue, claim and payment pages, claim details and
+// tie-out say what the whole parse, analysis and tie-out say, masked and
+// unmasked.
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -12,7 +13,7 @@ import { strToU8, zipSync } from 'fflate';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { generateDemoFiles, loadCore } from '../core';
-import type { AnalysisResult, ParseEntry, RemitFile } from '../core/types';
+import type { AnalysisResult, DepositTieOut, ParseEntry, RemitFile } from '../core/types';
 import { createReader } from '../readers/parseFiles';
 import type { Engine } from './client';
 import { createEngine, isSuperseded } from './client';
@@ -23,6 +24,7 @@ import { analyzeEverything } from './testing/requests';
 const root = fileURLToPath(new URL('../..', import.meta.url));
 const cli = join(root, 'build/native/bin/quorvial-core');
 const multi = join(root, 'core/engine/tests/fixtures/multi');
+const statementPath = join(root, 'tests/bank/fixtures/demo-statement.bai');
 const today = '2026-12-16';
 let dir = '';
 
@@ -166,6 +168,69 @@ describe.runIf(existsSync(cli))('the engine against the whole records', () => {
           } else {
             expect(detail?.pcn).toBe((await engine.call('tokens', { kind: 'pcn', values: [c.pcn] })).tokens[0]);
           }
+        }
+
+        // The payment cards in pages of 2, each with its match against a
+        // statement, as the CLI ties the files out.
+        const payments = remits.flatMap((r) => r.payments.map((p) => ({ r, p })));
+        // (Given every file, it numbers them as the parse does and leaves out
+        // those that are not remittances; it also names the exports it would write.)
+        const wholeTie = JSON.parse(
+          execFileSync(cli, ['tieout', '--statement', statementPath, ...paths], {
+            stdio: ['ignore', 'pipe', 'ignore'],
+          }).toString(),
+        ) as DepositTieOut & { exportNames?: unknown };
+        const { deposits } = await engine.call('loadStatement', {
+          files: [{ name: 'demo-statement.bai', text: readFileSync(statementPath, 'utf8') }],
+        });
+        expect(deposits).toEqual(wholeTie.deposits);
+        const tie = await engine.call('tieOut', { analysisId: head.analysisId, deposits });
+        const { matches, ...counters } = wholeTie;
+        delete (counters as Partial<typeof wholeTie>).deposits;
+        delete counters.exportNames;
+        expect(tie).toEqual({ ...counters, analysisId: head.analysisId, tieOutId: tie.tieOutId });
+        const cards = [];
+        for (let offset = 0; ; offset += 2) {
+          const page = await engine.call('paymentsPage', {
+            analysisId: head.analysisId,
+            tieOutId: tie.tieOutId,
+            offset,
+            limit: 2,
+          });
+          expect(page.total).toBe(payments.length);
+          cards.push(...page.rows);
+          if (page.rows.length < 2) break;
+        }
+        expect(cards.map((c) => c.match)).toEqual(payments.map(({ p }) => matches[p.id]));
+        expect(
+          cards.map((c) => [c.position, c.id, c.fileName, c.controlNumber, c.amount, c.payerName, c.claims, c.totals]),
+        ).toEqual(
+          payments.map(({ r, p }, i) => [
+            i + 1,
+            p.id,
+            r.name,
+            p.controlNumber,
+            p.amount,
+            p.payer.name,
+            p.claims.length,
+            p.totals,
+          ]),
+        );
+        expect(cards.map((c) => c.issues)).toEqual(payments.map(({ p }) => p.issues));
+        for (const [i, { p }] of payments.entries()) {
+          const adjustments = p.plbs.flatMap((plb) => plb.adjustments.map((a) => ({ plb, a })));
+          expect(cards[i]!.plbs.map((row) => [row.reason, row.fiscalPeriodDate, row.amount])).toEqual(
+            adjustments.map(({ plb, a }) => [a.reason, plb.fiscalPeriodDate, a.amount]),
+          );
+          const refs = adjustments.map(({ a }) => a.reference);
+          const tokens = async (kind: 'trace' | 'icn', values: string[]) =>
+            (await engine.call('tokens', { kind, values })).tokens;
+          expect(cards[i]!.trace).toBe((await tokens('trace', [p.traceNumber]))[0]);
+          expect(cards[i]!.plbs.map((row) => row.reference)).toEqual(
+            (await tokens('icn', refs)).map((t, k) => (refs[k] ? t : '')),
+          );
+          expect(cards[i]!.journal === null).toBe(adjustments.length === 0);
+          if (!masked) expect(cards[i]!.trace).toBe(p.traceNumber);
         }
         engine.terminate();
       }, 60_000);

@@ -12,6 +12,7 @@ import type { IngestEntry } from './protocol';
 import { analyzeEverything } from './testing/requests';
 
 const multi = fileURLToPath(new URL('../../core/engine/tests/fixtures/multi/', import.meta.url));
+const statementPath = fileURLToPath(new URL('../../tests/bank/fixtures/demo-statement.bai', import.meta.url));
 const today = '2026-12-16';
 
 function expectFields<T>(what: string, record: object | null | undefined, fields: Fields<T>) {
@@ -24,8 +25,13 @@ describe('the records the engine writes', () => {
     const engine = createEngine();
     await engine.call('setMasking', { enabled: true });
     const names = ['summit_era.835', 'medicare_era.835', 'lakeside_claims.837', 'summit_277ca.277'];
+    const summit = readFileSync(multi + 'summit_era.835');
     const read = await engine.call('ingest', {
-      files: names.map((name) => ({ name, buffer: new Uint8Array(readFileSync(multi + name)) })),
+      files: [
+        ...names.map((name) => ({ name, buffer: new Uint8Array(readFileSync(multi + name)) })),
+        // Cut short, so the file has a note of its own.
+        { name: 'cut_era.835', buffer: new Uint8Array(summit.subarray(0, Math.floor(summit.length * 0.8))) },
+      ],
       counter: 'worker',
     });
     const of = <T extends IngestEntry['type']>(type: T) =>
@@ -96,6 +102,27 @@ describe('the records the engine writes', () => {
       }
       for (const s of detail!.segments) expectFields('SegmentLine', s, f.segmentLineFields);
     }
+    // The payments list against a statement with a repeated row, one no
+    // payment explains and one shared by two payments of the same amount.
+    const { deposits } = await engine.call('loadStatement', {
+      files: [{ name: 'bank.bai', text: readFileSync(statementPath, 'utf8') }],
+    });
+    const tie = await engine.call('tieOut', { analysisId, deposits: [...deposits, ...deposits] });
+    expectFields('TieOutSummary', tie, f.tieOutSummaryFields);
+    for (const d of tie.unmatchedDeposits) expectFields('BankDeposit', d, f.bankDepositFields);
+    const payments = await engine.call('paymentsPage', { analysisId, tieOutId: tie.tieOutId, offset: 0, limit: 100 });
+    expectFields('PaymentPage', payments, f.paymentPageFields);
+    expect(payments.fileNotes.length).toBeGreaterThan(0);
+    for (const note of payments.fileNotes) expectFields('FileNote', note, f.fileNoteFields);
+    expect(payments.rows.some((p) => p.plbs.length > 0)).toBe(true);
+    for (const row of payments.rows) {
+      expectFields('PaymentRow', row, f.paymentRowFields);
+      for (const plb of row.plbs) expectFields('PlbRow', plb, f.plbRowFields);
+      expectFields('DepositMatch', row.match, f.depositMatchFields);
+      for (const d of [row.match!.deposit, ...(row.match!.candidates ?? [])])
+        if (d) expectFields('BankDeposit', d, f.bankDepositFields);
+    }
+
     expectFields('ExportResult', await engine.call('exportFile', { kind: 'rawX12', today }), f.exportResultFields);
     await engine.call('clear', {});
     engine.terminate();

@@ -20,7 +20,7 @@ import {
   engineTokens,
   engineTrends,
 } from '../core/engineCore';
-import { engineBankPayments, engineLoadStatement, engineTieOut } from '../core/bank';
+import { engineLoadStatement, enginePaymentsPage, enginePreparePayments, engineTieOut } from '../core/bank';
 import { generateDemoFiles } from '../core/demo';
 import { compiledCore, loadCore } from '../core/load';
 import { zipParts } from '../exports/zipParts';
@@ -132,10 +132,11 @@ export async function loadHandlers(now: () => number = () => performance.now()):
     },
     trends: (args) => engineTrends({ ...args, today: args.today ?? todayUtc() }),
     loadStatement: ({ files }) => ({ deposits: engineLoadStatement(files) }),
-    bankPayments: () => engineBankPayments(),
-    tieOut: ({ deposits }) => engineTieOut(deposits),
+    tieOut: ({ analysisId, deposits }) => engineTieOut(analysisId, deposits),
+    paymentsPage: (args) => enginePaymentsPage(args),
     // Right after an analysis or a new Redactor: the queue's and the claims
-    // list's rows (the queue numbers its masked tokens then), then, while the
+    // list's rows (the queue numbers its masked tokens then) and the payment
+    // cards' masked references, in that order, then, while the
     // page asks nothing, their search lines, so the first search is as fast
     // as the rest.
     [followUp]: {
@@ -143,7 +144,10 @@ export async function loadHandlers(now: () => number = () => performance.now()):
       run: () => {
         unprepared = false;
         unsearched = ['queue', 'claims'];
-        if (current !== null) enginePrepareViews(current);
+        if (current !== null) {
+          enginePrepareViews(current);
+          enginePreparePayments(current);
+        }
       },
     },
     [idleWork]: {

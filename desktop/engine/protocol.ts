@@ -4,7 +4,7 @@
 // purpose: files stay in the engine and are named by handle, an analysis is
 // named by its id, and lists come in pages already filtered, searched, sorted
 // and masked there. Money is whole cents; dates are "YYYY-MM-DD" or "".
-import type { BankPayments } from '../core/bank';
+import type { PaymentPage, PaymentsPageArgs, TieOutSummary } from '../core/bank';
 import type {
   AnalysisOptions,
   AnalysisSummary,
@@ -16,7 +16,6 @@ import type {
   ExportLayout,
   ColumnMapping,
   CsvRow,
-  DepositTieOut,
   Issue,
   LineClass,
   MatchSummary,
@@ -474,7 +473,15 @@ export interface StatementText {
   text: string;
 }
 
-export type { BankPayments, FileNote, PaymentCard, PlbRow } from '../core/bank';
+export type {
+  FileNote,
+  PaymentCard,
+  PaymentPage,
+  PaymentRow,
+  PaymentsPageArgs,
+  PlbRow,
+  TieOutSummary,
+} from '../core/bank';
 
 // ---------------------------------------------------------------------------
 // The command map
@@ -516,10 +523,13 @@ export interface EngineCommands {
   trends: { args: TrendsArgs; result: TrendsReply };
   /** Reads bank statements into their credits, the files in order; nothing is kept. */
   loadStatement: { args: { files: StatementText[] }; result: { deposits: BankDeposit[] } };
-  /** The current scope's payments as the payments view shows them, masked, and the files' own notes. */
-  bankPayments: { args: Record<string, never>; result: BankPayments };
-  /** The current scope's payments matched against these deposits (the active workspace's). */
-  tieOut: { args: { deposits: BankDeposit[] }; result: DepositTieOut };
+  /**
+   * The current scope's payments matched against these deposits (the active
+   * workspace's), kept under the answer's `tieOutId` for the pages of cards.
+   */
+  tieOut: { args: { analysisId: AnalysisId; deposits: BankDeposit[] }; result: TieOutSummary };
+  /** The current scope's payment cards from `offset`, masked, each with its match under `tieOutId`. */
+  paymentsPage: { args: PaymentsPageArgs; result: PaymentPage };
 }
 
 export type CommandName = keyof EngineCommands;

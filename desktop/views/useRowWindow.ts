@@ -28,6 +28,12 @@ export function windowFor(scrollTop: number, viewport: number, options: WindowOp
 }
 
 export function useRowWindow(box: RefObject<HTMLElement | null>, options: WindowOptions): RowWindow {
+  const view = useBoxScroll(box);
+  return windowFor(view.scrollTop, view.height, options);
+}
+
+/** Where a scrolling box is scrolled to and how high it is, read again on every scroll and resize. */
+export function useBoxScroll(box: RefObject<HTMLElement | null>): { scrollTop: number; height: number } {
   const [view, setView] = useState({ scrollTop: 0, height: 0 });
 
   useEffect(() => {
@@ -44,7 +50,7 @@ export function useRowWindow(box: RefObject<HTMLElement | null>, options: Window
     };
   }, [box]);
 
-  return windowFor(view.scrollTop, view.height, options);
+  return view;
 }
 
 /** The block of rows to ask for around a window, in steps of `block`, so small scrolls ask nothing new. */

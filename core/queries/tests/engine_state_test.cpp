@@ -1,18 +1,23 @@
-// The engine's answers against the whole records: the pages of the queue and
-// the claims list, the claim details and the analysis head must say exactly
-// what filtering, masking and reading the full analysis result would say,
-// for the sample data and the multi-payer fixtures, masked and unmasked.
+// The engine's answers against the whole records: the pages of the queue,
+// the claims list and the payments, the claim details and the analysis head
+// must say exactly what filtering, masking and reading the full analysis
+// result would say, for the sample data and the multi-payer fixtures, masked
+// and unmasked.
 #include "core/queries/engine_state.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
+#include "core/bank/json.hpp"
+#include "core/bank/payments_view.hpp"
 #include "core/demo/demo.hpp"
 #include "core/engine/json_read.hpp"
 #include "core/engine/tests/engine_fixtures.hpp"
 #include "core/privacy/redactor.hpp"
+#include "core/queries/payments_query.hpp"
 #include "core/readers/dispatch.hpp"
 #include "core/readers/json.hpp"
 #include "core/text/unicode.hpp"
@@ -492,6 +497,120 @@ TEST(EngineState, IngestKeepsFilesAndAnswersEntries) {
   state.clear();
   json again = json::parse(state.ingestFile(files[1].name, files[1].bytes, counter));
   EXPECT_GT(again["file"]["handle"].get<int>(), sub["handle"].get<int>());
+}
+
+// The payments list, page by page, against the whole list of cards and the
+// whole tie-out, for the sample data and the multi-payer fixtures together
+// (both carry provider-level references, which are masked in list order).
+class PaymentPages : public ::testing::TestWithParam<bool> {};
+
+std::vector<File> demoAndMulti() {
+  std::vector<File> files = demoFiles();
+  for (File& f : multiFiles()) files.push_back(std::move(f));
+  return files;
+}
+
+// Deposits for the loaded payments: the first by its trace, the second by
+// amount and date only, the third a cent short under its trace, two equal
+// rows that no payment explains.
+std::vector<bank::BankDeposit> depositsFor(const std::vector<readers::RemitFile>& remits) {
+  std::vector<const readers::Payment*> payments;
+  for (const auto& f : remits)
+    for (const auto& p : f.payments) payments.push_back(&p);
+  EXPECT_GE(payments.size(), 3u);
+  std::vector<bank::BankDeposit> out;
+  auto deposit = [&](const readers::Payment& p, std::string trace, readers::Cents amount) {
+    out.push_back({"d" + std::to_string(out.size()), "CSV", "bank.csv", p.paymentDate, amount,
+                   std::move(trace), "ERA"});
+  };
+  deposit(*payments[0], payments[0]->traceNumber, payments[0]->amount);
+  deposit(*payments[1], "", payments[1]->amount);
+  deposit(*payments[2], payments[2]->traceNumber, payments[2]->amount - 1);
+  out.push_back({"x", "CSV", "bank.csv", "2026-01-05", 123456, "ZZ999999", "MISC"});
+  out.push_back(out.back());
+  return out;
+}
+
+TEST_P(PaymentPages, EqualTheWholeListAndTieOut) {
+  const bool masked = GetParam();
+  Loaded paged(demoAndMulti(), "demo", masked);
+  Loaded whole(demoAndMulti(), "demo", masked);
+  // The whole list as drawing every card at once would give it.
+  json cards = bank::bankPaymentsJson(*whole.state.scope(), whole.state.redactor());
+  const std::vector<bank::BankDeposit> deposits = depositsFor(whole.remits);
+  json wholeTie = bank::tieOutJson(
+      bank::matchDeposits(bank::scopedPayments(whole.state.scope()), deposits), deposits);
+
+  PaymentsQuery query;
+  json tie = json::parse(query.tieOut(paged.state, paged.id(), deposits));
+  for (const char* key :
+       {"unmatchedDeposits", "matchedCount", "lowConfidenceCount", "ambiguousCount",
+        "missingDepositCount", "mismatchCount", "duplicateDepositsCount"})
+    EXPECT_EQ(tie[key], wholeTie[key]) << key;
+  EXPECT_FALSE(tie.contains("matches"));
+  EXPECT_EQ(tie["duplicateDepositsCount"], 1);
+  const int tieOutId = tie["tieOutId"];
+
+  // Asked back to front, one card at a time: the tokens still follow the list.
+  const std::size_t total = cards["payments"].size();
+  std::vector<json> rows(total);
+  for (std::size_t offset = total; offset-- > 0;) {
+    json page = json::parse(query.page(paged.state, paged.id(), tieOutId, offset, 1));
+    EXPECT_EQ(page["total"], total);
+    EXPECT_EQ(page["tieOutId"], tieOutId);
+    EXPECT_EQ(page["fileNotes"], cards["fileNotes"]);
+    ASSERT_EQ(page["rows"].size(), 1u);
+    rows[offset] = page["rows"][0];
+  }
+  std::set<std::string> statuses;
+  for (std::size_t i = 0; i < total; ++i) {
+    json row = rows[i];
+    EXPECT_EQ(row["position"], i + 1);
+    EXPECT_EQ(row["match"], wholeTie["matches"][row["id"].get<std::string>()]);
+    statuses.insert(row["match"]["status"].get<std::string>());
+    row.erase("position");
+    row.erase("match");
+    EXPECT_EQ(row, cards["payments"][i]);
+  }
+  EXPECT_EQ(statuses, (std::set<std::string>{"matched_trace", "matched_amount_date",
+                                             "amount_mismatch", "missing_deposit"}));
+  if (masked) EXPECT_EQ(cards.dump().find("ICN0999"), std::string::npos);
+
+  // Without a tie-out the cards come without matches; past the end, none.
+  json plain = json::parse(query.page(paged.state, paged.id(), std::nullopt, 0, 100));
+  EXPECT_EQ(plain["rows"].size(), total);
+  EXPECT_TRUE(plain["tieOutId"].is_null());
+  EXPECT_TRUE(plain["rows"][0]["match"].is_null());
+  EXPECT_TRUE(
+      json::parse(query.page(paged.state, paged.id(), tieOutId, total, 10))["rows"].empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Masking, PaymentPages, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Masked" : "Plain"; });
+
+TEST(PaymentPages, KeepRecentTieOutsOfTheCurrentAnalysisOnly) {
+  Loaded l(demoFiles(), "demo", false);
+  PaymentsQuery query;
+  const std::vector<bank::BankDeposit> deposits = depositsFor(l.remits);
+  const int first = json::parse(query.tieOut(l.state, l.id(), deposits))["tieOutId"];
+  int last = first;
+  for (int i = 0; i < 3; ++i) last = json::parse(query.tieOut(l.state, l.id(), {}))["tieOutId"];
+  // The first is still answered while three newer ones are kept beside it.
+  EXPECT_EQ(json::parse(query.page(l.state, l.id(), first, 0, 1))["rows"][0]["match"]["status"],
+            "matched_trace");
+  EXPECT_EQ(json::parse(query.page(l.state, l.id(), last, 0, 1))["rows"][0]["match"]["status"],
+            "missing_deposit");
+  query.tieOut(l.state, l.id(), {});
+  EXPECT_THROW(query.page(l.state, l.id(), first, 0, 1), std::invalid_argument);
+
+  // A new analysis replaces them all, and the old analysis is refused.
+  const int before = l.id();
+  json reply = json::parse(l.state.analyze(analyzeRequestFromJson(l.request)));
+  const int after = reply["analysis"]["analysisId"];
+  EXPECT_THROW(query.page(l.state, before, std::nullopt, 0, 1), StaleAnalysisError);
+  EXPECT_THROW(query.tieOut(l.state, before, deposits), StaleAnalysisError);
+  EXPECT_THROW(query.page(l.state, after, last, 0, 1), std::invalid_argument);
+  EXPECT_NO_THROW(query.page(l.state, after, std::nullopt, 0, 1));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // page's types declare them. Each table must name exactly the fields of its
 // type (the compiler checks that), and fields.test.ts checks the core's
 // replies against the tables, so the writer and the types cannot drift.
-import type { RecoveryTotals } from '../../core/types';
+import type { BankDeposit, DepositMatch, RecoveryTotals } from '../../core/types';
 import type {
   AckSummary,
   AnalysisHead,
@@ -12,10 +12,14 @@ import type {
   ClaimRow,
   DeadlineAlert,
   ExportResult,
+  FileNote,
   ItemStats,
   ItemTypeTotal,
   LineOutcome,
   PayeeRef,
+  PaymentPage,
+  PaymentRow,
+  PlbRow,
   QueuePage,
   QueueRow,
   RemitSummary,
@@ -23,6 +27,7 @@ import type {
   ScopeSummary,
   SegmentLine,
   SubmissionSummary,
+  TieOutSummary,
 } from '../protocol';
 
 /** `true` for a field always written, 'optional' for one written only when present. */
@@ -212,6 +217,74 @@ export const claimDetailLineFields: Fields<ClaimDetailLine> = {
 export const lineOutcomeFields: Fields<LineOutcome> = { cls: true, reason: true, submittedProcedure: true };
 export const segmentLineFields: Fields<SegmentLine> = { index: true, text: true };
 export const exportResultFields: Fields<ExportResult> = { name: true, mediaType: true, bytes: true };
+
+export const tieOutSummaryFields: Fields<TieOutSummary> = {
+  analysisId: true,
+  tieOutId: true,
+  unmatchedDeposits: true,
+  matchedCount: true,
+  lowConfidenceCount: true,
+  ambiguousCount: true,
+  missingDepositCount: true,
+  mismatchCount: true,
+  duplicateDepositsCount: true,
+};
+export const bankDepositFields: Fields<BankDeposit> = {
+  id: true,
+  source: true,
+  fileName: true,
+  date: true,
+  amount: true,
+  trace: true,
+  description: true,
+};
+export const depositMatchFields: Fields<DepositMatch> = {
+  paymentId: true,
+  deposit: true,
+  candidates: 'optional',
+  status: true,
+  confidence: true,
+  diffCents: true,
+};
+export const paymentPageFields: Fields<PaymentPage> = {
+  analysisId: true,
+  tieOutId: true,
+  total: true,
+  offset: true,
+  rows: true,
+  fileNotes: true,
+};
+export const paymentRowFields: Fields<PaymentRow> = {
+  position: true,
+  match: true,
+  id: true,
+  fileName: true,
+  controlNumber: true,
+  version: true,
+  method: true,
+  creditDebit: true,
+  amount: true,
+  netAmount: true,
+  paymentDate: true,
+  payerName: true,
+  trace: true,
+  payeeName: true,
+  payeeId: true,
+  payeeTin: true,
+  claims: true,
+  totals: true,
+  plbs: true,
+  issues: true,
+  journal: true,
+};
+export const plbRowFields: Fields<PlbRow> = {
+  reason: true,
+  label: true,
+  reference: true,
+  fiscalPeriodDate: true,
+  amount: true,
+};
+export const fileNoteFields: Fields<FileNote> = { fileName: true, message: true };
 
 /** The fields of `record` that the table does not allow, and those it requires that are missing. */
 export function fieldDrift<T>(record: object, fields: Fields<T>): { extra: string[]; missing: string[] } {

@@ -1,6 +1,7 @@
 // The queue, the claims list and the drawer over the real engine worker and
 // a large corpus, for bench/views.mjs: `window.benchLoad(urls)` reads and
-// analyses the files, then `window.benchShow(view)` mounts a view. For
+// analyses the files, then `window.benchShow(view)` mounts a view (the
+// payments view over a statement with a deposit for most payments). For
 // bench/exports.mjs, `window.benchExport(kind)` makes one toolbar export as
 // the workbench asks the engine for it.
 import '../../styles.css';
@@ -8,6 +9,8 @@ import '../../styles.css';
 import { createRoot } from 'react-dom/client';
 import { useState } from 'react';
 
+import { PaymentsView } from '../../bank/PaymentsView';
+import type { BankDeposit } from '../../core';
 import { type AnalysisHead, createEngine, EngineProvider, type FileHandle, loadPageCore } from '../../engine';
 import { ClaimDrawer } from '../../views/ClaimDrawer';
 import { ClaimsView } from '../../views/ClaimsView';
@@ -20,19 +23,56 @@ let analysis: AnalysisHead | null = null;
 declare global {
   interface Window {
     benchLoad(urls: string[]): Promise<{ files: number; items: number; claims: number; ms: number }>;
-    benchShow(view: 'queue' | 'claims'): void;
+    benchShow(view: BenchView): void;
     /** Milliseconds the engine alone takes to answer a page of the list. */
     benchEngineOnly(view: 'queue' | 'claims', search: string): Promise<number>;
+    /** Milliseconds the engine takes to answer 20 payment cards with their matches, `where` (0 to 1) down the list. */
+    benchPaymentsPage(where: number): Promise<number>;
     /** The export's milliseconds (request to bytes on the page) and size. */
     benchExport(kind: 'workbook' | 'linesCsv'): Promise<{ ms: number; bytes: number; name: string }>;
   }
 }
 
-function Bench({ view }: { view: 'queue' | 'claims' }) {
+type BenchView = 'queue' | 'claims' | 'payments';
+
+// Deposits for nine payments in ten: by trace, or by amount and date.
+async function benchDeposits(analysisId: number): Promise<BankDeposit[]> {
+  const { rows } = await engine.call('paymentsPage', { analysisId, tieOutId: null, offset: 0, limit: 1e9 });
+  return rows
+    .filter((_, i) => i % 10 !== 9)
+    .map((card, i) => ({
+      id: `bcsv:${i}`,
+      source: 'CSV',
+      fileName: 'bank.csv',
+      date: card.paymentDate,
+      amount: Math.max(1, card.netAmount),
+      trace: i % 3 === 0 ? '' : card.trace,
+      description: 'ERA',
+    }));
+}
+let deposits: BankDeposit[] = [];
+
+function Bench({ view }: { view: BenchView }) {
   const [items, setItemsState] = useState<ItemStates>({});
   const setItems = (update: StatesUpdate) => setItemsState(update);
   const [claimId, setClaimId] = useState<string | null>(null);
+  const [shownDeposits, setDeposits] = useState(deposits);
   if (!analysis) return null;
+  if (view === 'payments')
+    return (
+      <EngineProvider engine={engine}>
+        <main className="mx-auto max-w-[1600px] p-6">
+          <PaymentsView
+            analysisId={analysis.analysisId}
+            masked={false}
+            redactorVersion={0}
+            deposits={shownDeposits}
+            setDeposits={setDeposits}
+            promptPayCandidates={analysis.promptPayCandidates}
+          />
+        </main>
+      </EngineProvider>
+    );
   return (
     <EngineProvider engine={engine}>
       <main className="mx-auto max-w-[1600px] p-6">
@@ -81,6 +121,7 @@ window.benchLoad = async (urls) => {
     options: {},
   });
   analysis = reply.analysis;
+  deposits = analysis ? await benchDeposits(analysis.analysisId) : [];
   return {
     files: remits.length + submissions.length,
     items: analysis?.itemCount ?? 0,
@@ -107,6 +148,21 @@ window.benchEngineOnly = async (view, search) => {
       offset: 0,
       limit: 200,
     });
+  return performance.now() - started;
+};
+
+let benchTieOut: { analysisId: number; tieOutId: number; total: number } | null = null;
+window.benchPaymentsPage = async (where) => {
+  if (!analysis) return NaN;
+  const analysisId = analysis.analysisId;
+  if (benchTieOut?.analysisId !== analysisId) {
+    const tie = await engine.call('tieOut', { analysisId, deposits });
+    const { total } = await engine.call('paymentsPage', { analysisId, tieOutId: null, offset: 0, limit: 0 });
+    benchTieOut = { analysisId, tieOutId: tie.tieOutId, total };
+  }
+  const offset = Math.max(0, Math.floor((benchTieOut.total - 20) * where));
+  const started = performance.now();
+  await engine.call('paymentsPage', { analysisId, tieOutId: benchTieOut.tieOutId, offset, limit: 20 });
   return performance.now() - started;
 };
 
