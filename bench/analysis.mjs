@@ -5,7 +5,7 @@
 // result's head on this side. Reading the lines and claim matches (what a
 // view that needs them adds, once per analysis) is timed on its own. Prints
 // milliseconds, the WebAssembly heap and the process's memory. Target: a re-analysis within 1.5 s, memory under 2 GB.
-//   node [--expose-gc] bench/analysis.mjs [--files 500] [--claims 100] [--seed 1] [--runs 3] [DIR]
+//   node [--expose-gc] bench/analysis.mjs [--files 500] [--claims 100] [--seed 1] [--runs 3] [--core FILE] [--engine] [DIR]
 // Without DIR the corpus is generated (seeded, by quorvial-corpus) under
 // bench/corpus/. Needs the native build (for the generator) and the wasm build.
 // The native figures of the same work: core_bench --benchmark_filter=Analysis
@@ -20,12 +20,18 @@ const files = Number(option('--files', '500'));
 const claims = Number(option('--claims', '100'));
 const seed = option('--seed', '1');
 const runs = Number(option('--runs', '3'));
+// Another build of the core, to compare two builds on one machine state.
+const coreModule = option('--core', wasmModule);
+// With --engine only the engine's road is timed (the page module's whole
+// results are the older road, and take long on a loaded machine).
+const engineOnly = args.includes('--engine');
+if (engineOnly) args.splice(args.indexOf('--engine'), 1);
 const dir = args[0] ?? practiceCorpus(files, claims, seed);
 
 const mb = (bytes) => (bytes / 1048576).toFixed(0).padStart(6) + ' MB';
 const ms = (value) => value.toFixed(0).padStart(7) + ' ms';
 
-const { default: createCore } = await import(pathToFileURL(wasmModule).href);
+const { default: createCore } = await import(pathToFileURL(coreModule).href);
 const core = await createCore({});
 const heapBytes = () => core.HEAPU8?.length ?? core.wasmMemory?.buffer.byteLength ?? NaN;
 // With --expose-gc the figures are taken after a collection, so they show
@@ -51,89 +57,98 @@ const remitCount = texts.filter((t) => t.kind === '835').length;
 console.log(`${dir}: ${remitCount} remittance files, ${texts.length - remitCount} claim files, ${(bytes / 1e6).toFixed(1)} MB`);
 console.log(`  loaded module          ${memory()}`);
 
-let started = performance.now();
-const remitHandles = [];
-const subHandles = [];
-let counter = 0;
-for (const { name, kind, text } of texts) {
-  const id = (kind === '835' ? 'r' : 's') + ++counter;
-  if (kind === '835') remitHandles.push(core.addRemitText(text, name, id, Buffer.byteLength(text)));
-  else subHandles.push(core.addSubmissionText(text, name, id));
-}
-const registerMs = performance.now() - started;
-console.log(`  register ${ms(registerMs)}   ${memory()}`);
-
-started = performance.now();
-const scope = JSON.parse(core.filterByWorkspace(remitHandles, subHandles, '', '{}'));
-console.log(`  scope    ${ms(performance.now() - started)}`);
-
 const today = '2026-12-16';
-function analyze(settings) {
-  const t0 = performance.now();
-  const text = core.analyzeRemits(scope.scopeHandle, JSON.stringify({ today, ...settings }), []);
-  const t1 = performance.now();
-  const result = JSON.parse(text);
-  const t2 = performance.now();
-  return { total: t2 - t0, core: t1 - t0, parse: t2 - t1, json: text.length, result };
-}
-
-function show(label, r) {
-  console.log(
-    `  ${label.padEnd(30)} ${ms(r.total)}  (core + boundary ${ms(r.core)}, JSON.parse ${ms(r.parse)})   ` +
-      `${(r.json / 1e6).toFixed(1)} MB of JSON, ${r.result.items.length} items`,
-  );
-}
-
-// The parts a view reads when it first needs them.
-function readParts(result) {
-  const t0 = performance.now();
-  const lines = core.analysisLines();
-  const matches = core.analysisClaimMatches();
-  const t1 = performance.now();
-  result.lines = JSON.parse(lines);
-  result.claimMatches = JSON.parse(matches);
-  const t2 = performance.now();
-  console.log(
-    `  ${'then lines and claim matches'.padEnd(30)} ${ms(t2 - t0)}  (core + boundary ${ms(t1 - t0)}, JSON.parse ${ms(t2 - t1)})   ` +
-      `${((lines.length + matches.length) / 1e6).toFixed(1)} MB of JSON, ${result.lines.length} lines`,
-  );
-}
-
-const first = analyze({});
-show('first analysis', first);
-readParts(first.result);
-console.log(`  ${''.padEnd(30)} ${memory()}`);
-
 // Settings changes the user makes between analyses: the files stay registered.
 const changes = [
   ['minSamples 3', { minSamples: 3 }],
   ['a fee schedule row', { feeSchedule: [{ id: 'f1', payerPattern: '*', procedure: '99213', allowedCents: 9000 }] }],
   ['ghostDays 45', { ghostDays: 45 }],
 ];
-const times = [];
-for (let run = 0; run < runs; ++run)
-  for (const [label, settings] of changes) {
-    const r = analyze(settings);
-    times.push(r.total);
-    if (run === 0) show(`re-analysis, ${label}`, r);
-    if (run === 0 && label === changes[0][0]) readParts(r.result);
+
+// CPU time of this process, which a loaded machine stretches less than the clock.
+const cpuMs = (since) => {
+  const used = process.cpuUsage(since);
+  return (used.user + used.system) / 1000;
+};
+let started;
+if (!engineOnly) {
+  started = performance.now();
+  const remitHandles = [];
+  const subHandles = [];
+  let counter = 0;
+  for (const { name, kind, text } of texts) {
+    const id = (kind === '835' ? 'r' : 's') + ++counter;
+    if (kind === '835') remitHandles.push(core.addRemitText(text, name, id, Buffer.byteLength(text)));
+    else subHandles.push(core.addSubmissionText(text, name, id));
   }
-times.sort((a, b) => a - b);
-const median = times[Math.floor(times.length / 2)];
-const worst = times[times.length - 1];
-console.log(`  re-analysis over ${times.length} runs: median ${ms(median).trim()}, worst ${ms(worst).trim()} (target 1500 ms)`);
-console.log(`  ${''.padEnd(30)} ${memory()}`);
-// The page's memory: the WebAssembly heap (it never shrinks) and the one
-// parsed result it keeps, lines included; the process's peak also counts
-// Node and garbage.
-let kept = analyze({}).result;
-kept.lines = JSON.parse(core.analysisLines());
-kept.claimMatches = JSON.parse(core.analysisClaimMatches());
-globalThis.gc?.();
-const page = heapBytes() + process.memoryUsage().heapUsed;
-const peak = process.resourceUsage().maxRSS * 1024;
-console.log(`  memory target 2048 MB: wasm heap + JS heap with one result ${mb(page).trim()} (${page / 1048576 < 2048 ? 'met' : 'missed'}), process peak rss ${mb(peak).trim()}`);
-kept = null;
+  const registerMs = performance.now() - started;
+  console.log(`  register ${ms(registerMs)}   ${memory()}`);
+
+  started = performance.now();
+  const scope = JSON.parse(core.filterByWorkspace(remitHandles, subHandles, '', '{}'));
+  console.log(`  scope    ${ms(performance.now() - started)}`);
+
+  function analyze(settings) {
+    const t0 = performance.now();
+    const text = core.analyzeRemits(scope.scopeHandle, JSON.stringify({ today, ...settings }), []);
+    const t1 = performance.now();
+    const result = JSON.parse(text);
+    const t2 = performance.now();
+    return { total: t2 - t0, core: t1 - t0, parse: t2 - t1, json: text.length, result };
+  }
+
+  function show(label, r) {
+    console.log(
+      `  ${label.padEnd(30)} ${ms(r.total)}  (core + boundary ${ms(r.core)}, JSON.parse ${ms(r.parse)})   ` +
+        `${(r.json / 1e6).toFixed(1)} MB of JSON, ${r.result.items.length} items`,
+    );
+  }
+
+  // The parts a view reads when it first needs them.
+  function readParts(result) {
+    const t0 = performance.now();
+    const lines = core.analysisLines();
+    const matches = core.analysisClaimMatches();
+    const t1 = performance.now();
+    result.lines = JSON.parse(lines);
+    result.claimMatches = JSON.parse(matches);
+    const t2 = performance.now();
+    console.log(
+      `  ${'then lines and claim matches'.padEnd(30)} ${ms(t2 - t0)}  (core + boundary ${ms(t1 - t0)}, JSON.parse ${ms(t2 - t1)})   ` +
+        `${((lines.length + matches.length) / 1e6).toFixed(1)} MB of JSON, ${result.lines.length} lines`,
+    );
+  }
+
+  const first = analyze({});
+  show('first analysis', first);
+  readParts(first.result);
+  console.log(`  ${''.padEnd(30)} ${memory()}`);
+
+  const times = [];
+  for (let run = 0; run < runs; ++run)
+    for (const [label, settings] of changes) {
+      const r = analyze(settings);
+      times.push(r.total);
+      if (run === 0) show(`re-analysis, ${label}`, r);
+      if (run === 0 && label === changes[0][0]) readParts(r.result);
+    }
+  times.sort((a, b) => a - b);
+  const median = times[Math.floor(times.length / 2)];
+  const worst = times[times.length - 1];
+  console.log(`  re-analysis over ${times.length} runs: median ${ms(median).trim()}, worst ${ms(worst).trim()} (target 1500 ms)`);
+  console.log(`  ${''.padEnd(30)} ${memory()}`);
+  // The page's memory: the WebAssembly heap (it never shrinks) and the one
+  // parsed result it keeps, lines included; the process's peak also counts
+  // Node and garbage.
+  let kept = analyze({}).result;
+  kept.lines = JSON.parse(core.analysisLines());
+  kept.claimMatches = JSON.parse(core.analysisClaimMatches());
+  globalThis.gc?.();
+  const page = heapBytes() + process.memoryUsage().heapUsed;
+  const peak = process.resourceUsage().maxRSS * 1024;
+  console.log(`  memory target 2048 MB: wasm heap + JS heap with one result ${mb(page).trim()} (${page / 1048576 < 2048 ? 'met' : 'missed'}), process peak rss ${mb(peak).trim()}`);
+  kept = null;
+}
 
 // The same corpus through the engine, as its worker runs it: the files go in
 // as bytes and are read once, kept in the core; the page gets small
@@ -158,22 +173,36 @@ console.log(`  read ${inputs.length} files once        ${ms(performance.now() - 
 
 const request = (settings) =>
   JSON.stringify({ ...handles, acks: [], tin: '', includeUnknownTin: false, assignedFileWs: {}, activeWsId: 'default', options: { today, ...settings } });
+// The analysis, then the queue's and claims list's rows that the worker
+// builds right after it, before it takes the next request.
 function engineAnalyze(settings) {
   const t0 = performance.now();
+  const c0 = process.cpuUsage();
   const reply = JSON.parse(core.engineAnalyze(request(settings)));
-  return { ms: performance.now() - t0, head: reply.analysis };
+  const t1 = performance.now();
+  const c1 = process.cpuUsage();
+  core.enginePrepareViews(reply.analysis.analysisId);
+  return { ms: t1 - t0, cpu: cpuMs(c0), viewsMs: performance.now() - t1, viewsCpu: cpuMs(c1), head: reply.analysis };
 }
 let head = engineAnalyze({});
-console.log(`  first analysis summary          ${ms(head.ms)}   ${head.head.itemCount} items, ${head.head.lineCount} lines`);
-const again = [];
+console.log(
+  `  first analysis summary          ${ms(head.ms)} (cpu ${ms(head.cpu).trim()}), then the views' rows ${ms(head.viewsMs).trim()} (cpu ${ms(head.viewsCpu).trim()})   ` +
+    `${head.head.itemCount} items, ${head.head.lineCount} lines`,
+);
+const again = { ms: [], cpu: [], viewsMs: [], viewsCpu: [] };
 for (let run = 0; run < runs; ++run)
   for (const [, settings] of changes) {
     head = engineAnalyze(settings);
-    again.push(head.ms);
+    for (const key of Object.keys(again)) again[key].push(head[key]);
   }
-again.sort((a, b) => a - b);
+const medianOf = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+const worstOf = (list) => Math.max(...list);
 console.log(
-  `  re-analysis over ${again.length} runs: median ${ms(again[Math.floor(again.length / 2)]).trim()}, worst ${ms(again[again.length - 1]).trim()} (target 500 ms)`,
+  `  re-analysis over ${again.ms.length} runs: median ${ms(medianOf(again.ms)).trim()}, worst ${ms(worstOf(again.ms)).trim()}, ` +
+    `cpu median ${ms(medianOf(again.cpu)).trim()} (target 500 ms)`,
+);
+console.log(
+  `  then the views' rows:       median ${ms(medianOf(again.viewsMs)).trim()}, worst ${ms(worstOf(again.viewsMs)).trim()}, cpu median ${ms(medianOf(again.viewsCpu)).trim()}`,
 );
 
 function timedPage(call, args) {

@@ -74,11 +74,12 @@ void BM_AnalysisFirst(benchmark::State& state) {
   state.counters["peakRssMB"] = quorvial::bench::peakRssMb();
 }
 
-// The same scope again with changed settings.
+// The same scope again with changed settings; the scope's first analysis
+// is done before the clock starts.
 void BM_AnalysisAnalyze(benchmark::State& state) {
   Prepared& p = prepared();
   long long minSamples = 3;
-  const engine::AnalysisResult* result = nullptr;
+  const engine::AnalysisResult* result = &p.files->store.analyzeScope(p.scope, options(), {});
   for (auto _ : state) {
     engine::AnalysisOptions o = options();
     o.minSamples = minSamples;

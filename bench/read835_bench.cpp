@@ -1,11 +1,14 @@
 // Reading a large 835 natively: decode + sniff + read + JSON (what one file
-// costs the dispatcher), and the 835 reader alone. The file is generated
+// costs the dispatcher), and decoding with the 835 reader alone. The file is generated
 // (seeded, ~50 MB) unless QUORVIAL_BENCH_FILE names one, so the Node
 // benchmark can run this on the very files it gives the other parsers.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "bench/generator/corpus.hpp"
@@ -49,15 +52,65 @@ void BM_ReadFileToJson(benchmark::State& state) {
   report(state, text.size());
 }
 
+// CPU time of the calling thread, in seconds.
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Bytes the allocator has handed out and not had back (small blocks and
+// mapped ones alike).
+double heapBytes() {
+  struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// The text as the dispatcher reads it: decoded, then moved into the record
+// that keeps it. The first iteration of a process is reported apart from the
+// others ("cold": every page of the records is touched for the first time),
+// and so are the bytes a read file holds, the text and its segment list
+// included, per byte of input.
 void BM_Parse835(benchmark::State& state) {
   const std::string& text = input(state.range(0) != 0);
+  double firstCpu = -1, restCpu = 0, heldPerByte = 0, recordsPerByte = 0;
+  std::int64_t rest = 0;
   for (auto _ : state) {
-    auto decoded = quorvial::readers::decodeText(text);
-    auto file = quorvial::readers::parse835(decoded, "large.835",
+    double before = heapBytes();
+    double start = threadCpuSeconds();
+    auto decoded = std::make_shared<const std::string>(quorvial::readers::decodeText(text));
+    auto file = quorvial::readers::parse835(std::move(decoded), "large.835",
                                             {"r1", static_cast<std::int64_t>(text.size())});
+    double cpu = threadCpuSeconds() - start;
     benchmark::DoNotOptimize(file.payments.data());
+    if (firstCpu < 0) {
+      firstCpu = cpu;
+      double held = heapBytes() - before;
+      // The segment list: sixteen bytes a segment, four an element.
+      double segmentBytes = 0;
+      for (std::size_t i = 0; i < file.segments.size(); ++i)
+        segmentBytes += 16.0 + 4.0 * static_cast<double>(file.segments[i].elements.size() - 1);
+      heldPerByte = held / static_cast<double>(text.size());
+      recordsPerByte = (held - segmentBytes - static_cast<double>(file.segments.text().size())) /
+                       static_cast<double>(text.size());
+    } else {
+      restCpu += cpu;
+      ++rest;
+    }
   }
   report(state, text.size());
+  double mb = static_cast<double>(text.size()) / 1e6;
+  state.counters["coldMs"] = firstCpu * 1e3;
+  state.counters["coldMBps"] = mb / firstCpu;
+  if (rest > 0) {
+    state.counters["steadyMs"] = restCpu / static_cast<double>(rest) * 1e3;
+    state.counters["steadyMBps"] = mb / (restCpu / static_cast<double>(rest));
+  }
+  state.counters["heldPerInputByte"] = heldPerByte;
+  state.counters["recordsPerInputByte"] = recordsPerByte;
+  state.counters["sizeofLine"] = sizeof(quorvial::readers::ServiceLine);
+  state.counters["sizeofClaim"] = sizeof(quorvial::readers::RemitClaim);
+  state.counters["sizeofAdjustment"] = sizeof(quorvial::readers::Adjustment);
 }
 
 }  // namespace

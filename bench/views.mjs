@@ -11,6 +11,7 @@ import { readdirSync } from 'node:fs';
 
 import { openBenchPage } from './benchPage.mjs';
 import { args, option, practiceCorpus } from './common.mjs';
+import { longestTasks, traceMainThread } from './mainThread.mjs';
 
 const files = Number(option('--files', '500'));
 const claims = Number(option('--claims', '100'));
@@ -114,11 +115,13 @@ try {
 
   // The claims list is shown: a row click to the open drawer with its raw segments.
   const drawer = [];
+  const drawerTrace = await traceMainThread(page.context(), page);
   for (let run = 0; run < runs; run++) {
     drawer.push(
       await timeTo(
         page,
-        `document.querySelectorAll('[data-slot="claim-row"]')[${run * 7}].click();`,
+        // Only the rows in view are drawn: a different one each run among them.
+        `const rows = document.querySelectorAll('[data-slot="claim-row"]'); rows[${run * 7} % rows.length].click();`,
         `return document.querySelector('[data-slot="raw-segments"] div') !== null;`,
       ),
     );
@@ -127,7 +130,9 @@ try {
       state: 'detached',
     });
   }
+  const drawerTasks = await drawerTrace.stop();
   console.log(`claims row click → open drawer       ${stats(drawer)}`);
+  console.log(`  first open ${Math.round(drawer[0])} ms; page's thread, traced: ${longestTasks(drawerTasks)}`);
   console.log('goal: 100 ms each');
 } finally {
   await close();

@@ -12,6 +12,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import { bin, option, root } from './common.mjs';
+import { longestTasks, traceMainThread } from './mainThread.mjs';
 
 const desktop = join(root, 'desktop');
 const { chromium } = await import(join(desktop, 'node_modules', 'playwright-core', 'index.mjs'));
@@ -79,12 +80,16 @@ try {
       for (const entry of list.getEntries()) window.__longest = Math.max(window.__longest, entry.duration);
     }).observe({ type: 'longtask', buffered: true });
   });
+  const startUp = await traceMainThread(context, page);
   await page.goto(`${url}index.html`);
   await page.locator('[data-slot="landing"]').waitFor();
+  await page.waitForTimeout(1000);
+  const startUpTasks = await startUp.stop();
   await page.evaluate(() => {
     window.__longest = 0;
   });
 
+  const dropTrace = await traceMainThread(context, page);
   const started = Date.now();
   for (let i = 0; i < payloads.length; i += 200)
     await page.setInputFiles('[data-slot="file-picker"]', payloads.slice(i, i + 200));
@@ -104,6 +109,7 @@ try {
     throw new Error(`The files did not load: ${errors.slice(0, 3).join(' | ')}`);
   }
   const longest = await page.evaluate(() => window.__longest);
+  const dropTasks = await dropTrace.stop();
   const memory = rendererRss();
 
   const isolate = page.getByRole('button', { name: /^\+ Isolate TIN/ });
@@ -129,6 +135,9 @@ try {
   console.log(`drop to analysed dashboard: ${toDashboard} ms (goal ≤ 3000)`);
   console.log(`re-analysis after a workspace change: ${reanalysis ?? 'n/a'} ms (goal ≤ 500)`);
   console.log(`longest main-thread task: ${Math.round(longest)} ms (goal ≤ 50)`);
+  // The trace's figures: wall time includes waiting for a core on a busy machine, CPU time does not.
+  console.log(`  drop to dashboard, traced: ${longestTasks(dropTasks)}`);
+  console.log(`  start-up to the landing page, traced: ${longestTasks(startUpTasks)}`);
   console.log(`renderer memory (page and worker): ${Math.round(memory)} MB (goal ≤ 1536)`);
 } finally {
   await context.close();

@@ -23,5 +23,6 @@ export default defineConfig({
   test: {
     include: ['**/*.test.{ts,tsx}'],
     exclude: ['node_modules/**', 'dist/**', 'tests/browser/**'],
+    setupFiles: ['./tests/preloadCore.ts'],
   },
 });

@@ -107,20 +107,25 @@ double appealability(Adjustments restingOn, ItemType type) {
 std::optional<ExpectedAllowed> Run::resolveExpectedAllowed(
     const std::string& payer, const std::string& filingIndicator, const std::string& procedure,
     const std::vector<std::string>& modifiers, Cents charge, const std::string& serviceDate,
-    const std::string* key, const std::string* bareKey) const {
+    const LineSource* own) const {
   if (auto price =
           fees.lookup(payer, filingIndicator, procedure, modifiers, options->mpfs, serviceDate))
     return ExpectedAllowed{price->allowedCents, price->source, price->label};
-  const Baseline* found =
-      key != nullptr ? baselineFor(*key) : baselineFor(baselineKey(payer, procedure, modifiers));
+  const Baseline* found = own != nullptr ? baselineAt(own->baselineCandidate)
+                                         : baselineFor(baselineKey(payer, procedure, modifiers));
   if (found == nullptr)
-    found =
-        bareKey != nullptr ? baselineFor(*bareKey) : baselineFor(baselineKey(payer, procedure, {}));
+    found = own != nullptr ? baselineAt(own->bareCandidate)
+                           : baselineFor(baselineKey(payer, procedure, {}));
   if (found != nullptr)
     return ExpectedAllowed{found->baseline, EvidenceTier::statistical, std::nullopt};
-  auto ratio = payerRatios.find(payer);
-  if (ratio != payerRatios.end())
-    return ExpectedAllowed{roundedCents(static_cast<double>(charge) * ratio->second),
+  const double* ratio = nullptr;
+  if (own != nullptr) {
+    ratio = own->payerRatio;
+  } else if (auto hit = payerRatios.find(payer); hit != payerRatios.end()) {
+    ratio = &hit->second;
+  }
+  if (ratio != nullptr)
+    return ExpectedAllowed{roundedCents(static_cast<double>(charge) * *ratio),
                            EvidenceTier::statistical, std::nullopt};
   return std::nullopt;
 }
@@ -135,10 +140,24 @@ const Baseline* Run::baselineFor(const std::string& key) const {
   return &candidates[found->second];
 }
 
+const Baseline* Run::baselineAt(std::int32_t candidate) const {
+  if (candidate < 0) return nullptr;
+  const Baseline& b = candidates[static_cast<std::size_t>(candidate)];
+  return counts(b) ? &b : nullptr;
+}
+
 const PayerRule& Run::ruleFor(const std::string& payer, const std::string& filingIndicator) {
-  for (const RuleChoice& choice : rules)
-    if (choice.payer == payer && choice.filingIndicator == filingIndicator) return *choice.rule;
+  auto same = [&](const RuleChoice& choice) {
+    return choice.payer == payer && choice.filingIndicator == filingIndicator;
+  };
+  if (lastRule < rules.size() && same(rules[lastRule])) return *rules[lastRule].rule;
+  for (std::size_t i = 0; i < rules.size(); ++i)
+    if (same(rules[i])) {
+      lastRule = i;
+      return *rules[i].rule;
+    }
   const PayerRule& rule = pickPayerRule(payer, filingIndicator, options->rules);
+  lastRule = rules.size();
   rules.push_back({payer, filingIndicator, &rule});
   return rule;
 }
@@ -150,7 +169,7 @@ void Run::reset() {
   }
   for (LineSource& source : sources) source.itemRecoverable.reset();
   result.baselines.clear();
-  result.items.clear();
+  itemCount = 0;  // the items stay as storage for the next run's
   result.payers.clear();
   result.systemicPatterns.clear();
   result.promptPayCandidates.clear();
@@ -180,6 +199,7 @@ void classifyAndScore(Run& run, const AnalysisInput& input, const AnalysisOption
   classifyLines(run);
   addProviderItems(run);
   addUnpaidSubmissions(run);
+  run.finishItems();
   addTimelyFilingProof(run);
   sortItems(run);
   run.result.matchedSubmissions =
@@ -191,6 +211,7 @@ void classifyAndScore(Run& run, const AnalysisInput& input, const AnalysisOption
   run.options = nullptr;
   run.fees = FeeIndex();
   run.rules.clear();
+  run.lastRule = 0;
 }
 
 }  // namespace

@@ -34,6 +34,11 @@ struct LineSource {
   PoolRange nonPr, pr, co45, denials;                  // the line's adjustments by kind
   Cents co45Sum = 0;
   bool has186 = false;
+  // The candidate baselines under the two keys (-1 when none) and the
+  // payer's ratio (null when none), found once for the session.
+  std::int32_t baselineCandidate = -1;
+  std::int32_t bareCandidate = -1;
+  const double* payerRatio = nullptr;
   std::optional<Cents> itemRecoverable;  // of the line's work item, when it got one (per run)
 };
 
@@ -53,6 +58,11 @@ struct ExpectedAllowed {
 struct Run {
   const AnalysisOptions* options = nullptr;  // of the run under way
   AnalysisResult result;
+  // The items of the run under way are the first `itemCount` of
+  // result.items; those after them are an earlier run's, kept so that their
+  // strings' storage serves this run's items instead of being freed and
+  // allocated again. `finishItems` drops the rest.
+  std::size_t itemCount = 0;
   std::vector<LineSource> sources;  // beside result.lines
   std::vector<const Adjustment*> adjustmentPool;
   std::vector<const readers::Payment*> payments;
@@ -70,6 +80,7 @@ struct Run {
   bool anyAck = false;            // some submitted claim has an acknowledgement
   FeeIndex fees;                  // of the options' fee schedule
   std::vector<RuleChoice> rules;  // few payers: searched in order
+  std::size_t lastRule = 0;       // consecutive lines mostly share the payer's
 
   Adjustments adjustments(PoolRange range) const {
     return Adjustments(adjustmentPool.data() + range.begin, range.end - range.begin);
@@ -79,6 +90,8 @@ struct Run {
   bool counts(const Baseline& candidate) const;
   // The baseline of a key, when it counts.
   const Baseline* baselineFor(const std::string& key) const;
+  // The same for a candidate's position (-1 for none).
+  const Baseline* baselineAt(std::int32_t candidate) const;
   // The options' deadline rule for this payer and filing indicator.
   const PayerRule& ruleFor(const std::string& payer, const std::string& filingIndicator);
 
@@ -86,13 +99,20 @@ struct Run {
   // and the built lines (back to their unclassified state).
   void reset();
 
+  // A blank item at the end of the run's items, on reused storage when an
+  // earlier run left some.
+  WorkItem& newItem();
+  // Drops what an earlier run left after the run's items.
+  void finishItems();
+
   // The expectation for a procedure: a contract or schedule price, else the
   // baseline under its key (or the key without modifiers), else the payer's
-  // ratio. The keys are passed when the caller has them made already.
+  // ratio. `own` is the line whose own payer, procedure and modifiers these
+  // are, when the caller has one: its keys were looked up already.
   std::optional<ExpectedAllowed> resolveExpectedAllowed(
       const std::string& payer, const std::string& filingIndicator, const std::string& procedure,
       const std::vector<std::string>& modifiers, Cents charge, const std::string& serviceDate,
-      const std::string* key = nullptr, const std::string* bareKey = nullptr) const;
+      const LineSource* own = nullptr) const;
 };
 
 std::string payerDisplay(const readers::Payment& payment);
@@ -112,7 +132,7 @@ void learnBaselines(Run& run);                           // step 6
 void classifyLines(Run& run);                            // step 7
 void addProviderItems(Run& run);                         // step 8
 void addUnpaidSubmissions(Run& run);                     // step 9
-void addTimelyFilingProof(Run& run);                     // step 10
+void addTimelyFilingProof(Run& run);                     // step 10, after finishItems
 void sortItems(Run& run);                                // step 11
 void findPatterns(Run& run);                             // step 12
 void findPromptPay(Run& run);                            // step 13

@@ -37,25 +37,23 @@ readers::ServiceLine claimLevelLine(const readers::RemitClaim& claim) {
   return l;
 }
 
-// One analysed line from a remitted line and the adjustments that apply to it.
-AnalysedLine analysedLine(const readers::Payment& payment, const std::string& payer,
-                          const readers::RemitClaim& claim, const readers::ServiceLine& l,
-                          std::vector<Adjustment> adjustments) {
-  AnalysedLine a;
+// One analysed line from a remitted line, its adjustments already in place.
+void fillLine(AnalysedLine& a, const readers::Payment& payment, const std::string& payer,
+              const readers::RemitClaim& claim, const std::string& patient,
+              const readers::ServiceLine& l) {
   a.id = l.id;
   a.paymentId = payment.id;
   a.claimId = claim.id;
   a.payer = payer;
   a.pcn = claim.pcn;
   a.claimStatus = claim.status;
-  a.patientKey = patientKey(claim.patient.last, claim.patient.first);
+  a.patientKey = patient;
   a.procedure = l.procedure;
-  a.modifiers = l.modifiers;
+  a.modifiers = l.modifiers.texts();
   a.originalProcedure = l.originalProcedure;
   a.serviceDate = l.serviceDate.empty() ? claim.statementFrom : l.serviceDate;
   a.charge = l.charge;
   a.paid = l.paid;
-  a.adjustments = std::move(adjustments);
   if (l.allowed) {
     a.allowed = *l.allowed;
     a.allowedSource = "B6";
@@ -68,9 +66,9 @@ AnalysedLine analysedLine(const readers::Payment& payment, const std::string& pa
   }
   for (const Adjustment& adj : a.adjustments)
     if (isPr(adj)) a.patientResp += adj.amount;
-  a.remarks = l.remarks;
-  a.remarks.insert(a.remarks.end(), claim.remarks.begin(), claim.remarks.end());
-  return a;
+  a.remarks.reserve(l.remarks.size() + claim.remarks.size());
+  for (std::string_view remark : l.remarks) a.remarks.emplace_back(remark);
+  for (std::string_view remark : claim.remarks) a.remarks.emplace_back(remark);
 }
 
 // The line's adjustments that `keep` accepts, as a range of the pool.
@@ -112,35 +110,37 @@ void buildLines(Run& run) {
       const std::int32_t paired = run.pairing[claimIndex++];
       const readers::SubmittedClaim* submitted = paired >= 0 ? run.submitted[paired] : nullptr;
       std::set<std::size_t> used;
-      auto add = [&](const readers::ServiceLine& l, std::vector<Adjustment> adjustments) {
-        AnalysedLine a = analysedLine(*payment, payer, claim, l, std::move(adjustments));
+      const std::string patient = patientKey(claim.patient.last, claim.patient.first);
+      // Each line is built where it stays: moving a line and its source
+      // into the lists would copy every short string of both.
+      auto add = [&](const readers::ServiceLine& l, bool withClaimAdjustments) {
+        AnalysedLine& a = run.result.lines.emplace_back();
+        a.adjustments.reserve(l.adjustments.size() +
+                              (withClaimAdjustments ? claim.adjustments.size() : 0));
+        a.adjustments.assign(l.adjustments.begin(), l.adjustments.end());
+        if (withClaimAdjustments)
+          a.adjustments.insert(a.adjustments.end(), claim.adjustments.begin(),
+                               claim.adjustments.end());
+        fillLine(a, *payment, payer, claim, patient, l);
         if (submitted != nullptr)
           if (const auto* s = matchSubmittedLine(*submitted, l, used))
             a.submittedProcedure = s->procedure;
-        LineSource source;
+        LineSource& source = run.sources.emplace_back();
         source.payment = payment;
         source.claim = &claim;
         source.renderingNpi = l.renderingNpi.empty() ? claim.renderingNpi : l.renderingNpi;
         source.baselineKey = baselineKey(a.payer, a.procedure, a.modifiers);
         source.bareKey = baselineKey(a.payer, a.procedure, {});
         source.submitted = submitted;
-        run.result.lines.push_back(std::move(a));
-        run.sources.push_back(std::move(source));
       };
       if (claim.serviceLines.empty()) {
-        add(claimLevelLine(claim), claim.adjustments);
+        // Its adjustments are the claim's own.
+        add(claimLevelLine(claim), true);
         continue;
       }
       // Claim-level adjustments belong to the line only when there is one.
       const bool single = claim.serviceLines.size() == 1;
-      for (const readers::ServiceLine& l : claim.serviceLines) {
-        std::vector<Adjustment> adjustments;
-        adjustments.reserve(l.adjustments.size() + (single ? claim.adjustments.size() : 0));
-        adjustments.insert(adjustments.end(), l.adjustments.begin(), l.adjustments.end());
-        if (single)
-          adjustments.insert(adjustments.end(), claim.adjustments.begin(), claim.adjustments.end());
-        add(l, std::move(adjustments));
-      }
+      for (const readers::ServiceLine& l : claim.serviceLines) add(l, single);
     }
   }
   // The lines are in place now; the pool points into their adjustments.
@@ -208,6 +208,19 @@ void learnSamples(Run& run) {
     std::sort(list.begin(), list.end());
     run.payerRatios[payer] = list[list.size() / 2];
   }
+  // Every run asks for each line's baselines and payer ratio: they are
+  // looked up here once, by position.
+  auto candidateOf = [&run](const std::string& key) {
+    auto found = run.candidateOf.find(key);
+    return found == run.candidateOf.end() ? -1 : static_cast<std::int32_t>(found->second);
+  };
+  for (std::size_t i = 0; i < run.result.lines.size(); ++i) {
+    LineSource& source = run.sources[i];
+    source.baselineCandidate = candidateOf(source.baselineKey);
+    source.bareCandidate = candidateOf(source.bareKey);
+    auto ratio = run.payerRatios.find(run.result.lines[i].payer);
+    source.payerRatio = ratio == run.payerRatios.end() ? nullptr : &ratio->second;
+  }
 }
 
 void learnBaselines(Run& run) {
@@ -232,13 +245,12 @@ struct Classifying {
   Adjustments pr() const { return run.adjustments(source.pr); }
   Adjustments co45() const { return run.adjustments(source.co45); }
   Adjustments denials() const { return run.adjustments(source.denials); }
-  const std::string& filing() const { return source.claim->filingIndicator; }
+  std::string filing() const { return source.claim->filingIndicator; }
 
   std::optional<ExpectedAllowed> expectation(const std::string& code) const {
     const bool own = code == line.procedure;
     return run.resolveExpectedAllowed(line.payer, filing(), code, line.modifiers, line.charge,
-                                      line.serviceDate, own ? &source.baselineKey : nullptr,
-                                      own ? &source.bareKey : nullptr);
+                                      line.serviceDate, own ? &source : nullptr);
   }
 
   void set(LineClass cls, std::string reason) {
@@ -349,7 +361,7 @@ Found underpayment(Classifying& c) {
                     price->allowedCents,    c.co45(),
                     price->label,           price->source};
   }
-  const Baseline* b = c.run.baselineFor(c.source.baselineKey);
+  const Baseline* b = c.run.baselineAt(c.source.baselineCandidate);
   if (b == nullptr || l.allowed >= b->baseline - tolerance(b->baseline)) return std::nullopt;
   c.set(LineClass::underpayment,
         reasons::baselineUnderpayment(l.allowed, b->baseline, l.procedure, b->method, b->n));

@@ -12,14 +12,16 @@ namespace quorvial::engine {
 namespace detail {
 namespace {
 
+// Views into the run's lines and sources and the code table, which outlive
+// the step; only the code is made here.
 struct PatternEntry {
-  std::string claimId;
-  std::string payer;
+  std::string_view claimId;
+  std::string_view payer;
   std::string code;
-  std::string title;
-  std::optional<std::string> remark;
-  std::string npi;
-  std::string cpt;
+  std::string_view title;
+  std::optional<std::string_view> remark;
+  std::string_view npi;
+  std::string_view cpt;
   Cents impact = 0;
 };
 
@@ -29,10 +31,11 @@ bool endsWith(std::string_view s, std::string_view suffix) {
 
 // The value held by the most entries (ties go to the first seen), and its count.
 template <typename Get>
-std::pair<std::string, int> topValue(const std::vector<const PatternEntry*>& entries, Get get) {
-  std::vector<std::pair<std::string, int>> counts;
+std::pair<std::string_view, int> topValue(const std::vector<const PatternEntry*>& entries,
+                                          Get get) {
+  std::vector<std::pair<std::string_view, int>> counts;
   for (const PatternEntry* e : entries) {
-    const std::string& v = get(*e);
+    const std::string_view v = get(*e);
     if (v.empty()) continue;
     auto it =
         std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == v; });
@@ -41,7 +44,7 @@ std::pair<std::string, int> topValue(const std::vector<const PatternEntry*>& ent
     else
       ++it->second;
   }
-  std::pair<std::string, int> best{"", 0};
+  std::pair<std::string_view, int> best{"", 0};
   for (const auto& c : counts)
     if (c.second > best.second) best = c;
   return best;
@@ -99,7 +102,7 @@ void findPatterns(Run& run) {
       for (const readers::Adjustment* a : denials) denied += a->amount;
       e.code = keyAdj->group + "-" + keyAdj->carc;
       const codes::CarcEntry* entry = codes::carcLookup(keyAdj->carc);
-      e.title = entry != nullptr ? entry->title : "Adjustment code";
+      e.title = entry != nullptr ? std::string_view(entry->title) : "Adjustment code";
       e.impact = anyDenial ? denied : keyAdj->amount;
     } else {
       continue;
@@ -109,10 +112,14 @@ void findPatterns(Run& run) {
 
   std::vector<std::string> groupOrder;
   std::unordered_map<std::string, std::vector<const PatternEntry*>> groups;
+  std::string k;
   for (const PatternEntry& e : entries) {
-    std::string k = e.payer + "|" + e.code;
-    auto [it, inserted] = groups.try_emplace(k);
-    if (inserted) groupOrder.push_back(k);
+    k.assign(e.payer).append(1, '|').append(e.code);
+    auto it = groups.find(k);
+    if (it == groups.end()) {
+      it = groups.try_emplace(k).first;
+      groupOrder.push_back(k);
+    }
     it->second.push_back(&e);
   }
 
@@ -121,14 +128,13 @@ void findPatterns(Run& run) {
     const auto& group = groups[k];
     if (group.size() < 2) continue;
     double size = static_cast<double>(group.size());
-    auto npi = topValue(group, [](const PatternEntry& e) -> const std::string& { return e.npi; });
-    static const std::string kNoCpt;
-    auto cpt = topValue(group, [](const PatternEntry& e) -> const std::string& {
-      return e.cpt == "(claim)" ? kNoCpt : e.cpt;
+    auto npi = topValue(group, [](const PatternEntry& e) { return e.npi; });
+    auto cpt = topValue(group, [](const PatternEntry& e) {
+      return e.cpt == "(claim)" ? std::string_view() : e.cpt;
     });
     std::string dimension = "payer_code", value = group.front()->code;
     std::vector<const PatternEntry*> members = group;
-    auto narrow = [&](const std::string& dim, const std::string& v, auto get) {
+    auto narrow = [&](const std::string& dim, std::string_view v, auto get) {
       dimension = dim;
       value = v;
       members.clear();
@@ -147,7 +153,7 @@ void findPatterns(Run& run) {
     p.carcTitle = group.front()->title;
     for (const PatternEntry* e : members)
       if (e->remark) {
-        p.rarc = e->remark;
+        p.rarc = std::string(*e->remark);
         break;
       }
     p.dimension = dimension;
@@ -156,7 +162,7 @@ void findPatterns(Run& run) {
     std::unordered_set<std::string_view> seenClaims;
     for (const PatternEntry* e : members) {
       p.totalImpact += e->impact;
-      if (seenClaims.insert(e->claimId).second) p.claimIds.push_back(e->claimId);
+      if (seenClaims.insert(e->claimId).second) p.claimIds.emplace_back(e->claimId);
     }
     p.filterQuery = p.code == "DOWNCODE"     ? (dimension == "cpt" ? value : "Billed")
                     : p.code == "CO-45-ZERO" ? "CO-45"

@@ -1,5 +1,8 @@
 #include "core/engine/reasons.hpp"
 
+#include <charconv>
+#include <initializer_list>
+
 #include "core/money/money.hpp"
 
 namespace quorvial::engine::reasons {
@@ -17,6 +20,17 @@ std::string number(long long n) {
   return std::to_string(n);
 }
 
+// The pieces in one string, sized once: the queue's sentences are built for
+// every line that makes an item, again on every analysis.
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::size_t size = 0;
+  for (std::string_view part : parts) size += part.size();
+  std::string out;
+  out.reserve(size);
+  for (std::string_view part : parts) out.append(part);
+  return out;
+}
+
 // How the payer acknowledged the claim: "accepted into adjudication on …
 // (277CA A2)" or "received on … (277CA A1)".
 std::string statusPhrase(const AckMatch& entry) {
@@ -27,7 +41,19 @@ std::string statusPhrase(const AckMatch& entry) {
 }  // namespace
 
 std::string money(Cents cents) {
-  return "$" + readers::dollarsText(cents);
+  // As readers::dollarsText writes it, without its formatted print.
+  unsigned long long magnitude = cents < 0 ? 0ULL - static_cast<unsigned long long>(cents)
+                                           : static_cast<unsigned long long>(cents);
+  char buf[32];
+  char* at = buf;
+  *at++ = '$';
+  if (cents < 0) *at++ = '-';
+  at = std::to_chars(at, buf + sizeof buf, magnitude / 100).ptr;
+  const unsigned cent = static_cast<unsigned>(magnitude % 100);
+  *at++ = '.';
+  *at++ = static_cast<char>('0' + cent / 10);
+  *at++ = static_cast<char>('0' + cent % 10);
+  return std::string(buf, at);
 }
 
 std::string sharedPcnNote(std::size_t count, std::string_view pcn) {
@@ -60,9 +86,9 @@ std::string forwarded(const std::optional<std::string>& crossoverPayer) {
 
 std::string downcode(const Downcode& found) {
   if (found.billed.empty()) return "CARC 186 level-of-care change adjustment.";
-  return "Billed " + str(found.billed) + ", paid as " + str(found.procedure) +
-         (found.lowerLevel ? " (lower level)" : "") +
-         (found.has186 ? "; CARC 186 level-of-care change" : "") + ".";
+  return joined({"Billed ", found.billed, ", paid as ", found.procedure,
+                 found.lowerLevel ? " (lower level)" : "",
+                 found.has186 ? "; CARC 186 level-of-care change" : "", "."});
 }
 
 std::string co45Zero() {
@@ -72,30 +98,32 @@ std::string co45Zero() {
 
 std::string denial(const Adjustment* key, const std::string* title) {
   if (key == nullptr) return "Claim denied (CLP02=4).";
-  return "Denied " + key->group + "-" + key->carc + (title != nullptr ? ": " + *title : "") + ".";
+  return joined({"Denied ", key->group, "-", key->carc, title != nullptr ? ": " : "",
+                 title != nullptr ? std::string_view(*title) : std::string_view(), "."});
 }
 
 std::string partialDenial(std::span<const Adjustment* const> denials, Cents total) {
-  std::string codes;
-  for (const Adjustment* a : denials)
-    codes += (codes.empty() ? "" : ", ") + a->group + "-" + a->carc;
-  return "Partially denied: " + codes + " reduced payment by " + money(total) + ".";
+  std::string out = "Partially denied: ";
+  for (std::size_t i = 0; i < denials.size(); ++i)
+    out.append(i > 0 ? ", " : "").append(denials[i]->group).append(1, '-').append(denials[i]->carc);
+  out.append(" reduced payment by ").append(money(total)).append(1, '.');
+  return out;
 }
 
 std::string contractUnderpayment(Cents allowed, Cents price, std::string_view procedure,
                                  std::string_view priceLabel) {
-  return "Allowed " + money(allowed) + " vs. expected " + money(price) + " for " + str(procedure) +
-         " (" + str(priceLabel) + ").";
+  return joined({"Allowed ", money(allowed), " vs. expected ", money(price), " for ", procedure,
+                 " (", priceLabel, ")."});
 }
 
 std::string baselineUnderpayment(Cents allowed, Cents baseline, std::string_view procedure,
                                  std::string_view method, int samples) {
-  return "Allowed " + money(allowed) + " vs. this payer's usual " + money(baseline) + " for " +
-         str(procedure) + " (" + str(method) + " of " + number(samples) + " lines).";
+  return joined({"Allowed ", money(allowed), " vs. this payer's usual ", money(baseline), " for ",
+                 procedure, " (", method, " of ", number(samples), " lines)."});
 }
 
 std::string baselineRuleLabel(std::string_view method, int samples) {
-  return "Historical ERA baseline (" + str(method) + ", n=" + number(samples) + ")";
+  return joined({"Historical ERA baseline (", method, ", n=", number(samples), ")"});
 }
 
 std::string takeback(const Takeback& found) {

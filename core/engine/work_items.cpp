@@ -13,14 +13,30 @@ namespace quorvial::engine::detail {
 
 namespace {
 
-void addCode(std::vector<std::string>& codes, std::string code) {
-  if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(std::move(code));
+void addCode(std::vector<std::string>& codes, std::string_view code) {
+  if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.emplace_back(code);
 }
 
-std::string joinModifiers(const std::string& code, const std::vector<std::string>& modifiers) {
-  std::string out = code;
-  for (const std::string& m : modifiers) out += "-" + m;
-  return out;
+// "CO-45" into a slot of the list, reusing its storage.
+void addCode(std::vector<std::string>& codes, std::string_view group, std::string_view carc) {
+  for (const std::string& c : codes)
+    if (c.size() == group.size() + 1 + carc.size() && c.compare(0, group.size(), group) == 0 &&
+        c[group.size()] == '-' && c.compare(group.size() + 1, carc.size(), carc) == 0)
+      return;
+  std::string& code = codes.emplace_back();
+  code.reserve(group.size() + 1 + carc.size());
+  code.append(group).append(1, '-').append(carc);
+}
+
+void appendModifiers(std::string& out, const std::vector<std::string>& modifiers) {
+  for (const std::string& m : modifiers) out.append(1, '-').append(m);
+}
+
+void setText(std::optional<std::string>& field, const std::string& value) {
+  if (field)
+    field->assign(value);
+  else
+    field.emplace(value);
 }
 
 double score(const WorkItem& item) {
@@ -35,7 +51,53 @@ void setDeadline(WorkItem& item, const std::string& base, int days, const std::s
   item.urgency = urgencyWeight(item.daysLeft);
 }
 
+// Back to a blank item, keeping the storage of its strings and lists.
+void blank(WorkItem& item) {
+  item.id.clear();
+  item.type = ItemType::denial;
+  item.payer.clear();
+  item.pcn.clear();
+  item.patientKey.clear();
+  item.procedure.clear();
+  item.serviceDate.clear();
+  item.billed = 0;
+  item.paid = 0;
+  item.allowed.reset();
+  item.expected.reset();
+  item.recoverable = 0;
+  item.appealability = 0;
+  item.deadline.clear();
+  item.daysLeft.reset();
+  item.expired = false;
+  item.urgency = 0;
+  item.score = 0;
+  item.codes.clear();
+  item.reason.clear();
+  item.claimId.reset();
+  item.lineId.reset();
+  item.paymentId.reset();
+  item.submittedId.reset();
+  item.ruleLabel.clear();
+  item.evidenceTier = EvidenceTier::era_code;
+}
+
 }  // namespace
+
+WorkItem& Run::newItem() {
+  std::vector<WorkItem>& items = result.items;
+  if (itemCount == items.size()) {
+    ++itemCount;
+    return items.emplace_back();
+  }
+  WorkItem& item = items[itemCount++];
+  blank(item);
+  return item;
+}
+
+void Run::finishItems() {
+  result.items.erase(result.items.begin() + static_cast<std::ptrdiff_t>(itemCount),
+                     result.items.end());
+}
 
 void addLineItem(Run& run, std::size_t lineIndex, const LineItem& found) {
   const AnalysedLine& line = run.result.lines[lineIndex];
@@ -46,13 +108,14 @@ void addLineItem(Run& run, std::size_t lineIndex, const LineItem& found) {
   const std::string& base = !payment.paymentDate.empty()      ? payment.paymentDate
                             : !payment.productionDate.empty() ? payment.productionDate
                                                               : o.today;
-  WorkItem item;
+  WorkItem& item = run.newItem();
   item.type = found.type;
-  item.id = std::string(keyOf(found.type)) + ":" + line.id;
+  item.id.append(keyOf(found.type)).append(1, ':').append(line.id);
   item.payer = line.payer;
   item.pcn = line.pcn;
   item.patientKey = line.patientKey;
-  item.procedure = joinModifiers(line.procedure, line.modifiers);
+  item.procedure = line.procedure;
+  appendModifiers(item.procedure, line.modifiers);
   item.serviceDate = line.serviceDate;
   item.billed = line.charge;
   item.paid = line.paid;
@@ -64,17 +127,16 @@ void addLineItem(Run& run, std::size_t lineIndex, const LineItem& found) {
   item.recoverable = item.expired ? 0 : std::max<Cents>(0, found.atStake);
   item.appealability = appealability(found.restingOn, found.type);
   item.score = score(item);
-  for (const Adjustment* a : found.restingOn) addCode(item.codes, a->group + "-" + a->carc);
+  for (const Adjustment* a : found.restingOn) addCode(item.codes, a->group, a->carc);
   for (const std::string& r : line.remarks) addCode(item.codes, r);
   item.reason = line.reason;
-  item.claimId = line.claimId;
-  item.lineId = line.id;
-  item.paymentId = line.paymentId;
-  if (source.submitted != nullptr) item.submittedId = source.submitted->id;
+  setText(item.claimId, line.claimId);
+  setText(item.lineId, line.id);
+  setText(item.paymentId, line.paymentId);
+  if (source.submitted != nullptr) setText(item.submittedId, source.submitted->id);
   item.ruleLabel = found.ruleLabel ? *found.ruleLabel : rule.label;
   item.evidenceTier = found.tier;
   source.itemRecoverable = item.recoverable;
-  run.result.items.push_back(std::move(item));
 }
 
 namespace {
@@ -101,15 +163,18 @@ bool beyondLookback(const Run& run, const readers::PlbRecord& plb,
   return !origin.empty() && daysBetween(origin, base) > lookback;
 }
 
-WorkItem takebackItem(const Run& run, const readers::Payment& payment, const PayerRule& rule,
-                      const readers::PlbRecord& plb, std::size_t position,
-                      const std::string& base) {
+void takebackItem(Run& run, const readers::Payment& payment, const PayerRule& rule,
+                  const readers::PlbRecord& plb, std::size_t position, const std::string& base) {
   const AnalysisOptions& o = *run.options;
   const readers::PlbAdjustment& adj = plb.adjustments[position];
   const bool beyond = beyondLookback(run, plb, adj, base);
-  WorkItem item;
-  item.id =
-      "plb:" + payment.id + ":" + std::to_string(plb.segmentIndex) + ":" + std::to_string(position);
+  WorkItem& item = run.newItem();
+  item.id.append("plb:")
+      .append(payment.id)
+      .append(1, ':')
+      .append(std::to_string(plb.segmentIndex))
+      .append(1, ':')
+      .append(std::to_string(position));
   item.type = ItemType::plb;
   setDeadline(item, base, rule.appealDays + rule.mailDays, o.today);
   // Expiry does not zero a takeback: the money is the payer's to return.
@@ -117,18 +182,17 @@ WorkItem takebackItem(const Run& run, const readers::Payment& payment, const Pay
   item.reason = reasons::takeback({adj.reason, adj.amount, adj.reference, beyond, o.lookbackDays});
   item.payer = payment.payer.name;
   item.pcn = adj.reference;
-  item.procedure = "PLB " + adj.reason;
+  item.procedure.append("PLB ").append(adj.reason);
   item.serviceDate = payment.paymentDate;
   item.billed = 0;
   item.paid = -adj.amount;
   item.appealability =
       beyond ? scoring::kPlbBeyondLookbackAppealability : scoring::kPlbWithinLookbackAppealability;
   item.score = score(item);
-  item.codes = {"PLB-" + adj.reason};
-  item.paymentId = payment.id;
+  item.codes.emplace_back().append("PLB-").append(adj.reason);
+  setText(item.paymentId, payment.id);
   item.ruleLabel = beyond ? reasons::lookbackRuleLabel(o.lookbackDays) : rule.label;
   item.evidenceTier = EvidenceTier::era_code;
-  return item;
 }
 
 }  // namespace
@@ -141,17 +205,18 @@ void addProviderItems(Run& run) {
     for (const readers::PlbRecord& plb : payment->plbs)
       for (std::size_t k = 0; k < plb.adjustments.size(); ++k)
         if (plb.adjustments[k].amount > 0 && isTakebackReason(plb.adjustments[k].reason))
-          run.result.items.push_back(takebackItem(run, *payment, rule, plb, k, base));
+          takebackItem(run, *payment, rule, plb, k, base);
   }
 }
 
 namespace {
 
-std::string joinedProcedures(const readers::SubmittedClaim& claim) {
-  std::string out;
-  for (std::size_t i = 0; i < claim.lines.size(); ++i)
-    out += (i ? ", " : "") + joinModifiers(claim.lines[i].procedure, claim.lines[i].modifiers);
-  return out;
+void appendProcedures(std::string& out, const readers::SubmittedClaim& claim) {
+  for (std::size_t i = 0; i < claim.lines.size(); ++i) {
+    if (i > 0) out.append(", ");
+    out.append(claim.lines[i].procedure);
+    appendModifiers(out, claim.lines[i].modifiers);
+  }
 }
 
 bool isRejected(const AckMatch* entry) {
@@ -218,9 +283,8 @@ std::optional<Unpaid> unpaidSubmission(Run& run, std::size_t i) {
 }
 
 // The fields both kinds of item share.
-WorkItem unpaidItem(const Unpaid& u) {
+void unpaidItem(WorkItem& item, const Unpaid& u) {
   const readers::SubmittedClaim& claim = u.claim;
-  WorkItem item;
   item.payer =
       !claim.payerName.empty() ? claim.payerName
       : (u.entry != nullptr && u.entry->claim != nullptr && !u.entry->claim->payerName.empty())
@@ -230,39 +294,37 @@ WorkItem unpaidItem(const Unpaid& u) {
   item.patientKey = patientKey(claim.patient.last, claim.patient.first);
   item.serviceDate = claim.serviceDate;
   item.billed = claim.charge;
-  item.procedure = joinedProcedures(claim);
+  appendProcedures(item.procedure, claim);
   item.paid = 0;
   item.expected = u.expected;
   item.deadline = u.deadline;
   item.daysLeft = u.daysLeft;
   item.expired = u.deadlinePassed;
   item.urgency = urgencyWeight(u.daysLeft);
-  item.submittedId = claim.id;
+  setText(item.submittedId, claim.id);
   item.ruleLabel = reasons::timelyFilingRuleLabel(u.rule->label);
   item.evidenceTier = EvidenceTier::era_code;
   item.recoverable = u.lost ? 0 : u.atStake;
-  return item;
 }
 
-WorkItem rejectItem(const Unpaid& u) {
+void rejectItem(WorkItem& item, const Unpaid& u) {
   using namespace scoring;
-  WorkItem item = unpaidItem(u);
-  item.id = "reject:" + u.claim.id;
+  unpaidItem(item, u);
+  item.id.append("reject:").append(u.claim.id);
   item.type = ItemType::front_end_reject;
   if (!u.lost) item.urgency = std::max(item.urgency, kRejectUrgencyFloor);
   item.appealability = u.lost ? kLostSubmissionAppealability : kOpenSubmissionAppealability;
   // Not weighed by appealability: a rejected claim is fixed and sent again.
   item.score = static_cast<double>(item.recoverable) * item.urgency;
-  item.codes = {ackCode(*u.entry)};
+  item.codes.push_back(ackCode(*u.entry));
   item.reason = reasons::frontEndReject(*u.entry, u.deadline, u.lost);
-  return item;
 }
 
-WorkItem followUpItem(const Unpaid& u) {
+void followUpItem(WorkItem& item, const Unpaid& u) {
   using namespace scoring;
-  WorkItem item = unpaidItem(u);
+  unpaidItem(item, u);
   const bool provedLate = u.acceptedInTime && u.deadlinePassed;
-  item.id = "ghost:" + u.claim.id;
+  item.id.append("ghost:").append(u.claim.id);
   item.type = ItemType::ghost_ar;
   item.expired = u.lost;
   item.appealability = u.lost       ? kLostSubmissionAppealability
@@ -270,10 +332,9 @@ WorkItem followUpItem(const Unpaid& u) {
                                     : kOpenSubmissionAppealability;
   item.score = static_cast<double>(item.recoverable) * (provedLate ? kProvedLateScoreFactor : 1) *
                (provedLate ? std::max(item.urgency, kProvedLateUrgencyFloor) : item.urgency);
-  item.codes = {"NO-835"};
+  item.codes.emplace_back("NO-835");
   if (u.entry != nullptr) item.codes.push_back(ackCode(*u.entry));
   item.reason = reasons::followUp({u.age, u.deadline, u.deadlinePassed, u.acceptedInTime, u.entry});
-  return item;
 }
 
 }  // namespace
@@ -288,10 +349,10 @@ void addUnpaidSubmissions(Run& run) {
     std::optional<Unpaid> u = unpaidSubmission(run, i);
     if (!u) continue;
     if (u->rejected) {
-      run.result.items.push_back(rejectItem(*u));
+      rejectItem(run.newItem(), *u);
       ++summary.frontEndRejects;
     } else {
-      run.result.items.push_back(followUpItem(*u));
+      followUpItem(run.newItem(), *u);
       ++summary.ghostCount;
       summary.ghostAmount += u->claim.charge;
     }
@@ -322,20 +383,38 @@ void addTimelyFilingProof(Run& run) {
 
 void sortItems(Run& run) {
   // Line items were made in line order, then provider-level items, then
-  // unpaid submissions; a stable sort keeps that order among equals. The
-  // positions are sorted, not the items: each item is large, and a merge
-  // sort moves every element many times.
+  // unpaid submissions; a stable sort keeps that order among equals. Small
+  // keys are sorted, not the items: each item is large, and a merge sort
+  // moves every element many times. The items are then put in place along
+  // the cycles of the order, each moved once, into the storage they had.
   std::vector<WorkItem>& items = run.result.items;
-  std::vector<std::size_t> order(items.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&items](std::size_t a, std::size_t b) {
-    if (items[a].score != items[b].score) return items[a].score > items[b].score;
-    return items[a].recoverable > items[b].recoverable;
+  struct Key {
+    double score;
+    Cents recoverable;
+    std::size_t position;
+  };
+  std::vector<Key> keys(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i)
+    keys[i] = {items[i].score, items[i].recoverable, i};
+  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    if (a.score != b.score) return a.score > b.score;
+    return a.recoverable > b.recoverable;
   });
-  std::vector<WorkItem> sorted;
-  sorted.reserve(items.size());
-  for (std::size_t i : order) sorted.push_back(std::move(items[i]));
-  items = std::move(sorted);
+  // keys[k].position is the item that goes to place k; a place done is
+  // marked by pointing at itself.
+  for (std::size_t start = 0; start < keys.size(); ++start) {
+    if (keys[start].position == start) continue;
+    WorkItem held = std::move(items[start]);
+    std::size_t at = start;
+    while (keys[at].position != start) {
+      const std::size_t from = keys[at].position;
+      items[at] = std::move(items[from]);
+      keys[at].position = at;
+      at = from;
+    }
+    items[at] = std::move(held);
+    keys[at].position = at;
+  }
 }
 
 }  // namespace quorvial::engine::detail

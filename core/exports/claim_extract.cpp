@@ -1,6 +1,7 @@
 #include "core/exports/claim_extract.hpp"
 
 #include <set>
+#include <span>
 
 #include "core/codes/carc.hpp"
 #include "core/codes/rarc.hpp"
@@ -46,7 +47,7 @@ std::string orDash(std::string_view value) {
   return missing(value) ? "-" : std::string(value);
 }
 
-std::string adjustmentList(const std::vector<Adjustment>& adjustments) {
+std::string adjustmentList(std::span<const Adjustment> adjustments) {
   if (adjustments.empty()) return "-";
   std::string out;
   for (const Adjustment& adj : adjustments) {
@@ -56,7 +57,7 @@ std::string adjustmentList(const std::vector<Adjustment>& adjustments) {
   return out;
 }
 
-Cents patientShare(const std::vector<Adjustment>& adjustments) {
+Cents patientShare(std::span<const Adjustment> adjustments) {
   Cents sum = 0;
   for (const Adjustment& adj : adjustments)
     if (adj.group == "PR") sum += adj.amount;
@@ -65,7 +66,7 @@ Cents patientShare(const std::vector<Adjustment>& adjustments) {
 
 std::string procedureCell(const readers::ServiceLine& line) {
   std::string out = line.procedure;
-  for (const std::string& modifier : line.modifiers) out += "-" + modifier;
+  for (std::string_view modifier : line.modifiers) out.append("-").append(modifier);
   if (!line.originalProcedure.empty() && line.originalProcedure != line.procedure)
     out += " (was " + line.originalProcedure + ")";
   return out;
@@ -81,7 +82,7 @@ std::string statementPeriod(const readers::RemitClaim& claim) {
 std::vector<std::vector<std::string>> codeExplanations(const readers::RemitClaim& claim) {
   std::vector<std::vector<std::string>> rows;
   std::set<std::string> seen;
-  auto addAdjustments = [&](const std::vector<Adjustment>& adjustments) {
+  auto addAdjustments = [&](std::span<const Adjustment> adjustments) {
     for (const Adjustment& adj : adjustments) {
       std::string pair = adj.group + "-" + adj.carc;
       if (!seen.insert(pair).second) continue;
@@ -89,14 +90,15 @@ std::vector<std::vector<std::string>> codeExplanations(const readers::RemitClaim
       const std::string* group = codes::groupCodeTexts().find(adj.group);
       rows.push_back({pair, "CARC",
                       (entry ? entry->title : std::string("Claim adjustment reason code")) + " (" +
-                          (group ? *group : adj.group) + ")"});
+                          (group ? *group : adj.group.str()) + ")"});
     }
   };
   addAdjustments(claim.adjustments);
   for (const auto& line : claim.serviceLines) addAdjustments(line.adjustments);
   std::set<std::string> remarks;
-  auto addRemarks = [&](const std::vector<std::string>& codesOfPart) {
-    for (const std::string& code : codesOfPart) {
+  auto addRemarks = [&](const readers::CodeList& codesOfPart) {
+    for (std::string_view item : codesOfPart) {
+      std::string code(item);
       if (!remarks.insert(code).second) continue;
       const codes::RarcEntry* entry = codes::rarcLookup(code);
       rows.push_back(
@@ -168,8 +170,9 @@ std::string claimExtractPdf(const readers::Payment& payment, const readers::Remi
   for (const Adjustment& adj : claim.adjustments) adjustmentTotal += adj.amount;
   for (const auto& line : claim.serviceLines) {
     for (const Adjustment& adj : line.adjustments) adjustmentTotal += adj.amount;
-    std::string dos = !line.serviceDate.empty() ? line.serviceDate : orDash(claim.statementFrom);
-    lines.push_back({dos, procedureCell(line), line.units.empty() ? "1" : line.units,
+    std::string dos =
+        !line.serviceDate.empty() ? line.serviceDate.str() : orDash(claim.statementFrom);
+    lines.push_back({dos, procedureCell(line), line.units.empty() ? "1" : line.units.str(),
                      moneyText(line.charge), moneyOrDash(line.allowed), moneyText(line.paid),
                      moneyText(patientShare(line.adjustments)), adjustmentList(line.adjustments)});
   }

@@ -11,24 +11,37 @@ namespace quorvial::queries {
 ClaimsIndex::ClaimsIndex(const storage::WorkspaceScope& scope, const engine::AnalysisResult& result,
                          storage::Redactor& redactor)
     : redactor_(redactor) {
-  // Each claim's classes in the order they first occur among the lines.
-  std::unordered_map<std::string_view, std::vector<engine::LineClass>> outcomes;
-  for (const engine::AnalysedLine& line : result.lines) {
-    auto& list = outcomes[line.claimId];
-    if (std::find(list.begin(), list.end(), line.cls) == list.end()) list.push_back(line.cls);
-  }
   for (const storage::ScopedRemit& entry : scope.remits) {
     for (std::size_t p : entry.payments) {
       const readers::Payment& payment = entry.file->payments[p];
-      for (const readers::RemitClaim& claim : payment.claims) {
-        Row row;
-        row.payment = &payment;
-        row.claim = &claim;
-        auto found = outcomes.find(claim.id);
-        if (found != outcomes.end()) row.outcomes = std::move(found->second);
-        rows_.push_back(std::move(row));
-      }
+      for (const readers::RemitClaim& claim : payment.claims) rows_.push_back({&payment, &claim});
     }
+  }
+  refresh(result);
+}
+
+void ClaimsIndex::refresh(const engine::AnalysisResult& result) {
+  // The analysis lists each claim's lines (one for a claim without service
+  // lines) claim by claim in the scope's order, so one pass gives every row
+  // its own lines' classes, even where two files' claims share an id.
+  std::size_t at = 0;
+  bool inOrder = true;
+  for (Row& row : rows_) {
+    row.outcomes = {};
+    const std::size_t lines = std::max<std::size_t>(1, row.claim->serviceLines.size());
+    for (std::size_t k = 0; k < lines && inOrder; ++k, ++at)
+      inOrder = at < result.lines.size() && result.lines[at].claimId == row.claim->id;
+    if (!inOrder) break;
+    for (std::size_t k = at - lines; k < at; ++k) row.outcomes.add(result.lines[k].cls);
+  }
+  if (inOrder && at == result.lines.size()) return;
+  // Lines in another order: each claim gets the classes of the lines with
+  // its id, in the order they first occur.
+  std::unordered_map<std::string_view, Outcomes> byClaim;
+  for (const engine::AnalysedLine& line : result.lines) byClaim[line.claimId].add(line.cls);
+  for (Row& row : rows_) {
+    auto found = byClaim.find(row.claim->id);
+    row.outcomes = found == byClaim.end() ? Outcomes{} : found->second;
   }
 }
 
@@ -53,7 +66,7 @@ const std::vector<std::string>& ClaimsIndex::searchLines() const {
 
 namespace {
 
-nlohmann::json outcomeKeys(const std::vector<engine::LineClass>& outcomes) {
+nlohmann::json outcomeKeys(const ClaimsIndex::Outcomes& outcomes) {
   nlohmann::json keys = nlohmann::json::array();
   for (engine::LineClass cls : outcomes) keys.push_back(engine::keyOf(cls));
   return keys;
@@ -72,9 +85,7 @@ nlohmann::json ClaimsIndex::page(const ClaimsFilter& filter, std::size_t offset,
   std::size_t total = 0;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     const Row& r = rows_[i];
-    if (!anyOutcome &&
-        (!outcome || std::find(r.outcomes.begin(), r.outcomes.end(), *outcome) == r.outcomes.end()))
-      continue;
+    if (!anyOutcome && (!outcome || !r.outcomes.has(*outcome))) continue;
     if (search && !containsLowered((*search)[i], needle)) continue;
     if (total >= offset && total - offset < limit) {
       const readers::RemitClaim& c = *r.claim;

@@ -121,8 +121,11 @@ std::string EngineState::analyze(const AnalyzeRequest& request) {
     // A new scope means a new Redactor seeded with it: token numbers follow
     // the order of the scoped files.
     redactorHandle_ = 0;
+    claims_.reset();
   }
-  dropIndexes();
+  // The claims list's rows and search lines hold for the scope and its
+  // Redactor; only the queue is the analysis's own.
+  queue_.reset();
   ++analysisId_;
   hasAnalysis_ = false;
   const storage::WorkspaceScope& s = store_.scope(scopeHandle_);
@@ -229,7 +232,12 @@ const QueueIndex& EngineState::queueIndex(int analysisId) {
 
 const ClaimsIndex& EngineState::claimsIndex(int analysisId) {
   const engine::AnalysisResult& result = analysis(analysisId);
-  if (!claims_) claims_ = std::make_unique<ClaimsIndex>(*scope(), result, redactor());
+  if (!claims_) {
+    claims_ = std::make_unique<ClaimsIndex>(*scope(), result, redactor());
+  } else if (claimsAnalysis_ != analysisId) {
+    claims_->refresh(result);
+  }
+  claimsAnalysis_ = analysisId;
   return *claims_;
 }
 

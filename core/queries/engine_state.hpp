@@ -131,6 +131,7 @@ class EngineState {
   long long csvCounter_ = 0;
   std::unique_ptr<QueueIndex> queue_;
   std::unique_ptr<ClaimsIndex> claims_;
+  int claimsAnalysis_ = 0;  // the analysis whose outcomes claims_ holds
 };
 
 // The filters and the analysis request as the page sends them.

@@ -2,7 +2,10 @@
 // What the queue and the claims list need of every row, worked out once per
 // analysis and Redactor: masked identifiers and the lower-cased search line,
 // so a page for a new filter or search is one pass over prepared rows.
+#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -57,20 +60,36 @@ class QueueIndex {
   mutable bool searchBuilt_ = false;
 };
 
-// The claims and their outcomes at once; the search lines at the first
-// search or ahead of it. The identifiers it shows were all met by the Redactor's seed, so
-// asking for them later gives the same tokens.
+// The claims at once, with the outcomes of an analysis; the search lines at
+// the first search or ahead of it. The rows and search lines depend only on
+// the scope and the Redactor, so a new analysis of the same scope only
+// refreshes the outcomes. The identifiers it shows were all met by the
+// Redactor's seed, so asking for them later gives the same tokens.
 class ClaimsIndex {
  public:
   ClaimsIndex(const storage::WorkspaceScope& scope, const engine::AnalysisResult& result,
               storage::Redactor& redactor);
 
+  // The distinct classes of a claim's lines, in the order they first show.
+  struct Outcomes {
+    std::array<engine::LineClass, std::size(engine::lineClassLabels)> classes{};
+    std::uint8_t count = 0;
+    const engine::LineClass* begin() const { return classes.data(); }
+    const engine::LineClass* end() const { return classes.data() + count; }
+    bool has(engine::LineClass cls) const { return std::find(begin(), end(), cls) != end(); }
+    void add(engine::LineClass cls) {
+      if (!has(cls)) classes[count++] = cls;
+    }
+  };
+
   struct Row {
     const readers::Payment* payment = nullptr;
     const readers::RemitClaim* claim = nullptr;
-    std::vector<engine::LineClass> outcomes;  // in the order the claim's lines first show them
+    Outcomes outcomes;
   };
 
+  // The outcomes of another analysis of the same scope.
+  void refresh(const engine::AnalysisResult& result);
   nlohmann::json page(const ClaimsFilter& filter, std::size_t offset, std::size_t limit) const;
   void prepareSearch() const { searchLines(); }
 

@@ -17,6 +17,7 @@
 #include "core/money/money.hpp"
 #include "core/readers/issue.hpp"
 #include "core/readers/json.hpp"
+#include "core/readers/short_text.hpp"
 #include "core/readers/x12.hpp"
 #include "core/text/unicode.hpp"
 
@@ -118,8 +119,9 @@ class Obj {
   bool first_ = true;
 };
 
-template <typename T, typename Put>
-void putList(std::string& o, const std::vector<T>& items, Put put) {
+// Any list with size() and operator[] (std::vector, InlineList).
+template <typename List, typename Put>
+void putList(std::string& o, const List& items, Put put) {
   o += '[';
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) o += ',';
@@ -130,6 +132,17 @@ void putList(std::string& o, const std::vector<T>& items, Put put) {
 
 inline void putTexts(std::string& o, const std::vector<std::string>& items) {
   putList(o, items, [](std::string& out, const std::string& s) { putText(out, s); });
+}
+
+inline void putTexts(std::string& o, const CodeList& items) {
+  o += '[';
+  bool first = true;
+  for (std::string_view item : items) {
+    if (!first) o += ',';
+    first = false;
+    putText(o, item);
+  }
+  o += ']';
 }
 
 // Each segment as the list of its elements' texts.

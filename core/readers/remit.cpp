@@ -1,6 +1,7 @@
 #include "core/readers/remit.hpp"
 
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -56,6 +57,34 @@ bool countMatches(std::string_view declared, int count) {
     if (c < '0' || c > '9') return false;
   while (declared.size() > 1 && declared.front() == '0') declared.remove_prefix(1);
   return declared == std::to_string(count);
+}
+
+// `base` + `tag` + `position`, as the claim and line ids are written.
+ShortText numberedId(std::string_view base, const char* tag, std::size_t position) {
+  char digits[24];
+  int n = std::snprintf(digits, sizeof digits, "%zu", position);
+  std::size_t tagLength = std::strlen(tag);
+  std::size_t size = base.size() + tagLength + static_cast<std::size_t>(n);
+  if (size <= ShortText::kInline) {
+    char out[ShortText::kInline];
+    std::memcpy(out, base.data(), base.size());
+    std::memcpy(out + base.size(), tag, tagLength);
+    std::memcpy(out + base.size() + tagLength, digits, static_cast<std::size_t>(n));
+    return ShortText(std::string_view(out, size));
+  }
+  std::string out;
+  out.reserve(size);
+  out.append(base).append(tag).append(digits, static_cast<std::size_t>(n));
+  return ShortText(out);
+}
+
+// The modifiers of a procedure composite: the non-empty ones among its
+// components 3 to 6 (component 7 is a description, never a modifier).
+CodeList compositeModifiers(const std::vector<std::string_view>& parts) {
+  CodeList out;
+  for (std::size_t i = 2; i < parts.size() && i < 6; ++i)
+    if (!parts[i].empty()) out.push_back(parts[i]);
+  return out;
 }
 
 enum class State { header, payer, payee, claim, line };
@@ -190,9 +219,9 @@ class TransactionReader {
         return openClaim(s);
       case Kind::cas:
         if (state_ == State::line && lineOpen_) {
-          appendAll(openLine().adjustments, readCas(s, payment_.issues));
+          readCas(s, openLine().adjustments, payment_.issues);
         } else if (claim_) {
-          appendAll(claim_->adjustments, readCas(s, payment_.issues));
+          readCas(s, claim_->adjustments, payment_.issues);
         } else {
           strayOutsideClaim(s);
         }
@@ -208,7 +237,7 @@ class TransactionReader {
       case Kind::svc:
         return openServiceLine(s);
       case Kind::lq:
-        if (lineOpen_ && view(s, 1) == "HE") openLine().remarks.push_back(text(s, 2));
+        if (lineOpen_ && view(s, 1) == "HE") openLine().remarks.push_back(view(s, 2));
         return;
       case Kind::plb:
         closeClaim();
@@ -233,14 +262,6 @@ class TransactionReader {
       contact += number;
     }
     payment_.payer.contact = std::move(contact);
-  }
-
-  static void appendAll(std::vector<Adjustment>& to, std::vector<Adjustment> from) {
-    if (to.empty()) {
-      to = std::move(from);
-      return;
-    }
-    for (Adjustment& a : from) to.push_back(std::move(a));
   }
 
   void readBpr(const Segment& s) {
@@ -328,7 +349,7 @@ class TransactionReader {
     } else if (state_ == State::payer && qualifier == "2U") {
       if (payment_.payer.id.empty()) payment_.payer.id = text(s, 2);
     } else if (state_ == State::line && lineOpen_ && qualifier == "6R") {
-      openLine().controlNumber = text(s, 2);
+      openLine().controlNumber = view(s, 2);
     }
   }
 
@@ -339,17 +360,17 @@ class TransactionReader {
     // Built where it stays: the list is sized for every claim of the
     // transaction, and a claim is too large a record to move.
     RemitClaim& claim = payment_.claims.emplace_back();
-    claim.id = payment_.id + ":c" + std::to_string(payment_.claims.size() - 1);
-    claim.pcn = text(s, 1);
-    claim.status = text(s, 2);
+    claim.id = numberedId(payment_.id, ":c", payment_.claims.size() - 1);
+    claim.pcn = view(s, 1);
+    claim.status = view(s, 2);
     claim.charge = readAmount(s, 3, issues);
     claim.paid = readAmount(s, 4, issues);
     claim.patientResponsibility = readAmount(s, 5, issues);
-    claim.filingIndicator = text(s, 6);
-    claim.payerClaimControl = text(s, 7);
-    claim.facilityCode = text(s, 8);
-    claim.frequency = text(s, 9);
-    claim.drg = text(s, 11);
+    claim.filingIndicator = view(s, 6);
+    claim.payerClaimControl = view(s, 7);
+    claim.facilityCode = view(s, 8);
+    claim.frequency = view(s, 9);
+    claim.drg = view(s, 11);
     claim.segmentStart = claim.segmentEnd = s.index;
     // Service lines are large records too: size the list once for the
     // lines up to the claim's end.
@@ -373,7 +394,7 @@ class TransactionReader {
     } else if (entity == "74") {
       claim_->correctedPatient = readName(s);
     } else if (entity == "82") {
-      claim_->renderingNpi = text(s, 9);
+      claim_->renderingNpi = view(s, 9);
     } else if (entity == "TT") {
       std::string name = text(s, 3);
       claim_->crossoverPayer = name.empty() ? text(s, 9) : std::move(name);
@@ -384,7 +405,7 @@ class TransactionReader {
     if (!claim_) return;
     for (std::size_t position : positions) {
       std::string_view remark = view(s, position);
-      if (!remark.empty()) claim_->remarks.emplace_back(remark);
+      if (!remark.empty()) claim_->remarks.push_back(remark);
     }
   }
 
@@ -417,24 +438,24 @@ class TransactionReader {
     state_ = State::line;
     std::vector<Issue>& issues = payment_.issues;
     ServiceLine& line = claim_->serviceLines.emplace_back();
-    line.id = claim_->id + ":l" + std::to_string(claim_->serviceLines.size() - 1);
-    std::vector<std::string> code = split_(view(s, 1), s.index);
-    line.qualifier = std::move(code[0]);
-    if (code.size() > 1) line.procedure = std::move(code[1]);
-    line.modifiers = compositeModifiers(code);
+    line.id = numberedId(claim_->id, ":l", claim_->serviceLines.size() - 1);
+    split_.views(view(s, 1), s.index, parts_);
+    line.qualifier = parts_[0];
+    if (parts_.size() > 1) line.procedure = parts_[1];
+    line.modifiers = compositeModifiers(parts_);
     line.charge = readAmount(s, 2, issues);
     line.paid = readAmount(s, 3, issues);
-    line.revenueCode = text(s, 4);
-    line.units = text(s, 5);
-    if (line.units.empty()) line.units = "1";
+    line.revenueCode = view(s, 4);
+    std::string_view units = view(s, 5);
+    line.units = units.empty() ? std::string_view("1") : units;
     std::string_view original = view(s, 6);
     if (!original.empty()) {
-      std::vector<std::string> billed = split_(original, s.index);
-      line.originalQualifier = std::move(billed[0]);
-      if (billed.size() > 1) line.originalProcedure = std::move(billed[1]);
-      line.originalModifiers = compositeModifiers(billed);
+      split_.views(original, s.index, parts_);
+      line.originalQualifier = parts_[0];
+      if (parts_.size() > 1) line.originalProcedure = parts_[1];
+      line.originalModifiers = compositeModifiers(parts_);
     }
-    line.originalUnits = text(s, 7);
+    line.originalUnits = view(s, 7);
     line.segmentStart = line.segmentEnd = s.index;
     lineOpen_ = true;
   }
@@ -496,7 +517,8 @@ class TransactionReader {
   Payment payment_;
   CompositeSplitter split_;
   State state_ = State::header;
-  RemitClaim* claim_ = nullptr;  // the open claim, the last of payment_.claims
+  RemitClaim* claim_ = nullptr;          // the open claim, the last of payment_.claims
+  std::vector<std::string_view> parts_;  // the composite being read, reused
   bool lineOpen_ = false;
   bool strayReported_ = false;
   bool sawBpr_ = false;
@@ -510,19 +532,25 @@ void addFileIssue(RemitFile& file, Severity severity, const char* code, std::str
 
 }  // namespace
 
-std::vector<std::string> CompositeSplitter::operator()(std::string_view composite,
-                                                       int segmentIndex) {
-  LenientComposite result = splitCompositeLenient(composite, delimiters_);
-  if (result.mismatch && !reported_) {
+void CompositeSplitter::views(std::string_view composite, int segmentIndex,
+                              std::vector<std::string_view>& parts) {
+  const char* mismatch = splitCompositeLenient(composite, delimiters_, parts);
+  if (mismatch && !reported_) {
     reported_ = true;
     warn(issues_, "COMPONENT_SEP_MISMATCH",
-         "Composite element uses " + quoted(*result.mismatch) + " instead of ISA16 " +
+         "Composite element uses " + quoted(mismatch) + " instead of ISA16 " +
              quoted(delimiters_.component) + "; parsed automatically.",
          segmentIndex,
          "Common when a clearinghouse re-wraps an 835 in a new ISA envelope without rewriting "
          "inner separators.");
   }
-  return std::move(result.parts);
+}
+
+std::vector<std::string> CompositeSplitter::operator()(std::string_view composite,
+                                                       int segmentIndex) {
+  std::vector<std::string_view> parts;
+  views(composite, segmentIndex, parts);
+  return std::vector<std::string>(parts.begin(), parts.end());
 }
 
 std::string dollarsText(Cents cents) {
@@ -534,7 +562,7 @@ std::string dollarsText(Cents cents) {
   return buf;
 }
 
-Cents sumAmounts(const std::vector<Adjustment>& adjustments) {
+Cents sumAmounts(const AdjustmentList& adjustments) {
   Cents sum = 0;
   for (const Adjustment& a : adjustments) sum = addCents(sum, a.amount);
   return sum;
@@ -574,22 +602,19 @@ void balanceClaim(RemitClaim& claim, std::vector<Issue>& issues) {
            line.segmentStart);
 }
 
-std::vector<Adjustment> readCas(const Segment& segment, std::vector<Issue>& issues) {
-  std::vector<Adjustment> out;
-  std::string group = text(segment, 1);
+void readCas(const Segment& segment, AdjustmentList& out, std::vector<Issue>& issues) {
+  std::string_view group = view(segment, 1);
   for (std::size_t position = 2; position < segment.elements.size(); position += 3) {
     std::string_view reason = view(segment, position);
     if (reason.empty()) continue;
-    Adjustment a;
+    Adjustment& a = out.emplace_back();
     a.group = group;
-    a.carc = std::string(reason);
+    a.carc = reason;
     a.amount = readAmount(segment, position + 1, issues);
     std::string_view quantity = view(segment, position + 2);
-    if (!quantity.empty()) a.quantity = std::string(quantity);
+    if (!quantity.empty()) a.quantity = ShortText(quantity);
     a.segmentIndex = segment.index;
-    out.push_back(std::move(a));
   }
-  return out;
 }
 
 PlbRecord readPlb(const Segment& segment, CompositeSplitter& split, std::vector<Issue>& issues) {

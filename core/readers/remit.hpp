@@ -13,20 +13,24 @@
 
 #include "core/money/money.hpp"
 #include "core/readers/issue.hpp"
+#include "core/readers/short_text.hpp"
 #include "core/readers/x12.hpp"
 
 namespace quorvial::readers {
 
 // One triplet of a CAS segment.
 struct Adjustment {
-  std::string group;  // CAS01: CO, PR, OA, PI, CR …
-  std::string carc;   // the triplet's reason code
+  ShortText group;  // CAS01: CO, PR, OA, PI, CR …
+  ShortText carc;   // the triplet's reason code
   Cents amount = 0;
-  std::optional<std::string> quantity;  // only when the quantity element is not empty
-  int segmentIndex = 0;                 // the CAS segment
+  std::optional<ShortText> quantity;  // only when the quantity element is not empty
+  int segmentIndex = 0;               // the CAS segment
 
   bool operator==(const Adjustment&) const = default;
 };
+
+// A line's or a claim's adjustments: most carry one or two, held inline.
+using AdjustmentList = InlineList<Adjustment, 2>;
 
 // One reason composite of a PLB segment with the amount after it.
 struct PlbAdjustment {
@@ -46,26 +50,28 @@ struct PlbRecord {
   bool operator==(const PlbRecord&) const = default;
 };
 
+// The records below are held by the hundred thousand for a large file: their
+// short fields are ShortTexts and CodeLists, kept inside the record.
 struct ServiceLine {
-  std::string id;  // claim id + ":l" + position
-  std::string qualifier;
-  std::string procedure;
-  std::vector<std::string> modifiers;          // at most 4
-  Cents charge = 0;                            // SVC02
-  Cents paid = 0;                              // SVC03
-  std::string revenueCode;                     // SVC04
-  std::string units;                           // SVC05, "1" when empty
-  std::string originalQualifier;               // SVC06-1
-  std::string originalProcedure;               // SVC06-2
-  std::vector<std::string> originalModifiers;  // at most 4
-  std::string originalUnits;                   // SVC07
-  std::string serviceDate;
-  std::string serviceDateEnd;
-  std::vector<Adjustment> adjustments;
+  ShortText id;  // claim id + ":l" + position
+  ShortText qualifier;
+  ShortText procedure;
+  CodeList modifiers;           // at most 4
+  Cents charge = 0;             // SVC02
+  Cents paid = 0;               // SVC03
+  ShortText revenueCode;        // SVC04
+  ShortText units;              // SVC05, "1" when empty
+  ShortText originalQualifier;  // SVC06-1
+  ShortText originalProcedure;  // SVC06-2
+  CodeList originalModifiers;   // at most 4
+  ShortText originalUnits;      // SVC07
+  ShortText serviceDate;
+  ShortText serviceDateEnd;
+  AdjustmentList adjustments;
   std::optional<Cents> allowed;  // AMT*B6, or none
-  std::vector<std::string> remarks;
-  std::string controlNumber;  // REF*6R
-  std::string renderingNpi;   // never filled from the 835 line loop
+  CodeList remarks;
+  ShortText controlNumber;  // REF*6R
+  ShortText renderingNpi;   // never filled from the 835 line loop
   int segmentStart = 0;
   int segmentEnd = 0;
   bool balanced = true;
@@ -75,28 +81,28 @@ struct ServiceLine {
 };
 
 struct RemitClaim {
-  std::string id;  // payment id + ":c" + position
-  std::string pcn;
-  std::string status;
+  ShortText id;  // payment id + ":c" + position
+  ShortText pcn;
+  ShortText status;
   Cents charge = 0;
   Cents paid = 0;
   Cents patientResponsibility = 0;
-  std::string filingIndicator;
-  std::string payerClaimControl;
-  std::string facilityCode;
-  std::string frequency;
-  std::string drg;
+  ShortText filingIndicator;
+  ShortText payerClaimControl;
+  ShortText facilityCode;
+  ShortText frequency;
+  ShortText drg;
   PersonName patient;
   std::optional<PersonName> insured;           // or none
   std::optional<PersonName> correctedPatient;  // or none
-  std::string renderingNpi;
+  ShortText renderingNpi;
   std::optional<std::string> crossoverPayer;  // only after an NM1*TT
-  std::string statementFrom;
-  std::string statementTo;
-  std::string receivedDate;
-  std::vector<Adjustment> adjustments;
+  ShortText statementFrom;
+  ShortText statementTo;
+  ShortText receivedDate;
+  AdjustmentList adjustments;
   std::vector<ServiceLine> serviceLines;
-  std::vector<std::string> remarks;
+  CodeList remarks;
   std::optional<Cents> coverageAmount;  // or none
   std::optional<Cents> interestAmount;  // or none
   int segmentStart = 0;
@@ -201,7 +207,8 @@ Payment parse835Transaction(SegmentRange segments, const Delimiters& delimiters,
                             const std::string& fileId, const std::string& fileName,
                             int transactionIndex, const std::string& version);
 
-std::vector<Adjustment> readCas(const Segment& segment, std::vector<Issue>& issues);
+// Appends the triplets of one CAS segment to `out`.
+void readCas(const Segment& segment, AdjustmentList& out, std::vector<Issue>& issues);
 
 // The lenient composite splitter of one transaction: it reads composites
 // written with another separator than the file's, and notes the first such
@@ -211,6 +218,8 @@ class CompositeSplitter {
   CompositeSplitter(const Delimiters& delimiters, std::vector<Issue>& issues)
       : delimiters_(delimiters), issues_(issues) {}
   std::vector<std::string> operator()(std::string_view text, int segmentIndex);
+  // The same as views into `text`, written over `parts`.
+  void views(std::string_view text, int segmentIndex, std::vector<std::string_view>& parts);
   bool mismatchReported() const { return reported_; }
 
  private:
@@ -221,7 +230,7 @@ class CompositeSplitter {
 
 PlbRecord readPlb(const Segment& segment, CompositeSplitter& split, std::vector<Issue>& issues);
 
-Cents sumAmounts(const std::vector<Adjustment>& adjustments);
+Cents sumAmounts(const AdjustmentList& adjustments);
 Cents sumAmounts(const std::vector<PlbAdjustment>& adjustments);
 void balanceLine(ServiceLine& line);
 void balanceClaim(RemitClaim& claim, std::vector<Issue>& issues);

@@ -26,7 +26,7 @@ void putAdjustment(std::string& o, const Adjustment& a) {
   j.integer("segmentIndex", a.segmentIndex);
 }
 
-void putAdjustments(std::string& o, const std::vector<Adjustment>& list) {
+void putAdjustments(std::string& o, const AdjustmentList& list) {
   putList(o, list, putAdjustment);
 }
 

@@ -250,17 +250,23 @@ void keepPiece(std::string_view piece, std::string_view element, const char* bas
   }
 }
 
-std::vector<std::string> cutTrimmed(std::string_view text, std::string_view separator) {
-  std::vector<std::string> parts;
+void cutTrimmedViews(std::string_view text, std::string_view separator,
+                     std::vector<std::string_view>& parts) {
+  parts.clear();
   std::size_t start = 0;
   while (true) {
     std::size_t hit = text.find(separator, start);
-    parts.emplace_back(text::trim(
+    parts.push_back(text::trim(
         text.substr(start, hit == std::string_view::npos ? std::string_view::npos : hit - start)));
     if (hit == std::string_view::npos) break;
     start = hit + separator.size();
   }
-  return parts;
+}
+
+std::vector<std::string> cutTrimmed(std::string_view text, std::string_view separator) {
+  std::vector<std::string_view> views;
+  cutTrimmedViews(text, separator, views);
+  return std::vector<std::string>(views.begin(), views.end());
 }
 
 int digitsValue(std::string_view digits) {
@@ -413,18 +419,26 @@ std::vector<std::string> splitComposite(std::string_view text, const Delimiters&
   return cutTrimmed(text, delimiters.component);
 }
 
-LenientComposite splitCompositeLenient(std::string_view text, const Delimiters& delimiters) {
-  LenientComposite result{splitComposite(text, delimiters), std::nullopt};
-  if (result.parts.size() > 1 || text.empty()) return result;
+const char* splitCompositeLenient(std::string_view text, const Delimiters& delimiters,
+                                  std::vector<std::string_view>& parts) {
+  cutTrimmedViews(text, delimiters.component, parts);
+  if (parts.size() > 1 || text.empty()) return nullptr;
   for (const char* fallback : componentFallbacks) {
     if (fallback == delimiters.component || fallback == delimiters.element ||
         fallback == delimiters.segment)
       continue;
     if (text.find(fallback) == std::string_view::npos) continue;
-    result.parts = cutTrimmed(text, fallback);
-    result.mismatch = fallback;
-    return result;
+    cutTrimmedViews(text, fallback, parts);
+    return fallback;
   }
+  return nullptr;
+}
+
+LenientComposite splitCompositeLenient(std::string_view text, const Delimiters& delimiters) {
+  std::vector<std::string_view> parts;
+  const char* mismatch = splitCompositeLenient(text, delimiters, parts);
+  LenientComposite result{std::vector<std::string>(parts.begin(), parts.end()), std::nullopt};
+  if (mismatch) result.mismatch = mismatch;
   return result;
 }
 

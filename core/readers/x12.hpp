@@ -103,6 +103,10 @@ struct LenientComposite {
 };
 inline constexpr const char* componentFallbacks[] = {":", ">", "|", "^"};
 LenientComposite splitCompositeLenient(std::string_view text, const Delimiters& delimiters);
+// The same as views into `text`, written over `parts`; the separator used
+// when not the file's own, or null.
+const char* splitCompositeLenient(std::string_view text, const Delimiters& delimiters,
+                                  std::vector<std::string_view>& parts);
 
 // The modifiers of a procedure composite: the non-empty ones among its
 // components 3 to 6. Component 7 is the procedure's description (drug lines

@@ -17,6 +17,11 @@ export function codeTables(): CodeTables {
   return tables;
 }
 
+/** Keeps tables read elsewhere (the engine worker's), so the page's thread never builds them. */
+export function keepCodeTables(given: CodeTables): void {
+  tables ??= given;
+}
+
 export function codes(): CodeLookup {
   return codeLookup(codeTables());
 }

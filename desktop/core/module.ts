@@ -24,6 +24,15 @@ export interface CoreModule {
 export interface CoreModuleOptions {
   /** The module's binary, when the caller has it (the single-file build does not need it). */
   wasmBinary?: ArrayBuffer | Uint8Array;
+  /**
+   * Instantiates the binary in the caller's own way (emscripten's hook): called
+   * with the imports, it hands the instance and its module to `receive`. The
+   * inlined binary is then never decoded.
+   */
+  instantiateWasm?: (
+    imports: WebAssembly.Imports,
+    receive: (instance: WebAssembly.Instance, module: WebAssembly.Module) => void,
+  ) => Record<string, never>;
   print?: (text: string) => void;
   printErr?: (text: string) => void;
 }

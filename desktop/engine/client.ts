@@ -8,6 +8,9 @@
 // comes, and the engine skips it when it has not started it yet. Use one key
 // per place that shows an answer ("queue page", "claim detail"), never for
 // calls whose effect must happen (ingest, confirmCsv, forget).
+import { keepCodeTables } from '../codes/tables';
+import { loadCore, loadCoreFrom } from '../core/load';
+import type { CoreModule } from '../core/module';
 import type { CommandArgs, CommandName, CommandResult, EngineRequest, EngineResponse } from './protocol';
 
 export class SupersededError extends Error {
@@ -118,7 +121,10 @@ export function engineOver(mode: Engine['mode'], transport: EngineTransport): En
 
 /** The engine worker as a transport; rejects every waiting call if the worker fails. */
 export function workerTransport(worker: Worker): EngineTransport {
-  const pending = new Map<number, { resolve: (r: EngineResponse) => void; reject: (e: Error) => void }>();
+  const pending = new Map<
+    number,
+    { resolve: (r: EngineResponse) => void; reject: (e: Error) => void; command: CommandName }
+  >();
   let failure: Error | null = null;
   const failAll = (error: Error) => {
     failure = error;
@@ -135,14 +141,23 @@ export function workerTransport(worker: Worker): EngineTransport {
     event.preventDefault();
     failAll(new EngineStoppedError(`The engine stopped: ${event.message || 'its worker failed.'}`));
   });
-  worker.addEventListener('messageerror', () =>
-    failAll(new EngineStoppedError('The engine sent a message that could not be read.')),
-  );
+  worker.addEventListener('messageerror', () => {
+    // The engine answers in order and its shared core first: while that answer
+    // is awaited, an unreadable message is the compiled module, which this
+    // page cannot take; the page then compiles its own and the engine goes on.
+    for (const [id, waiting] of pending)
+      if (waiting.command === 'shareCore') {
+        pending.delete(id);
+        waiting.reject(new Error('The engine could not share its core with the page.'));
+        return;
+      }
+    failAll(new EngineStoppedError('The engine sent a message that could not be read.'));
+  });
   return {
     send(request, transfer) {
       if (failure) return Promise.reject(failure);
       return new Promise((resolve, reject) => {
-        pending.set(request.id, { resolve, reject });
+        pending.set(request.id, { resolve, reject, command: request.command });
         worker.postMessage(request, transfer);
       });
     },
@@ -180,4 +195,33 @@ export function createEngine(options: { worker?: boolean } = {}): Engine {
     send: (request, transfer) => transport().then((t) => t.send(request, transfer)),
     terminate: () => void local?.then((t) => t.terminate()),
   });
+}
+
+/**
+ * Loads the page's own core instance (money formatting, the workspace model,
+ * the code tables). Over a worker, the page instantiates the module the
+ * worker already compiled, asynchronously, so its thread never decodes or
+ * compiles the binary; it loads its own binary only when no module comes.
+ * The code tables are asked of the engine meanwhile: building them is a
+ * long call into the core, which the first claim or queue detail would
+ * otherwise make on the page's thread.
+ */
+export async function loadPageCore(engine: Engine): Promise<CoreModule> {
+  if (engine.mode === 'worker') {
+    const sharing = engine.call('shareCore', {});
+    // Asked second, so the engine answers it after the module.
+    void engine.call('codeTables', {}).then(keepCodeTables, () => undefined);
+    const shared = await sharing.then(
+      (reply) => reply.module,
+      () => null,
+    );
+    if (shared instanceof WebAssembly.Module) {
+      try {
+        return await loadCoreFrom(shared);
+      } catch {
+        // Fall through to the page's own binary.
+      }
+    }
+  }
+  return loadCore();
 }

@@ -22,7 +22,7 @@ import {
 } from '../core/engineCore';
 import { engineBankPayments, engineLoadStatement, engineTieOut } from '../core/bank';
 import { generateDemoFiles } from '../core/demo';
-import { loadCore } from '../core/load';
+import { compiledCore, loadCore } from '../core/load';
 import { zipParts } from '../exports/zipParts';
 import type { FileReader } from '../readers/parseFiles';
 import { createReader } from '../readers/parseFiles';
@@ -91,6 +91,7 @@ export async function loadHandlers(now: () => number = () => performance.now()):
   let unsearched: ('queue' | 'claims')[] = [];
 
   return {
+    shareCore: () => ({ module: compiledCore() }),
     ingest: ({ files, counter }) => ingest(files, counter),
     loadDemo: ({ today }) =>
       ingest(

@@ -480,6 +480,12 @@ export type { BankPayments, FileNote, PaymentCard, PlbRow } from '../core/bank';
 // The command map
 
 export interface EngineCommands {
+  /**
+   * The engine's compiled core, for the page to instantiate its own core from
+   * without decoding and compiling the binary on its thread; null when the
+   * engine did not compile one itself.
+   */
+  shareCore: { args: Record<string, never>; result: { module: WebAssembly.Module | null } };
   /** Reads files (archives expanded, at most 200) and keeps each read file in the engine. */
   ingest: { args: { files: IngestFile[]; counter: IdCounter }; result: IngestReply };
   /** The sample files for `today`, read with the page counter and kept like loaded files. */

@@ -1,7 +1,7 @@
 // The page's root: holds every piece of state, takes files in, has the
 // engine scope and analyse them, and shows the header, the landing page or
 // the toolbar with the tabs.
-import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
+import { startTransition, useCallback, useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
 
 import { platform, type HostBridge, type IncomingBatch } from '../bridge';
 import { normalizePersistedState, newWorkspace } from '../core/workspace';
@@ -160,8 +160,13 @@ export function Workbench({
     engine.call('analyze', analyzeArgs, { supersede: 'workbench-analysis' }).then(
       (reply) => {
         if (asked.current !== request) return;
-        setAnalysisError(null);
-        setAnalysed({ args: analyzeArgs, reply });
+        // The views an analysis opens (the dashboard first) are many nodes:
+        // drawn as a transition, React builds them in slices between which
+        // the page's thread stays free, and shows them all at once.
+        startTransition(() => {
+          setAnalysisError(null);
+          setAnalysed({ args: analyzeArgs, reply });
+        });
       },
       (error: unknown) => {
         if (asked.current !== request || isSuperseded(error)) return;

@@ -398,6 +398,63 @@ TEST(EngineState, StaleAnalysesAreRefusedAndSettingsChangesReuseTheScope) {
   EXPECT_THROW(l.state.analyze(analyzeRequestFromJson(l.request)), std::invalid_argument);
 }
 
+// The claims list keeps its rows while the scope stays, so each new analysis
+// must refresh their outcomes; and claims of two files that share an id each
+// show their own lines' outcomes.
+TEST(EngineState, ClaimOutcomesFollowEachAnalysisAndEachFile) {
+  auto outcomesOf = [](EngineState& state, int id) {
+    std::vector<std::string> out;
+    json page = json::parse(state.claimsPage(id, {}, 0, 1000));
+    for (const auto& row : page["rows"])
+      out.push_back(row["claimId"].get<std::string>() + "=" +
+                    joined(row["outcomes"].get<std::vector<std::string>>()));
+    return out;
+  };
+  auto expectedOf = [](const engine::AnalysisResult& whole,
+                       const std::vector<readers::RemitFile>& remits) {
+    std::vector<std::string> out;
+    for (const auto& f : remits)
+      for (const auto& p : f.payments)
+        for (const auto& c : p.claims) {
+          std::vector<std::string> cls;
+          for (const auto& line : whole.lines)
+            if (line.claimId == c.id &&
+                std::find(cls.begin(), cls.end(), engine::keyOf(line.cls)) == cls.end())
+              cls.push_back(std::string(engine::keyOf(line.cls)));
+          out.push_back(c.id + "=" + joined(cls));
+        }
+    return out;
+  };
+
+  Loaded l(multiFiles(), "multi", false);
+  std::vector<std::string> first = outcomesOf(l.state, l.id());
+  EXPECT_EQ(first, expectedOf(l.wholeResult(), l.remits));
+  l.request["options"]["minSamples"] = 1;
+  l.request["options"]["feeSchedule"] = json::array();
+  json reply = json::parse(l.state.analyze(analyzeRequestFromJson(l.request)));
+  std::vector<std::string> second = outcomesOf(l.state, reply["analysis"]["analysisId"]);
+  EXPECT_EQ(second, expectedOf(l.wholeResult(), l.remits));
+  EXPECT_NE(first, second);  // the settings do change some claim's outcomes
+
+  // The same file read twice under one id: two sets of rows, alike.
+  EngineState state;
+  json request = {{"remits", json::array()}, {"tin", ""}, {"options", settingsFor("multi")}};
+  for (int copy = 0; copy < 2; ++copy) {
+    std::int64_t counter = 0;
+    json entry =
+        json::parse(state.ingestFile("summit_era.835", fixture("summit_era.835"), counter));
+    EXPECT_EQ(entry["file"]["id"], "r1");
+    request["remits"].push_back(entry["file"]["handle"]);
+  }
+  reply = json::parse(state.analyze(analyzeRequestFromJson(request)));
+  std::vector<std::string> rows = outcomesOf(state, reply["analysis"]["analysisId"]);
+  ASSERT_EQ(rows.size() % 2, 0u);
+  const std::size_t half = rows.size() / 2;
+  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + half),
+            std::vector<std::string>(rows.begin() + half, rows.end()));
+  for (const std::string& row : rows) EXPECT_NE(row.back(), '=');  // every claim has an outcome
+}
+
 TEST(EngineState, IngestKeepsFilesAndAnswersEntries) {
   EngineState state;
   std::int64_t counter = 0;

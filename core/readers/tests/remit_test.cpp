@@ -300,7 +300,8 @@ TEST(Parse835, ReversalAndCorrectionBalanceWithNegativeAmounts) {
   EXPECT_EQ(reversal.paid, -25000);
   EXPECT_EQ(reversal.frequency, "8");
   EXPECT_TRUE(reversal.balanced);
-  EXPECT_EQ(reversal.serviceLines.at(0).adjustments.at(1).amount, -3000);
+  ASSERT_EQ(reversal.serviceLines.at(0).adjustments.size(), 2u);
+  EXPECT_EQ(reversal.serviceLines.at(0).adjustments[1].amount, -3000);
   EXPECT_TRUE(reversal.serviceLines.at(0).balanced);
   const RemitClaim& correction = p.claims[1];
   EXPECT_EQ(correction.payerClaimControl, "PCC333");

@@ -8,8 +8,7 @@ import '../../styles.css';
 import { createRoot } from 'react-dom/client';
 import { useState } from 'react';
 
-import { loadCore } from '../../core';
-import { type AnalysisHead, createEngine, EngineProvider, type FileHandle } from '../../engine';
+import { type AnalysisHead, createEngine, EngineProvider, type FileHandle, loadPageCore } from '../../engine';
 import { ClaimDrawer } from '../../views/ClaimDrawer';
 import { ClaimsView } from '../../views/ClaimsView';
 import { RecoveryQueueView } from '../../views/RecoveryQueueView';
@@ -51,7 +50,7 @@ function Bench({ view }: { view: 'queue' | 'claims' }) {
 const root = createRoot(document.getElementById('root') as HTMLElement);
 
 window.benchLoad = async (urls) => {
-  await loadCore();
+  await loadPageCore(engine);
   const started = performance.now();
   const remits: FileHandle[] = [];
   const submissions: FileHandle[] = [];

@@ -1,0 +1,101 @@
+#include "core/readers/short_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace quorvial::readers {
+namespace {
+
+TEST(ShortText, HoldsTextsEitherSideOfTheInlineLimitThroughCopiesAndMoves) {
+  for (std::string text : {std::string(), std::string("CO"), std::string(15, 'a'),
+                           std::string(16, 'b'), std::string(300, 'c')}) {
+    SCOPED_TRACE(text.size());
+    ShortText t(text);
+    EXPECT_EQ(t.size(), text.size());
+    EXPECT_EQ(t, text);
+    ShortText copy = t;
+    ShortText moved = std::move(copy);
+    EXPECT_EQ(moved, text);
+    EXPECT_TRUE(copy.empty());  // NOLINT(bugprone-use-after-move): a moved-from text is empty
+    copy = moved;               // assign into a moved-from text
+    copy = copy;                // and onto itself
+    EXPECT_EQ(copy, text);
+    moved = ShortText("short");  // a long text replaced by a short one frees its block
+    EXPECT_EQ(moved, "short");
+    EXPECT_EQ(std::string(copy), text);
+  }
+}
+
+TEST(ShortText, ComparesAndOrdersLikeItsText) {
+  ShortText a("99213"), b("99214"), longer("a text longer than fifteen");
+  EXPECT_TRUE(a == "99213" && "99213" == a && a == std::string("99213") &&
+              a == std::string_view("99213"));
+  EXPECT_TRUE(a < b && b > a && a != b && a < std::string("99214"));
+  EXPECT_TRUE(longer == std::string("a text longer than fifteen"));
+  std::map<ShortText, int> byCode{{b, 2}, {a, 1}};
+  EXPECT_EQ(byCode.begin()->first, "99213");
+  EXPECT_EQ("Claim " + a + ":" + b, "Claim 99213:99214");
+  EXPECT_EQ(nlohmann::json(longer).dump(), R"("a text longer than fifteen")");
+}
+
+TEST(CodeList, KeepsItemsInOrderWhateverTheirLength) {
+  const std::vector<std::string> items = {"25", "", std::string(200, 'x'), "59"};
+  CodeList list;
+  for (const std::string& item : items) list.push_back(item);
+  EXPECT_EQ(list.size(), items.size());
+  EXPECT_EQ(list, items);
+  EXPECT_EQ(list.texts(), items);
+  EXPECT_EQ(list[2], items[2]);  // a length over 127 takes two bytes
+  EXPECT_EQ(list.back(), "59");
+  CodeList copy = list;
+  EXPECT_EQ(copy, list);
+  EXPECT_NE(copy, (CodeList{"25", "59"}));
+  EXPECT_TRUE(CodeList().empty());
+  EXPECT_FALSE(CodeList{""}.empty());  // one empty item is still an item
+  EXPECT_EQ(nlohmann::json(CodeList{"M15", "N130"}).dump(), R"(["M15","N130"])");
+}
+
+// Counts the live instances, to catch an element destroyed twice or never.
+struct Counted {
+  static inline int alive = 0;
+  std::string value;
+  explicit Counted(std::string v) : value(std::move(v)) { ++alive; }
+  Counted(const Counted& o) : value(o.value) { ++alive; }
+  Counted(Counted&& o) noexcept : value(std::move(o.value)) { ++alive; }
+  Counted& operator=(const Counted&) = default;
+  ~Counted() { --alive; }
+  bool operator==(const Counted&) const = default;
+};
+
+TEST(InlineList, GrowsPastItsInlineRoomAndCopiesAndMovesInBothStates) {
+  {
+    for (int n : {0, 1, 2, 3, 9}) {
+      SCOPED_TRACE(n);
+      InlineList<Counted, 2> list;
+      for (int i = 0; i < n; ++i) list.emplace_back("item " + std::to_string(i));
+      if (n == 0)
+        list.push_back(Counted("x"));
+      else
+        list.push_back(list.front());  // an element of the list itself, as it grows
+      ASSERT_EQ(list.size(), static_cast<std::size_t>(n + 1));
+      for (int i = 0; i < n; ++i) EXPECT_EQ(list[i].value, "item " + std::to_string(i));
+      InlineList<Counted, 2> copy = list;
+      EXPECT_EQ(copy, list);
+      InlineList<Counted, 2> moved = std::move(copy);
+      EXPECT_EQ(moved, list);
+      EXPECT_TRUE(copy.empty());  // NOLINT(bugprone-use-after-move)
+      copy = moved;
+      moved = InlineList<Counted, 2>{Counted("only")};
+      EXPECT_EQ(moved.size(), 1u);
+      EXPECT_EQ(copy, list);
+    }
+  }
+  EXPECT_EQ(Counted::alive, 0);
+}
+
+}  // namespace
+}  // namespace quorvial::readers
