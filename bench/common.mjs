@@ -8,7 +8,9 @@ import { fileURLToPath } from 'node:url';
 export const here = dirname(fileURLToPath(import.meta.url));
 export const root = dirname(here);
 export const bin = join(root, 'build', 'native', 'bin');
-export const wasmModule = join(root, 'desktop', 'core', 'build', 'quorvial-core.mjs');
+// QUORVIAL_WASM names another build of the module, to compare two builds
+// back to back on the same machine state.
+export const wasmModule = process.env.QUORVIAL_WASM || join(root, 'desktop', 'core', 'build', 'quorvial-core.mjs');
 
 export const args = process.argv.slice(2);
 export const option = (name, fallback) => {
