@@ -16,8 +16,31 @@ const std::string& depositDate(const readers::Payment& p) {
   return !p.paymentDate.empty() ? p.paymentDate : p.productionDate;
 }
 
+// A plain number: an optional "-", digits, at most one "." among them.
+bool isPlainNumber(std::string_view text) {
+  std::size_t i = text.empty() || text[0] != '-' ? 0 : 1;
+  bool digits = false, point = false;
+  for (; i < text.size(); ++i) {
+    if (text[i] >= '0' && text[i] <= '9')
+      digits = true;
+    else if (text[i] == '.' && !point)
+      point = true;
+    else
+      return false;
+  }
+  return digits;
+}
+
+// Every cell is quoted. Payer names and traces come from the 835, so a text
+// that begins with "=", "+", "-" or "@" gets an apostrophe before it and a
+// spreadsheet never reads it as a formula, as in the other CSV exports; a
+// plain number ("-12.50") is written as it is.
 void appendCsvCell(std::string& out, std::string_view value, bool last) {
   out += '"';
+  if (!value.empty() &&
+      (value[0] == '=' || value[0] == '+' || value[0] == '-' || value[0] == '@') &&
+      !isPlainNumber(value))
+    out += '\'';
   for (char c : value) {
     if (c == '"') out += '"';
     out += c;

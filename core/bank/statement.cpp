@@ -178,6 +178,45 @@ std::string_view cellAt(const std::vector<std::string>& row, std::optional<std::
   return row[*column];
 }
 
+// A CSV amount: every dollar sign, comma and white-space character removed,
+// then money text; none when unreadable.
+std::optional<Cents> amountOf(std::string_view cell) {
+  std::string amountText;
+  while (!cell.empty()) {
+    std::size_t next = 0;
+    const char32_t cp = text::decodeAt(cell, next);
+    if (cp != '$' && cp != ',' && !text::isWhiteSpace(cp)) amountText.append(cell.substr(0, next));
+    cell.remove_prefix(next);
+  }
+  return readers::tryParseCents(amountText);
+}
+
+// A column holds amounts when one of its data cells reads as a non-zero
+// amount.
+bool holdsAmounts(const readers::CsvRows& rows, std::size_t column) {
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const std::string_view cell = cellAt(rows[r], column);
+    if (text::isBlank(cell)) continue;
+    if (auto amount = amountOf(cell); amount && *amount != 0) return true;
+  }
+  return false;
+}
+
+// "Credit/Debit Indicator", "Debit/Credit", "CR/DR": a column that says
+// which way each row's amount went.
+bool isIndicatorHeader(std::string_view header) {
+  const bool both = header.find("credit") != std::string_view::npos &&
+                    header.find("debit") != std::string_view::npos;
+  return both || header.find("indicator") != std::string_view::npos || header == "cr/dr" ||
+         header == "dr/cr";
+}
+
+// "D", "DR", "Debit", "DBIT" and the like, in any case.
+bool isDebitIndicator(std::string_view cell) {
+  const std::string_view v = text::trim(cell);
+  return !v.empty() && (v[0] == 'D' || v[0] == 'd');
+}
+
 }  // namespace
 
 std::string normalizeBankDate(std::string_view input) {
@@ -259,12 +298,13 @@ std::vector<BankDeposit> parseBai2(std::string_view text, std::string_view fileN
     open.reset();
   };
 
+  // Lines end at LF, CR LF or a lone CR (some banks' exports use CR only).
   std::size_t start = 0;
   while (start <= text.size()) {
-    std::size_t newline = text.find('\n', start);
-    std::string_view line = text.substr(
-        start, newline == std::string_view::npos ? std::string_view::npos : newline - start);
-    start = newline == std::string_view::npos ? text.size() + 1 : newline + 1;
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
     line = text::trim(line);
     if (line.empty()) continue;
     if (line.back() == '/') line.remove_suffix(1);
@@ -297,8 +337,13 @@ std::vector<BankDeposit> parseBai2(std::string_view text, std::string_view fileN
       open = std::move(d);
     } else if (code == "88") {
       if (!open) continue;
+      // The description is trimmed and the appended text too, so joining
+      // them with one blank is their trimmed join; appending in place keeps
+      // a long run of continuations linear.
       const std::string appended = joinFields(f, 1);
-      open->description = std::string(text::trim(open->description + " " + appended));
+      if (appended.empty()) continue;
+      if (!open->description.empty()) open->description += ' ';
+      open->description += appended;
       if (open->trace.empty()) open->trace = findTrace(appended);
     } else if (code == "49" || code == "98" || code == "99") {
       close();
@@ -309,8 +354,14 @@ std::vector<BankDeposit> parseBai2(std::string_view text, std::string_view fileN
 }
 
 std::vector<BankDeposit> parseBankCsv(std::string_view text, std::string_view fileName) {
+  std::vector<std::string> ignored;
+  return parseBankCsv(text, fileName, ignored);
+}
+
+std::vector<BankDeposit> parseBankCsv(std::string_view text, std::string_view fileName,
+                                      std::vector<std::string>& notes) {
   std::vector<BankDeposit> out;
-  const readers::CsvRows rows = readers::parseCsv(text);
+  const readers::CsvRows rows = readers::parseCsv(text, notes);
   if (rows.size() < 2) return out;
   std::vector<std::string> headers;
   headers.reserve(rows[0].size());
@@ -319,27 +370,34 @@ std::vector<BankDeposit> parseBankCsv(std::string_view text, std::string_view fi
   const auto dateColumn = roleColumn(headers, {"date", "posted", "value date", "settlement"});
   // A credit column wins over any other amount column, so an export with
   // separate debit and credit columns yields its credits; a debit column is
-  // never read as deposits.
-  auto amountColumn = roleColumn(headers, {"credit"});
+  // never read as deposits. Only a column that holds amounts is a credit
+  // column: "Credit/Debit Indicator" holds the words.
+  std::optional<std::size_t> amountColumn;
+  for (std::size_t i = 0; i < headers.size() && !amountColumn; ++i)
+    if (headers[i].find("credit") != std::string::npos && holdsAmounts(rows, i)) amountColumn = i;
   if (!amountColumn) amountColumn = roleColumn(headers, {"amount", "deposit", "net"}, "debit");
   const auto descriptionColumn =
       roleColumn(headers, {"description", "memo", "details", "narrative", "name", "payee"});
   const auto traceColumn =
       roleColumn(headers, {"trace", "trn02", "reference", "ref", "check", "eft", "transaction id"});
   if (!amountColumn) return out;
+  std::optional<std::size_t> indicatorColumn;
+  for (std::size_t i = 0; i < headers.size() && !indicatorColumn; ++i)
+    if (i != *amountColumn && isIndicatorHeader(headers[i]) && !holdsAmounts(rows, i))
+      indicatorColumn = i;
 
   for (std::size_t r = 1; r < rows.size(); ++r) {
     const auto& row = rows[r];
-    std::string amountText;
-    for (std::string_view cell = cellAt(row, amountColumn); !cell.empty();) {
-      std::size_t next = 0;
-      const char32_t cp = text::decodeAt(cell, next);
-      if (cp != '$' && cp != ',' && !text::isWhiteSpace(cp))
-        amountText.append(cell.substr(0, next));
-      cell.remove_prefix(next);
+    const std::string_view written = cellAt(row, amountColumn);
+    if (readers::hasDecimalComma(written)) {
+      notes.push_back("Row " + std::to_string(r + 1) + ": amount \"" +
+                      std::string(text::trim(written)) +
+                      "\" is written with a decimal comma and was not read; row skipped.");
+      continue;
     }
-    const auto amount = readers::tryParseCents(amountText);
+    const auto amount = amountOf(written);
     if (!amount || *amount <= 0) continue;
+    if (indicatorColumn && isDebitIndicator(cellAt(row, indicatorColumn))) continue;
     BankDeposit d;
     d.id = "bcsv:" + std::to_string(r - 1);
     d.source = "CSV";
@@ -355,11 +413,17 @@ std::vector<BankDeposit> parseBankCsv(std::string_view text, std::string_view fi
 }
 
 std::vector<BankDeposit> parseBankStatement(std::string_view text, std::string_view fileName) {
+  std::vector<std::string> ignored;
+  return parseBankStatement(text, fileName, ignored);
+}
+
+std::vector<BankDeposit> parseBankStatement(std::string_view text, std::string_view fileName,
+                                            std::vector<std::string>& notes) {
   const std::string name = text::toLower(fileName);
   if (text::trimStart(text).substr(0, 3) == "01," || endsWith(name, ".bai") ||
       endsWith(name, ".bai2"))
     return parseBai2(text, fileName);
-  return parseBankCsv(text, fileName);
+  return parseBankCsv(text, fileName, notes);
 }
 
 }  // namespace quorvial::bank

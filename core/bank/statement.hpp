@@ -2,7 +2,10 @@
 // Bank statements (BAI2 or an online-banking CSV export) read into the
 // credits they hold, and the small text helpers the deposit matcher shares:
 // the bank date form, the trace key and the trace finder. Everything here is
-// a pure function of its text; nothing raises and nothing is reported.
+// a pure function of its text; nothing raises. A CSV row the reader had to
+// leave out for a reason the user can mend (an amount with a decimal comma,
+// a quotation mark never closed) is named in `notes` ("Row 4: ..."; rows
+// counted from 1 with the header, blank rows not counted).
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,8 +40,12 @@ std::string findTrace(std::string_view text);
 
 std::vector<BankDeposit> parseBai2(std::string_view text, std::string_view fileName);
 std::vector<BankDeposit> parseBankCsv(std::string_view text, std::string_view fileName);
+std::vector<BankDeposit> parseBankCsv(std::string_view text, std::string_view fileName,
+                                      std::vector<std::string>& notes);
 // BAI2 when the text begins with "01," or the name ends in ".bai"/".bai2";
 // CSV otherwise.
 std::vector<BankDeposit> parseBankStatement(std::string_view text, std::string_view fileName);
+std::vector<BankDeposit> parseBankStatement(std::string_view text, std::string_view fileName,
+                                            std::vector<std::string>& notes);
 
 }  // namespace quorvial::bank

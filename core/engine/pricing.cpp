@@ -190,7 +190,13 @@ std::optional<ExpectedPrice> FeeIndex::lookup(std::string_view payerName,
 }
 
 std::vector<FeeRate> parseFeeScheduleCsv(std::string_view csvText) {
-  readers::CsvRows rows = readers::parseCsv(csvText);
+  std::vector<std::string> ignored;
+  return parseFeeScheduleCsv(csvText, ignored);
+}
+
+std::vector<FeeRate> parseFeeScheduleCsv(std::string_view csvText,
+                                         std::vector<std::string>& notes) {
+  readers::CsvRows rows = readers::parseCsv(csvText, notes);
   if (rows.size() < 2) return {};
   std::vector<std::string> header;
   for (const std::string& cell : rows[0]) header.push_back(text::toLower(text::trim(cell)));
@@ -215,7 +221,13 @@ std::vector<FeeRate> parseFeeScheduleCsv(std::string_view csvText) {
                                                                     : std::string_view();
     };
     std::string procedure = normalised(cell(procedureCol));
-    auto amount = readers::tryParseCents(text::trim(cell(amountCol)));
+    const std::string_view written = text::trim(cell(amountCol));
+    if (!procedure.empty() && readers::hasDecimalComma(written)) {
+      notes.push_back("Row " + std::to_string(r + 1) + ": amount \"" + std::string(written) +
+                      "\" is written with a decimal comma and was not read; row skipped.");
+      continue;
+    }
+    auto amount = readers::tryParseCents(written);
     if (procedure.empty() || !amount || *amount <= 0) continue;
     FeeRate rate;
     rate.id = "fs-" + std::to_string(r - 1) + "-" + procedure;

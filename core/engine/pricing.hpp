@@ -96,6 +96,10 @@ std::optional<ExpectedPrice> lookupExpectedAllowed(
     const std::optional<MpfsSettings>& mpfs, std::string_view serviceDate);
 
 std::vector<FeeRate> parseFeeScheduleCsv(std::string_view text);
+// The same, naming in `notes` the rows left out for a reason the user can
+// mend: an amount written with a decimal comma, a quotation mark never
+// closed ("Row 4: ..."; rows counted from 1 with the header).
+std::vector<FeeRate> parseFeeScheduleCsv(std::string_view text, std::vector<std::string>& notes);
 
 void to_json(nlohmann::json& j, const ExpectedPrice& price);
 nlohmann::json mpfsScheduleJson();

@@ -71,7 +71,9 @@ DetectionSettings overlaySettings(DetectionSettings base, const nlohmann::json& 
 std::optional<FeeRate> feeRateFromJson(const nlohmann::json& stored) {
   auto procedure = optionalTextField(stored, "procedure");
   auto allowed = integerField(stored, "allowedCents");
-  if (!procedure || !allowed) return std::nullopt;
+  // A contract rate of nothing would make every line of the code look
+  // fairly paid; the add form and the CSV import refuse one too.
+  if (!procedure || !allowed || *allowed <= 0) return std::nullopt;
   FeeRate rate;
   rate.id = textField(stored, "id", "fs-restored");
   rate.payerPattern = textField(stored, "payerPattern", "*");

@@ -50,8 +50,22 @@ std::string formatMagnitude(std::uint64_t magnitude, bool negative, bool positiv
 InvalidAmountError::InvalidAmountError(std::string_view value)
     : std::runtime_error("Invalid monetary amount: \"" + std::string(value) + "\"") {}
 
+bool hasDecimalComma(std::string_view value) {
+  const std::string_view s = text::trim(value);
+  const std::size_t comma = s.rfind(',');
+  if (comma == std::string_view::npos) return false;
+  const std::size_t point = s.find('.');
+  if (point != std::string_view::npos && point < comma) return true;
+  const std::string_view tail = s.substr(comma + 1);
+  if (tail.empty() || tail.size() > 2) return false;
+  for (char c : tail)
+    if (!isDigit(c)) return false;
+  return true;
+}
+
 Cents parseCents(std::string_view value) {
   std::string_view trimmed = text::trim(value);
+  if (hasDecimalComma(trimmed)) throw InvalidAmountError(value);
   std::string cleaned;
   cleaned.reserve(trimmed.size());
   for (char c : trimmed)

@@ -17,7 +17,8 @@ class InvalidAmountError : public std::runtime_error {
 };
 
 // Accepts an optional sign, digits, an optional point with digits; "$" and
-// "," anywhere are ignored; surrounding white space is trimmed. The third
+// "," anywhere are ignored (as thousands separators: a decimal comma, see
+// hasDecimalComma, is refused); surrounding white space is trimmed. The third
 // decimal rounds halves away from zero; later decimals are ignored. Empty or
 // blank text is 0. More than 13 digits before the point is refused, so the
 // result always fits in cents and stays exact as a script number.
@@ -27,6 +28,13 @@ Cents parseCents(std::string_view value);
 Cents parseCents(double value);
 std::optional<Cents> tryParseCents(std::string_view value);
 std::optional<Cents> tryParseCents(double value);
+
+// Money written with a decimal comma ("270,00", "95,5", "1.234,56"): a
+// comma followed by exactly one or two final digits, or a point before a
+// comma. Read with the comma as a thousands separator it would come out a
+// hundred times too large, so such text is never taken as an amount;
+// "1,250" and "1,250.00" are thousands.
+bool hasDecimalComma(std::string_view value);
 
 // The largest magnitude of cents a script number holds exactly (2^53 - 1).
 inline constexpr Cents kMaxExactCents = 9007199254740991;

@@ -200,14 +200,15 @@ int digitsValue(std::string_view s) {
   return v;
 }
 
-// Calendar-checked ISO text; a year must have four digits to make one.
+// Calendar-checked year-month-day text; the year of three or four digits
+// as written, month and day padded to two.
 std::string isoFromParts(std::string_view year, std::string_view month, std::string_view day) {
-  if (year.size() != 4) return "";
+  if (year.size() != 3 && year.size() != 4) return "";
   int y = digitsValue(year), m = digitsValue(month), d = digitsValue(day);
   if (!isCalendarDate(y, m, d)) return "";
   char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-  return buf;
+  std::snprintf(buf, sizeof buf, "-%02d-%02d", m, d);
+  return std::string(year) + buf;
 }
 
 // Splits at runs of characters for which `isCut` holds; empty parts dropped.

@@ -70,8 +70,13 @@ val mpfsPriceOf(const std::string& code, const std::string& settingsJson) {
   return price ? val(static_cast<double>(*price)) : val::null();
 }
 
-std::string parseFeeScheduleCsvJson(const std::string& text) {
-  return guarded([&] { return readers::dumpJson(json(engine::parseFeeScheduleCsv(text))); });
+// The rows, and the rows left out that the user can mend.
+std::string readFeeScheduleCsvJson(const std::string& text) {
+  return guarded([&] {
+    std::vector<std::string> notes;
+    auto rows = engine::parseFeeScheduleCsv(text, notes);
+    return readers::dumpJson(json{{"rows", rows}, {"notes", notes}});
+  });
 }
 
 std::string mpfsScheduleJson() {
@@ -101,7 +106,7 @@ EMSCRIPTEN_BINDINGS(quorvial_analysis) {
   emscripten::function("analysisClaimMatches", &analysisClaimMatches);
   emscripten::function("nextStepAdvice", &nextStepAdviceOf);
   emscripten::function("mpfsPrice", &mpfsPriceOf);
-  emscripten::function("parseFeeScheduleCsv", &parseFeeScheduleCsvJson);
+  emscripten::function("readFeeScheduleCsv", &readFeeScheduleCsvJson);
   emscripten::function("mpfsSchedule", &mpfsScheduleJson);
   emscripten::function("mpfsYearCheck", &mpfsYearCheckOf);
   emscripten::function("payerRules", &payerRulesJson);

@@ -30,12 +30,17 @@ val loadStatement(const std::string& argsJson) {
   return guarded([&] {
     json args = engine::parseJsonText(argsJson, "The request");
     std::vector<bank::BankDeposit> deposits;
+    json notes = json::array();
     if (const json* files = engine::fieldOf(args, "files"); files && files->is_array())
-      for (const json& file : *files)
-        for (auto& d : bank::parseBankStatement(engine::textField(file, "text"),
-                                                engine::textField(file, "name")))
+      for (const json& file : *files) {
+        const std::string name = engine::textField(file, "name");
+        std::vector<std::string> fileNotes;
+        for (auto& d : bank::parseBankStatement(engine::textField(file, "text"), name, fileNotes))
           deposits.push_back(std::move(d));
-    return jsonToJs(readers::dumpJson(json{{"deposits", deposits}}));
+        for (std::string& note : fileNotes)
+          notes.push_back({{"fileName", name}, {"message", std::move(note)}});
+      }
+    return jsonToJs(readers::dumpJson(json{{"deposits", deposits}, {"notes", std::move(notes)}}));
   });
 }
 

@@ -280,6 +280,7 @@ describe('PaymentsView over a long list', () => {
         deposits: [
           { id: 'bcsv:0', source: 'CSV', fileName: 'b.csv', date: '', amount: 5, trace: '', description: 'X' },
         ],
+        notes: [],
       }),
     });
     render(

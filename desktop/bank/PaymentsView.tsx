@@ -12,7 +12,7 @@ import type { ChangeEvent, ReactNode } from 'react';
 import { saveOutputFile } from '../bridge/save';
 import { saveFailureText } from '../exports/saveExport';
 import type { BankDeposit, PromptPayCandidate } from '../core/types';
-import type { AnalysisId, ExportRequest, PaymentPage, StatementText } from '../engine/protocol';
+import type { AnalysisId, ExportRequest, FileNote, PaymentPage, StatementText } from '../engine/protocol';
 import { useEngine, useEngineQuery } from '../engine/react';
 import { Badge, Button, Card, Money } from '../workbench/kit';
 import type { BadgeTone } from '../workbench/kit';
@@ -22,6 +22,7 @@ import { useRowsByIndex } from '../views/windowRows';
 import { amountCell, BankTable, cell } from './BankTable';
 import { useCardWindow } from './cardWindow';
 import { PaymentCardView } from './PaymentCardView';
+import { statementText } from './statementText';
 import type { CopyState } from './PaymentCardView';
 
 export type DepositsUpdate = BankDeposit[] | ((current: BankDeposit[]) => BankDeposit[]);
@@ -75,6 +76,7 @@ export function PaymentsView({
   const picker = useRef<HTMLInputElement>(null);
   const [message, setMessage] = useState('');
   const [failure, setFailure] = useState('');
+  const [statementNotes, setStatementNotes] = useState<FileNote[]>([]);
   const [copy, setCopy] = useState<{ id: string; state: CopyState } | null>(null);
   // Each copy owns its timer; all of them end with the view.
   const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
@@ -134,13 +136,14 @@ export function PaymentsView({
     if (picked.length === 0) return;
     const files: StatementText[] = [];
     try {
-      for (const file of picked) files.push({ name: file.name, text: await file.text() });
+      for (const file of picked) files.push({ name: file.name, text: await statementText(file) });
     } catch {
       // A file that cannot be read ends the import: nothing of this pick is added.
       return;
     }
     try {
-      const { deposits: read } = await engine.call('loadStatement', { files });
+      const { deposits: read, notes } = await engine.call('loadStatement', { files });
+      setStatementNotes(notes);
       if (read.length > 0) {
         setDeposits((current) => [...current, ...read]);
         setMessage(`Loaded ${read.length} bank deposit(s) locally (0 bytes uploaded).`);
@@ -236,6 +239,15 @@ export function PaymentsView({
           <p role="alert" className="mt-3 text-sm text-bad">
             {failure}
           </p>
+        )}
+        {statementNotes.length > 0 && (
+          <ul className="mt-2 space-y-1 text-sm text-warn" data-slot="statement-notes">
+            {statementNotes.map((note, i) => (
+              <li key={i}>
+                <span className="font-medium">{note.fileName}</span>: {note.message}
+              </li>
+            ))}
+          </ul>
         )}
         {tieOut && (
           <div className="mt-3 flex flex-wrap gap-2" data-slot="counters">

@@ -93,10 +93,16 @@ export interface TieOutSummary extends Omit<DepositTieOut, 'deposits' | 'matches
   tieOutId: number;
 }
 
+/** What reading the statements gave: the credits, the files in order, and the rows they had to leave out. */
+export interface StatementRead {
+  deposits: BankDeposit[];
+  /** A row left out for a reason the user can mend ("Row 4: …"), with its file. */
+  notes: FileNote[];
+}
+
 /** The credits of the statements, the files in order. */
-export function engineLoadStatement(files: { name: string; text: string }[]): BankDeposit[] {
-  return (JSON.parse(coreModule().engineLoadStatement(JSON.stringify({ files }))) as { deposits: BankDeposit[] })
-    .deposits;
+export function engineLoadStatement(files: { name: string; text: string }[]): StatementRead {
+  return JSON.parse(coreModule().engineLoadStatement(JSON.stringify({ files }))) as StatementRead;
 }
 
 /** The engine's current scope's payments matched against the deposits, kept under a new tie-out id. */

@@ -31,7 +31,7 @@ declare module './module' {
     analysisClaimMatches(): string;
     nextStepAdvice(itemJson: string): string;
     mpfsPrice(code: string, settingsJson: string): number | null;
-    parseFeeScheduleCsv(text: string): string;
+    readFeeScheduleCsv(text: string): string;
     appendFeeRates(existingJson: string, addedJson: string): string;
     mpfsSchedule(): string;
     mpfsYearCheck(date: string): boolean;
@@ -160,8 +160,12 @@ export function mpfsYearCheck(serviceDate: string): boolean {
   return coreModule().mpfsYearCheck(serviceDate);
 }
 
-export function parseFeeScheduleCsv(text: string): FeeRate[] {
-  return JSON.parse(coreModule().parseFeeScheduleCsv(text)) as FeeRate[];
+/**
+ * The contract rows of a fee-schedule CSV (parseFeeScheduleCsv), and the rows
+ * left out that the user can mend ("Row 4: …").
+ */
+export function readFeeScheduleCsv(text: string): { rows: FeeRate[]; notes: string[] } {
+  return JSON.parse(coreModule().readFeeScheduleCsv(text)) as { rows: FeeRate[]; notes: string[] };
 }
 
 /**

@@ -22,14 +22,21 @@ beforeAll(async () => {
 describe('bank commands', () => {
   it('read statements in order, and tie nothing out before an analysis', async () => {
     const engine = createEngine();
-    const { deposits } = await engine.call('loadStatement', {
+    const { deposits, notes } = await engine.call('loadStatement', {
       files: [
         { name: 'demo.bai', text: statement },
         { name: 'empty.csv', text: 'Date,Amount\n' },
         { name: 'extra.csv', text: 'Date,Credit Amount,Description\n12/02/2026,"1,668.60",NORTHWIND\n' },
+        { name: 'comma.csv', text: 'Date,Amount\n12/02/2026,"270,00"\n' },
       ],
     });
     expect(deposits.map((d) => d.id)).toEqual(['bai2:0', 'bai2:1', 'bai2:2', 'bai2:3', 'bcsv:0']);
+    expect(notes).toEqual([
+      {
+        fileName: 'comma.csv',
+        message: 'Row 2: amount "270,00" is written with a decimal comma and was not read; row skipped.',
+      },
+    ]);
     expect(deposits[4]).toMatchObject({ source: 'CSV', fileName: 'extra.csv', amount: 166860, date: '2026-12-02' });
     await expect(engine.call('tieOut', { analysisId: 1, deposits })).rejects.toMatchObject({ name: STALE_ANALYSIS });
     await expect(

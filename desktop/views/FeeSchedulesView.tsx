@@ -1,7 +1,7 @@
 import { X } from 'lucide-react';
 import { useMemo, useRef, useState, type FormEvent } from 'react';
 
-import { appendFeeRates, mpfsPrice, mpfsSchedule, parseFeeScheduleCsv } from '../core/engine';
+import { appendFeeRates, mpfsPrice, mpfsSchedule, readFeeScheduleCsv } from '../core/engine';
 import type { FeeRate, MpfsSettings } from '../core/types';
 import type { AnalysisHead } from '../engine/protocol';
 import { Money } from '../workbench/atoms/Money';
@@ -44,6 +44,7 @@ function readText(file: Blob): Promise<string> {
 export function FeeSchedulesView({ analysis, feeSchedule, setFeeSchedule, mpfs, setMpfs }: FeeSchedulesViewProps) {
   const [form, setForm] = useState<RateForm>(emptyRateForm);
   const [importMessage, setImportMessage] = useState<string | null>(null);
+  const [importNotes, setImportNotes] = useState<string[]>([]);
   const picker = useRef<HTMLInputElement>(null);
   const schedule = useMemo(() => mpfsSchedule(), []);
   const samplePrices = useMemo(() => samplePricedCodes.map((code) => ({ code, cents: mpfsPrice(code, mpfs) })), [mpfs]);
@@ -59,9 +60,10 @@ export function FeeSchedulesView({ analysis, feeSchedule, setFeeSchedule, mpfs, 
 
   async function importCsv(file: File | undefined) {
     if (!file) return;
-    const rows = parseFeeScheduleCsv(await readText(file));
+    const { rows, notes } = readFeeScheduleCsv(await readText(file));
+    setImportNotes(notes);
     if (rows.length === 0) {
-      setImportMessage('Could not find CPT and Allowed/Rate columns in that CSV.');
+      setImportMessage(notes.length > 0 ? null : 'Could not find CPT and Allowed/Rate columns in that CSV.');
       return;
     }
     setFeeSchedule(appendFeeRates(feeSchedule, rows));
@@ -99,6 +101,13 @@ export function FeeSchedulesView({ analysis, feeSchedule, setFeeSchedule, mpfs, 
             />
           </div>
           {importMessage && <p className="text-sm text-ok">{importMessage}</p>}
+          {importNotes.length > 0 && (
+            <ul className="space-y-1 text-sm text-warn" data-slot="fee-import-notes">
+              {importNotes.map((note, i) => (
+                <li key={i}>{note}</li>
+              ))}
+            </ul>
+          )}
           <p className="text-sm text-muted">
             Direct payer contract rate overrides MPFS and historical baselines when payer + CPT matches. Stored only in
             this tab / local vault.

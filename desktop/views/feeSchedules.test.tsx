@@ -160,5 +160,12 @@ describe('FeeSchedulesView', () => {
     fireEvent.change(input, { target: { files: [new File(['a,b\n1,2\n'], 'x.csv')] } });
     expect(await screen.findByText('Could not find CPT and Allowed/Rate columns in that CSV.')).toBeTruthy();
     expect(state().rows).toHaveLength(2);
+    // A decimal comma is named by its row, never read a hundred times too large.
+    const comma = new File(['CPT,Allowed\n99213,"95,00"\n99214,"1,250"\n'], 'eu.csv');
+    fireEvent.change(input, { target: { files: [comma] } });
+    expect(
+      await screen.findByText('Row 2: amount "95,00" is written with a decimal comma and was not read; row skipped.'),
+    ).toBeTruthy();
+    expect(state().rows.map((r) => r.allowedCents)).toEqual([7000, 7000, 125000]);
   });
 });

@@ -65,12 +65,14 @@ int tieoutCommand(const std::vector<std::string>& args) {
   }
   if (today.empty()) today = cli::todayUtc();
 
-  // Statements are read as the page reads them: lenient UTF-8, one list in
-  // the order given.
+  // Statements are read as the page reads them: UTF-16 by its byte-order
+  // mark, else lenient UTF-8, one list in the order given.
   std::vector<bank::BankDeposit> deposits;
   for (const auto& path : statements) {
-    auto read = bank::parseBankStatement(readers::decodeUtf8Lenient(cli::readFile(path)),
-                                         cli::baseName(path));
+    std::vector<std::string> notes;
+    auto read = bank::parseBankStatement(readers::decodeCsvText(cli::readFile(path)),
+                                         cli::baseName(path), notes);
+    for (const std::string& note : notes) std::cerr << cli::baseName(path) << ": " << note << "\n";
     if (read.empty()) std::cerr << cli::baseName(path) << ": no credit or deposit rows\n";
     for (auto& d : read) deposits.push_back(std::move(d));
   }

@@ -128,6 +128,19 @@ TEST(DepositExports, Variants) {
        "DEPOSIT (2 claims)\r\n"
        "SPL\tDEPOSIT\t03/08/2024\tInsurance Payments\tBIG \"B\" PLAN\t-1000.00\t12 345\tSum of "
        "CLP04 claim payments\r\nENDTRNS\r\n"},
+      {"texts from the 835 that a spreadsheet would take for formulas get an apostrophe",
+       [](Payment& p) {
+         p.payer.name = "=HYPERLINK(\"x\")";
+         p.traceNumber = "+12345";
+         p.method = "@ACH";
+         p.totals.sumPlb = 0;
+         p.amount = 100000;
+       },
+       R"c("2024-03-08","ERA @ACH =HYPERLINK(""x"") (2 claims)","'=HYPERLINK(""x"")","'+12345","'@ACH","1000.00","0.00","1000.00")c",
+       "TRNS\tDEPOSIT\t03/08/2024\tOperating Bank\t=HYPERLINK(\"x\")\t1000.00\t+12345\tERA @ACH (2 "
+       "claims)\r\n"
+       "SPL\tDEPOSIT\t03/08/2024\tInsurance Payments\t=HYPERLINK(\"x\")\t-1000.00\t+12345\tSum of "
+       "CLP04 claim payments\r\nENDTRNS\r\n"},
   };
   for (const auto& c : cases) {
     Payment p = examplePayment();

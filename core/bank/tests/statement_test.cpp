@@ -219,6 +219,71 @@ TEST(BankCsvReader, HeaderVariants) {
   for (const auto& c : cases) EXPECT_EQ(parseBankCsv(c.text, "b.csv"), c.expected) << c.name;
 }
 
+// Damaged and foreign forms: what is read, and the rows named in the notes.
+TEST(BankStatement, DamagedAndForeignForms) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string fileName;
+    std::vector<BankDeposit> expected;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {"decimal commas are refused with their rows named; thousands still read",
+       "Date,Amount,Description\n2024-01-05,\"270,00\",A\n2024-01-06,\"1,250\",B\n"
+       "2024-01-07,\"1.234,56\",C\n2024-01-08,\"1,250.00\",D\n",
+       "b.csv",
+       {deposit("bcsv:1", "CSV", "2024-01-06", 125000, "", "B", "b.csv"),
+        deposit("bcsv:3", "CSV", "2024-01-08", 125000, "", "D", "b.csv")},
+       {"Row 2: amount \"270,00\" is written with a decimal comma and was not read; row skipped.",
+        "Row 4: amount \"1.234,56\" is written with a decimal comma and was not read; row "
+        "skipped."}},
+      {"an unclosed quote names the row where it opened",
+       "Date,Amount,Description\n2024-01-05,10.00,A\n2024-01-06,20.00,\"B\n2024-01-07,30.00,C\n",
+       "b.csv",
+       {deposit("bcsv:0", "CSV", "2024-01-05", 1000, "", "A", "b.csv"),
+        deposit("bcsv:1", "CSV", "2024-01-06", 2000, "", "B\n2024-01-07,30.00,C", "b.csv")},
+       {"Row 3: a quotation mark opened in this row is never closed, so the rest of the file was "
+        "read into one cell."}},
+      {"amount with a credit/debit indicator column",
+       "Date,Amount,Credit/Debit Indicator\n2024-01-05,100.00,Credit\n2024-01-06,25.00,Debit\n"
+       "2024-01-07,7.00,\n",
+       "b.csv",
+       {deposit("bcsv:0", "CSV", "2024-01-05", 10000, "", "", "b.csv"),
+        deposit("bcsv:2", "CSV", "2024-01-07", 700, "", "", "b.csv")},
+       {}},
+      {"a debit/credit column of letters before the amount",
+       "Date,Debit/Credit,Amount\n2024-01-05,C,100.00\n2024-01-06,DR,25.00\n",
+       "b.csv",
+       {deposit("bcsv:0", "CSV", "2024-01-05", 10000, "", "", "b.csv")},
+       {}},
+      {"BAI2 with CR-only line ends",
+       "01,BANK\r02,X,Y,1,240105\r16,165,1000,0,,,ACH\r88,MORE/\r49,1\r16,165,5,0,,,Z",
+       "s.bai",
+       {deposit("bai2:0", "BAI2", "2024-01-05", 1000, "", "ACH MORE"),
+        deposit("bai2:1", "BAI2", "2024-01-05", 5, "", "Z")},
+       {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> notes;
+    EXPECT_EQ(parseBankStatement(c.text, c.fileName, notes), c.expected) << c.name;
+    EXPECT_EQ(notes, c.notes) << c.name;
+  }
+}
+
+TEST(Bai2Reader, LongRunOfContinuations) {
+  std::string text = "16,165,100,0,,,START\n";
+  std::string expected = "START";
+  for (int i = 0; i < 20000; ++i) {
+    text += "88,PART " + std::to_string(i) + (i == 7 ? " TRACE 12345678" : "") + "\n";
+    expected += " PART " + std::to_string(i) + (i == 7 ? " TRACE 12345678" : "");
+  }
+  const auto deposits = parseBai2(text, "s.bai");
+  ASSERT_EQ(deposits.size(), 1u);
+  EXPECT_EQ(deposits[0].description, expected);
+  EXPECT_EQ(deposits[0].trace, "12345678");
+}
+
 TEST(BankStatement, FormatChoice) {
   const std::string csv = "Date,Amount\n2024-01-05,10.00\n";
   const std::string bai = "01,Acct\n16,165,1000,0,,,X\n";

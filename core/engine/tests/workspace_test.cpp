@@ -178,7 +178,9 @@ TEST(Workspace, NormalizeDamagedAndForeignStates) {
                             "rule", {"pattern": "X", "appealDays": "9", "timelyFilingDays": 1}]},
      "mpfs": {"enabled": "yes", "qpp": 1, "workGpci": "1.2", "peGpci": 1.1},
      "feeSchedule": [{"procedure": "99213", "allowedCents": "95"}, {"procedure": 99213},
-                     {"procedure": "99214", "allowedCents": 100, "payerPattern": null}],
+                     {"procedure": "99214", "allowedCents": 100, "payerPattern": null},
+                     {"procedure": "99215", "allowedCents": 0},
+                     {"procedure": "99215", "allowedCents": -11250}],
      "exportLayouts": [{"id": "l", "target": "nowhere"}, 5],
      "snapshots": [{"claims": 4}, {"month": "2026-10", "claims": "4", "avgDaysToPay": 9}]},
     {"name": "Copy"}, {"id": "ws-restored", "name": "Dup"}]})");

@@ -30,6 +30,10 @@ TEST(ParseCents, AcceptedTexts) {
       {"0000000000000000012.00", 1200},
       {"9999999999999.99", 999999999999999},
       {"-$9,999,999,999,999.999", -1000000000000000},
+      {"1,250", 125000},
+      {"1,250.00", 125000},
+      {"12,345,678", 1234567800},
+      {"1,2345", 1234500},
   };
   for (const auto& [text, cents] : cases) EXPECT_EQ(parseCents(text), cents) << text;
 }
@@ -37,9 +41,10 @@ TEST(ParseCents, AcceptedTexts) {
 TEST(ParseCents, RefusedTexts) {
   // The last cases have 14 and 15 digits before the point: past what the
   // page can add up exactly, so they are refused like any other bad amount.
-  const char* cases[] = {
-      ".",   "-",     "abc", "1 234", "$ 5", "(5.00)",         "5-",
-      "1e3", "1.2.3", "12a", "--1",   "+-1", "10000000000000", "999999999999999.99"};
+  const char* cases[] = {".", "-", "abc", "1 234", "$ 5", "(5.00)", "5-", "1e3", "1.2.3", "12a",
+                         "--1", "+-1", "10000000000000", "999999999999999.99",
+                         // A decimal comma would read a hundred times too large.
+                         "270,00", "95,0", "$95,00", "-1,5", "1.234,56", "1.234.567,8", " 12,34 "};
   for (const char* text : cases) {
     EXPECT_THROW(parseCents(text), InvalidAmountError) << text;
     EXPECT_FALSE(tryParseCents(text).has_value()) << text;

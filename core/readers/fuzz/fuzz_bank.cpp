@@ -5,7 +5,10 @@
 // credit exact on the page, BAI2 ids count without gaps, CSV ids rise, a
 // BAI2 deposit always has a description, the format choice picks the reader
 // its name or first record calls for, trace keys and dates keep their shape,
-// and every payment gets exactly one outcome.
+// and every payment gets exactly one outcome. The input's lines are also
+// read as a run of "88" continuations of one credit, which must land in its
+// description once each and in order (a slow run is a timeout), and with
+// CR-only line ends, which must read as LF.
 // fuzz-seeds: tests/bank/fixtures core/readers/fuzz/seeds/bank
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -81,6 +84,43 @@ void checkChoice(std::string_view text, const std::vector<BankDeposit>& bai2,
   }
 }
 
+// Every line of the input as an "88" record after one credit: each one's
+// text, trimmed, is appended once with a blank.
+void checkContinuations(std::string_view text) {
+  std::string bai = "01,BANK\n16,165,100,0,,,X\n";
+  std::string expected = "X";
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string part;
+    for (char c : text.substr(start, end - start))
+      if (c != '\r') part += c;
+    start = end + 1;
+    std::string_view line = quorvial::text::trimEnd("88," + part);
+    std::string kept(line);
+    if (kept.back() == '/') kept.pop_back();
+    const std::string_view appended = quorvial::text::trim(std::string_view(kept).substr(3));
+    if (!appended.empty()) expected += " " + std::string(appended);
+    bai += "88," + part + "\n";
+  }
+  const auto deposits = parseBai2(bai, "fuzz.bai");
+  require(deposits.size() == 1, "continuations never make or end a deposit");
+  require(deposits[0].description == expected, "each continuation is appended once, in order");
+  require(deposits[0].trace.empty() ||
+              deposits[0].description.find(deposits[0].trace) != std::string::npos,
+          "a continuation's trace stands in the description");
+}
+
+// Without CR in the text, the same lines ended by CR alone read the same.
+void checkCrOnly(std::string_view text, const std::vector<BankDeposit>& bai2) {
+  if (text.find('\r') != std::string_view::npos) return;
+  std::string crOnly(text);
+  for (char& c : crOnly)
+    if (c == '\n') c = '\r';
+  require(parseBai2(crOnly, "fuzz.bai") == bai2, "CR-only line ends read as LF");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -89,6 +129,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto csv = parseBankCsv(text, "fuzz.csv");
   check(bai2, true);
   check(csv, false);
+  std::vector<std::string> notes;
+  require(parseBankCsv(text, "fuzz.csv", notes) == csv, "notes leave the deposits as they are");
+  for (const std::string& note : notes)
+    require(note.compare(0, 4, "Row ") == 0, "a note names its row");
+  checkContinuations(text);
+  checkCrOnly(text, bai2);
   checkChoice(text, bai2, csv);
   for (const auto& d : bai2) checkTrace(d.description);
   for (const auto& d : csv) checkTrace(d.description);

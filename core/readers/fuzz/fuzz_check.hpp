@@ -23,11 +23,13 @@ inline bool segmentIs(const readers::SegmentList& segments, long index, const ch
          segments[static_cast<std::size_t>(index)].id == id;
 }
 
-// "YYYY-MM-DD" naming a day on the calendar.
-inline bool isIsoDate(std::string_view s) {
-  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
+// A calendar date as YYYY-MM-DD, or with `threeDigitYears` also YYY-MM-DD
+// (a claims export's year of three digits is kept as written).
+inline bool isIsoDate(std::string_view s, bool threeDigitYears = false) {
+  const std::size_t y = threeDigitYears && s.size() == 9 ? 3 : 4;
+  if (s.size() != y + 6 || s[y] != '-' || s[y + 3] != '-') return false;
   int parts[3] = {0, 0, 0};
-  const std::size_t starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
+  const std::size_t starts[3] = {0, y + 1, y + 4}, lengths[3] = {y, 2, 2};
   for (int p = 0; p < 3; ++p)
     for (std::size_t i = starts[p]; i < starts[p] + lengths[p]; ++i) {
       if (s[i] < '0' || s[i] > '9') return false;

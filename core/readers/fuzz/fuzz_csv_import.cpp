@@ -92,14 +92,15 @@ void checkClaims(const SubmissionFile& file, const CsvRows& rows, std::string_vi
     require(!claim.billType && !claim.gsControl && !claim.stControl && !claim.originalIcn,
             "a CSV claim carries no X12 controls");
     require(!claim.lines.empty(), "a claim has the line of its first row");
-    require(isIsoDate(claim.serviceDate) && isIsoDate(claim.submittedDate), "claim dates");
+    require(isIsoDate(claim.serviceDate, true) && isIsoDate(claim.submittedDate, true),
+            "claim dates");
     // Wide enough that no row count can overflow it.
     __int128 sum = 0;
     std::string earliest = claim.lines.front().serviceDate;
     for (const SubmittedLine& line : claim.lines) {
       sum += line.charge;
       require(line.charge > -kMaxExactCents && line.charge < kMaxExactCents, "line charge range");
-      require(isIsoDate(line.serviceDate), "line date of service");
+      require(isIsoDate(line.serviceDate, true), "line date of service");
       if (line.serviceDate < earliest) earliest = line.serviceDate;
       require(!line.units.empty(), "units default to 1");
       for (const std::string& m : line.modifiers)
@@ -148,7 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(!row.empty(), "a row has a cell");
     for (const std::string& cell : row) {
       const std::string date = normalizeDate(cell);
-      require(date.empty() || isIsoDate(date), "normalizeDate gives a calendar date or nothing");
+      require(date.empty() || isIsoDate(date, true),
+              "normalizeDate gives a calendar date or nothing");
     }
   }
   const std::vector<std::string> noHeader;

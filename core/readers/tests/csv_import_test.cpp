@@ -197,7 +197,12 @@ TEST(CsvImport, NormalizeDate) {
       {"20241301", ""},
       {"2/29/2024", "2024-02-29"},
       {"2/29/2023", ""},
-      {"3/5/024", ""},  // a three-digit year makes no ISO date
+      // A three-digit year is taken as written (the calendar check knows no
+      // years before 100).
+      {"3/5/024", ""},
+      {"3/5/245", "245-03-05"},
+      {"2/29/400", "400-02-29"},
+      {"2/29/300", ""},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(normalizeDate(in), want) << in;
 }
