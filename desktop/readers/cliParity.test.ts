@@ -13,7 +13,7 @@ import { afterAll, beforeAll, expect, it } from 'vitest';
 
 import { loadCore } from '../core';
 import { createReader } from './parseFiles';
-import { crc32, findSignature, rawZip, type RawMember, zipInOrder } from './testZip';
+import { crc32, findSignature, rawZip, type RawMember, withZip64Directory, zipInOrder } from './testZip';
 
 const cli = fileURLToPath(new URL('../../build/native/bin/quorvial-core', import.meta.url));
 const dir = mkdtempSync(join(tmpdir(), 'quorvial-parity-'));
@@ -97,6 +97,12 @@ it.skipIf(!existsSync(cli))('gives the same entries as parseFiles', { timeout: 1
     ['bomb.zip', bomb],
     ['bad.zip', badBlock],
     ['w.835', strToU8(remit('W').replace('ACME', 'ACM\u00e9'), true)],
+    // Shared or overlapping member data, a zip64 directory far past the end,
+    // an encrypted member beside a plain one.
+    ['shared.zip', rawZip([good, { ...good, name: 'again.835', sharesWith: 0 }])],
+    ['overlap.zip', rawZip([{ name: 'x.835', method: 0, data: text, size: text.length + 40 }, good])],
+    ['zip64.zip', withZip64Directory(rawZip([good]), 0xffffffff, 2n ** 63n)],
+    ['locked.zip', rawZip([{ name: 'secret.835', method: 0, data: text, flags: 1 }, good])],
     ['many.ZIP', many],
     ['past-cap.zip', rawZip(pastCap)],
   ];
@@ -110,7 +116,7 @@ it.skipIf(!existsSync(cli))('gives the same entries as parseFiles', { timeout: 1
   const page = createReader().parseFiles(files.map(([name, bytes]) => ({ name, buffer: bytes })));
   expect(page.at(-1)).toEqual({
     type: 'error',
-    name: '190 more files',
+    name: '192 more files',
     message: 'Only the first 200 files were read.',
   });
   expect(native).toEqual(page);

@@ -7,7 +7,8 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { loadCore, readFile, sniffFileType } from '../core';
 import type { ParseEntry, ParseFile } from '../core/types';
 import { createReader } from './parseFiles';
-import { crc32, findSignature, rawZip, type RawMember, zipInOrder } from './testZip';
+import { crc32, findSignature, rawZip, type RawMember, withZip64Directory, zipInOrder } from './testZip';
+import { dropTooLarge, maxArchiveBytes, readZip } from './zip';
 
 beforeAll(async () => {
   await loadCore();
@@ -170,6 +171,42 @@ describe('parseFiles: damaged and hostile archives', () => {
       ['error', 'claims.zip/half.835', 'Could not open zip: damaged archive member'],
       ['error', 'claims.zip/short.835', 'Could not open zip: damaged archive member'],
     ]);
+  });
+
+  it('refuses shared or overlapping member data and a directory past the end; names encrypted members', () => {
+    const entries = createReader().parseFiles([
+      // Every entry points at the one member: a few bytes that would inflate many times over.
+      file('shared.zip', rawZip([good, { ...good, name: 'again.835', sharesWith: 0 }])),
+      // A stored member whose declared size runs into the next member's header.
+      file('overlap.zip', rawZip([{ name: 'x.835', method: 0, data: text, size: text.length + 40 }, good])),
+      file('zip64.zip', withZip64Directory(rawZip([good]), 0xffffffff, 2n ** 63n)),
+      file(
+        'locked.zip',
+        rawZip([
+          { name: 'secret.835', method: 0, data: text, flags: 1 },
+          { ...good, name: 'open.835' },
+        ]),
+      ),
+      file('good.835', remit('G4')),
+    ]);
+    expect(summary(entries)).toEqual([
+      ['error', 'shared.zip', 'Could not open zip: damaged archive: members overlap or share their data'],
+      ['error', 'overlap.zip', 'Could not open zip: damaged archive: members overlap or share their data'],
+      ['error', 'zip64.zip', 'Could not open zip: invalid zip data'],
+      ['error', 'locked.zip/secret.835', 'Could not open zip: encrypted members cannot be read'],
+      ['835', 'locked.zip/open.835', 'r1'],
+      ['835', 'good.835', 'r2'],
+    ]);
+  });
+
+  it('bounds what the archives of one drop inflate together', () => {
+    const drop = { inflated: maxArchiveBytes - text.length - 10 };
+    expect(readZip('a.zip', rawZip([good]), Infinity, drop).members).toHaveLength(1);
+    expect(drop.inflated).toBe(maxArchiveBytes - 10);
+    expect(() => readZip('b.zip', rawZip([good]), Infinity, drop)).toThrow(dropTooLarge);
+    // Declaring less than it inflates to changes nothing.
+    expect(() => readZip('c.zip', rawZip([{ ...good, originalSize: 5 }]), Infinity, drop)).toThrow(dropTooLarge);
+    expect(drop.inflated).toBe(maxArchiveBytes - 10);
   });
 
   it('names an archive that holds no files', () => {

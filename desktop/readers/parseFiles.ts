@@ -43,6 +43,8 @@ export function createReader<E>(read?: ReadOne<E>): FileReader<E> {
       // Members past the cap are counted from the archive's listing; they
       // are never inflated.
       let beyond = 0;
+      // The size bound of archives holds for the whole drop.
+      const drop = { inflated: 0 };
       for (const file of files) {
         const bytes = bytesOf(file.buffer);
         if (!looksLikeZip(file.name, bytes)) {
@@ -51,7 +53,7 @@ export function createReader<E>(read?: ReadOne<E>): FileReader<E> {
           continue;
         }
         try {
-          const contents = readZip(file.name, bytes, Math.max(0, maxFilesPerParse - expanded.length));
+          const contents = readZip(file.name, bytes, Math.max(0, maxFilesPerParse - expanded.length), drop);
           expanded.push(...contents.members);
           beyond += contents.beyond;
         } catch (error) {

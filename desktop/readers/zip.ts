@@ -14,6 +14,14 @@ export const memberTooLarge = 'a member would expand to more than 200 MiB';
 export const archiveTooLarge = 'the members would expand to more than 1 GiB';
 export const damagedMember = 'damaged archive member';
 export const noFiles = 'the archive holds no files';
+export const dropTooLarge = 'the archives of this drop would expand to more than 1 GiB in all';
+export const overlappingMembers = 'damaged archive: members overlap or share their data';
+export const encryptedMember = 'encrypted members cannot be read';
+
+/** What the archives of one drop have inflated so far: the 1 GiB bound holds for all of them together. */
+export interface DropBudget {
+  inflated: number;
+}
 
 export interface ZipMember {
   name: string;
@@ -41,11 +49,14 @@ const b4 = (d: Uint8Array, b: number) => (d[b]! | (d[b + 1]! << 8) | (d[b + 2]! 
 const b8 = (d: Uint8Array, b: number) => b4(d, b) + b4(d, b + 4) * 4294967296;
 
 interface Located {
+  /** Where its local header begins, and its data. */
+  local: number;
   start: number;
   crc: number;
+  flags: number;
 }
 
-/** Where each central-directory entry's data begins, and its checksum, in directory order. */
+/** Where each central-directory entry's data begins, its checksum and flags, in directory order. */
 function locate(d: Uint8Array): Located[] {
   let e = d.length - 22;
   while (b4(d, e) !== 0x6054b50) --e; // fflate has already found it
@@ -74,7 +85,12 @@ function locate(d: Uint8Array): Located[] {
         }
       }
     }
-    located.push({ start: local + 30 + b2(d, local + 26) + b2(d, local + 28), crc: b4(d, o + 16) });
+    located.push({
+      local,
+      start: local + 30 + b2(d, local + 26) + b2(d, local + 28),
+      crc: b4(d, o + 16),
+      flags: b2(d, o + 8),
+    });
     o = extraStart + extraLength + b2(d, o + 32);
   }
   return located;
@@ -99,6 +115,18 @@ export function crc32(data: Uint8Array): number {
 
 function skipped(info: UnzipFileInfo): boolean {
   return info.name.endsWith('/') || info.name.startsWith('__MACOSX') || info.originalSize === 0;
+}
+
+/**
+ * True when two members' headers and data overlap, or two members share
+ * theirs: a damaged archive, or one built to inflate the same data many
+ * times over (a few kilobytes to a gigabyte), refused before anything is
+ * inflated.
+ */
+function overlaps(members: { local: number; end: number }[]): boolean {
+  const sorted = [...members].sort((a, b) => a.local - b.local);
+  for (let i = 1; i < sorted.length; ++i) if (sorted[i]!.local < sorted[i - 1]!.end) return true;
+  return false;
 }
 
 class LimitReached extends Error {}
@@ -134,10 +162,17 @@ function inflateLimited(data: Uint8Array, declared: number, limit: number): { by
  * The kept members of an archive, named "<archive>/<last part of path>".
  * Only the first `room` kept members are inflated; the rest are counted.
  * A member whose data does not match its checksum or declared size comes
- * back with `error` set and no bytes. Throws an Error whose message follows
- * "Could not open zip: " when the archive as a whole cannot be read.
+ * back with `error` set and no bytes, as does an encrypted member. Throws an
+ * Error whose message follows "Could not open zip: " when the archive as a
+ * whole cannot be read. `drop` counts what the drop's archives inflate, this
+ * one's added to it.
  */
-export function readZip(archiveName: string, bytes: Uint8Array, room = Infinity): ZipContents {
+export function readZip(
+  archiveName: string,
+  bytes: Uint8Array,
+  room = Infinity,
+  drop: DropBudget = { inflated: 0 },
+): ZipContents {
   const listed: UnzipFileInfo[] = [];
   unzipSync(bytes, {
     filter(info) {
@@ -146,45 +181,54 @@ export function readZip(archiveName: string, bytes: Uint8Array, room = Infinity)
     },
   });
   // What the archive declares is checked first: a refusal then costs nothing.
-  let declaredTotal = 0;
+  const earlier = drop.inflated;
+  const totalTooLarge = earlier > 0 ? dropTooLarge : archiveTooLarge;
+  let declaredTotal = earlier;
   let kept = 0;
   for (const info of listed) {
     if (skipped(info)) continue;
     ++kept;
     if (info.originalSize > maxMemberBytes) throw new Error(memberTooLarge);
     declaredTotal += info.originalSize;
-    if (declaredTotal > maxArchiveBytes) throw new Error(archiveTooLarge);
+    if (declaredTotal > maxArchiveBytes) throw new Error(totalTooLarge);
   }
   if (kept === 0) throw new Error(noFiles);
   const located = locate(bytes);
+  const spans = listed.flatMap((info, i) =>
+    skipped(info) ? [] : [{ local: located[i]!.local, end: located[i]!.start + info.size }],
+  );
+  if (overlaps(spans)) throw new Error(overlappingMembers);
   const members: ZipMember[] = [];
   let beyond = 0;
-  let total = 0;
   listed.forEach((info, i) => {
     if (skipped(info)) return;
     if (members.length >= room) {
       ++beyond;
       return;
     }
-    const { start, crc } = located[i]!;
+    const { start, crc, flags } = located[i]!;
     const name = `${archiveName}/${info.name.slice(info.name.lastIndexOf('/') + 1)}`;
-    const limit = Math.min(maxMemberBytes, maxArchiveBytes - total);
+    if (flags & 1) {
+      members.push({ name, bytes: new Uint8Array(0), error: encryptedMember });
+      return;
+    }
+    const limit = Math.min(maxMemberBytes, maxArchiveBytes - drop.inflated);
+    const tooLarge = limit < maxMemberBytes ? totalTooLarge : memberTooLarge;
     let data: Uint8Array;
     let size: number;
     if (info.compression === 0) {
       data = bytes.slice(start, start + info.size);
       size = data.length;
-      if (size > limit) throw new Error(limit < maxMemberBytes ? archiveTooLarge : memberTooLarge);
+      if (size > limit) throw new Error(tooLarge);
     } else if (info.compression === 8) {
       try {
         ({ bytes: data, size } = inflateLimited(bytes.subarray(start, start + info.size), info.originalSize, limit));
       } catch (error) {
-        if (error instanceof LimitReached)
-          throw new Error(limit < maxMemberBytes ? archiveTooLarge : memberTooLarge, { cause: error });
+        if (error instanceof LimitReached) throw new Error(tooLarge, { cause: error });
         throw error;
       }
     } else throw new Error(`unknown compression type ${info.compression}`);
-    total += size;
+    drop.inflated += size;
     if (size !== info.originalSize || crc32(data) !== crc) {
       members.push({ name, bytes: new Uint8Array(0), error: damagedMember });
       return;

@@ -2,6 +2,7 @@
 // AES-GCM-256 key from the passphrase and a salt; every encryption takes a
 // fresh IV. The key is derived anew for every operation and never cached.
 import { base64ToBytes, bytesToBase64 } from './base64';
+import { maxStateDepth, nestsDeeperThan, StateBoundsError, stateTooDeep } from './bounds';
 import type { VaultRecord } from './types';
 
 export const vaultIterations = 310_000;
@@ -42,9 +43,11 @@ export async function sealState(
 /**
  * Decrypts a record and parses its JSON. Any failure (a wrong passphrase, a
  * tag that does not verify, damaged base64, text that is not JSON) rejects
- * with `failure`, so a wrong passphrase and a damaged record look alike.
+ * with `failure`, so a wrong passphrase and a damaged record look alike; a
+ * state nested past the bounds is refused with its own message.
  */
 export async function openRecord(passphrase: string, record: VaultRecord, failure: string): Promise<unknown> {
+  let text: string;
   try {
     const key = await deriveVaultKey(passphrase, base64ToBytes(record.salt));
     const plain = await crypto.subtle.decrypt(
@@ -52,7 +55,13 @@ export async function openRecord(passphrase: string, record: VaultRecord, failur
       key,
       base64ToBytes(record.data),
     );
-    return JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(plain)) as unknown;
+    text = new TextDecoder('utf-8', { fatal: true }).decode(plain);
+  } catch {
+    throw new Error(failure);
+  }
+  if (nestsDeeperThan(text, maxStateDepth)) throw new StateBoundsError(stateTooDeep);
+  try {
+    return JSON.parse(text) as unknown;
   } catch {
     throw new Error(failure);
   }

@@ -7,6 +7,9 @@ import { importCsvTemplates, loadCore, makeCsvTemplate, writeCsvTemplateFile } f
 import type { CsvTemplate } from '../core';
 import { importedBundleLine, notAState, restorableState, restoredLine } from './restore';
 import { mergeTemplatesById } from './templates';
+import { bytesToBase64 } from './base64';
+import { stateTooDeep, tooManyWorkspaces } from './bounds';
+import { deriveVaultKey, IV_BYTES, randomBytes, SALT_BYTES } from './crypto';
 import { exportBundle, importBundle } from './vault';
 
 beforeAll(async () => {
@@ -15,6 +18,17 @@ beforeAll(async () => {
 beforeEach(() => {
   globalThis.indexedDB = new IDBFactory();
 });
+
+/** A bundle file's text sealing exactly `text`. */
+async function sealText(passphrase: string, text: string): Promise<string> {
+  const salt = randomBytes(SALT_BYTES);
+  const iv = randomBytes(IV_BYTES);
+  const key = await deriveVaultKey(passphrase, salt);
+  const data = new Uint8Array(
+    await crypto.subtle.encrypt({ name: 'AES-GCM', iv }, key, new TextEncoder().encode(text)),
+  );
+  return JSON.stringify({ v: 1, salt: bytesToBase64(salt), iv: bytesToBase64(iv), data: bytesToBase64(data) });
+}
 
 describe('restorableState', () => {
   it('brings the older form into one default workspace', () => {
@@ -128,6 +142,29 @@ describe('restorableState', () => {
       updatedAt: '2026-01-03T00:00:00.000Z',
     });
   }, 30_000);
+
+  it('refuses a bundle past the bounds, nested too deep or of too many workspaces, before any work', async () => {
+    const passphrase = 'a long enough passphrase';
+    // Sealed as text: the script's own JSON writer overflows its stack on it.
+    const deep = await sealText(passphrase, `{"v":2,"workspaces":[${'{"a":'.repeat(10_000)}1${'}'.repeat(10_000)}]}`);
+    await expect(importBundle(passphrase, deep)).rejects.toThrow(stateTooDeep);
+    // Strings holding brackets are not nesting; 64 levels are still read.
+    const fine = await exportBundle(passphrase, {
+      workspaces: [{ id: 'w', name: '[[[[{{{{'.repeat(100), items: JSON.parse('['.repeat(60) + ']'.repeat(60)) }],
+    });
+    expect(restorableState(await importBundle(passphrase, fine), 'bundle').workspaces).toHaveLength(1);
+    const many = await exportBundle(passphrase, { v: 2, workspaces: Array.from({ length: 100_000 }, () => ({})) });
+    const normalize = () => {
+      throw new Error('not reached');
+    };
+    expect(() => restorableState({ workspaces: new Array(1001).fill({}) }, 'vault', normalize)).toThrow(
+      tooManyWorkspaces('vault'),
+    );
+    await expect(importBundle(passphrase, many).then((v) => restorableState(v, 'bundle', normalize))).rejects.toThrow(
+      'This bundle holds more than 1,000 workspaces, more than can be restored at once, so nothing was restored.',
+    );
+    expect(restorableState({ workspaces: new Array(1000).fill({}) }, 'bundle').workspaces).toHaveLength(1000);
+  }, 60_000);
 });
 
 describe('template files', () => {

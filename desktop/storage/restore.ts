@@ -2,10 +2,11 @@
 // shape field by field by the core's workspace model, so an older or
 // damaged state cannot break the workbench; a value that holds no
 // workspace state at all is refused, so a restore never replaces the
-// user's workspaces with nothing. Either the whole state is restored or
-// none of it.
+// user's workspaces with nothing, and so is one of more workspaces than the
+// bounds allow. Either the whole state is restored or none of it.
 import { normalizePersistedState } from '../core';
 import type { NormalizedState, PersistedState } from '../core';
+import { maxStateWorkspaces, StateBoundsError, tooManyWorkspaces } from './bounds';
 import { plural } from './templates';
 
 export type RestoreSource = 'vault' | 'bundle';
@@ -33,6 +34,8 @@ export function restorableState(
   normalize: (stored: unknown) => NormalizedState = normalizePersistedState,
 ): PersistedState {
   if (!looksLikeState(value)) throw new Error(notAState(source));
+  if (Array.isArray(value.workspaces) && value.workspaces.length > maxStateWorkspaces)
+    throw new StateBoundsError(tooManyWorkspaces(source));
   const state = normalize(value);
   return {
     v: 2,

@@ -27,6 +27,8 @@ std::uint64_t le(std::string_view d, std::int64_t at, int n) {
 struct Entry {
   std::string path;
   unsigned method = 0;
+  unsigned flags = 0;
+  std::uint64_t local = 0;         // where its local header begins
   std::uint64_t size = 0;          // compressed
   std::uint64_t originalSize = 0;  // declared expanded size
   std::uint64_t dataStart = 0;
@@ -48,15 +50,20 @@ std::vector<Entry> centralDirectory(std::string_view d) {
     if (e < 0 || l - e > 65558) throw ZipError("invalid zip data");
     --e;
   }
+  const std::uint64_t length = static_cast<std::uint64_t>(l);
   std::uint64_t count = le(d, e + 8, 2);
   std::uint64_t offset = le(d, e + 16, 4);
   if (le(d, e - 20, 4) == 0x07064B50) {
-    const std::int64_t z = static_cast<std::int64_t>(le(d, e - 12, 8));
-    if (le(d, z, 4) == 0x06064B50) {
-      count = le(d, z + 32, 4);
-      offset = le(d, z + 48, 8);
+    // The zip64 record's place, and the directory's, are only taken within
+    // the archive: an offset of 2^63 must not send the walk round the
+    // number range.
+    const std::uint64_t z = le(d, e - 12, 8);
+    if (z < length && le(d, static_cast<std::int64_t>(z), 4) == 0x06064B50) {
+      count = le(d, static_cast<std::int64_t>(z) + 32, 4);
+      offset = le(d, static_cast<std::int64_t>(z) + 48, 8);
     }
   }
+  if (count > 0 && offset > length) throw ZipError("invalid zip data");
   std::vector<Entry> entries;
   std::int64_t o = static_cast<std::int64_t>(offset);
   for (std::uint64_t i = 0; i < count; ++i) {
@@ -67,6 +74,7 @@ std::vector<Entry> centralDirectory(std::string_view d) {
       entry.path = memberPath(
           d.substr(static_cast<std::size_t>(nameStart), static_cast<std::size_t>(nameLength)),
           (le(d, o + 8, 2) & 2048) != 0);
+    entry.flags = static_cast<unsigned>(le(d, o + 8, 2));
     entry.method = static_cast<unsigned>(le(d, o + 10, 2));
     entry.crc = static_cast<std::uint32_t>(le(d, o + 16, 4));
     entry.size = le(d, o + 20, 4);
@@ -88,11 +96,13 @@ std::vector<Entry> centralDirectory(std::string_view d) {
       }
     }
     o = extraEnd + static_cast<std::int64_t>(le(d, o + 32, 2));
+    // Offsets and sizes come from the archive: each is checked against its
+    // length before any sum is formed, so none can wrap round.
+    if (o > l || local > length) throw ZipError("invalid zip data");
     const std::int64_t lh = static_cast<std::int64_t>(local);
-    entry.dataStart =
-        static_cast<std::uint64_t>(lh + 30 + static_cast<std::int64_t>(le(d, lh + 26, 2)) +
-                                   static_cast<std::int64_t>(le(d, lh + 28, 2)));
-    if (o > l || entry.dataStart + entry.size > static_cast<std::uint64_t>(l) ||
+    entry.local = local;
+    entry.dataStart = local + 30 + le(d, lh + 26, 2) + le(d, lh + 28, 2);
+    if (entry.dataStart > length || entry.size > length - entry.dataStart ||
         (entry.method == 8 && entry.originalSize > entry.size * 1032))
       throw ZipError("invalid zip data");
     entries.push_back(std::move(entry));
@@ -179,30 +189,52 @@ bool looksLikeZip(std::string_view name, std::string_view bytes) {
 }
 
 ZipContents readZip(std::string_view archiveName, std::string_view bytes, std::size_t room) {
+  DropBudget drop;
+  return readZip(archiveName, bytes, room, drop);
+}
+
+ZipContents readZip(std::string_view archiveName, std::string_view bytes, std::size_t room,
+                    DropBudget& drop) {
   const std::vector<Entry> entries = centralDirectory(bytes);
   // What the archive declares is checked first: a refusal then costs nothing.
-  std::uint64_t declaredTotal = 0;
+  const char* totalTooLarge = drop.inflated > 0 ? kDropTooLarge : kArchiveTooLarge;
+  std::uint64_t declaredTotal = drop.inflated;
   std::size_t kept = 0;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;  // local header to data end
   for (const auto& entry : entries) {
     if (skipped(entry)) continue;
     ++kept;
     if (entry.originalSize > kMaxMemberBytes) throw ZipError(kMemberTooLarge);
     declaredTotal += entry.originalSize;
-    if (declaredTotal > kMaxArchiveBytes) throw ZipError(kArchiveTooLarge);
+    if (declaredTotal > kMaxArchiveBytes) throw ZipError(totalTooLarge);
+    spans.emplace_back(entry.local, entry.dataStart + entry.size);
   }
   if (kept == 0) throw ZipError(kNoFiles);
+  // Members whose headers and data overlap, or that share theirs, make a
+  // damaged archive, or one built to inflate the same data many times over.
+  std::sort(spans.begin(), spans.end());
+  for (std::size_t i = 1; i < spans.size(); ++i)
+    if (spans[i].first < spans[i - 1].second) throw ZipError(kOverlappingMembers);
   ZipContents contents;
-  std::uint64_t total = 0;
   for (const auto& entry : entries) {
     if (skipped(entry)) continue;
     if (contents.members.size() >= room) {
       ++contents.beyond;
       continue;
     }
+    const std::size_t slash = entry.path.rfind('/');
+    const std::string memberName =
+        std::string(archiveName) + "/" +
+        (slash == std::string::npos ? entry.path : entry.path.substr(slash + 1));
+    if ((entry.flags & 1) != 0) {
+      contents.members.push_back({memberName, {}, kEncryptedMember});
+      continue;
+    }
     std::string_view data = bytes.substr(static_cast<std::size_t>(entry.dataStart),
                                          static_cast<std::size_t>(entry.size));
-    const std::uint64_t limit = std::min<std::uint64_t>(kMaxMemberBytes, kMaxArchiveBytes - total);
-    const char* tooLarge = limit < kMaxMemberBytes ? kArchiveTooLarge : kMemberTooLarge;
+    const std::uint64_t limit =
+        std::min<std::uint64_t>(kMaxMemberBytes, kMaxArchiveBytes - drop.inflated);
+    const char* tooLarge = limit < kMaxMemberBytes ? totalTooLarge : kMemberTooLarge;
     Inflated content;
     if (entry.method == 0) {
       if (data.size() > limit) throw ZipError(tooLarge);
@@ -216,10 +248,8 @@ ZipContents readZip(std::string_view archiveName, std::string_view bytes, std::s
     } else {
       throw ZipError("unknown compression type " + std::to_string(entry.method));
     }
-    total += content.size;
-    const std::size_t slash = entry.path.rfind('/');
-    std::string last = slash == std::string::npos ? entry.path : entry.path.substr(slash + 1);
-    ZipMember member{std::string(archiveName) + "/" + last, {}, {}};
+    drop.inflated += content.size;
+    ZipMember member{memberName, {}, {}};
     const uLong crc =
         crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(content.bytes.data()),
               static_cast<uInt>(content.bytes.size()));
