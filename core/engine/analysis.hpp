@@ -107,9 +107,39 @@ struct PromptPayCandidate {
   Cents paid = 0;
 };
 
+// The submitted claim ids a claim match names. Many remitted claims that
+// share one PCN (or one payer claim number) all name the same long list of
+// candidates: they share one copy of it, so the matches stay linear in the
+// claims.
+class SubmittedIds {
+ public:
+  SubmittedIds() = default;
+  SubmittedIds(std::vector<std::string> ids)  // NOLINT(google-explicit-constructor)
+      : ids_(std::make_shared<const std::vector<std::string>>(std::move(ids))) {}
+  const std::vector<std::string>& list() const { return ids_ ? *ids_ : none(); }
+  std::size_t size() const { return list().size(); }
+  bool empty() const { return list().empty(); }
+  const std::string& operator[](std::size_t i) const { return list()[i]; }
+  auto begin() const { return list().begin(); }
+  auto end() const { return list().end(); }
+  friend bool operator==(const SubmittedIds& a, const SubmittedIds& b) {
+    return a.list() == b.list();
+  }
+  friend bool operator==(const SubmittedIds& a, const std::vector<std::string>& b) {
+    return a.list() == b;
+  }
+
+ private:
+  static const std::vector<std::string>& none() {
+    static const std::vector<std::string> kNone;
+    return kNone;
+  }
+  std::shared_ptr<const std::vector<std::string>> ids_;
+};
+
 struct ClaimMatch {
   MatchStatus status = MatchStatus::unmatched;
-  std::vector<std::string> submittedIds;
+  SubmittedIds submittedIds;
   std::optional<std::string> note;
 };
 

@@ -104,12 +104,20 @@ void buildLines(Run& run) {
   run.result.lines.reserve(count);
   run.sources.reserve(count);
   std::size_t claimIndex = 0;
+  // Claims of many lines pair theirs through an index, kept for every
+  // remitted claim paired with the same submitted one.
+  std::unordered_map<const readers::SubmittedClaim*, SubmittedLineMatcher> indexed;
   for (const readers::Payment* payment : run.payments) {
     const std::string payer = payerDisplay(*payment);
     for (const readers::RemitClaim& claim : payment->claims) {
       const std::int32_t paired = run.pairing[claimIndex++];
       const readers::SubmittedClaim* submitted = paired >= 0 ? run.submitted[paired] : nullptr;
       std::set<std::size_t> used;
+      SubmittedLineMatcher* matcher = nullptr;
+      if (submitted != nullptr && SubmittedLineMatcher::indexed(*submitted)) {
+        matcher = &indexed.try_emplace(submitted, *submitted).first->second;
+        matcher->reset();
+      }
       const std::string patient = patientKey(claim.patient.last, claim.patient.first);
       // Each line is built where it stays: moving a line and its source
       // into the lists would copy every short string of both.
@@ -123,7 +131,7 @@ void buildLines(Run& run) {
                                claim.adjustments.end());
         fillLine(a, *payment, payer, claim, patient, l);
         if (submitted != nullptr)
-          if (const auto* s = matchSubmittedLine(*submitted, l, used))
+          if (const auto* s = matcher ? matcher->match(l) : matchSubmittedLine(*submitted, l, used))
             a.submittedProcedure = s->procedure;
         LineSource& source = run.sources.emplace_back();
         source.payment = payment;

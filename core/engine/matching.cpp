@@ -71,6 +71,98 @@ const readers::SubmittedLine* matchSubmittedLine(const readers::SubmittedClaim& 
   return nullptr;
 }
 
+namespace {
+
+// The procedure and the modifiers joined with ",", told apart by the length
+// of the procedure.
+template <typename Modifiers>
+std::string codeAndModifiers(std::string_view procedure, const Modifiers& modifiers) {
+  std::string out = std::to_string(procedure.size()) + ':' + std::string(procedure);
+  bool first = true;
+  for (const auto& m : modifiers) {
+    if (!first) out += ',';
+    out += std::string_view(m);
+    first = false;
+  }
+  return out;
+}
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+const std::string kNoDate;
+
+}  // namespace
+
+SubmittedLineMatcher::SubmittedLineMatcher(const readers::SubmittedClaim& claim) : claim_(claim) {
+  codeAndModifiersKey_.reserve(claim.lines.size());
+  for (std::size_t i = 0; i < claim.lines.size(); ++i) {
+    const readers::SubmittedLine& l = claim.lines[i];
+    codeAndModifiersKey_.push_back(codeAndModifiers(l.procedure, l.modifiers));
+    mark(i, true);
+  }
+}
+
+void SubmittedLineMatcher::mark(std::size_t i, bool isFree) {
+  const readers::SubmittedLine& l = claim_.lines[i];
+  auto apply = [&](std::set<std::size_t>& set) {
+    if (isFree)
+      set.insert(i);
+    else
+      set.erase(i);
+  };
+  if (!l.controlNumber.empty()) apply(byControl_[l.controlNumber]);
+  for (auto [groups, key] : {std::pair{&byCodeAndModifiers_, codeAndModifiersKey_[i]},
+                             std::pair{&byCode_, std::string(l.procedure)},
+                             std::pair{&byCharge_, std::to_string(l.charge)}}) {
+    Group& g = (*groups)[key];
+    apply(g.all);
+    apply(g.byDate[l.serviceDate]);
+  }
+}
+
+void SubmittedLineMatcher::reset() {
+  for (std::size_t i : used_) mark(i, true);
+  used_.clear();
+}
+
+// The first free line under `key` whose date is empty or `date` (any date
+// when `date` is empty).
+std::size_t SubmittedLineMatcher::first(const Groups& groups, const std::string& key,
+                                        const std::string& date) const {
+  auto g = groups.find(key);
+  if (g == groups.end()) return kNone;
+  if (date.empty()) return g->second.all.empty() ? kNone : *g->second.all.begin();
+  std::size_t best = kNone;
+  for (const std::string* d : {&date, &kNoDate}) {
+    auto set = g->second.byDate.find(*d);
+    if (set != g->second.byDate.end() && !set->second.empty())
+      best = std::min(best, *set->second.begin());
+  }
+  return best;
+}
+
+const readers::SubmittedLine* SubmittedLineMatcher::match(const readers::ServiceLine& line) {
+  std::size_t found = kNone;
+  if (!line.controlNumber.empty()) {
+    auto set = byControl_.find(std::string(std::string_view(line.controlNumber)));
+    if (set != byControl_.end() && !set->second.empty()) found = *set->second.begin();
+  }
+  if (found == kNone) {
+    const std::string date(std::string_view(line.serviceDate));
+    const std::string_view billedCode = line.originalProcedure.empty()
+                                            ? std::string_view(line.procedure)
+                                            : std::string_view(line.originalProcedure);
+    const auto& billedModifiers =
+        line.originalModifiers.empty() ? line.modifiers : line.originalModifiers;
+    found = first(byCodeAndModifiers_, codeAndModifiers(billedCode, billedModifiers), date);
+    if (found == kNone) found = first(byCode_, std::string(billedCode), date);
+    if (found == kNone) found = first(byCharge_, std::to_string(line.charge), date);
+  }
+  if (found == kNone) return nullptr;
+  mark(found, false);
+  used_.push_back(found);
+  return &claim_.lines[found];
+}
+
 std::vector<AckMatch> matchAcknowledgements(
     const std::vector<const readers::SubmittedClaim*>& claims,
     const std::vector<const readers::AckFile*>& acks) {

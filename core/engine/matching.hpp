@@ -19,6 +19,42 @@ const readers::SubmittedLine* matchSubmittedLine(const readers::SubmittedClaim& 
                                                  const readers::ServiceLine& line,
                                                  std::set<std::size_t>& used);
 
+// matchSubmittedLine for every line of the remitted claims paired with one
+// submitted claim, with the same answers: a claim of many lines on both
+// sides is paired through an index of its lines instead of a scan of them
+// per remitted line, which grew with the square of the lines.
+class SubmittedLineMatcher {
+ public:
+  // Claims of fewer lines are scanned: an index would cost more than it saves.
+  static constexpr std::size_t kIndexedFrom = 32;
+  static bool indexed(const readers::SubmittedClaim& claim) {
+    return claim.lines.size() >= kIndexedFrom;
+  }
+
+  explicit SubmittedLineMatcher(const readers::SubmittedClaim& claim);
+  // Starts the lines of another remitted claim: every submitted line is free again.
+  void reset();
+  const readers::SubmittedLine* match(const readers::ServiceLine& line);
+
+ private:
+  // The free lines of one key, in line order: all of them, and by date of
+  // service (lines without one under "").
+  struct Group {
+    std::set<std::size_t> all;
+    std::unordered_map<std::string, std::set<std::size_t>> byDate;
+  };
+  using Groups = std::unordered_map<std::string, Group>;
+  std::size_t first(const Groups& groups, const std::string& key, const std::string& date) const;
+  // Puts the line among the free ones, or takes it out.
+  void mark(std::size_t i, bool isFree);
+
+  const readers::SubmittedClaim& claim_;
+  std::unordered_map<std::string, std::set<std::size_t>> byControl_;
+  Groups byCodeAndModifiers_, byCode_, byCharge_;
+  std::vector<std::string> codeAndModifiersKey_;
+  std::vector<std::size_t> used_;
+};
+
 struct AckMatch {
   const readers::ClaimAck* claim = nullptr;
   const readers::BatchAck* batch = nullptr;

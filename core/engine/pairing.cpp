@@ -62,12 +62,46 @@ std::string dateOfService(const readers::RemitClaim& claim) {
 }
 
 // What one rule decided: the status, the candidates it ended with (the
-// first is the pair) and the note.
+// first is the pair) and the note. A long list of candidates that many
+// remitted claims end with is shared: `shared` holds its ids when set.
 struct Pairing {
   MatchStatus status = MatchStatus::unmatched;
   Candidates kept;
   std::optional<std::string> note;
+  const SubmittedIds* shared = nullptr;
 };
+
+// Several claims share a PCN: what every remitted claim with that PCN and
+// date of service starts from, worked out once. Remitted claims by the
+// thousand can share one PCN, and narrowing the same list for each of them
+// again would take time and memory with the square of the claims.
+struct SharedPcn {
+  Candidates kept;   // the PCN hits narrowed to the date of service
+  SubmittedIds ids;  // their ids
+  // For each charge among them: how many have it, and the first.
+  std::unordered_map<Cents, std::pair<std::size_t, std::size_t>> byCharge;
+};
+
+SharedPcn sharedPcn(const Run& run, const Candidates& hits, const std::string& dos) {
+  SharedPcn out;
+  out.kept = hits;
+  if (!dos.empty()) {
+    Candidates sameDate;
+    for (std::size_t i : out.kept)
+      if (run.submitted[i]->serviceDate.empty() || run.submitted[i]->serviceDate == dos)
+        sameDate.push_back(i);
+    if (!sameDate.empty()) out.kept = std::move(sameDate);
+  }
+  std::vector<std::string> ids;
+  ids.reserve(out.kept.size());
+  for (std::size_t i : out.kept) {
+    ids.push_back(run.submitted[i]->id);
+    auto [it, created] = out.byCharge.try_emplace(run.submitted[i]->charge, 0, i);
+    ++it->second.first;
+  }
+  out.ids = SubmittedIds(std::move(ids));
+  return out;
+}
 
 Candidates withCharge(const Run& run, const Candidates& among, Cents charge) {
   Candidates out;
@@ -78,25 +112,21 @@ Candidates withCharge(const Run& run, const Candidates& among, Cents charge) {
 
 // Several claims share the PCN: narrow to the date of service (unless none
 // is left), then to the one with the same charge.
-Pairing bySharedPcn(const Run& run, const readers::RemitClaim& claim, const Candidates& hits,
-                    const std::string& dos) {
+Pairing bySharedPcn(const SharedPcn& shared, const readers::RemitClaim& claim) {
   Pairing p;
-  p.kept = hits;
-  if (!dos.empty()) {
-    Candidates sameDate;
-    for (std::size_t i : p.kept)
-      if (run.submitted[i]->serviceDate.empty() || run.submitted[i]->serviceDate == dos)
-        sameDate.push_back(i);
-    if (!sameDate.empty()) p.kept = std::move(sameDate);
-  }
-  Candidates sameCharge = withCharge(run, p.kept, claim.charge);
-  if (sameCharge.size() == 1) p.kept = std::move(sameCharge);
-  if (p.kept.size() == 1) {
-    p.status = MatchStatus::exact_pcn;
+  auto sameCharge = shared.byCharge.find(claim.charge);
+  if (sameCharge != shared.byCharge.end() && sameCharge->second.first == 1) {
+    p.kept = {sameCharge->second.second};
+  } else if (shared.kept.size() == 1) {
+    p.kept = shared.kept;
   } else {
     p.status = MatchStatus::multiple_candidates;
-    p.note = reasons::sharedPcnNote(p.kept.size(), claim.pcn);
+    p.kept = {shared.kept.front()};
+    p.shared = &shared.ids;
+    p.note = reasons::sharedPcnNote(shared.kept.size(), claim.pcn);
+    return p;
   }
+  p.status = MatchStatus::exact_pcn;
   return p;
 }
 
@@ -126,17 +156,42 @@ Pairing byPatientAndDate(const Run& run, const readers::RemitClaim& claim,
   return p;
 }
 
+// The lists worked out once and shared by the remitted claims that end
+// with them, for one run of the pairing.
+struct SharedLists {
+  std::unordered_map<std::string, SharedPcn> byPcnAndDate;
+  std::unordered_map<const Candidates*, SubmittedIds> idsOf;
+
+  const SubmittedIds& ids(const Run& run, const Candidates& list) {
+    auto [it, created] = idsOf.try_emplace(&list);
+    if (created) {
+      std::vector<std::string> ids;
+      ids.reserve(list.size());
+      for (std::size_t i : list) ids.push_back(run.submitted[i]->id);
+      it->second = SubmittedIds(std::move(ids));
+    }
+    return it->second;
+  }
+};
+
 // The first rule that applies.
 Pairing pairClaim(const Run& run, const readers::RemitClaim& claim, const SubmittedIndex& index,
-                  const Candidates& pcnHits) {
+                  const Candidates& pcnHits, const std::string& pcnKey, SharedLists& lists) {
   const std::string dos = dateOfService(claim);
   if (pcnHits.size() == 1) return {MatchStatus::exact_pcn, pcnHits, std::nullopt};
-  if (pcnHits.size() > 1) return bySharedPcn(run, claim, pcnHits, dos);
+  if (pcnHits.size() > 1) {
+    auto [it, created] = lists.byPcnAndDate.try_emplace(pcnKey + '\n' + dos);
+    if (created) it->second = sharedPcn(run, pcnHits, dos);
+    return bySharedPcn(it->second, claim);
+  }
   const Candidates& icnHits =
       SubmittedIndex::hits(index.byIcn, normalisedKey(claim.payerClaimControl));
-  if (!icnHits.empty())
-    return {icnHits.size() == 1 ? MatchStatus::exact_icn : MatchStatus::multiple_candidates,
-            icnHits, std::nullopt};
+  if (icnHits.size() == 1) return {MatchStatus::exact_icn, icnHits, std::nullopt};
+  if (icnHits.size() > 1)
+    return {MatchStatus::multiple_candidates,
+            {icnHits.front()},
+            std::nullopt,
+            &lists.ids(run, icnHits)};
   if (!dos.empty()) return byPatientAndDate(run, claim, index, dos);
   return {};
 }
@@ -165,6 +220,9 @@ void matchClaims(Run& run) {
   countDuplicatePayments(run);
   run.matched.assign(run.submitted.size(), false);
   const SubmittedIndex index(run.submitted);
+  SharedLists lists;
+  // The PCN lists whose claims have all joined the matched set already.
+  std::unordered_set<const Candidates*> markedPcns;
 
   for (const readers::Payment* payment : run.payments) {
     for (const readers::RemitClaim& claim : payment->claims) {
@@ -173,18 +231,26 @@ void matchClaims(Run& run) {
       run.pairing.push_back(-1);
       if (run.submitted.empty()) continue;
 
-      const Candidates& pcnHits = SubmittedIndex::hits(index.byPcn, normalisedKey(claim.pcn));
-      Pairing p = pairClaim(run, claim, index, pcnHits);
+      const std::string pcnKey = normalisedKey(claim.pcn);
+      const Candidates& pcnHits = SubmittedIndex::hits(index.byPcn, pcnKey);
+      Pairing p = pairClaim(run, claim, index, pcnHits, pcnKey, lists);
       countMatch(run.result.matchSummary, p.status);
       ClaimMatch match{p.status, {}, std::move(p.note)};
       if (p.status == MatchStatus::unmatched) {
         ++run.result.unmatchedRemitClaims;
       } else {
-        for (std::size_t i : p.kept) match.submittedIds.push_back(run.submitted[i]->id);
+        if (p.shared != nullptr) {
+          match.submittedIds = *p.shared;
+        } else {
+          std::vector<std::string> ids;
+          for (std::size_t i : p.kept) ids.push_back(run.submitted[i]->id);
+          match.submittedIds = SubmittedIds(std::move(ids));
+        }
         run.matched[p.kept.front()] = true;
         run.pairing.back() = static_cast<std::int32_t>(p.kept.front());
         // Every claim that shares the PCN counts as matched, not only the pair.
-        for (std::size_t i : pcnHits) run.matched[i] = true;
+        if (markedPcns.insert(&pcnHits).second)
+          for (std::size_t i : pcnHits) run.matched[i] = true;
       }
       run.result.claimMatches.emplace_back(claim.id, std::move(match));
     }

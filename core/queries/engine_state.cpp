@@ -40,23 +40,32 @@ void EngineState::dropIndexes() {
 }
 
 std::string EngineState::ingestFile(std::string_view name, std::string_view bytes,
-                                    std::int64_t& counter) {
+                                    std::int64_t& counter, bool once) {
+  std::string digest;
+  if (once) {
+    digest = readers::contentDigest(bytes);
+    if (auto kept = keptByDigest_.find(digest); kept != keptByDigest_.end())
+      return dump({{"type", "info"},
+                   {"name", name},
+                   {"message", readers::kAlreadyLoadedPrefix + kept->second.name}});
+  }
   readers::ReadRecord record = readers::readFileRecord(name, bytes, counter);
   using Type = readers::ReadRecord::Type;
   nlohmann::json entry;
+  int handle = 0;
   switch (record.type) {
     case Type::remit: {
-      int handle = store_.addRemit(std::move(*record.remit));
+      handle = store_.addRemit(std::move(*record.remit));
       entry = {{"type", "835"}, {"file", remitSummary(handle, store_.remit(handle))}};
       break;
     }
     case Type::submission: {
-      int handle = store_.addSubmission(std::move(*record.submission));
+      handle = store_.addSubmission(std::move(*record.submission));
       entry = {{"type", "837"}, {"file", submissionSummary(handle, store_.submission(handle))}};
       break;
     }
     case Type::ack: {
-      int handle = store_.addAck(std::move(*record.ack));
+      handle = store_.addAck(std::move(*record.ack));
       entry = {{"type", "ack"}, {"file", ackSummary(handle, store_.ack(handle))}};
       break;
     }
@@ -68,6 +77,8 @@ std::string EngineState::ingestFile(std::string_view name, std::string_view byte
       entry = readers::errorEntry(record.name, record.message);
       break;
   }
+  if (once && handle != 0)
+    keptByDigest_.emplace(std::move(digest), KeptFile{handle, std::string(name)});
   return dump(entry);
 }
 
@@ -80,10 +91,14 @@ std::string EngineState::confirmCsv(const readers::CsvRows& rows,
 }
 
 void EngineState::forget(const std::vector<int>& handles) {
+  const std::set<int> gone(handles.begin(), handles.end());
+  for (auto it = keptByDigest_.begin(); it != keptByDigest_.end();)
+    it = gone.count(it->second.handle) != 0 ? keptByDigest_.erase(it) : std::next(it);
   for (int handle : handles) store_.removeFile(handle);
 }
 
 void EngineState::clear() {
+  keptByDigest_.clear();
   store_.clear();
   scopeHandle_ = 0;
   scopeKey_.clear();

@@ -76,7 +76,12 @@ class EngineState {
 
   // Reads one file (out of its archive), keeps what it read and answers its
   // entry: a summary with the file's handle, raw CSV rows, or an error.
-  std::string ingestFile(std::string_view name, std::string_view bytes, std::int64_t& counter);
+  // With `once`, an X12 file byte for byte like one still kept from an
+  // earlier such call is not read again (it would count every figure twice):
+  // its entry is {"type": "info", name, "Already loaded: " and the kept
+  // file's name}, and it takes no id number.
+  std::string ingestFile(std::string_view name, std::string_view bytes, std::int64_t& counter,
+                         bool once = false);
   // The claims of a mapped CSV file, kept as a submission file.
   std::string confirmCsv(const readers::CsvRows& rows, const readers::ColumnMapping& mapping,
                          const std::string& name, std::optional<std::string> fileId);
@@ -129,6 +134,12 @@ class EngineState {
   bool masking_ = false;
   int redactorHandle_ = 0;
   long long csvCounter_ = 0;
+  // The X12 files read with `once` and still kept, by their bytes' digest.
+  struct KeptFile {
+    int handle;
+    std::string name;
+  };
+  std::unordered_map<std::string, KeptFile> keptByDigest_;
   std::unique_ptr<QueueIndex> queue_;
   std::unique_ptr<ClaimsIndex> claims_;
   int claimsAnalysis_ = 0;  // the analysis whose outcomes claims_ holds

@@ -1,5 +1,6 @@
 #include "core/readers/dispatch.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <new>
@@ -11,6 +12,7 @@
 #include "core/readers/remit.hpp"
 #include "core/readers/sniff.hpp"
 #include "core/readers/submission.hpp"
+#include "core/text/unicode.hpp"
 
 namespace quorvial::readers {
 
@@ -28,11 +30,103 @@ ReadRecord errorRecord(std::string_view name, std::string message) {
   return r;
 }
 
+// Magnitudes summed up to the bound: once past it the sum stays there, so
+// no file can make it wrap round.
+struct MagnitudeSum {
+  static constexpr std::uint64_t kBound = kMaxExactCents;
+  std::uint64_t total = 0;
+  void add(Cents amount) {
+    const std::uint64_t m =
+        amount < 0 ? 0 - static_cast<std::uint64_t>(amount) : static_cast<std::uint64_t>(amount);
+    total = m > kBound - std::min(total, kBound) ? kBound + 1 : total + m;
+  }
+  bool exact() const { return total <= kBound; }
+};
+
 }  // namespace
+
+std::size_t unwrapFixedWidth(std::string& text) {
+  const std::string_view all(text);
+  const std::string_view head = text::trimStart(all);
+  if (head.substr(0, 3) != "ISA" && head.substr(0, 2) != "GS" && head.substr(0, 2) != "ST")
+    return 0;
+  // Every line but the last of one width; the last no longer. A file of
+  // one line, or of a segment per line, stops at its first or second line.
+  std::vector<std::string_view> lines;
+  std::size_t width = 0;
+  bool cutInside = false;  // a line that does not end with a segment's end
+  for (std::size_t at = 0; at < all.size();) {
+    const std::size_t end = all.find_first_of("\r\n", at);
+    const std::string_view line =
+        all.substr(at, end == std::string_view::npos ? all.npos : end - at);
+    const bool finalBlank = end == std::string_view::npos && text::isBlank(line);
+    // The line before this one is not the last: it must be of the width.
+    if (!lines.empty() && !finalBlank && text::utf16Length(lines.back()) != width) return 0;
+    if (lines.empty()) width = text::utf16Length(line);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    if (!line.empty() && line.back() != '~' && line.back() != '\'') cutInside = true;
+    at = end + (all[end] == '\r' && end + 1 < all.size() && all[end + 1] == '\n' ? 2 : 1);
+  }
+  while (!lines.empty() && text::isBlank(lines.back())) lines.pop_back();
+  if (lines.size() < 3 || width < 20 || text::utf16Length(lines.back()) > width || !cutInside)
+    return 0;
+  std::string unwrapped;
+  unwrapped.reserve(all.size());
+  for (std::string_view line : lines) unwrapped.append(line);
+  // Its segments must end with a character of their own, not the line end.
+  if (detectDelimiters(unwrapped).delimiters.segment == "\n") return 0;
+  text = std::move(unwrapped);
+  return width;
+}
+
+Issue lineWrappedIssue(std::size_t width) {
+  return makeIssue(Severity::warning, "LINE_WRAPPED",
+                   "This file was wrapped at " + std::to_string(width) +
+                       " characters a line; the line breaks inside its segments were dropped "
+                       "before it was read.");
+}
+
+std::string contentDigest(std::string_view bytes) {
+  std::uint64_t fnv = 14695981039346656037ull, mix = 0x9E3779B97F4A7C15ull;
+  for (unsigned char c : bytes) {
+    fnv = (fnv ^ c) * 1099511628211ull;
+    mix = (mix ^ c) * 0xFF51AFD7ED558CCDull;
+    mix ^= mix >> 29;
+  }
+  return std::to_string(bytes.size()) + ':' + std::to_string(fnv) + ':' + std::to_string(mix);
+}
+
+bool exceedsExactSums(const RemitFile& file) {
+  MagnitudeSum charges, paid, patient, adjustments, allowed, plb, amounts;
+  for (const Payment& payment : file.payments) {
+    amounts.add(payment.amount);
+    for (const PlbRecord& record : payment.plbs)
+      for (const PlbAdjustment& a : record.adjustments) plb.add(a.amount);
+    for (const RemitClaim& claim : payment.claims) {
+      charges.add(claim.charge);
+      paid.add(claim.paid);
+      patient.add(claim.patientResponsibility);
+      for (const Adjustment& a : claim.adjustments) adjustments.add(a.amount);
+      for (const ServiceLine& line : claim.serviceLines) {
+        charges.add(line.charge);
+        paid.add(line.paid);
+        if (line.allowed) allowed.add(*line.allowed);
+        for (const Adjustment& a : line.adjustments) adjustments.add(a.amount);
+      }
+    }
+  }
+  for (const MagnitudeSum* sum :
+       {&charges, &paid, &patient, &adjustments, &allowed, &plb, &amounts})
+    if (!sum->exact()) return true;
+  return false;
+}
 
 ReadRecord readFileRecord(std::string_view name, std::string_view bytes, std::int64_t& counter) {
   try {
     std::string text = decodeText(bytes);
+    // A file wrapped at a fixed width is read as its unwrapped form.
+    const std::size_t wrapped = unwrapFixedWidth(text);
     const std::string_view type = sniffFileType(text);
     ReadRecord r;
     if (type == "835") {
@@ -41,14 +135,20 @@ ReadRecord readFileRecord(std::string_view name, std::string_view bytes, std::in
       // The file keeps the decoded text: its segments are ranges into it.
       r.remit = parse835(std::make_shared<const std::string>(std::move(text)), name,
                          {id, static_cast<std::int64_t>(bytes.size())});
+      // Such a file is left out on its own, so the others can be analysed.
+      if (exceedsExactSums(*r.remit)) return errorRecord(name, kInexactSumsMessage);
+      if (wrapped) r.remit->issues.insert(r.remit->issues.begin(), lineWrappedIssue(wrapped));
     } else if (type == "837") {
       const std::string id = "s" + std::to_string(++counter);
       r.type = ReadRecord::Type::submission;
       r.submission = parse837(text, name, {id});
+      if (wrapped)
+        r.submission->issues.insert(r.submission->issues.begin(), lineWrappedIssue(wrapped));
     } else if (type == "ack") {
       const std::string id = "a" + std::to_string(++counter);
       r.type = ReadRecord::Type::ack;
       r.ack = parseAck(text, name, {id});
+      if (wrapped) r.ack->issues.insert(r.ack->issues.begin(), lineWrappedIssue(wrapped));
     } else if (type == "csv" && text.find('\0') == std::string::npos) {
       // NUL characters never stand in a CSV export: text that holds them is
       // binary, or UTF-16/32 without a byte-order mark, and read as CSV it

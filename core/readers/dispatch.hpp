@@ -23,6 +23,16 @@ inline constexpr const char* kNotRecognizedMessage =
 inline constexpr const char* kParseFailedPrefix = "Parse failed: ";
 inline constexpr const char* kZipFailedPrefix = "Could not open zip: ";
 inline constexpr const char* kCapMessage = "Only the first 200 files were read.";
+inline constexpr const char* kInexactSumsMessage =
+    "The amounts in this file add up to more than $90,071,992,547,409.91, too much to total to "
+    "the cent; it was not read.";
+
+// True when the amounts of one kind in a remittance (charges, payments,
+// patient responsibility, adjustments, allowed amounts, provider-level
+// adjustments, the payments' amounts) add up, as magnitudes, past what the
+// page can count to the cent: its totals would come out wrong, and every
+// analysis holding it would be refused.
+bool exceedsExactSums(const RemitFile& file);
 
 nlohmann::json errorEntry(std::string_view name, std::string_view message);
 
@@ -40,6 +50,19 @@ struct ReadRecord {
   // quote); the entry carries them only when there are any.
   std::vector<std::string> warnings;
 };
+
+// An X12 text broken into lines of one fixed width (64, 80, 100 columns: a
+// mail or terminal program's wrapping) whose segments end with a character
+// of their own, such as "~": the width, and `text` without those line
+// breaks, which cut elements in two. 0, and `text` unchanged, otherwise.
+std::size_t unwrapFixedWidth(std::string& text);
+Issue lineWrappedIssue(std::size_t width);
+
+// The size and two independent 64-bit hashes of a file's bytes: the key of
+// "the same file loaded again". Two different files of one size agreeing on
+// both by chance is out of reach.
+std::string contentDigest(std::string_view bytes);
+inline constexpr const char* kAlreadyLoadedPrefix = "Already loaded: ";
 
 // Reads one file to its records, with the same numbering and the same
 // messages as readFile. Never throws for bad input.

@@ -36,13 +36,13 @@ queries::ItemStates statesOf(const json& j) {
   return v ? engine::itemStatesFromJson(*v) : queries::ItemStates{};
 }
 
-val ingestFile(const std::string& name, const val& bytes, double counter) {
+val ingestFile(const std::string& name, const val& bytes, double counter, bool once) {
   return guarded([&] {
     std::int64_t next = static_cast<std::int64_t>(counter);
     std::string entry;
     {
       const std::string data = quorvial::wasm::bytesFromJs(bytes);
-      entry = engineState().ingestFile(name, data, next);
+      entry = engineState().ingestFile(name, data, next, once);
     }
     val result = val::object();
     result.set("entryJson", jsonToJs(std::move(entry)));

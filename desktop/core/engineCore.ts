@@ -26,7 +26,12 @@ import type { CodeTables, ColumnMapping, CsvRow } from './types';
 
 declare module './module' {
   interface CoreModule {
-    engineIngestFile(name: string, bytes: Uint8Array, counter: number): { entryJson: string; counter: number };
+    engineIngestFile(
+      name: string,
+      bytes: Uint8Array,
+      counter: number,
+      once: boolean,
+    ): { entryJson: string; counter: number };
     engineConfirmCsv(argsJson: string): string;
     engineForget(argsJson: string): void;
     engineClear(): void;
@@ -45,13 +50,18 @@ declare module './module' {
   }
 }
 
-/** Reads one file (out of its archive) and keeps it; `counter` is the reader's file-id counter. */
+/**
+ * Reads one file (out of its archive) and keeps it; `counter` is the reader's
+ * file-id counter. With `once`, an X12 file byte for byte like one kept from
+ * an earlier such call is not read again: its entry is an "info" entry.
+ */
 export function engineIngestFile(
   name: string,
   bytes: Uint8Array,
   counter: number,
+  once = false,
 ): { entry: IngestEntry; counter: number } {
-  const result = coreModule().engineIngestFile(name, bytes, counter);
+  const result = coreModule().engineIngestFile(name, bytes, counter, once);
   return { entry: JSON.parse(result.entryJson) as IngestEntry, counter: result.counter };
 }
 

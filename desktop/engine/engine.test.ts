@@ -63,6 +63,9 @@ function run(args: string[]): string {
 }
 
 async function load(engine: Engine, paths: string[], settings: Record<string, unknown>) {
+  // The realm's one engine state still holds the files of earlier tests: a
+  // file already loaded would not be read again.
+  await engine.call('clear', {});
   const files = paths.map((p) => ({ name: p.split('/').pop()!, buffer: new Uint8Array(readFileSync(p)) }));
   const reply = await engine.call('ingest', { files, counter: 'worker' });
   const handles = (type: IngestEntry['type']) =>
@@ -250,10 +253,13 @@ describe('the command map on the real core', () => {
       ...Array.from({ length: 200 }, (_, i) => ({ name: `n${i}.csv`, buffer: strToU8('a\n') })),
     ];
     const engine = createEngine();
+    await engine.call('clear', {});
     const reply = await engine.call('ingest', { files: intake(), counter: 'worker' });
     const whole = createReader().parseFiles(intake());
     const shape = (e: IngestEntry | ParseEntry) =>
-      e.type === 'csv' || e.type === 'error' ? e : { type: e.type, id: e.file.id, name: e.file.name };
+      e.type === 'csv' || e.type === 'error' || e.type === 'info'
+        ? e
+        : { type: e.type, id: e.file.id, name: e.file.name };
     expect(reply.entries.map(shape)).toEqual(whole.map(shape));
     expect(Number.isInteger(reply.ms)).toBe(true);
     engine.terminate();
@@ -262,6 +268,7 @@ describe('the command map on the real core', () => {
   it('refuses a replaced analysis by name, answers failures with their message, and drops superseded pages', async () => {
     // One engine state per realm: earlier tests left masking on.
     const engine = createEngine();
+    await engine.call('clear', {});
     await engine.call('setMasking', { enabled: false });
     const files = generateDemoFiles(today);
     const demo = await engine.call('loadDemo', { today });

@@ -73,8 +73,10 @@ export async function loadHandlers(now: () => number = () => performance.now()):
   // The engine's counter names the files the user loads; the page module's
   // names the sample data. They stay two counters, so every id keeps its
   // value; the core keys files by handle, so equal ids never collide.
+  // A file the user loads again, byte for byte, is not read twice (every
+  // figure would count twice); the sample data is always read afresh.
   const readers: Record<IdCounter, FileReader<IngestEntry>> = {
-    worker: createReader(engineIngestFile),
+    worker: createReader((name, bytes, counter) => engineIngestFile(name, bytes, counter, true)),
     page: createReader(engineIngestFile),
   };
   const ingest = async (files: IngestFile[], counter: IdCounter): Promise<IngestReply> => {
@@ -131,7 +133,7 @@ export async function loadHandlers(now: () => number = () => performance.now()):
       return { name: file.name, mediaType: file.mediaType, bytes: zipParts(file.parts) };
     },
     trends: (args) => engineTrends({ ...args, today: args.today ?? todayUtc() }),
-    loadStatement: ({ files }) => ({ deposits: engineLoadStatement(files) }),
+    loadStatement: ({ files }) => engineLoadStatement(files),
     tieOut: ({ analysisId, deposits }) => engineTieOut(analysisId, deposits),
     paymentsPage: (args) => enginePaymentsPage(args),
     // Right after an analysis or a new Redactor: the queue's and the claims

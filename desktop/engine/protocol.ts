@@ -4,7 +4,7 @@
 // purpose: files stay in the engine and are named by handle, an analysis is
 // named by its id, and lists come in pages already filtered, searched, sorted
 // and masked there. Money is whole cents; dates are "YYYY-MM-DD" or "".
-import type { PaymentPage, PaymentsPageArgs, TieOutSummary } from '../core/bank';
+import type { FileNote, PaymentPage, PaymentsPageArgs, TieOutSummary } from '../core/bank';
 import type {
   AnalysisOptions,
   AnalysisSummary,
@@ -111,7 +111,9 @@ export type IngestEntry =
       /** What the user should know about the text (an unclosed quote); present only when there is any. */
       warnings?: string[];
     }
-  | { type: 'error'; name: string; message: string };
+  | { type: 'error'; name: string; message: string }
+  /** A file not read again: byte for byte one that is loaded ("Already loaded: NAME"). */
+  | { type: 'info'; name: string; message: string };
 
 /**
  * One file of an intake: a picked or dropped file, which the engine reads
@@ -467,7 +469,7 @@ export interface TrendsReply {
 // ---------------------------------------------------------------------------
 // Bank tie-out
 
-/** A bank statement as the page read it (UTF-8 text). */
+/** A bank statement as the page read it: UTF-16 by its byte-order mark, else UTF-8. */
 export interface StatementText {
   name: string;
   text: string;
@@ -522,7 +524,7 @@ export interface EngineCommands {
   /** The months of the scoped payments and work items merged with the saved ones, and the snapshot saving would store. */
   trends: { args: TrendsArgs; result: TrendsReply };
   /** Reads bank statements into their credits, the files in order; nothing is kept. */
-  loadStatement: { args: { files: StatementText[] }; result: { deposits: BankDeposit[] } };
+  loadStatement: { args: { files: StatementText[] }; result: { deposits: BankDeposit[]; notes: FileNote[] } };
   /**
    * The current scope's payments matched against these deposits (the active
    * workspace's), kept under the answer's `tieOutId` for the pages of cards.

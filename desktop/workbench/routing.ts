@@ -39,6 +39,9 @@ export function routeParseEntries(
       case 'csv':
         pending.push(makePending(entry.name, entry.rows, templates));
         break;
+      case 'info':
+        errors.push({ name: entry.name, message: entry.message, info: true });
+        break;
       default:
         errors.push({ name: entry.name, message: entry.message });
     }

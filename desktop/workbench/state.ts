@@ -9,6 +9,8 @@ import type { BankDeposit } from './deposits';
 export interface ParseErrorLine {
   name: string;
   message: string;
+  /** Set for a note that is no failure (a file already loaded). */
+  info?: true;
 }
 
 export interface WorkbenchState {

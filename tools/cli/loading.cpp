@@ -5,6 +5,7 @@
 #include <functional>
 #include <iostream>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "core/readers/csv_import.hpp"
 #include "core/readers/dispatch.hpp"
@@ -62,6 +63,8 @@ void readInputs(const std::vector<std::string>& paths,
   // each of at most 200 files, so that every file named is read (a list of
   // 837s sorted before their 835s would otherwise fill the one request).
   std::int64_t counter = 0;
+  // An X12 file given twice, byte for byte, is read once, as on the page.
+  std::unordered_map<std::string, std::string> keptByDigest;
   for (std::size_t start = 0; start < paths.size(); start += readers::maxFilesPerParse) {
     const std::size_t end = std::min(paths.size(), start + readers::maxFilesPerParse);
     Inputs inputs = expandInputs({paths.begin() + static_cast<std::ptrdiff_t>(start),
@@ -73,7 +76,16 @@ void readInputs(const std::vector<std::string>& paths,
         std::cerr << file.name << ": " << readers::kZipFailedPrefix << file.error << "\n";
         continue;
       }
+      std::string digest = readers::contentDigest(file.bytes);
+      if (auto kept = keptByDigest.find(digest); kept != keptByDigest.end()) {
+        std::cerr << file.name << ": " << readers::kAlreadyLoadedPrefix << kept->second << "\n";
+        continue;
+      }
       readers::ReadRecord record = readers::readFileRecord(file.name, file.bytes, counter);
+      if (record.type == readers::ReadRecord::Type::remit ||
+          record.type == readers::ReadRecord::Type::submission ||
+          record.type == readers::ReadRecord::Type::ack)
+        keptByDigest.emplace(std::move(digest), file.name);
       file.bytes.clear();
       file.bytes.shrink_to_fit();
       use(file.name, record);

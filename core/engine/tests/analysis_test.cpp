@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 
+#include "core/engine/matching.hpp"
 #include "core/engine/tests/engine_fixtures.hpp"
 #include "core/readers/json.hpp"
 
@@ -265,6 +267,91 @@ TEST(Matching, LineControlNumberWinsOverProcedure) {
   EXPECT_EQ(r.lines[0].submittedProcedure, "97110");
   EXPECT_EQ(keyOf(r.lines[0].cls), "downcode");
   EXPECT_EQ(r.lines[0].reason, "Billed 97110, paid as 99213.");
+}
+
+// The index a claim of many lines pairs its lines through gives the scan's
+// answers, line by line, over two remitted claims paired with it.
+TEST(Matching, IndexedLinePairingAgreesWithTheScan) {
+  const char* codes[] = {"99213", "99214", "97110", "J1100"};
+  const char* dates[] = {"", "2026-03-02", "2026-03-03"};
+  const char* mods[] = {"", "25", "59"};
+  std::uint32_t seed = 7;
+  auto next = [&](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 20; ++round) {
+    readers::SubmittedClaim sub = submitted("P", 0, "2026-03-02", {submittedLine("99213", 1)});
+    sub.lines.clear();
+    const std::size_t count = SubmittedLineMatcher::kIndexedFrom + next(60);
+    for (std::size_t i = 0; i < count; ++i) {
+      auto l = submittedLine(codes[next(4)], 100 * (1 + next(5)), dates[next(3)]);
+      if (next(3) == 0) l.modifiers = {mods[1 + next(2)]};
+      if (next(8) == 0) l.controlNumber = "L" + std::to_string(next(10));
+      sub.lines.push_back(l);
+    }
+    SubmittedLineMatcher matcher(sub);
+    for (int remitted = 0; remitted < 2; ++remitted) {
+      matcher.reset();
+      std::set<std::size_t> used;
+      for (std::size_t k = 0; k < count + 5; ++k) {
+        auto l = line(codes[next(4)], 100 * (1 + next(6)), 0, {}, dates[next(3)]);
+        if (next(3) == 0) l.modifiers = {mods[1 + next(2)]};
+        if (next(4) == 0) l.originalProcedure = codes[next(4)];
+        if (next(6) == 0) l.controlNumber = "L" + std::to_string(next(12));
+        EXPECT_EQ(matcher.match(l), matchSubmittedLine(sub, l, used)) << round << " " << k;
+      }
+    }
+  }
+}
+
+// Thousands of remitted and submitted claims under one PCN: each remitted
+// claim is paired as the rules say, and those ending with the same long
+// list of candidates share it.
+TEST(Matching, ManyClaimsSharingOnePcn) {
+  std::vector<readers::SubmittedClaim> subs;
+  for (int i = 0; i < 2000; ++i) subs.push_back(submitted("P", 100, "2026-03-02"));
+  subs.push_back(submitted("P", 777, "2026-03-02"));
+  for (int i = 0; i < 10; ++i) subs.push_back(submitted("P", 100, "2026-03-09"));
+  std::vector<readers::RemitClaim> remitted;
+  for (int i = 0; i < 2000; ++i) {
+    auto c = claim("P", {line("99213", i % 4 == 3 ? 777 : 100, 50)});
+    c.statementFrom = i % 4 == 1 ? "2026-03-09" : i % 4 == 2 ? "2026-04-01" : "2026-03-02";
+    remitted.push_back(c);
+  }
+  auto r = analyse({remitFile("r1", {payment("ACME", remitted)})}, {submissionFile("s1", subs)},
+                   optionsFor());
+  ASSERT_EQ(r.claimMatches.size(), 2000u);
+  for (int i = 0; i < 8; ++i) {
+    const ClaimMatch& m = r.claimMatches[static_cast<std::size_t>(i)].second;
+    const ClaimMatch& again = r.claimMatches[static_cast<std::size_t>(i + 4)].second;
+    switch (i % 4) {
+      case 0:  // the 2,001 claims of that date
+        EXPECT_EQ(keyOf(m.status), "multiple_candidates");
+        EXPECT_EQ(m.submittedIds.size(), 2001u);
+        EXPECT_EQ(m.submittedIds[0], "s1:c0");
+        EXPECT_EQ(m.note,
+                  "2001 submitted claims share PCN P; review for split or duplicate "
+                  "submissions.");
+        EXPECT_EQ(&m.submittedIds.list(), &again.submittedIds.list());
+        break;
+      case 1:  // the ten of the other date
+        EXPECT_EQ(m.submittedIds.size(), 10u);
+        EXPECT_EQ(m.submittedIds[0], "s1:c2001");
+        break;
+      case 2:  // no claim of that date: all of them
+        EXPECT_EQ(m.submittedIds.size(), 2011u);
+        EXPECT_EQ(&m.submittedIds.list(), &again.submittedIds.list());
+        break;
+      case 3:  // the one claim with that charge
+        EXPECT_EQ(keyOf(m.status), "exact_pcn");
+        EXPECT_EQ(m.submittedIds, std::vector<std::string>{"s1:c2000"});
+        break;
+    }
+  }
+  EXPECT_EQ(r.matchSummary.exact, 500);
+  EXPECT_EQ(r.matchSummary.multipleCandidates, 1500);
+  EXPECT_EQ(r.matchedSubmissions, 2011);
 }
 
 TEST(Matching, DuplicatePaymentsCountOncePerCopy) {

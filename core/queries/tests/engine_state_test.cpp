@@ -499,6 +499,31 @@ TEST(EngineState, IngestKeepsFilesAndAnswersEntries) {
   EXPECT_GT(again["file"]["handle"].get<int>(), sub["handle"].get<int>());
 }
 
+TEST(EngineState, IngestOnceReadsAByteIdenticalFileOnce) {
+  EngineState state;
+  std::int64_t counter = 0;
+  const auto files = demoFiles();
+  const std::string& era = files[1].bytes;
+  json first = json::parse(state.ingestFile("era.835", era, counter, true));
+  ASSERT_EQ(first["type"], "835");
+  // Dropped again, under its own name or another: not read, no id taken.
+  EXPECT_EQ(json::parse(state.ingestFile("era.835", era, counter, true)),
+            json({{"type", "info"}, {"name", "era.835"}, {"message", "Already loaded: era.835"}}));
+  EXPECT_EQ(json::parse(state.ingestFile("copy.835", era, counter, true))["message"],
+            "Already loaded: era.835");
+  EXPECT_EQ(counter, 1);
+  // A file that differs by one byte is another file; without `once` (the
+  // sample data) every copy is read.
+  EXPECT_EQ(json::parse(state.ingestFile("other.835", era + "\n", counter, true))["type"], "835");
+  EXPECT_EQ(json::parse(state.ingestFile("era.835", era, counter))["type"], "835");
+  // Once forgotten, or after a clear, it is read again.
+  state.forget({first["file"]["handle"].get<int>()});
+  json again = json::parse(state.ingestFile("era.835", era, counter, true));
+  EXPECT_EQ(again["type"], "835");
+  state.clear();
+  EXPECT_EQ(json::parse(state.ingestFile("era.835", era, counter, true))["type"], "835");
+}
+
 // The payments list, page by page, against the whole list of cards and the
 // whole tie-out, for the sample data and the multi-payer fixtures together
 // (both carry provider-level references, which are masked in list order).

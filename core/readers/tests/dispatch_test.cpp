@@ -135,6 +135,63 @@ TEST(Dispatch, HostileText) {
   EXPECT_EQ(read("good.csv", csv, counter)["rows"], rows);
 }
 
+TEST(Dispatch, AmountsPastExactSumsLeaveTheFileOut) {
+  // Ten claims of the largest charge each add up past 2^53 cents.
+  auto remitWith = [](int claims, const char* charge) {
+    std::string text = kIsa +
+                       "GS*HP*S*R*20240105*1200*1*X*005010X221A1~ST*835*0001~"
+                       "BPR*I*100*C*CHK************20240105~TRN*1*123*1~N1*PR*ACME~";
+    for (int i = 0; i < claims; ++i)
+      text += "CLP*P" + std::to_string(i) + "*1*" + charge + "*1**MC*ICN" + std::to_string(i) + "~";
+    return text + "SE*9*0001~GE*1*1~IEA*1*1~";
+  };
+  std::int64_t counter = 0;
+  EXPECT_EQ(read("huge.835", remitWith(10, "9999999999999.99"), counter),
+            errorEntry("huge.835", kInexactSumsMessage));
+  EXPECT_EQ(read("nine.835", remitWith(9, "9999999999999.99"), counter)["type"], "835");
+  EXPECT_EQ(read("good.835", k835, counter)["file"]["id"], "r3");
+}
+
+// A file wrapped at a fixed width reads as its unwrapped form, with a
+// warning; one with a segment per line is read as it is.
+TEST(Dispatch, LineWrappedFilesReadUnwrapped) {
+  auto wrap = [](const std::string& text, std::size_t width, const std::string& lineEnd) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size(); at += width)
+      out += text.substr(at, width) + (at + width < text.size() ? lineEnd : "");
+    return out + lineEnd;
+  };
+  // Each file read as the first of its reader, so the ids agree.
+  auto first = [](const std::string& name, const std::string& text) {
+    std::int64_t counter = 0;
+    return read(name, text, counter);
+  };
+  const auto plain835 = first("a.835", k835)["file"];
+  const auto plain837 = first("a.837", k837)["file"];
+  for (std::size_t width : {64, 80, 100})
+    for (const std::string lineEnd : {"\r\n", "\n"}) {
+      SCOPED_TRACE(std::to_string(width) + (lineEnd == "\n" ? " LF" : " CR LF"));
+      const auto remit = first("a.835", wrap(k835, width, lineEnd));
+      ASSERT_EQ(remit["type"], "835");
+      EXPECT_EQ(remit["file"]["payments"], plain835["payments"]);
+      EXPECT_EQ(remit["file"]["issues"][0]["code"], "LINE_WRAPPED");
+      EXPECT_EQ(remit["file"]["issues"][0]["message"],
+                "This file was wrapped at " + std::to_string(width) +
+                    " characters a line; the line breaks inside its segments were dropped before "
+                    "it was read.");
+      const auto claims = first("a.837", wrap(k837, width, lineEnd));
+      ASSERT_EQ(claims["type"], "837");
+      EXPECT_EQ(claims["file"]["claims"], plain837["claims"]);
+      EXPECT_EQ(claims["file"]["issues"][0]["code"], "LINE_WRAPPED");
+    }
+  std::string perLine = k835;
+  for (std::size_t at = perLine.find('~'); at != std::string::npos; at = perLine.find('~', at + 2))
+    perLine.insert(at + 1, "\n");
+  const auto lines = first("a.835", perLine);
+  EXPECT_EQ(lines["file"]["payments"], plain835["payments"]);
+  for (const auto& issue : lines["file"]["issues"]) EXPECT_NE(issue["code"], "LINE_WRAPPED");
+}
+
 TEST(Dispatch, CapEntry) {
   EXPECT_EQ(capEntry(200), std::nullopt);
   EXPECT_EQ(capEntry(250), errorEntry("50 more files", "Only the first 200 files were read."));

@@ -123,6 +123,34 @@ await runBrowserTest(async ({ context, page, base, check, problems }) => {
     iif[0].startsWith('!TRNS\t') && iif.filter((l) => l.startsWith('TRNS\tDEPOSIT\t')).length === 3,
   );
 
+  // A statement with a decimal comma names its row; the same remittances
+  // dropped again are not read twice.
+  await page.setInputFiles('[data-slot="statement-picker"]', [
+    {
+      name: 'euro.csv',
+      mimeType: 'text/csv',
+      buffer: Buffer.from('Date,Amount,Description\n12/02/2026,"270,00",EFT\n'),
+    },
+  ]);
+  const note = page.locator('[data-slot="statement-notes"] li');
+  await note.first().waitFor({ timeout: 10000 });
+  check(
+    'the decimal-comma row is named',
+    (await note.first().textContent()) ===
+      'euro.csv: Row 2: amount "270,00" is written with a decimal comma and was not read; row skipped.',
+    await note.first().textContent(),
+  );
+  await page.setInputFiles('[data-slot="file-picker"]', remits);
+  const again = page.locator('[data-slot="parse-notes"] [data-slot="parse-error"]');
+  await again.first().waitFor({ timeout: 20000 });
+  check(
+    'a file loaded again is named, not read',
+    (await again.count()) === remits.length &&
+      (await again.first().textContent()) === `${remits[0].name}: Already loaded: ${remits[0].name}` &&
+      (await page.locator('[data-slot="payment-card"]').count()) === 3,
+    await again.first().textContent(),
+  );
+
   if (shots) {
     await page.screenshot({ path: join(shots, 'payments-light-1280.png'), fullPage: true });
     await page.setViewportSize({ width: 1920, height: 1080 });

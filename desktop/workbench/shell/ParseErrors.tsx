@@ -1,19 +1,30 @@
 export interface ParseError {
   name: string;
   message: string;
+  /** A note that is no failure (a file already loaded): shown apart, in the quiet colours. */
+  info?: true;
 }
 
-export function ParseErrors({ errors }: { errors: readonly ParseError[] }) {
+function Lines({ lines, slot, className }: { lines: readonly ParseError[]; slot: string; className: string }) {
+  if (lines.length === 0) return null;
   return (
-    <div
-      data-slot="parse-errors"
-      className="selectable rounded-xl border border-bad/30 bg-bad-soft px-4 py-3 text-sm text-bad"
-    >
-      {errors.map((error, index) => (
+    <div data-slot={slot} className={`selectable rounded-xl border px-4 py-3 text-sm ${className}`}>
+      {lines.map((line, index) => (
         <div key={index} data-slot="parse-error">
-          <b>{error.name}:</b> {error.message}
+          <b>{line.name}:</b> {line.message}
         </div>
       ))}
     </div>
+  );
+}
+
+export function ParseErrors({ errors }: { errors: readonly ParseError[] }) {
+  const notes = errors.filter((e) => e.info);
+  const failures = errors.filter((e) => !e.info);
+  return (
+    <>
+      <Lines lines={failures} slot="parse-errors" className="border-bad/30 bg-bad-soft text-bad" />
+      <Lines lines={notes} slot="parse-notes" className="border-line bg-subtle/60 text-muted" />
+    </>
   );
 }
