@@ -402,10 +402,15 @@ AckFile parseAck(std::string_view text, std::string_view name, const ParseAckOpt
       if (s.elements.size() > 1) set = s.elements[1];
       break;
     }
-  if (set == "999") return parse999(split.segments, name, options.fileId);
-  if (set == "277")
-    return parse277ca(split.segments, name, options.fileId, split.delimiters, split.changes);
-  throw X12FatalError(kNotAckMessage);
+  AckFile file;
+  if (set == "999")
+    file = parse999(split.segments, name, options.fileId);
+  else if (set == "277")
+    file = parse277ca(split.segments, name, options.fileId, split.delimiters, split.changes);
+  else
+    throw X12FatalError(kNotAckMessage);
+  file.issues.insert(file.issues.begin(), split.issues.begin(), split.issues.end());
+  return file;
 }
 
 }  // namespace quorvial::readers

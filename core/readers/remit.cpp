@@ -664,6 +664,7 @@ RemitFile parse835(std::shared_ptr<const std::string> input, std::string_view na
     file.issues.push_back(
         makeIssue(Severity::warning, "NO_ISA",
                   "File has no ISA envelope; delimiters were inferred from the ST segment."));
+  file.issues.insert(file.issues.end(), split.issues.begin(), split.issues.end());
 
   const SegmentList& segments = split.segments;
   const std::size_t count = segments.size();
@@ -672,6 +673,14 @@ RemitFile parse835(std::shared_ptr<const std::string> input, std::string_view na
   std::size_t i = 0;
   while (i < count) {
     if (segments.idAt(i) != "GS" && segments.idAt(i) != "ST") {
+      // Nothing reads a segment outside the transaction sets: say so, once
+      // for each run of them.
+      if (strayOutsideTransaction(segments.idAt(i))) {
+        file.issues.push_back(strayIssue(segments[i]));
+        while (i < count && strayOutsideTransaction(segments.idAt(i)) && segments.idAt(i) != "ST")
+          ++i;
+        continue;
+      }
       ++i;
       continue;
     }
@@ -689,10 +698,11 @@ RemitFile parse835(std::shared_ptr<const std::string> input, std::string_view na
     if (type != "835") {
       addFileIssue(file, Severity::warning, "NOT_835",
                    "Skipped transaction set " + std::string(type) + " (not an 835).", s.index);
-      // A foreign transaction runs to its SE, whatever lies on the way.
-      std::size_t j = i + 1;
-      while (j < count && segments.idAt(j) != "SE") ++j;
-      i = j + 1;
+      // A foreign transaction runs to its SE; without one, to the next
+      // transaction set or envelope trailer, which is read.
+      bool hasSe = false;
+      i = skippedSetEnd(segments, i, hasSe);
+      if (!hasSe) file.issues.push_back(skippedSetWithoutSeIssue(s, "not an 835"));
       continue;
     }
     std::size_t j = i + 1;

@@ -24,23 +24,39 @@ bool startsSegment(std::string_view head, std::size_t at, const std::string& ter
 }
 
 // The three digits of the first segment-starting "ST" + separator + digits.
+// A set that another ST follows before any SE has lost its trailer (a 999
+// cut short ahead of the remittance it came with): the type is the next
+// one's, so the file is read for the set that is whole.
 std::string_view findTransactionType(std::string_view head) {
   std::string terminator;
   bool terminatorKnown = false;
-  for (std::size_t at = head.find("ST"); at != std::string_view::npos;
-       at = head.find("ST", at + 1)) {
-    if (at + 6 > head.size()) break;
+  std::string_view type;
+  bool seSince = false;  // an SE stands between the set found and the next ST
+  for (std::size_t at = head.find('S'); at != std::string_view::npos; at = head.find('S', at + 1)) {
+    if (at + 3 > head.size()) break;
+    const char second = head[at + 1];
+    if (second != 'T' && second != 'E') continue;
     const char sep = head[at + 2];
     if (sep != '*' && sep != '|' && sep != '^') continue;
-    if (!isDigit(head[at + 3]) || !isDigit(head[at + 4]) || !isDigit(head[at + 5])) continue;
+    const bool st = second == 'T';
+    if (st && (at + 6 > head.size() || !isDigit(head[at + 3]) || !isDigit(head[at + 4]) ||
+               !isDigit(head[at + 5])))
+      continue;
+    if (!st && type.empty()) continue;
     if (!terminatorKnown) {
       terminator = detectDelimiters(head).delimiters.segment;
       terminatorKnown = true;
     }
     if (!startsSegment(head, at, terminator)) continue;
-    return head.substr(at + 3, 3);
+    if (!st) {
+      seSince = true;
+      continue;
+    }
+    if (!type.empty() && seSince) break;
+    type = head.substr(at + 3, 3);
+    seSince = false;
   }
-  return {};
+  return type;
 }
 
 bool looksLikeCsv(std::string_view head) {

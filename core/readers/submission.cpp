@@ -239,6 +239,7 @@ SubmissionFile parse837(std::string_view text, std::string_view name,
   file.id = options.fileId;
   file.name = std::string(name);
   file.kind = "837P";
+  file.issues = std::move(split.issues);
   // Claims are large records; growing the list by doubling would move each
   // of them several times in a file of thousands.
   file.claims.reserve(claimSegments);
@@ -254,11 +255,20 @@ SubmissionFile parse837(std::string_view text, std::string_view name,
       groupControl = std::string(at(s, 6));
       ++i;
     } else if (s.id != "ST") {
-      ++i;
+      // Nothing reads a segment outside the transaction sets: say so, once
+      // for each run of them.
+      if (strayOutsideTransaction(s.id)) {
+        file.issues.push_back(strayIssue(s));
+        while (i < count && strayOutsideTransaction(segments[i].id) && segments[i].id != "ST") ++i;
+      } else {
+        ++i;
+      }
     } else if (!is837Start(s)) {
-      // Another kind of transaction set: skip it whole, through its SE.
-      while (i < count && segments[i].id != "SE") ++i;
-      ++i;
+      // Another kind of transaction set: skip it whole, through its SE;
+      // without one, to the next transaction set or envelope trailer.
+      bool hasSe = false;
+      i = skippedSetEnd(segments, i, hasSe);
+      if (!hasSe) file.issues.push_back(skippedSetWithoutSeIssue(s, "not an 837"));
     } else {
       // An 837 runs through its SE; without one it stops short of the next ST.
       std::size_t end = i + 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "core/text/unicode.hpp"
 
@@ -86,6 +87,12 @@ bool detectFromIsa(std::string_view text, Delimiters& out) {
 
   out = Delimiters{std::string(element), std::string(component), std::string(segment), repetition};
   return true;
+}
+
+// Separators that coincide cannot tell elements, components and segments
+// apart: the header that names them is damaged.
+bool separatorsCollide(const Delimiters& d) {
+  return d.element == d.component || d.component == d.segment || d.element == d.segment;
 }
 
 // Looks for "ST", a character, three digits, a character, a run free of
@@ -322,6 +329,8 @@ void splitInto(std::string_view input, SplitResult& result) {
   std::string_view text = withoutBom(input);
   if (!passesHeaderTest(text)) throw X12FatalError(kNotX12Message);
   DetectedDelimiters detected = detectDelimiters(text);
+  if (detected.hasIsa && separatorsCollide(detected.delimiters))
+    throw X12FatalError(kDamagedHeaderMessage);
 
   result.delimiters = detected.delimiters;
   result.hasIsa = detected.hasIsa;
@@ -333,27 +342,38 @@ void splitInto(std::string_view input, SplitResult& result) {
                           occurrences(text, current->element));
   const char* base = input.data();
   std::size_t start = 0;
+  // Whether an interchange is open: its ISA kept, its IEA not yet.
+  bool open = false;
   while (start <= text.size()) {
+    // A later ISA brings its own separators, whether the interchange before
+    // it ended with its IEA or not; read with the earlier ones, its segments
+    // would not split and would be dropped without a word.
+    if (result.hasIsa && !result.segments.empty()) {
+      std::string_view rest = text::trimStart(text.substr(start));
+      if (rest.substr(0, 3) == "ISA") {
+        Delimiters next;
+        if (detectFromIsa(rest, next) && next != *current && !separatorsCollide(next)) {
+          result.changes.push_back({static_cast<int>(result.segments.size()), std::move(next)});
+          current = &result.changes.back().delimiters;
+        }
+      }
+    }
     const std::string& terminator = current->segment;
     std::size_t hit =
         terminator.size() == 1 ? text.find(terminator[0], start) : text.find(terminator, start);
     std::size_t end = hit == std::string_view::npos ? text.size() : hit;
     const std::size_t before = result.segments.size();
     keepPiece(text.substr(start, end - start), current->element, base, result.segments);
+    if (result.segments.size() > before) {
+      const std::string_view id = result.segments.idAt(result.segments.size() - 1);
+      if (id == "ISA" && open)
+        result.issues.push_back(makeIssue(Severity::warning, "MISSING_IEA", kMissingIeaMessage,
+                                          static_cast<int>(result.segments.size() - 1)));
+      if (id == "ISA") open = true;
+      if (id == "IEA") open = false;
+    }
     if (hit == std::string_view::npos) break;
     start = hit + terminator.size();
-    // After an interchange's IEA, a following ISA brings its own separators;
-    // read with the first one's, its segments would not split and would be
-    // dropped without a word.
-    if (result.hasIsa && result.segments.size() > before &&
-        result.segments.idAt(result.segments.size() - 1) == "IEA") {
-      std::string_view rest = text::trimStart(text.substr(start));
-      Delimiters next;
-      if (rest.substr(0, 3) == "ISA" && detectFromIsa(rest, next) && next != *current) {
-        result.changes.push_back({static_cast<int>(result.segments.size()), std::move(next)});
-        current = &result.changes.back().delimiters;
-      }
-    }
   }
 
   bool hasSt = false;
@@ -383,12 +403,11 @@ SplitResult splitSegments(std::shared_ptr<const std::string> input) {
 
 const Delimiters& delimitersAt(const Delimiters& first, const std::vector<DelimiterChange>& changes,
                                int index) {
-  const Delimiters* found = &first;
-  for (const DelimiterChange& change : changes) {
-    if (change.segmentStart > index) break;
-    found = &change.delimiters;
-  }
-  return *found;
+  // The last change that starts at or before the segment.
+  auto after = std::upper_bound(
+      changes.begin(), changes.end(), index,
+      [](int at, const DelimiterChange& change) { return at < change.segmentStart; });
+  return after == changes.begin() ? first : std::prev(after)->delimiters;
 }
 
 bool transactionTruncated(const SegmentList& segments, std::size_t st) {
@@ -397,6 +416,38 @@ bool transactionTruncated(const SegmentList& segments, std::size_t st) {
     if (segments.idAt(i) == "ST") return true;
   }
   return true;
+}
+
+std::size_t skippedSetEnd(const SegmentList& segments, std::size_t st, bool& hasSe) {
+  hasSe = false;
+  for (std::size_t i = st + 1; i < segments.size(); ++i) {
+    const std::string_view id = segments.idAt(i);
+    if (id == "SE") {
+      hasSe = true;
+      return i + 1;
+    }
+    if (id == "ST" || id == "GE" || id == "IEA") return i;
+  }
+  return segments.size();
+}
+
+Issue skippedSetWithoutSeIssue(const Segment& st, std::string_view notA) {
+  return makeIssue(Severity::warning, "NO_SE",
+                   "Skipped transaction set " + elementAt(&st, 1) + " (" + std::string(notA) +
+                       "), which has no SE segment; reading went on after it.",
+                   st.index);
+}
+
+bool strayOutsideTransaction(std::string_view id) {
+  return id != "ISA" && id != "IEA" && id != "GS" && id != "GE" && id != "TA1";
+}
+
+Issue strayIssue(const Segment& segment) {
+  return makeIssue(Severity::warning, "OUTSIDE_TRANSACTION",
+                   "Segment " + std::string(segment.id) +
+                       " stands outside any transaction set (before its ST or after its SE), so "
+                       "it was not read.",
+                   segment.index);
 }
 
 Issue truncatedIssue(const Segment& st, std::string hint) {

@@ -63,9 +63,13 @@ struct SplitResult {
   SegmentList segments;   // ranges into the text split
   bool hasIsa = false;
   std::vector<DelimiterChange> changes;  // in segment order; empty for most files
+  // What the envelope walk noticed (an interchange without its IEA), for the
+  // file's issues.
+  std::vector<Issue> issues;
 };
 
-// The separators the segment at `index` was written with.
+// The separators the segment at `index` was written with (a binary search:
+// a file of many interchanges asks for every segment).
 const Delimiters& delimitersAt(const Delimiters& first, const std::vector<DelimiterChange>& changes,
                                int index);
 
@@ -75,6 +79,10 @@ inline constexpr const char* kNoTransactionMessage = "No ST transaction set foun
 inline constexpr const char* kDamagedHeaderMessage =
     "The interchange header (ISA segment) of this file is damaged, so its segments cannot be "
     "read. Download the file again from where it came from.";
+
+inline constexpr const char* kMissingIeaMessage =
+    "An interchange ends without its IEA segment: the next ISA follows before it. The next "
+    "interchange was read with its own separators.";
 
 inline constexpr const char* kTooLargeMessage =
     "This file is too large to read (over 4 GB). Split it into smaller files.";
@@ -90,6 +98,17 @@ SplitResult splitSegments(std::shared_ptr<const std::string> text);
 bool transactionTruncated(const SegmentList& segments, std::size_t st);
 // The file-level "TRUNCATED" error for such a transaction set, at its ST.
 Issue truncatedIssue(const Segment& st, std::string hint);
+
+// Where a transaction set of a kind the reader skips, opened by the ST at
+// `st`, ends: one past its SE; without one (`hasSe` false), at the next ST,
+// GE or IEA, so that the set after it is still read.
+std::size_t skippedSetEnd(const SegmentList& segments, std::size_t st, bool& hasSe);
+// The warning for such a set without its SE ("not an 835", "not an 837").
+Issue skippedSetWithoutSeIssue(const Segment& st, std::string_view notA);
+// A segment outside any transaction set that is not part of the envelope
+// (ISA, IEA, GS, GE, TA1): a CLP after its SE, say, which nothing reads.
+bool strayOutsideTransaction(std::string_view id);
+Issue strayIssue(const Segment& segment);
 
 // The element at `position`, trimmed; empty when absent.
 std::string elementAt(const Segment* segment, std::size_t position);

@@ -601,15 +601,65 @@ TEST(Parse835, TransactionsAndInterchangesInOneFile) {
   EXPECT_TRUE(whole.totals.balanced);
   EXPECT_EQ(whole.claims.size(), 2u);
   EXPECT_EQ(file.issues[1].segmentIndex, 49);
+}
 
-  // A foreign transaction without its SE swallows everything up to the next
-  // SE, including an 835 that begins on the way.
-  const std::string bpr = "BPR*I*0*C*CHK************20240105~N1*PR*P~N1*PE*C*XX*1~";
-  RemitFile swallowed = read(
-      interchange("ST*999*1~AK1*HP*1~ST*835*2~" + bpr + "SE*6*2~" + "ST*835*3~" + bpr + "SE*5*3~"));
-  ASSERT_EQ(swallowed.payments.size(), 1u);
-  EXPECT_EQ(swallowed.payments[0].controlNumber, "3");
-  EXPECT_EQ(swallowed.payments[0].transactionIndex, 0);
+// Damaged envelopes lose no payment: each case gives the payments' control
+// numbers and the file's issue codes, with good transactions read as ever.
+TEST(Parse835, DamagedEnvelopes) {
+  const std::string bpr = "BPR*I*280*C*CHK************20240105~N1*PR*P~N1*PE*C*XX*1~";
+  const std::string none = "BPR*I*0*C*CHK************20240105~N1*PR*P~N1*PE*C*XX*1~";
+  const std::string clp = "CLP*P280*1*280*280**MC*ICN1~";
+  std::string piped = kIsa + "~GS*HP*PAYER*PROVIDER*20240105*1200*2*X*005010X221A1~ST*835*0009~" +
+                      bpr + clp + "SE*6*0009~GE*1*2~IEA*1*000000002~";
+  for (char& c : piped)
+    if (c == '*') c = '|';
+  struct Case {
+    std::string name;
+    std::string text;
+    std::vector<std::string> controls;
+    std::vector<std::string> codes;
+  };
+  const Case cases[] = {
+      {"a 999 without SE before the 835",
+       interchange("ST*999*1~AK1*HP*1~ST*835*2~" + bpr + clp + "SE*6*2~" + "ST*835*3~" + none +
+                   "SE*5*3~"),
+       {"2", "3"},
+       {"NOT_835", "NO_SE"}},
+      {"a 999 with its SE, as before",
+       interchange("ST*999*1~AK1*HP*1~SE*3*1~ST*835*2~" + bpr + clp + "SE*6*2~"),
+       {"2"},
+       {"NOT_835"}},
+      {"a second interchange with other separators after a missing IEA",
+       kIsa + "~GS*HP*PAYER*PROVIDER*20240105*1200*1*X*005010X221A1~ST*835*1~" + none +
+           "SE*5*1~GE*1*1~" + piped,
+       {"1", "0009"},
+       {"MISSING_IEA"}},
+      {"a claim after SE, outside any transaction",
+       interchange("ST*835*4~" + none + "SE*5*4~" + clp + "CAS*CO*45*1~"),
+       {"4"},
+       {"OUTSIDE_TRANSACTION"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RemitFile file = read(c.text);
+    std::vector<std::string> controls;
+    for (const Payment& p : file.payments) controls.push_back(p.controlNumber);
+    EXPECT_EQ(controls, c.controls);
+    EXPECT_EQ(codes(file.issues), c.codes);
+  }
+  const RemitFile skipped = read(cases[0].text);
+  EXPECT_EQ(skipped.issues[1].message,
+            "Skipped transaction set 999 (not an 835), which has no SE segment; reading went on "
+            "after it.");
+  EXPECT_EQ(skipped.payments[0].claims.at(0).paid, 28000);
+  const RemitFile piped2 = read(cases[2].text);
+  EXPECT_EQ(piped2.payments[1].claims.at(0).pcn, "P280");
+  EXPECT_EQ(piped2.issues[0].message, kMissingIeaMessage);
+  const RemitFile stray = read(cases[3].text);
+  EXPECT_EQ(stray.issues[0].segmentIndex, 7);
+  EXPECT_EQ(stray.issues[0].message,
+            "Segment CLP stands outside any transaction set (before its ST or after its SE), so "
+            "it was not read.");
 }
 
 TEST(Parse835, VersionComesFromTheLatestGsElseSt03) {

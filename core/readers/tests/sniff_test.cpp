@@ -43,6 +43,11 @@ TEST(SniffFileType, Cases) {
        "835"},
       {"ST after U+3000", "\xE3\x80\x80ST*835*1~", "835"},
       {"only an unanchored ST", "GS*HP*TEST*20240105~", "unknown"},
+      // A set cut short before its SE gives way to the one after it; a whole
+      // one keeps its type.
+      {"999 without SE before an 835", kIsa + "ST*999*1~AK1*HP*1~ST*835*2~BPR*I~", "835"},
+      {"999 with SE before an 835", kIsa + "ST*999*1~AK1*HP*1~SE*3*1~ST*835*2~", "ack"},
+      {"999 running past the window", kIsa + "ST*999*1~AK1*HP*1~", "ack"},
       {"CSV with comma", "Claim,DOS\n1,2\n", "csv"},
       {"CSV with tab", "Claim\tDOS\n", "csv"},
       {"CSV with semicolon and CRLF", "Claim;DOS\r\n", "csv"},

@@ -390,6 +390,36 @@ TEST(Parse837, HostileInput) {
          EXPECT_EQ(f.claims.at(0).serviceDate, "");
          EXPECT_EQ(f.claims.at(0).submittedDate, "");
        }},
+      {"a 999 without SE before the 837: the 837 is still read",
+       isa + "ST*999*0001~AK1*HC*101~AK2*837*0001~" + good + "GE*2*101~IEA*1*000000001~",
+       {"NO_SE"},
+       [](const SubmissionFile& f) {
+         EXPECT_EQ(f.issues[0].message,
+                   "Skipped transaction set 999 (not an 837), which has no SE segment; reading "
+                   "went on after it.");
+         EXPECT_EQ(f.claims.size(), 1u);
+       }},
+      {"a claim after SE, outside any transaction set",
+       isa + good + "CLM*X1*10***11:B:1~SV1*HC:99213*10*UN*1~GE*1*101~IEA*1*000000001~",
+       {"OUTSIDE_TRANSACTION"},
+       [](const SubmissionFile& f) {
+         EXPECT_EQ(f.issues[0].segmentIndex, 13);
+         EXPECT_EQ(f.claims.size(), 1u);
+       }},
+      {"a second interchange after a missing IEA, with separators of its own",
+       isa + good + "GE*1*101~" +
+           [&] {
+             std::string text = isa + "ST*837*0002*005010X222A1~" + head +
+                                "CLM*S2*10***11:B:1~SV1*HC:99212*10*UN*1~SE*10*0002~GE*1*101~"
+                                "IEA*1*000000001~";
+             for (char& ch : text) ch = ch == '*' ? '|' : ch;
+             return text;
+           }(),
+       {"MISSING_IEA"},
+       [](const SubmissionFile& f) {
+         ASSERT_EQ(f.claims.size(), 2u);
+         EXPECT_EQ(f.claims[1].pcn, "S2");
+       }},
       {"a second interchange with separators of its own",
        isa + "ST*837*0001*005010X222A1~" + head +
            "CLM*S1*10***11:B:1~SV1*HC:99212:25*10*UN*1~SE*10*0001~GE*1*101~IEA*1*000000001~\n" +

@@ -186,6 +186,10 @@ TEST(SplitSegments, DamagedInterchangeHeader) {
       {extra + "~GS*HP~GE*1~IEA*1~", kDamagedHeaderMessage},
       {badControl + "~GS*HP~GE*1~IEA*1~", kDamagedHeaderMessage},
       {isa() + "~GS*HP~GE*1~IEA*1~", kNoTransactionMessage},
+      // Separators that coincide cannot be told apart: the header is damaged,
+      // though the transaction would be "found".
+      {isa('*', "^", '*') + body, kDamagedHeaderMessage},
+      {isa('*', "^", '~') + body, kDamagedHeaderMessage},
   };
   for (const auto& [text, message] : cases) {
     try {
@@ -197,6 +201,36 @@ TEST(SplitSegments, DamagedInterchangeHeader) {
   }
   // A damaged header does not matter when the transactions still read.
   EXPECT_NO_THROW(splitSegments(badControl + body));
+}
+
+// A later interchange brings its separators whether or not the one before
+// it ended with its IEA; the missing IEA is said.
+TEST(SplitSegments, LaterInterchangesAndTheirSeparators) {
+  const std::string first = isa() + "~GS*HP~ST*835*1~SE*2*1~GE*1*1~";
+  const std::string piped = isa('|', "^", '>') + "~GS|HP~ST|835|2~SE|2|2~GE|1|1~IEA|1|1~";
+  const SplitResult r = splitSegments(first + piped);
+  EXPECT_EQ(ids(r), (std::vector<std::string>{"ISA", "GS", "ST", "SE", "GE", "ISA", "GS", "ST",
+                                              "SE", "GE", "IEA"}));
+  ASSERT_EQ(r.changes.size(), 1u);
+  EXPECT_EQ(r.changes[0].segmentStart, 5);
+  EXPECT_EQ(r.changes[0].delimiters.element, "|");
+  ASSERT_EQ(r.issues.size(), 1u);
+  EXPECT_EQ(r.issues[0].code, "MISSING_IEA");
+  EXPECT_EQ(r.issues[0].segmentIndex, 5);
+  // With its IEA, nothing to say.
+  EXPECT_TRUE(splitSegments(first + "IEA*1*1~" + piped).issues.empty());
+
+  // The separators of each segment, among many changes.
+  std::vector<DelimiterChange> changes;
+  for (int i = 0; i < 100; ++i)
+    changes.push_back({10 * (i + 1), Delimiters{i % 2 ? "*" : "|", ":", "~", std::nullopt}});
+  const Delimiters base = defaultDelimiters();
+  EXPECT_EQ(&delimitersAt(base, changes, 0), &base);
+  EXPECT_EQ(&delimitersAt(base, changes, 9), &base);
+  EXPECT_EQ(&delimitersAt(base, changes, 10), &changes[0].delimiters);
+  EXPECT_EQ(&delimitersAt(base, changes, 555), &changes[54].delimiters);
+  EXPECT_EQ(&delimitersAt(base, changes, 5000), &changes[99].delimiters);
+  EXPECT_EQ(&delimitersAt(base, {}, 5), &base);
 }
 
 TEST(Elements, AtAndComposites) {
