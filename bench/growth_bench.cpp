@@ -3,7 +3,9 @@
 // a BAI2 credit with many continuation records, one claim of many lines on
 // both sides, many remitted and submitted claims under one PCN, and a
 // remittance of many interchanges whose separators alternate. They print
-// figures and assert nothing.
+// figures and assert nothing. The smaller sizes are there to compare with
+// code that still grew with the square (the larger ones would not finish
+// there, or not fit in memory).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -185,10 +187,21 @@ BENCHMARK(BM_GrowthAlternatingSeparators)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK(BM_GrowthBai2Continuations)->Arg(25000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GrowthBai2Continuations)
+    ->Arg(6250)
+    ->Arg(12500)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GrowthOneClaimLines)
     ->Arg(10000)
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK(BM_GrowthSharedPcn)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GrowthSharedPcn)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
