@@ -56,6 +56,15 @@ void check(const SubmissionFile& file, const SegmentList& segments) {
     else if (issue.code == "BAD_DATE")
       require(segmentIs(segments, at, "BHT") || segmentIs(segments, at, "DTP"),
               "BAD_DATE names a BHT or DTP");
+    else if (issue.code == "MISSING_IEA")
+      require(segmentIs(segments, at, "ISA"), "MISSING_IEA names the next ISA");
+    else if (issue.code == "NO_SE")
+      require(segmentIs(segments, at, "ST"), "NO_SE names an ST");
+    else if (issue.code == "OUTSIDE_TRANSACTION")
+      require(at >= 0 && static_cast<std::size_t>(at) < segments.size() &&
+                  strayOutsideTransaction(segments[static_cast<std::size_t>(at)].id) &&
+                  !segmentIs(segments, at, "ST"),
+              "OUTSIDE_TRANSACTION names a segment outside the envelope's own");
     else if (issue.code == "OUTSIDE_CLAIM")
       require(segmentIs(segments, at, "SV1") || segmentIs(segments, at, "SV2") ||
                   segmentIs(segments, at, "SV3"),

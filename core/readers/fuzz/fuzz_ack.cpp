@@ -56,6 +56,8 @@ void check(const AckFile& file, const SegmentList& segments) {
       require(segmentIs(segments, at, "HL"), "ACK_NO_TRN names an HL");
     else if (issue.code == "TRUNCATED")
       require(segmentIs(segments, at, "ST"), "TRUNCATED names an ST");
+    else if (issue.code == "MISSING_IEA")
+      require(segmentIs(segments, at, "ISA"), "MISSING_IEA names the next ISA");
     else if (issue.code == "BAD_DATE")
       require(segmentIs(segments, at, "STC") || segmentIs(segments, at, "DTP") ||
                   segmentIs(segments, at, "GS"),

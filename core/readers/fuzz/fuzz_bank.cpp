@@ -97,8 +97,8 @@ void checkContinuations(std::string_view text) {
     for (char c : text.substr(start, end - start))
       if (c != '\r') part += c;
     start = end + 1;
-    std::string_view line = quorvial::text::trimEnd("88," + part);
-    std::string kept(line);
+    const std::string record = "88," + part;
+    std::string kept(quorvial::text::trimEnd(record));
     if (kept.back() == '/') kept.pop_back();
     const std::string_view appended = quorvial::text::trim(std::string_view(kept).substr(3));
     if (!appended.empty()) expected += " " + std::string(appended);
