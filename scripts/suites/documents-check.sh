@@ -57,13 +57,12 @@ for mode in plain masked; do
   "$CLI" export appeal-pdf "${flags[@]}" --item "$POSITION" -o "$out" "$WORK"/demo/* >/dev/null
   "$CLI" export appeal-docx "${flags[@]}" --item "$POSITION" -o "$out" "$WORK"/demo/* >/dev/null
   "$CLI" export claim-extract "${flags[@]}" --claim "$CLAIM" -o "$out" "$WORK"/demo/* >/dev/null
-  mkdir -p "$out/unremitted"
-  "$CLI" export appeal-pdf "${flags[@]}" --item "$UNREMITTED" -o "$out/unremitted" "$WORK"/demo/* >/dev/null
-  "$CLI" export appeal-docx "${flags[@]}" --item "$UNREMITTED" -o "$out/unremitted" "$WORK"/demo/* >/dev/null
+  mkdir -p "$WORK/out/unremitted/$mode"
+  for kind in appeal-pdf appeal-docx; do
+    "$CLI" export "$kind" "${flags[@]}" --item "$UNREMITTED" -o "$WORK/out/unremitted/$mode" "$WORK"/demo/* >/dev/null
+  done
 done
 cp "$WORK/item.json" "$WORK/unremitted.json" "$WORK/out/"
-mkdir -p "$WORK/out/demo"
-cp "$WORK"/demo/* "$WORK/out/demo/"
 
 # A generated practice's month: other payers, many more queue items, and a
 # monthly report whose tables run over several pages.
@@ -73,4 +72,4 @@ mkdir -p "$WORK/out/corpus"
 "$CLI" export monthly-report --today "$TODAY" -o "$WORK/out/corpus" "$WORK"/corpus/* >/dev/null
 cp "$WORK/corpus-analysis.json" "$WORK/out/corpus/analysis.json"
 
-QUORVIAL_TODAY="$TODAY" "$PY" "$ROOT/tests/exports/check_documents.py" "$WORK/out" "$WORK/analysis.json"
+QUORVIAL_TODAY="$TODAY" "$PY" "$ROOT/tests/exports/check_documents.py" "$WORK/out" "$WORK/analysis.json" "$WORK/demo"

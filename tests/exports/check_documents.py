@@ -3,11 +3,15 @@
 with the writers: qpdf, poppler (pdfinfo, pdffonts, pdftotext), python-docx,
 xmllint and LibreOffice.
 
-usage: check_documents.py OUT_DIR ANALYSIS_JSON
+usage: check_documents.py OUT_DIR ANALYSIS_JSON [SAMPLE_DIR]
 
 OUT_DIR holds plain/ and masked/ with the files `quorvial-core export` wrote;
 ANALYSIS_JSON is `quorvial-core analyze` of the same files, from which the
-amounts the documents must show are worked out here independently.
+amounts the documents must show are worked out here independently. When
+OUT_DIR also holds unremitted.json (a queue item no remittance answered) and
+unremitted/plain/ and unremitted/masked/ with its letters, they are checked
+against the 837 in SAMPLE_DIR; a corpus/ folder with a monthly report and
+the analysis.json of its files has that report's names checked.
 """
 import json
 import os
@@ -100,16 +104,16 @@ def submitted_claim(folder, pcn):
     return None
 
 
-def check_unremitted_letters(out_dir, item):
+def check_unremitted_letters(out_dir, sample_dir, item):
     """The letter of a claim no remittance answered stands on the 837: its
     NPI, TIN and member id, and no internal code, hint or ERA enclosure."""
-    claim = submitted_claim(os.path.join(out_dir, "demo"), item["pcn"])
+    claim = submitted_claim(sample_dir, item["pcn"])
     check(claim is not None and claim["npi"] and claim["tin"], f"the 837 holds claim {item['pcn']}: {claim}")
     if not claim:
         return
     number = re.sub(r"[^A-Za-z0-9_-]", "", item["pcn"]) or "claim"
     absent = ["NO-835", "Load the clearinghouse", "Remittance Advice (ERA)", "835 ERA", "[Billing NPI]", "[TIN]"]
-    plain = os.path.join(out_dir, "plain", "unremitted")
+    plain = os.path.join(out_dir, "unremitted", "plain")
     wanted = [f"NPI: {claim['npi']}", f"TIN: {claim['tin']}"]
     if claim["member"]:
         wanted.append(f"Member ID: {claim['member']}")
@@ -129,7 +133,7 @@ def check_unremitted_letters(out_dir, item):
         check(re.search(r"\bERA\b", text) is None, f"the unremitted item's {kind} letter encloses no ERA")
         check("Enclosures: " in text and "Submitted Claim" in text,
               f"the unremitted item's {kind} letter encloses the submitted claim")
-    folder = os.path.join(out_dir, "masked", "unremitted")
+    folder = os.path.join(out_dir, "unremitted", "masked")
     masked = [f for f in os.listdir(folder) if f.endswith(".docx")] if os.path.isdir(folder) else []
     if len(masked) == 1:
         paras = [p.text for p in __import__("docx").Document(os.path.join(folder, masked[0])).paragraphs]
@@ -229,7 +233,8 @@ def main():
         check_report_names(report, analysis)
     corpus = os.path.join(out_dir, "corpus")
     corpus_report = os.path.join(corpus, f"quorvial_monthly_report_{today}.pdf")
-    check(os.path.exists(corpus_report), "the corpus's monthly report exists")
+    if os.path.isdir(corpus):
+        check(os.path.exists(corpus_report), "the corpus's monthly report exists")
     if os.path.exists(corpus_report):
         check_pdf(corpus_report, ["Payer Breakdown"])
         check_report_names(corpus_report, json.load(open(os.path.join(corpus, "analysis.json"))))
@@ -277,7 +282,11 @@ def main():
             check(paras[2].startswith("From: ORG-"), f"masked letter's From line {paras[2]}")
             check("Name-" in paras[4] or "[Patient Name]" in paras[4], f"masked letter hides the patient {paras[4]}")
 
-    check_unremitted_letters(out_dir, json.load(open(os.path.join(out_dir, "unremitted.json"))))
+    unremitted = os.path.join(out_dir, "unremitted.json")
+    if os.path.exists(unremitted):
+        check(len(sys.argv) > 3, "the sample files are given for the unremitted item's letters")
+        if len(sys.argv) > 3:
+            check_unremitted_letters(out_dir, sys.argv[3], json.load(open(unremitted)))
 
     if failures:
         print(f"{len(failures)} document check(s) failed")
