@@ -20,8 +20,11 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
   await page.addInitScript((balancedText) => {
     // A stand-in for the desktop host: its queue holds what the test puts
     // into window.__queue, read once each, and every other command answers
-    // null. An event is sent the way the host sends it.
+    // null. An event is sent the way the host sends it. Each file read gets
+    // one more trailing line end, so no two are alike byte for byte (a file
+    // loaded again is not read twice).
     window.__queue = [];
+    let reads = 0;
     const realFetch = window.fetch.bind(window);
     window.fetch = (input, init) => {
       const url = typeof input === 'string' ? input : input instanceof URL ? input.href : input.url;
@@ -37,7 +40,7 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
           const { path } = JSON.parse(init.body);
           const found = window.__queue.find((record) => record.path === path);
           window.__queue = window.__queue.filter((record) => record !== found);
-          const bytes = new TextEncoder().encode(found?.text ?? balancedText);
+          const bytes = new TextEncoder().encode(found?.text ?? balancedText + '\n'.repeat(reads++));
           return Promise.resolve(new Response(bytes, { headers: { 'content-type': 'application/octet-stream' } }));
         }
         return Promise.resolve(new Response('null', { headers: { 'content-type': 'application/json' } }));
