@@ -69,6 +69,25 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
   await page.getByRole('button', { name: 'Remove rate' }).last().click();
   await until('the queue to shrink', async () => (await openCount()) === withRow);
   check('removing the imported row restores the queue', (await openCount()) === withRow);
+  // A rate written with a decimal comma is named by its row, not read a hundred times too large.
+  await page.getByTestId('fee-csv-input').setInputFiles([
+    {
+      name: 'eu.csv',
+      mimeType: 'text/csv',
+      buffer: Buffer.from('CPT,Allowed\n90837,"95,00"\n99213,"1,250"\n'),
+    },
+  ]);
+  const feeNote = page.locator('[data-slot="fee-import-notes"] li');
+  await feeNote.first().waitFor();
+  check(
+    'a decimal-comma rate is named',
+    (await feeNote.first().textContent()) ===
+      'Row 2: amount "95,00" is written with a decimal comma and was not read; row skipped.',
+    await feeNote.first().textContent(),
+  );
+  if (process.env.QUORVIAL_SHOTS)
+    await page.screenshot({ path: join(process.env.QUORVIAL_SHOTS, 'fees-note-light-1280.png') });
+  await page.getByRole('button', { name: 'Remove rate' }).last().click();
 
   // Trends: save the month, clear everything, load a file of another month.
   await tab('Trends').click();
