@@ -16,10 +16,6 @@ export type ImportAnswer = 'replace' | 'cancel';
 export const UNLOCK_CANCELLED = 'Nothing was restored; the vault was left as it is.';
 export const IMPORT_CANCELLED = 'Nothing was imported.';
 
-function sentence(text: string): string {
-  return text.charAt(0).toUpperCase() + text.slice(1);
-}
-
 export function unlockQuestion(work: WorkAtStake): Question<UnlockAnswer> {
   const replaced =
     work.items > 0 ? `replaces decisions on ${plural(work.items, 'item')} with the stored ones` : 'discards this work';
@@ -50,7 +46,11 @@ export function importQuestion(
     `This bundle holds ${workspacesText(incoming)}${theirTemplates > 0 ? ` and ${plural(theirTemplates, 'PM CSV template')}` : ''}.`,
     `Importing it replaces your ${workspacesText(current)}${myTemplates > 0 ? ` and your ${plural(myTemplates, 'PM CSV template')}` : ''}.`,
   ];
-  if (hasWork(work)) lines.push(`${sentence(workText(work))} of yours are not in the bundle and will be replaced.`);
+  if (hasWork(work)) {
+    // "is" only for one fee row or one snapshot alone; decisions are many.
+    const one = work.items === 0 && work.feeRows + work.snapshots === 1;
+    lines.push(`Your ${workText(work)} ${one ? 'is' : 'are'} not in the bundle and will be replaced.`);
+  }
   if (vaultNote)
     lines.push(
       'Your vault is not changed: auto-save stays paused until you save, so it keeps your own state until then.',

@@ -401,7 +401,7 @@ try {
   check(
     'the import says what it replaces',
     replacing.includes('Importing it replaces your 1 workspace (Default Workspace)') &&
-      replacing.includes('Decisions or notes on 1 item of yours are not in the bundle'),
+      replacing.includes('Your decisions or notes on 1 item are not in the bundle and will be replaced.'),
     replacing,
   );
   check('the bundle is imported', await waitText(message4, 'Encrypted workspace bundle imported.'));
