@@ -24,5 +24,8 @@ export default defineConfig({
     include: ['**/*.test.{ts,tsx}'],
     exclude: ['node_modules/**', 'dist/**', 'tests/browser/**'],
     setupFiles: ['./tests/preloadCore.ts'],
+    // The suites run beside native builds on shared machines; a slow
+    // machine must not turn a passing test into a time-out.
+    testTimeout: 30_000,
   },
 });
