@@ -305,7 +305,10 @@ def start_while_closing(work):
     """A start that comes while the running instance is closing is not lost
     to it: the closing instance has given up its name, so the new start
     opens its own window with its file."""
-    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(os.environ["XDG_CONFIG_HOME"], "closing"))
+    # Folders of its own: a web process of an instance ended here may still
+    # be writing its caches when the suite cleans up its own.
+    env = dict(os.environ, **{name: os.path.join(work, "closing", name)
+                              for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME")})
     with open(os.path.join(work, "late.835"), "wb") as f:
         f.write(EDI)
     first = subprocess.Popen([HOST], env=env, cwd=work,

@@ -264,6 +264,21 @@ try {
         }),
     )),
   );
+  // With open work the restore dialog says what an import replaces and asks.
+  await restoreDialog.getByPlaceholder('Vault or bundle passphrase').fill(passphrase);
+  await restoreDialog
+    .getByLabel('Encrypted bundle file')
+    .setInputFiles({ name: bundle.name, mimeType: 'application/json', buffer: Buffer.from(bundle.text) });
+  const over = page.getByRole('alertdialog');
+  await over.waitFor({ timeout: 20000 });
+  check(
+    'the restore dialog asks before an import replaces open work',
+    ((await over.textContent()) ?? '').includes('Importing it replaces your 1 workspace (Default Workspace).'),
+    await over.textContent(),
+  );
+  if (shots) await shoot(page, 'restore-import-question', ['light', 'dark']);
+  await over.getByRole('button', { name: 'Cancel' }).click();
+  check('and Cancel imports nothing', await waitText(restoreDialog.getByRole('status'), 'Nothing was imported.'));
   if (shots) {
     await shoot(page, 'restore', ['light', 'dark']);
     await page.keyboard.press('Escape');
