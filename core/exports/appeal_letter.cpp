@@ -1,5 +1,7 @@
 #include "core/exports/appeal_letter.hpp"
 
+#include <optional>
+
 #include "core/codes/carc.hpp"
 #include "core/exports/money_text.hpp"
 #include "core/exports/pdf.hpp"
@@ -75,11 +77,89 @@ struct Kind {
   std::string enclosures;
 };
 
+// A code as the payer reads it: the acknowledgement codes the matching
+// writes as "277CA-A2:20" and "999-A" name their report and status, and the
+// queue's own marker of a claim without a remittance is no code at all.
+std::string letterCode(std::string_view code) {
+  if (code == "NO-835") return "";
+  for (std::string_view report : {std::string_view("277CA-"), std::string_view("999-")})
+    if (code.substr(0, report.size()) == report)
+      return std::string(report.substr(0, report.size() - 1)) + " " +
+             std::string(code.substr(report.size()));
+  return std::string(code);
+}
+
+// The first acknowledgement among the item's codes: its report ("277CA" or
+// "999") and status, or nothing.
+struct Acknowledgement {
+  std::string report;
+  std::string status;
+};
+
+std::optional<Acknowledgement> acknowledgementOf(const std::vector<std::string>& itemCodes) {
+  for (const std::string& code : itemCodes)
+    for (std::string_view report : {std::string_view("277CA"), std::string_view("999")})
+      if (code.size() > report.size() && code.compare(0, report.size(), report) == 0 &&
+          code[report.size()] == '-') {
+        std::string status = code.substr(report.size() + 1);
+        if (status == "?") status.clear();
+        return Acknowledgement{std::string(report), std::move(status)};
+      }
+  return std::nullopt;
+}
+
+// The letter of a claim the payer never remitted: no 835 seen, or rejected
+// before adjudication. It tells what was submitted and when, asks for what
+// is owed and encloses only what exists: the claim and its acknowledgement.
+Kind unremittedKind(const WorkItem& item, const readers::SubmittedClaim* submitted,
+                    const std::string& pcn, const std::string& dos) {
+  const bool rejected = item.type == engine::ItemType::front_end_reject;
+  const std::optional<Acknowledgement> ack = acknowledgementOf(item.codes);
+  const std::string asked = dollars(item.recoverable != 0 ? item.recoverable : item.billed);
+  std::string claimText = "Our claim for " + item.procedure + " on " + dos + ", billed at " +
+                          dollars(item.billed) + ",";
+  std::string submittedOn = " submitted";
+  if (submitted && !blank(submitted->submittedDate))
+    submittedOn += " on " + submitted->submittedDate;
+  std::string ackText;
+  if (ack)
+    ackText = " (" + ack->report + (ack->status.empty() ? "" : " status " + ack->status) + ")";
+
+  std::string enclosures =
+      rejected ? "Corrected Claim, Copy of the Submitted Claim" : "Copy of the Submitted Claim";
+  if (submitted && submitted->source.rfind("837", 0) == 0)
+    enclosures += " (" + submitted->source + ")";
+  if (ack)
+    enclosures += ack->report == "277CA" ? ", Payer Claim Acknowledgment (277CA)"
+                                         : ", Clearinghouse Acknowledgment (999)";
+
+  if (rejected)
+    return {"Corrected Claim Resubmission" + std::string(kDash) + "PCN " + pcn,
+            claimText + submittedOn + ", was rejected before adjudication" + ackText +
+                ". We have corrected the claim and submit it again with this letter. Please "
+                "accept the corrected claim for processing and remit payment of " +
+                asked + ".",
+            std::move(enclosures)};
+  return {"Request for Claim Status and Payment" + std::string(kDash) + "PCN " + pcn,
+          claimText + " was" + submittedOn + (ack ? " and acknowledged" + ackText : std::string()) +
+              ". We have received no remittance advice (835) or payment for it. Please confirm "
+              "that the claim is on file, process it and remit payment of " +
+              asked + ", or tell us in writing why it cannot be paid.",
+          std::move(enclosures)};
+}
+
 }  // namespace
 
 AppealContext appealContext(const storage::WorkspaceScope& scope, const WorkItem& item,
                             std::string workspaceName, std::string tin) {
-  AppealContext context{item, nullptr, nullptr, std::move(workspaceName), std::move(tin)};
+  AppealContext context{item, nullptr, nullptr, std::move(workspaceName), std::move(tin), nullptr};
+  if (item.submittedId)
+    for (const storage::ScopedSubmission& scoped : scope.subs)
+      for (std::size_t c : scoped.claims)
+        if (scoped.file->claims[c].id == *item.submittedId) {
+          context.submitted = &scoped.file->claims[c];
+          break;
+        }
   for (const storage::ScopedRemit& scoped : scope.remits)
     for (std::size_t p : scoped.payments) {
       const readers::Payment& payment = scoped.file->payments[p];
@@ -103,6 +183,7 @@ AppealLetter composeAppealLetter(const AppealContext& context, storage::Redactor
   const WorkItem& item = context.item;
   const readers::RemitClaim* claim = context.claim;
   const readers::Payment* payment = context.payment;
+  const readers::SubmittedClaim* submitted = context.submitted;
 
   const std::string pcn = item.pcn.empty() ? "[PCN]" : redactor.itemPcn(item);
   const std::string icn = claim && !blank(claim->payerClaimControl)
@@ -111,13 +192,18 @@ AppealLetter composeAppealLetter(const AppealContext& context, storage::Redactor
   std::string patient;
   if (claim) {
     patient = redactor.displayName(claim->patient.last, claim->patient.first);
+  } else if (submitted && !blank(submitted->patient.last)) {
+    patient = redactor.displayName(submitted->patient.last, submitted->patient.first);
   } else {
     patient = redactor.patientKeyDisplay(item.patientKey);
     if (patient.empty()) patient = "[Patient Name]";
   }
-  const std::string member = claim && !blank(claim->patient.id)
-                                 ? redactor.token(TokenKind::member, claim->patient.id)
-                                 : "[Member ID]";
+  // What the remittance leaves out, the submitted claim may say.
+  const std::string memberId = claim && !blank(claim->patient.id) ? claim->patient.id
+                               : submitted                        ? submitted->patient.id
+                                                                  : std::string();
+  const std::string member =
+      blank(memberId) ? "[Member ID]" : redactor.token(TokenKind::member, memberId);
   std::string practice;
   if (payment && !blank(payment->payee.name))
     practice = redactor.token(TokenKind::org, payment->payee.name);
@@ -125,14 +211,20 @@ AppealLetter composeAppealLetter(const AppealContext& context, storage::Redactor
     practice = context.workspaceName;
   else
     practice = "[Practice Name]";
-  const std::string npi = payment && !blank(payment->payee.npi)
-                              ? redactor.token(TokenKind::payee, payment->payee.npi)
-                              : "[Billing NPI]";
-  const std::string tinSource =
-      payment && !blank(payment->payee.tin) ? payment->payee.tin : context.tin;
+  const std::string npiSource = payment && !blank(payment->payee.npi) ? payment->payee.npi
+                                : submitted                           ? submitted->billingNpi
+                                                                      : std::string();
+  const std::string npi =
+      blank(npiSource) ? "[Billing NPI]" : redactor.token(TokenKind::payee, npiSource);
+  const std::string tinSource = payment && !blank(payment->payee.tin)        ? payment->payee.tin
+                                : submitted && !blank(submitted->billingTin) ? submitted->billingTin
+                                                                             : context.tin;
   const std::string tin = blank(tinSource) ? "[TIN]" : redactor.token(TokenKind::payee, tinSource);
   std::string codes;
-  for (const std::string& code : item.codes) codes += (codes.empty() ? "" : ", ") + code;
+  for (const std::string& code : item.codes) {
+    const std::string shown = letterCode(code);
+    if (!shown.empty()) codes += (codes.empty() ? "" : ", ") + shown;
+  }
   if (codes.empty()) codes = "N/A";
   const std::string dos = item.serviceDate.empty() ? "[DOS]" : item.serviceDate;
   const std::string reason = redactor.itemReason(item);
@@ -148,7 +240,9 @@ AppealLetter composeAppealLetter(const AppealContext& context, storage::Redactor
   };
 
   Kind kind;
-  if (item.type == engine::ItemType::downcode) {
+  if (item.type == engine::ItemType::ghost_ar || item.type == engine::ItemType::front_end_reject) {
+    kind = unremittedKind(item, submitted, pcn, dos);
+  } else if (item.type == engine::ItemType::downcode) {
     kind = {"Formal Appeal of E/M Automatic Downcoding" + std::string(kDash) + claimIds,
             "We are formally appealing the unilateral downcoding of the service billed on " + dos +
                 ". " + reason +

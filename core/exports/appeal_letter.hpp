@@ -11,6 +11,7 @@
 #include "core/privacy/redactor.hpp"
 #include "core/privacy/scope.hpp"
 #include "core/readers/remit.hpp"
+#include "core/readers/submission.hpp"
 
 namespace quorvial::exports {
 
@@ -20,6 +21,10 @@ struct AppealContext {
   const readers::Payment* payment = nullptr;   // the payment holding it, or the item's payment
   std::string workspaceName;
   std::string tin;  // the active workspace's TIN (may be empty)
+  // The item's submitted claim, when in scope: what the letter says of a
+  // claim the payer never remitted, and what it falls back on for the
+  // billing NPI, TIN and member id a remittance leaves out.
+  const readers::SubmittedClaim* submitted = nullptr;
 };
 
 struct AppealLetter {
@@ -27,7 +32,8 @@ struct AppealLetter {
   std::vector<std::string> paragraphs;  // twelve; index 3 is the "RE:" line
 };
 
-// The item's claim and payment looked up in the scoped remittances.
+// The item's claim and payment looked up in the scoped remittances, and its
+// submitted claim in the scoped submissions.
 AppealContext appealContext(const storage::WorkspaceScope& scope, const engine::WorkItem& item,
                             std::string workspaceName, std::string tin);
 

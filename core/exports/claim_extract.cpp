@@ -181,7 +181,9 @@ std::string claimExtractPdf(const readers::Payment& payment, const readers::Remi
                      "-", moneyText(claim.paid), moneyText(claim.patientResponsibility),
                      adjustmentList(claim.adjustments)});
   doc.table({"DOS", "CPT / Mod", "Qty", "Billed", "Allowed", "Paid", "Pat. Resp", "Adjustments"},
-            lines, {58, 78, 24, 52, 52, 52, 52, 148});
+            lines, {58, 78, 24, 52, 52, 52, 52, 148},
+            {Align::left, Align::left, Align::right, Align::right, Align::right, Align::right,
+             Align::right, Align::left});
 
   doc.subheading("Claim Financial Totals");
   doc.table({"Total Billed (CLP03)", "Total Adjustments (CAS)", "Patient Resp. (CLP05)",
@@ -189,7 +191,8 @@ std::string claimExtractPdf(const readers::Payment& payment, const readers::Remi
             {{moneyText(claim.charge), moneyText(adjustmentTotal),
               moneyText(claim.patientResponsibility), moneyText(claim.paid),
               claim.balanced ? "Balanced ($0.00)" : "Off " + moneyText(claim.balanceDiff)}},
-            {104, 114, 104, 98, 96});
+            {104, 114, 104, 98, 96},
+            {Align::right, Align::right, Align::right, Align::right, Align::left});
 
   const auto explanations = codeExplanations(claim);
   if (!explanations.empty()) {

@@ -1,5 +1,8 @@
 #include "core/exports/deadlines.hpp"
 
+#include <cstdint>
+#include <unordered_map>
+
 #include "core/engine/calendar.hpp"
 #include "core/readers/remit.hpp"
 
@@ -66,18 +69,33 @@ bool isYearMonthDay(std::string_view date) {
   return true;
 }
 
-std::string uidOf(std::string_view id) {
-  std::string out;
-  for (char c : id)
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ':' ||
-        c == '-')
-      out += c;
+// The event's UID: a digest of the item's key (so that the UID neither
+// changes with the ids files get when loaded nor shows the claim number),
+// with "-2", "-3" … for further items of the same key in one file.
+std::string uidOf(const std::string& key, int occurrence) {
+  std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a, 64 bits
+  for (unsigned char c : key) {
+    hash ^= c;
+    hash *= 1099511628211ULL;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out(16, '0');
+  for (int i = 15; i >= 0; --i, hash >>= 4) out[static_cast<std::size_t>(i)] = kHex[hash & 0xF];
+  if (occurrence > 1) out += "-" + std::to_string(occurrence);
   return out;
+}
+
+bool settled(const std::map<std::string, engine::WorkItemState>& itemStates,
+             const std::string& key) {
+  auto found = itemStates.find(key);
+  return found != itemStates.end() &&
+         (found->second.status == "written_off" || found->second.status == "recovered");
 }
 
 }  // namespace
 
 std::string buildDeadlinesIcs(const std::vector<engine::WorkItem>& items,
+                              const std::map<std::string, engine::WorkItemState>& itemStates,
                               storage::Redactor& redactor, std::string_view nowIso) {
   const std::string stamp = "DTSTAMP:" + icsStamp(nowIso);
   std::string out;
@@ -85,13 +103,17 @@ std::string buildDeadlinesIcs(const std::vector<engine::WorkItem>& items,
   appendIcsLine(out, "VERSION:2.0");
   appendIcsLine(out, "PRODID:-//Quorvial//Deadlines//EN");
   appendIcsLine(out, "CALSCALE:GREGORIAN");
+  std::unordered_map<std::string, int> occurrences;
   for (const engine::WorkItem& item : items) {
     if (item.deadline.empty() || item.daysLeft.value_or(0) < 0) continue;
+    const std::string key = engine::workItemKey(item);
+    if (settled(itemStates, key)) continue;
     const std::string start = withoutHyphens(item.deadline);
     const std::string end =
         isYearMonthDay(item.deadline) ? withoutHyphens(engine::addDays(item.deadline, 1)) : start;
     appendIcsLine(out, "BEGIN:VEVENT");
-    appendIcsLine(out, "UID:" + uidOf(item.id) + "@" + std::string(kEventUidSuffix));
+    appendIcsLine(out,
+                  "UID:" + uidOf(key, ++occurrences[key]) + "@" + std::string(kEventUidSuffix));
     appendIcsLine(out, stamp);
     appendIcsLine(out, "DTSTART;VALUE=DATE:" + start);
     appendIcsLine(out, "DTEND;VALUE=DATE:" + end);

@@ -1,11 +1,13 @@
 #pragma once
 // The open appeal deadlines of the recovery queue as an iCalendar file: one
 // all-day event on each deadline with a reminder a week before.
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/engine/records.hpp"
+#include "core/engine/workspace.hpp"
 #include "core/privacy/redactor.hpp"
 
 namespace quorvial::exports {
@@ -24,8 +26,12 @@ void appendIcsLine(std::string& out, std::string_view line);
 std::string icsStamp(std::string_view nowIso);
 
 // Events for the items with a deadline and at least 0 days left (an item
-// without days left counts as 0), in the items' order.
+// without days left counts as 0), in the items' order, except those the
+// user has written off or recovered. Each event's UID follows from the
+// item's workItemKey, so a later export of the same claims, whatever files
+// they were loaded from, updates the same events.
 std::string buildDeadlinesIcs(const std::vector<engine::WorkItem>& items,
+                              const std::map<std::string, engine::WorkItemState>& itemStates,
                               storage::Redactor& redactor, std::string_view nowIso);
 
 }  // namespace quorvial::exports

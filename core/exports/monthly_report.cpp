@@ -117,7 +117,8 @@ std::string buildMonthlyReport(std::string_view workspaceName, std::string_view 
     summary.push_back({"Rejected Before Adjudication",
                        std::to_string(s.frontEndRejects) + " claims",
                        "Correct and resubmit (277CA / 999)"});
-  doc.table({"Metric", "Amount / Count", "Notes"}, summary, {185, 130, 201});
+  doc.table({"Metric", "Amount / Count", "Notes"}, summary, {185, 130, 201},
+            {Align::left, Align::right, Align::left});
 
   doc.subheading("Payer Breakdown");
   std::vector<std::vector<std::string>> payers;
@@ -127,7 +128,7 @@ std::string buildMonthlyReport(std::string_view workspaceName, std::string_view 
                       moneyText(row.paid), moneyText(row.plb), moneyText(row.deposits),
                       moneyText(row.recoverable)});
   doc.table({"Payer", "Claims", "Billed", "Paid", "PLB", "Deposits", "Recoverable"}, payers,
-            {152, 42, 66, 66, 56, 66, 68});
+            {152, 42, 66, 66, 56, 66, 68}, {Align::left, Align::right});
 
   const std::vector<CodeTotal> codes = topCodes(analysis);
   if (!codes.empty()) {
@@ -138,7 +139,8 @@ std::string buildMonthlyReport(std::string_view workspaceName, std::string_view 
       rows.push_back({code.key, std::to_string(code.count), moneyText(code.amount),
                       entry ? entry->title : "Adjustment code"});
     }
-    doc.table({"Code", "Lines", "Total Impact", "Plain-English Meaning"}, rows, {62, 44, 80, 330});
+    doc.table({"Code", "Lines", "Total Impact", "Plain-English Meaning"}, rows, {62, 44, 80, 330},
+              {Align::left, Align::right});
   }
 
   std::vector<std::vector<std::string>> top;

@@ -18,6 +18,11 @@ constexpr const char* kMutedColour = "0.35 0.40 0.48";
 constexpr const char* kFooterColour = "0.45 0.50 0.56";
 constexpr double kTableTextSize = 8.5;
 constexpr double kDefaultCellWidth = 80;
+constexpr double kSmallestTableTextSize = 4;
+constexpr double kCellPadding = 4;      // between a column's edge and its text
+constexpr double kRowHeight = 16;       // a row of one line
+constexpr double kCellLineStep = 10.5;  // each further line of a row
+constexpr double kKeepWithSubheading = 36;
 
 // Advance widths (thousandths of the font size) of the printable ASCII
 // characters, space to tilde, in the standard encoding.
@@ -34,8 +39,9 @@ constexpr short kHelveticaBold[95] = {
     667, 611, 333, 278, 333, 584, 556, 278, 556, 611, 556, 611, 556, 333, 611, 611, 278, 278, 556,
     278, 889, 611, 611, 611, 611, 389, 556, 333, 611, 556, 778, 556, 556, 500, 389, 280, 389, 584};
 
-// Coordinates keep exactly one decimal (744.0); every value the layout
-// produces is a multiple of a half point, so nothing is rounded away.
+// Coordinates keep exactly one decimal (744.0). Every y the layout produces
+// is a multiple of a half point; only the x of text set flush right falls
+// between, and a tenth of a point is finer than anyone can see.
 std::string oneDecimal(double value) {
   long long tenths = std::llround(value * 10);
   std::string out = tenths < 0 ? "-" : "";
@@ -73,24 +79,78 @@ long long textUnits(std::string_view folded, bool bold) {
   return units;
 }
 
-// Where the last amount of money in the text ends ("$1,500.00", "$-2.50"),
-// or 0 when it holds none.
-std::size_t lastAmountEnd(std::string_view text) {
-  std::size_t end = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '$') continue;
-    std::size_t j = i + 1;
-    if (j < text.size() && text[j] == '-') ++j;
-    if (j >= text.size() || text[j] < '0' || text[j] > '9') continue;
-    while (j < text.size() && ((text[j] >= '0' && text[j] <= '9') || text[j] == ',')) ++j;
-    if (j + 1 < text.size() && text[j] == '.' && text[j + 1] >= '0' && text[j + 1] <= '9') {
-      ++j;
-      while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
-    }
-    end = j;
-    i = j - 1;
+// The whole text is one amount of money: "$1,500.00", "$-2.50".
+bool isAmount(std::string_view text) {
+  std::size_t i = 1;
+  if (text.empty() || text[0] != '$') return false;
+  if (i < text.size() && text[i] == '-') ++i;
+  const std::size_t digits = i;
+  while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == ',')) ++i;
+  if (i == digits || text[digits] == ',') return false;
+  if (i < text.size() && text[i] == '.') {
+    const std::size_t cents = ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == cents) return false;
   }
-  return end;
+  return i == text.size();
+}
+
+// The word holds an amount of money ("($1,234.00)"), which is never broken.
+bool holdsAmount(std::string_view word) {
+  for (std::size_t i = 0; i + 1 < word.size(); ++i) {
+    if (word[i] != '$') continue;
+    const char next = word[i + 1] == '-' && i + 2 < word.size() ? word[i + 2] : word[i + 1];
+    if (next >= '0' && next <= '9') return true;
+  }
+  return false;
+}
+
+double textWidth(std::string_view folded, bool bold, double size) {
+  return static_cast<double>(textUnits(folded, bold)) * size / 1000;
+}
+
+std::vector<std::string_view> wordsOf(std::string_view folded) {
+  std::vector<std::string_view> words;
+  for (std::size_t i = 0; i < folded.size();) {
+    while (i < folded.size() && folded[i] == ' ') ++i;
+    if (i >= folded.size()) break;
+    std::size_t j = folded.find(' ', i);
+    if (j == std::string_view::npos) j = folded.size();
+    words.push_back(folded.substr(i, j - i));
+    i = j;
+  }
+  return words;
+}
+
+// The lines of a cell's text in `room` points, filled greedily word by word;
+// a word wider than the room is broken where it runs out, except one that
+// holds an amount of money, which stands whole on its line.
+std::vector<std::string> cellLines(std::string_view folded, double room, bool bold, double size) {
+  std::vector<std::string> lines;
+  std::string current;
+  for (std::string_view word : wordsOf(folded)) {
+    if (!current.empty()) {
+      const std::string joined = current + " " + std::string(word);
+      if (textWidth(joined, bold, size) <= room) {
+        current = joined;
+        continue;
+      }
+      lines.push_back(std::move(current));
+      current.clear();
+    }
+    if (!holdsAmount(word)) {
+      while (word.size() > 1 && textWidth(word, bold, size) > room) {
+        std::size_t fits = 1;
+        while (fits + 1 < word.size() && textWidth(word.substr(0, fits + 1), bold, size) <= room)
+          ++fits;
+        lines.emplace_back(word.substr(0, fits));
+        word.remove_prefix(fits);
+      }
+    }
+    current.assign(word);
+  }
+  if (!current.empty() || lines.empty()) lines.push_back(std::move(current));
+  return lines;
 }
 
 void appendAscii(std::string& out, char32_t cp) {
@@ -191,10 +251,6 @@ std::vector<std::string> wrapText(std::string_view text, int width) {
   return lines;
 }
 
-int tableCellChars(double width) {
-  return std::max(4, static_cast<int>(std::floor((width - 8) / 5)));
-}
-
 PdfDoc::PdfDoc() {
   pages_.emplace_back();
 }
@@ -213,7 +269,9 @@ void PdfDoc::heading(std::string_view text, double size) {
 }
 
 void PdfDoc::subheading(std::string_view text, double size) {
-  ensureSpace(size + 12);
+  // With room for what it heads (a table's header and first row), so that it
+  // never stands alone at the foot of a page.
+  ensureSpace(size + 12 + kKeepWithSubheading);
   y_ -= 4;
   page().push_back(textOp("F2", size, kSubheadingColour, "48", y_, text));
   y_ -= size + 6;
@@ -242,44 +300,118 @@ void PdfDoc::hr() {
   y_ -= 10;
 }
 
-void PdfDoc::tableRow(const std::vector<std::string>& cells, const std::vector<double>& widths,
-                      bool header) {
-  ensureSpace(20);
-  if (header) page().push_back("0.94 0.96 0.98 rg 48 " + oneDecimal(y_ - 4) + " 516 16 re f");
-  double x = 52;
+struct PdfDoc::Cell {
+  std::vector<std::string> lines;
+  double size = kTableTextSize;
+  double left = 0;   // where the column starts
+  double width = 0;  // of the column
+  bool right = false;
+};
+
+struct PdfDoc::Row {
+  std::vector<Cell> cells;
+  std::size_t lines = 1;
+
+  // The lines below the first widen the row, its band and the space it needs.
+  double extra() const { return static_cast<double>(lines - 1) * kCellLineStep; }
+  double height() const { return kRowHeight + extra(); }
+  double needs() const { return height() + 4; }
+};
+
+PdfDoc::Row PdfDoc::layoutRow(const std::vector<std::string>& cells,
+                              const std::vector<double>& widths, const std::vector<bool>& right,
+                              bool header) const {
+  Row row;
+  double left = kMargin;
   for (std::size_t i = 0; i < cells.size(); ++i) {
-    const double w = i < widths.size() ? widths[i] : kDefaultCellWidth;
+    Cell cell;
+    cell.left = left;
+    cell.width = i < widths.size() ? widths[i] : kDefaultCellWidth;
+    left += cell.width;
     const std::string folded = pdfAscii(cells[i]);
-    const std::size_t limit = static_cast<std::size_t>(tableCellChars(w));
-    std::string shown = folded;
-    double size = kTableTextSize;
-    if (folded.size() > limit) {
-      if (lastAmountEnd(folded) <= limit) {
-        shown.resize(limit);
-      } else {
-        // Money is never cut: the whole text, smaller when it must be.
-        const long long units = textUnits(folded, header);
-        const double room = w - 4;
-        if (units > 0 && static_cast<double>(units) * kTableTextSize / 1000 > room)
-          size = std::max(4.0, std::floor(room * 1000 / static_cast<double>(units) * 10) / 10);
-      }
+    const double room = std::max(1.0, cell.width - 2 * kCellPadding);
+    // An amount wider than its column is drawn smaller, never broken or cut.
+    for (std::string_view word : wordsOf(folded)) {
+      if (!holdsAmount(word)) continue;
+      const double units = static_cast<double>(textUnits(word, header));
+      if (units * cell.size / 1000 > room)
+        cell.size = std::max(kSmallestTableTextSize, std::floor(room * 1000 / units * 10) / 10);
     }
-    page().push_back(textOp(header ? "F2" : "F1", size, kTextColour, oneDecimal(x), y_, shown));
-    x += w;
+    cell.lines = cellLines(folded, room, header, cell.size);
+    cell.right = (i < right.size() && right[i]) || isAmount(folded);
+    row.lines = std::max(row.lines, cell.lines.size());
+    row.cells.push_back(std::move(cell));
   }
-  page().push_back("0.88 0.90 0.93 RG 0.4 w 48 " + oneDecimal(y_ - 4) + " m 564.0 " +
-                   oneDecimal(y_ - 4) + " l S");
-  y_ -= 16;
+  return row;
+}
+
+void PdfDoc::drawRow(const Row& row, bool header) {
+  const double bottom = y_ - 4 - row.extra();
+  if (header)
+    page().push_back("0.94 0.96 0.98 rg 48 " + oneDecimal(bottom) + " 516 " +
+                     shortest(row.height()) + " re f");
+  const char* font = header ? "F2" : "F1";
+  for (const Cell& cell : row.cells) {
+    double baseline = y_;
+    for (const std::string& line : cell.lines) {
+      double x = cell.left + kCellPadding;
+      if (cell.right) {
+        // Flush right; text wider than its column keeps to its left edge.
+        const double ends = cell.left + cell.width - kCellPadding;
+        x = std::max(x, ends - textWidth(line, header, cell.size));
+      }
+      page().push_back(textOp(font, cell.size, kTextColour, oneDecimal(x), baseline, line));
+      baseline -= kCellLineStep;
+    }
+  }
+  page().push_back("0.88 0.90 0.93 RG 0.4 w 48 " + oneDecimal(bottom) + " m 564.0 " +
+                   oneDecimal(bottom) + " l S");
+  y_ -= row.height();
 }
 
 void PdfDoc::table(const std::vector<std::string>& header,
                    const std::vector<std::vector<std::string>>& rows,
-                   const std::vector<double>& widths) {
+                   const std::vector<double>& widths, const std::vector<Align>& align) {
   std::vector<double> used = widths;
   if (used.empty() && !header.empty())
     used.assign(header.size(), kContentWidth / static_cast<double>(header.size()));
-  tableRow(header, used, true);
-  for (const auto& row : rows) tableRow(row, used, false);
+  // A column is flush right when asked, or when it holds amounts and nothing
+  // else but dashes for absent ones.
+  std::size_t columns = header.size();
+  for (const auto& row : rows) columns = std::max(columns, row.size());
+  std::vector<bool> right(columns, false);
+  for (std::size_t i = 0; i < columns; ++i) {
+    const Align asked = i < align.size() ? align[i] : Align::automatic;
+    if (asked != Align::automatic) {
+      right[i] = asked == Align::right;
+      continue;
+    }
+    bool amounts = false;
+    bool others = false;
+    for (const auto& row : rows) {
+      if (i >= row.size()) continue;
+      const std::string folded = pdfAscii(row[i]);
+      if (isAmount(folded))
+        amounts = true;
+      else if (!text::isBlank(folded) && folded != "-")
+        others = true;
+    }
+    right[i] = amounts && !others;
+  }
+
+  const Row head = layoutRow(header, used, right, true);
+  std::vector<Row> body;
+  body.reserve(rows.size());
+  for (const auto& cells : rows) body.push_back(layoutRow(cells, used, right, false));
+  // The header never stands alone at the foot of a page.
+  ensureSpace(head.height() + (body.empty() ? 4 : body.front().needs()));
+  drawRow(head, true);
+  for (const Row& row : body) {
+    const std::size_t before = pages_.size();
+    ensureSpace(row.needs());
+    if (pages_.size() != before) drawRow(head, true);
+    drawRow(row, false);
+  }
   y_ -= 8;
 }
 

@@ -39,6 +39,8 @@ inline ParagraphOptions mutedText(double size) {
   return options;
 }
 
+enum class Align { automatic, left, right };
+
 class PdfDoc {
  public:
   static constexpr double kPageWidth = 612;
@@ -55,13 +57,16 @@ class PdfDoc {
   void subheading(std::string_view text, double size = 11);
   void paragraph(std::string_view text, const ParagraphOptions& options = {});
   void hr();
-  // Header row on a band, then each row; a cell shows as many characters as
-  // its column allows, except that an amount of money is never cut: a cell
-  // whose cut would lose part of an amount is drawn whole, in a smaller size
-  // when it would not fit its column otherwise.
+  // Header row on a band, then each row. Text too long for its column wraps
+  // onto further lines within the row (a word wider than the column is
+  // broken), so nothing is cut; an amount of money is never broken: it is
+  // drawn smaller when it would not fit its column whole. Amounts stand at
+  // the right of their column, and so does every cell of a column `align`
+  // marks right (or whose cells are all amounts); a table continued on a
+  // new page repeats its header row there.
   void table(const std::vector<std::string>& header,
              const std::vector<std::vector<std::string>>& rows,
-             const std::vector<double>& widths = {});
+             const std::vector<double>& widths = {}, const std::vector<Align>& align = {});
 
   std::string toBytes() const;
 
@@ -69,15 +74,15 @@ class PdfDoc {
   const std::vector<std::vector<std::string>>& pages() const { return pages_; }
 
  private:
-  void tableRow(const std::vector<std::string>& cells, const std::vector<double>& widths,
-                bool header);
+  struct Cell;
+  struct Row;
+  Row layoutRow(const std::vector<std::string>& cells, const std::vector<double>& widths,
+                const std::vector<bool>& right, bool header) const;
+  void drawRow(const Row& row, bool header);
   std::vector<std::string>& page() { return pages_.back(); }
 
   std::vector<std::vector<std::string>> pages_;
   double y_ = kTop;
 };
-
-// The characters a table cell of `width` points shows.
-int tableCellChars(double width);
 
 }  // namespace quorvial::exports

@@ -55,11 +55,12 @@ ExportedFile exportLinesCsv(EngineState& state, int analysisId, std::string_view
           {}};
 }
 
-ExportedFile exportDeadlines(EngineState& state, int analysisId, std::string_view nowIso) {
+ExportedFile exportDeadlines(EngineState& state, int analysisId, std::string_view nowIso,
+                             const ItemStates& states) {
   const engine::AnalysisResult& analysis = state.analysis(analysisId);
   return {exports::deadlinesFileName(dateOf(nowIso)),
           "text/calendar",
-          exports::buildDeadlinesIcs(analysis.items, state.redactor(), nowIso),
+          exports::buildDeadlinesIcs(analysis.items, states, state.redactor(), nowIso),
           {}};
 }
 

@@ -12,7 +12,8 @@ namespace quorvial::queries {
 // The workbook's package parts in their order (the page zips them).
 ExportedFile exportWorkbook(EngineState& state, int analysisId, std::string_view nowIso);
 ExportedFile exportLinesCsv(EngineState& state, int analysisId, std::string_view nowIso);
-ExportedFile exportDeadlines(EngineState& state, int analysisId, std::string_view nowIso);
+ExportedFile exportDeadlines(EngineState& state, int analysisId, std::string_view nowIso,
+                             const ItemStates& states);
 ExportedFile exportLayoutCsv(EngineState& state, int analysisId, const engine::ExportLayout& layout,
                              std::string_view nowIso);
 

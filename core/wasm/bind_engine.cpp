@@ -177,7 +177,8 @@ const std::map<std::string, Exporter, std::less<>>& exporters() {
        }},
       {"deadlines",
        [](queries::EngineState& state, const json& args) {
-         return queries::exportDeadlines(state, analysisIdOf(args), engine::textField(args, "now"));
+         return queries::exportDeadlines(state, analysisIdOf(args), engine::textField(args, "now"),
+                                         statesOf(args));
        }},
       {"layoutCsv",
        [](queries::EngineState& state, const json& args) {

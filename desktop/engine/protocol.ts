@@ -410,7 +410,9 @@ export type TokenKind = 'pcn' | 'name' | 'member' | 'trace' | 'icn' | 'payee' | 
  */
 export type ExportRequest =
   | { kind: 'rawX12' | 'depositCsv' | 'iif'; today: string }
-  | { kind: 'workbook' | 'linesCsv' | 'deadlines'; analysisId: AnalysisId; now: string }
+  | { kind: 'workbook' | 'linesCsv'; analysisId: AnalysisId; now: string }
+  /** Items the active workspace has written off or recovered get no event. */
+  | { kind: 'deadlines'; analysisId: AnalysisId; now: string; states: ItemStates }
   | { kind: 'layoutCsv'; analysisId: AnalysisId; now: string; layout: ExportLayout }
   | {
       kind: 'monthlyReport';

@@ -31,7 +31,7 @@ describe('exports through the engine', () => {
     expect(text.endsWith('\r\n')).toBe(true);
     expect(csv.mediaType).toBe('text/csv;charset=utf-8');
 
-    const ics = await engine.call('exportFile', { kind: 'deadlines', analysisId, now });
+    const ics = await engine.call('exportFile', { kind: 'deadlines', analysisId, now, states: {} });
     expect(ics.name).toBe('quorvial_deadlines_2026-12-16.ics');
     expect(new TextDecoder().decode(ics.bytes)).toMatch(/^BEGIN:VCALENDAR\r\n/);
 

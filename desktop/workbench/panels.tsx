@@ -242,7 +242,7 @@ const ofAnalysis = (wb: WorkbenchView) => ({ analysisId: wb.analysis.analysisId,
 export const exportSlots: Partial<Record<Exclude<ExportKind, 'rawX12'>, (wb: WorkbenchView) => ExportRequest>> = {
   workbook: (wb) => ({ kind: 'workbook', ...ofAnalysis(wb) }),
   linesCsv: (wb) => ({ kind: 'linesCsv', ...ofAnalysis(wb) }),
-  deadlines: (wb) => ({ kind: 'deadlines', ...ofAnalysis(wb) }),
+  deadlines: (wb) => ({ kind: 'deadlines', ...ofAnalysis(wb), states: wb.itemStates }),
   monthlyReport: (wb) => ({
     kind: 'monthlyReport',
     ...ofAnalysis(wb),

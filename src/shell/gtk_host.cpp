@@ -674,7 +674,12 @@ struct Host::Impl {
                        impl->window = nullptr;
                      }),
                      this);
+  }
 
+  // Shown only once the set-up has given the application its menu bar: a
+  // GtkApplicationWindow takes the bar when it is realized and never looks
+  // again, so a window shown first would stay without one.
+  void show_window() {
     restore_window_state();
     gtk_widget_show_all(GTK_WIDGET(window));
     webkit_web_view_load_uri(view, settings.start_uri.c_str());
@@ -924,6 +929,7 @@ struct Host::Impl {
       std::fflush(stderr);
       std::_Exit(1);
     }
+    impl->show_window();
     return 0;
   }
 };

@@ -9,6 +9,7 @@ back from the workbench (its notice of each host batch, its summary line
 and its list of unreadable files), through WebDriver or, for an instance
 started without it, through the accessibility bus."""
 import datetime
+import json
 import os
 import shutil
 import subprocess
@@ -120,6 +121,73 @@ def open_from_menu(session, work):
           repr(shown(session, "summary")))
 
 
+def menu_bar():
+    """The window's menu bar as the accessibility bus shows it (menu_bar.py)."""
+    probe = os.path.join(HERE, "menu_bar.py")
+    done = subprocess.run(["/usr/bin/python3", "-W", "ignore", probe, "Quorvial"], timeout=30,
+                          check=False, capture_output=True, text=True)
+    try:
+        return json.loads(done.stdout)
+    except ValueError:
+        return None
+
+
+def click_at(box):
+    """A mouse click in the middle of a box (x, y, width, height) on the screen."""
+    x, y, w, h = box
+    xdotool("mousemove", "--sync", str(x + w // 2), str(y + h // 2))
+    xdotool("click", "1")
+
+
+MENUS = [
+    ("File", ["Open Files…", "Import Folder (Up to 500 ERAs)…", "About Quorvial", "Quit"]),
+    ("Edit", ["Undo", "Redo", "Cut", "Copy", "Paste", "Select All"]),
+    ("View", ["Load Sample Data", "Toggle Full Screen"]),
+    ("Window", ["Minimize", "Maximize", "Close Window"]),
+    ("Help", ["Quorvial Docs", "Security & Air-Gap Test", "Check for Updates…"]),
+]
+
+
+def demo_shown(session):
+    return session.run("""
+      return [...document.querySelectorAll('[data-slot="badge"]')]
+        .some(e => e.textContent === 'Demo data (synthetic)');""")
+
+
+def menu_bar_in_window(session):
+    """The window draws the menu bar, above the page, with every submenu and
+    the program's own items; Load Sample Data works with the mouse."""
+    bar = wait_for(lambda: (menu_bar() or {}).get("menus"), 15, step=0.5)
+    titles = [m["title"] for m in bar or []]
+    check("the window draws a menu bar with File, Edit, View, Window, Help",
+          titles == [t for t, _ in MENUS], repr(titles))
+    if titles != [t for t, _ in MENUS]:
+        return
+    for (title, labels), menu in zip(MENUS, bar):
+        shown = [i.get("label") for i in menu["items"]]
+        check(f"the {title} menu holds its items", all(label in shown for label in labels), repr(shown))
+        check(f"the {title} menu shows on the screen", menu["showing"] and menu["box"][2] > 0, repr(menu["box"]))
+    # The bar stands above the page: the page's viewport is the window less the bar.
+    window = (menu_bar() or {}).get("window")
+    inner = session.run("return [window.innerWidth, window.innerHeight]")
+    bar_height = bar[0]["box"][3]
+    check("the page fills the window below the menu bar",
+          window is not None and bar_height > 10 and abs(window[3] - bar_height - inner[1]) <= 2,
+          f"window {window}, bar {bar_height}, page {inner}")
+
+    # With the mouse: View, then Load Sample Data.
+    check("the page shows other files than the sample data before", demo_shown(session) is False)
+    view = bar[2]
+    click_at(view["box"])
+    item = wait_for(lambda: next((i for i in (menu_bar() or {"menus": [{}] * 3})["menus"][2].get("items", [])
+                                  if i.get("label") == "Load Sample Data" and i.get("showing")), None), 10)
+    check("the View menu opens under the mouse", item is not None, repr(item))
+    if item:
+        click_at(item["box"])
+        demo = wait_for(lambda: demo_shown(session), 15)
+        check("Load Sample Data chosen with the mouse loads the sample data", demo is True, repr(demo))
+
+
 def open_on_command_line(work):
     first = os.path.join(work, "first.835")
     second = os.path.join(work, "second.csv")
@@ -152,6 +220,7 @@ def open_on_command_line(work):
         save_export(session, work)
         save_workbook(session, work)
         watched_folder(session, work)
+        menu_bar_in_window(session)
 
 
 def save_export(session, work):

@@ -3,11 +3,15 @@
 with the writers: qpdf, poppler (pdfinfo, pdffonts, pdftotext), python-docx,
 xmllint and LibreOffice.
 
-usage: check_documents.py OUT_DIR ANALYSIS_JSON
+usage: check_documents.py OUT_DIR ANALYSIS_JSON [SAMPLE_DIR]
 
 OUT_DIR holds plain/ and masked/ with the files `quorvial-core export` wrote;
 ANALYSIS_JSON is `quorvial-core analyze` of the same files, from which the
-amounts the documents must show are worked out here independently.
+amounts the documents must show are worked out here independently. When
+OUT_DIR also holds unremitted.json (a queue item no remittance answered) and
+unremitted/plain/ and unremitted/masked/ with its letters, they are checked
+against the 837 in SAMPLE_DIR; a corpus/ folder with a monthly report and
+the analysis.json of its files has that report's names checked.
 """
 import json
 import os
@@ -42,6 +46,101 @@ def pdf_text(path):
     out = run(["pdftotext", "-layout", path, "-"])
     check(out.returncode == 0, f"pdftotext reads {path}")
     return out.stdout
+
+
+def raw_text(path):
+    """The PDF's text in drawing order, white space flattened: a table cell
+    wrapped over several lines reads as one run of words."""
+    out = run(["pdftotext", "-raw", path, "-"])
+    check(out.returncode == 0, f"pdftotext -raw reads {path}")
+    return re.sub(r"\s+", " ", out.stdout)
+
+
+# The queue's item types as the report names them.
+ITEM_LABELS = {
+    "denial": "Denial", "partial_denial": "Partial denial", "underpayment": "Suspected underpayment",
+    "downcode": "Suspected downcode", "co45_zero": "CO-45 zero-pay", "ghost_ar": "No 835 seen (follow-up)",
+    "front_end_reject": "Rejected before adjudication (277CA/999)", "plb": "PLB takeback",
+    "cob_followup": "Secondary / COB",
+}
+
+
+def check_report_names(path, analysis):
+    """Every payer's name and every listed item's type stand whole in the
+    report, however narrow their column."""
+    name = os.path.basename(path)
+    flat = raw_text(path)
+    payers = [p["payer"] for p in analysis["payers"]]
+    check(len(payers) > 0, f"{name}: the analysis has payers")
+    for payer in payers:
+        check(payer in flat, f"{name} shows the payer {payer!r} whole")
+    top = [i for i in analysis["items"] if i["recoverable"] > 0][:12]
+    for item in top:
+        check(ITEM_LABELS[item["type"]] in flat, f"{name} shows the item type {ITEM_LABELS[item['type']]!r} whole")
+    for row in analysis["payers"]:
+        for key in ("billed", "paid", "recoverable"):
+            check(money(row[key]) in flat, f"{name} shows {row['payer']}'s {key} {money(row[key])} whole")
+
+
+def submitted_claim(folder, pcn):
+    """The billing NPI and TIN and the member id an 837 in the folder gives
+    the claim with this PCN, read from its segments."""
+    for f in sorted(os.listdir(folder)):
+        text = open(os.path.join(folder, f), "rb").read().decode("latin-1")
+        if not text.startswith("ISA") or "ST" + text[3] + "837" not in text:
+            continue
+        element, terminator = text[3], text[105]
+        found = {"npi": "", "tin": "", "member": ""}
+        for segment in text.split(terminator):
+            e = segment.strip().split(element)
+            if e[0] == "NM1" and e[1] == "85":
+                found["npi"] = e[9] if len(e) > 9 else ""
+            elif e[0] == "REF" and e[1] == "EI":
+                found["tin"] = e[2]
+            elif e[0] == "NM1" and e[1] == "IL":
+                found["member"] = e[9] if len(e) > 9 else ""
+            elif e[0] == "CLM" and e[1] == pcn:
+                return found
+    return None
+
+
+def check_unremitted_letters(out_dir, sample_dir, item):
+    """The letter of a claim no remittance answered stands on the 837: its
+    NPI, TIN and member id, and no internal code, hint or ERA enclosure."""
+    claim = submitted_claim(sample_dir, item["pcn"])
+    check(claim is not None and claim["npi"] and claim["tin"], f"the 837 holds claim {item['pcn']}: {claim}")
+    if not claim:
+        return
+    number = re.sub(r"[^A-Za-z0-9_-]", "", item["pcn"]) or "claim"
+    absent = ["NO-835", "Load the clearinghouse", "Remittance Advice (ERA)", "835 ERA", "[Billing NPI]", "[TIN]"]
+    plain = os.path.join(out_dir, "unremitted", "plain")
+    wanted = [f"NPI: {claim['npi']}", f"TIN: {claim['tin']}"]
+    if claim["member"]:
+        wanted.append(f"Member ID: {claim['member']}")
+        absent.append("[Member ID]")
+    pdf = os.path.join(plain, f"quorvial_appeal_{number}.pdf")
+    docx_path = os.path.join(plain, f"quorvial_appeal_{number}.docx")
+    for path in (pdf, docx_path):
+        check(os.path.exists(path), f"{os.path.basename(path)} of the unremitted item exists")
+    texts = []
+    if os.path.exists(pdf):
+        texts.append(("pdf", check_pdf(pdf, wanted + ["Dear Appeals Reviewer,"])))
+    if os.path.exists(docx_path):
+        texts.append(("docx", "\n".join(check_docx(docx_path, wanted))))
+    for kind, text in texts:
+        for a in absent:
+            check(a not in text, f"the unremitted item's {kind} letter does not say {a!r}")
+        check(re.search(r"\bERA\b", text) is None, f"the unremitted item's {kind} letter encloses no ERA")
+        check("Enclosures: " in text and "Submitted Claim" in text,
+              f"the unremitted item's {kind} letter encloses the submitted claim")
+    folder = os.path.join(out_dir, "unremitted", "masked")
+    masked = [f for f in os.listdir(folder) if f.endswith(".docx")] if os.path.isdir(folder) else []
+    if len(masked) == 1:
+        paras = [p.text for p in __import__("docx").Document(os.path.join(folder, masked[0])).paragraphs]
+        check(claim["npi"] not in paras[2] and claim["tin"] not in paras[2] and "NPI: PAYEE-" in paras[2],
+              f"the masked unremitted letter tokens the NPI and TIN: {paras[2]}")
+    else:
+        check(False, "the masked unremitted letter exists")
 
 
 def check_pdf(path, texts):
@@ -131,6 +230,14 @@ def main():
         if any(i["recoverable"] > 0 for i in analysis["items"]):
             expected.append("Top Priority Recovery Queue Items")
         check_pdf(report, expected)
+        check_report_names(report, analysis)
+    corpus = os.path.join(out_dir, "corpus")
+    corpus_report = os.path.join(corpus, f"quorvial_monthly_report_{today}.pdf")
+    if os.path.isdir(corpus):
+        check(os.path.exists(corpus_report), "the corpus's monthly report exists")
+    if os.path.exists(corpus_report):
+        check_pdf(corpus_report, ["Payer Breakdown"])
+        check_report_names(corpus_report, json.load(open(os.path.join(corpus, "analysis.json"))))
     masked_report = os.path.join(masked, f"quorvial_monthly_report_{today}_redacted.pdf")
     check(os.path.exists(masked_report), "the masked report is marked redacted")
     if os.path.exists(masked_report):
@@ -174,6 +281,12 @@ def main():
             paras = [p.text for p in __import__("docx").Document(os.path.join(masked, f)).paragraphs]
             check(paras[2].startswith("From: ORG-"), f"masked letter's From line {paras[2]}")
             check("Name-" in paras[4] or "[Patient Name]" in paras[4], f"masked letter hides the patient {paras[4]}")
+
+    unremitted = os.path.join(out_dir, "unremitted.json")
+    if os.path.exists(unremitted):
+        check(len(sys.argv) > 3, "the sample files are given for the unremitted item's letters")
+        if len(sys.argv) > 3:
+            check_unremitted_letters(out_dir, sys.argv[3], json.load(open(unremitted)))
 
     if failures:
         print(f"{len(failures)} document check(s) failed")

@@ -86,7 +86,7 @@ ExportOutput layoutCsvExport(const ExportContext& c) {
 
 ExportOutput calendarExport(const ExportContext& c) {
   return {exports::deadlinesFileName(c.utcDate),
-          exports::buildDeadlinesIcs(c.analysis.items, c.redactor, c.now)};
+          exports::buildDeadlinesIcs(c.analysis.items, c.workspace.items, c.redactor, c.now)};
 }
 
 ExportOutput rawExport(const ExportContext& c) {

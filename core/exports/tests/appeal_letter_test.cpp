@@ -192,6 +192,109 @@ TEST(AppealLetter, PlaceholdersWithoutClaimOrPayment) {
   EXPECT_EQ(letter.paragraphs[2], "From: Main Street | NPI: [Billing NPI] | TIN: 98-7654321");
 }
 
+TEST(AppealLetter, ClaimWithoutRemittanceTakesTheSubmittedClaim) {
+  Fixture f = fixture();
+  readers::SubmittedClaim sub;
+  sub.id = "s1:c0";
+  sub.source = "837P";
+  sub.submittedDate = "2026-02-10";
+  sub.billingNpi = "1999999984";
+  sub.billingTin = "12-3456789";
+  sub.patient = {"DOE", "JANE", "", "MI", "W123"};
+  struct Case {
+    const char* type;
+    std::vector<std::string> codes;
+    readers::Cents recoverable;
+    const char* subject;
+    const char* body;
+    const char* enclosures;
+    const char* codesShown;
+  } cases[] = {
+      {"ghost_ar",
+       {"NO-835", "277CA-A2:20"},
+       3050,
+       "Request for Claim Status and Payment",
+       "Our claim for 99214 on 2026-03-02, billed at $250.00, was submitted on 2026-02-10 and "
+       "acknowledged (277CA status A2:20). We have received no remittance advice (835) or payment "
+       "for it. Please confirm that the claim is on file, process it and remit payment of $30.50, "
+       "or tell us in writing why it cannot be paid.",
+       "Enclosures: Copy of the Submitted Claim (837P), Payer Claim Acknowledgment (277CA).",
+       "277CA A2:20"},
+      {"ghost_ar",
+       {"NO-835", "999-A"},
+       3050,
+       "Request for Claim Status and Payment",
+       "was submitted on 2026-02-10 and acknowledged (999 status A). We have received",
+       "Enclosures: Copy of the Submitted Claim (837P), Clearinghouse Acknowledgment (999).",
+       "999 A"},
+      {"ghost_ar",
+       {"NO-835"},
+       3050,
+       "Request for Claim Status and Payment",
+       "billed at $250.00, was submitted on 2026-02-10. We have received no remittance",
+       "Enclosures: Copy of the Submitted Claim (837P).",
+       "N/A"},
+      // Past timely filing nothing is counted recoverable: the letter asks for the charge.
+      {"front_end_reject",
+       {"277CA-A7:21"},
+       0,
+       "Corrected Claim Resubmission",
+       "Our claim for 99214 on 2026-03-02, billed at $250.00, submitted on 2026-02-10, was "
+       "rejected before adjudication (277CA status A7:21). We have corrected the claim and submit "
+       "it again with this letter. Please accept the corrected claim for processing and remit "
+       "payment of $250.00.",
+       "Enclosures: Corrected Claim, Copy of the Submitted Claim (837P), Payer Claim "
+       "Acknowledgment (277CA).",
+       "277CA A7:21"},
+  };
+  for (const Case& c : cases) {
+    storage::Redactor redactor;
+    WorkItem w = item(c.type, c.codes,
+                      "Follow-up lead: submitted 300 days ago with no matching 835 loaded. Load "
+                      "the clearinghouse 277CA to confirm the payer accepted it.");
+    w.claimId.reset();
+    w.submittedId = sub.id;
+    w.recoverable = c.recoverable;
+    AppealContext context = f.context(w, false);
+    context.submitted = &sub;
+    const AppealLetter letter = composeAppealLetter(context, redactor, "2026-12-16");
+    EXPECT_EQ(letter.subject, std::string(c.subject) + " " + kDash + " PCN PCN100");
+    EXPECT_EQ(letter.paragraphs[2], "From: Main Street | NPI: 1999999984 | TIN: 12-3456789");
+    EXPECT_EQ(letter.paragraphs[4].rfind("Claim Summary: Patient: DOE, JANE | Member ID: W123 | "
+                                         "PCN: PCN100 | Payer ICN: [Payer ICN] | DOS: 2026-03-02",
+                                         0),
+              0u)
+        << letter.paragraphs[4];
+    EXPECT_TRUE(letter.paragraphs[4].ends_with(std::string("| Codes: ") + c.codesShown))
+        << letter.paragraphs[4];
+    EXPECT_NE(letter.paragraphs[6].find(c.body), std::string::npos) << letter.paragraphs[6];
+    EXPECT_EQ(letter.paragraphs[8], c.enclosures);
+    for (const std::string& paragraph : letter.paragraphs)
+      for (const char* internal : {"NO-835", "Load the clearinghouse", "ERA", "[Billing NPI]"})
+        EXPECT_EQ(paragraph.find(internal), std::string::npos) << internal << ": " << paragraph;
+  }
+
+  // With masking on the claim's identifiers show as tokens.
+  storage::Redactor on(true);
+  WorkItem w = item("ghost_ar", {"NO-835"});
+  w.claimId.reset();
+  AppealContext context = f.context(w, false);
+  context.submitted = &sub;
+  const AppealLetter masked = composeAppealLetter(context, on, "2026-12-16");
+  EXPECT_EQ(masked.paragraphs[2], "From: Main Street | NPI: PAYEE-1 | TIN: PAYEE-2");
+  EXPECT_NE(masked.paragraphs[4].find("| Member ID: MEM-1 |"), std::string::npos)
+      << masked.paragraphs[4];
+
+  // A remittance without the payee's NPI takes the submitted claim's; one
+  // that has it keeps its own.
+  storage::Redactor off;
+  f.payment.payee.npi = "";
+  AppealContext remitted = f.context(item("denial", {"CO-16"}));
+  remitted.submitted = &sub;
+  EXPECT_EQ(composeAppealLetter(remitted, off, "2026-12-16").paragraphs[2],
+            "From: Main Street Clinic | NPI: 1999999984 | TIN: 12-3456789");
+}
+
 TEST(AppealLetter, MaskingUsesTokensAndTheNameStaysUnmarked) {
   Fixture f = fixture();
   storage::Redactor redactor(true);

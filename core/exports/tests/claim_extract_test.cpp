@@ -61,21 +61,21 @@ TEST(ClaimExtract, HeaderSummaryAndLines) {
   testing::expectValidXref(pdf);
   EXPECT_TRUE(shows(pdf, "Explanation of Benefits / Single-Claim Remittance Extract"));
   EXPECT_EQ(after(pdf, "Payer"), "Acme Health");
-  EXPECT_EQ(after(pdf, "Payment Date (BPR16"), "2026-03-20");
+  EXPECT_EQ(after(pdf, "Payment Date (BPR16)"), "2026-03-20");
   // No NPI: a dash, then the TIN.
   EXPECT_EQ(after(pdf, "Payee NPI / TIN"), "- / TIN 123456789");
   EXPECT_EQ(after(pdf, "Patient Name"), "DOE, JANE");
   EXPECT_EQ(after(pdf, "Member ID"), "W123");
-  EXPECT_EQ(after(pdf, "Claim Status (CLP0"), "22 - Reversal of Previous Paymen");  // 32 characters
+  EXPECT_EQ(after(pdf, "Claim Status (CLP02)"), "22 - Reversal of Previous Payment");
   EXPECT_EQ(after(pdf, "Statement Period"), "2026-03-02");
   EXPECT_EQ(after(pdf, "Rendering NPI"), "-");
   EXPECT_EQ(after(pdf, "Crossover / Filing"), "CI");
-  // One line: paid code, modifier and the billed code (cut to the column's
-  // 14 characters); a $1,500.00 charge whole.
-  EXPECT_EQ(after(pdf, "99214-25 (was ", 2), "$1,500.00");
-  EXPECT_EQ(after(pdf, "99214-25 (was ", 3), "$1,250.00");
-  EXPECT_EQ(after(pdf, "99214-25 (was ", 5), "$25.00");
-  EXPECT_EQ(after(pdf, "99214-25 (was ", 6), "CO-45 $250.00; PR-1 $20.00; PR-2 $5.00");
+  // One line: paid code, modifier and the billed code (wrapped in its
+  // column); a $1,500.00 charge whole.
+  EXPECT_EQ(after(pdf, "99214-25 (was 99215)", 2), "$1,500.00");
+  EXPECT_EQ(after(pdf, "99214-25 (was 99215)", 3), "$1,250.00");
+  EXPECT_EQ(after(pdf, "99214-25 (was 99215)", 5), "$25.00");
+  EXPECT_EQ(after(pdf, "99214-25 (was 99215)", 6), "CO-45 $250.00; PR-1 $20.00; PR-2 $5.00");
   EXPECT_EQ(after(pdf, "36415", 4), "$200.00");
   EXPECT_EQ(after(pdf, "36415", 3), "-");
   EXPECT_EQ(after(pdf, "Claim Tie-Out", 1), "$1,700.00");
@@ -105,9 +105,10 @@ TEST(ClaimExtract, StatusPeriodAndClaimLevelRow) {
   f.claim.crossoverPayer = "MEDIGAP CO";
   storage::Redactor redactor;
   const std::string pdf = claimExtractPdf(f.payment, f.claim, redactor, "2026-12-16");
-  EXPECT_EQ(after(pdf, "Claim Status (CLP0"), "5 - Other");
+  EXPECT_EQ(after(pdf, "Claim Status (CLP02)"), "5 - Other");
   EXPECT_EQ(after(pdf, "Statement Period"), "2026-03-02 to 2026-03-09");
-  EXPECT_EQ(after(pdf, "Crossover / Filing"), "MEDIGAP CO   CI");
+  // The middle dot prints as a space, one space between words in a cell.
+  EXPECT_EQ(after(pdf, "Crossover / Filing"), "MEDIGAP CO CI");
   EXPECT_EQ(after(pdf, "(Claim level)", 1), "1");
   EXPECT_EQ(after(pdf, "(Claim level)", 2), "$1,700.00");
   EXPECT_EQ(after(pdf, "(Claim level)", 3), "-");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "core/exports/names.hpp"
 #include "core/exports/tests/export_fixtures.hpp"
 
@@ -18,11 +20,12 @@ TEST(DeadlinesIcs, EventBytes) {
   const std::vector<engine::WorkItem> items{
       fixtureItem("r1:t0:c0:l0|under/x", "underpayment", "PCN1", "2026-08-31", 258)};
   EXPECT_EQ(
-      buildDeadlinesIcs(items, off, kNow),
+      buildDeadlinesIcs(items, {}, off, kNow),
       "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Quorvial//Deadlines//"
       "EN\r\nCALSCALE:GREGORIAN\r\n"
       "BEGIN:VEVENT\r\n"
-      "UID:r1:t0:c0:l0underx@deadlines.quorvial.app\r\n"
+      // FNV-1a of "underpayment|Acme, Health|PCN1|99213|2026-03-02".
+      "UID:ece6567f37836332@deadlines.quorvial.app\r\n"
       "DTSTAMP:20260301T140509Z\r\n"
       "DTSTART;VALUE=DATE:20260831\r\n"
       "DTEND;VALUE=DATE:20260901\r\n"
@@ -37,7 +40,7 @@ TEST(DeadlinesIcs, WhichItemsAndTheirEnd) {
   storage::Redactor off;
   const std::vector<engine::WorkItem> none{fixtureItem("a", "denial", "P", "", 10),
                                            fixtureItem("b", "denial", "P", "2026-01-01", -1)};
-  EXPECT_EQ(buildDeadlinesIcs(none, off, kNow),
+  EXPECT_EQ(buildDeadlinesIcs(none, {}, off, kNow),
             "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Quorvial//Deadlines//"
             "EN\r\nCALSCALE:GREGORIAN\r\n"
             "END:VCALENDAR\r\n");
@@ -50,9 +53,49 @@ TEST(DeadlinesIcs, WhichItemsAndTheirEnd) {
     // No days left counts as 0 and is included; the expired flag is not read.
     engine::WorkItem item = fixtureItem("x", "denial", "P", deadline, std::nullopt);
     item.expired = true;
-    const std::string text = buildDeadlinesIcs({item}, off, kNow);
+    const std::string text = buildDeadlinesIcs({item}, {}, off, kNow);
     EXPECT_NE(text.find("\r\nDTEND;VALUE=DATE:" + end + "\r\n"), std::string::npos) << deadline;
   }
+}
+
+std::vector<std::string> uidsOf(const std::string& ics) {
+  std::vector<std::string> uids;
+  for (std::size_t at = ics.find("\r\nUID:"); at != std::string::npos;
+       at = ics.find("\r\nUID:", at + 1))
+    uids.push_back(ics.substr(at + 6, ics.find("\r\n", at + 2) - at - 6));
+  return uids;
+}
+
+TEST(DeadlinesIcs, UidsFollowTheItemKeyAndSettledItemsGetNone) {
+  storage::Redactor off;
+  // The same claims loaded again get other file ids, so other item ids.
+  auto load = [](const std::string& file) {
+    std::vector<engine::WorkItem> items = {
+        fixtureItem(file + ":t0:c0:l0|under", "underpayment", "PCN1", "2026-08-31", 258),
+        fixtureItem(file + ":t0:c0:l1|under", "underpayment", "PCN1", "2026-08-31", 258),
+        fixtureItem(file + ":t0:c1:l0|deny", "denial", "PCN2", "2026-09-30", 288),
+        fixtureItem(file + ":t0:c2:l0|deny", "denial", "PCN3", "2026-09-30", 288),
+        fixtureItem(file + ":t0:c3:l0|deny", "denial", "PCN4", "2026-09-30", 288)};
+    return items;
+  };
+  const std::vector<std::string> first = uidsOf(buildDeadlinesIcs(load("r1"), {}, off, kNow));
+  ASSERT_EQ(first.size(), 5u);
+  EXPECT_EQ(uidsOf(buildDeadlinesIcs(load("r7"), {}, off, kNow)), first);
+  // Two lines of one key stay two events.
+  EXPECT_EQ(first[1], first[0].substr(0, 16) + "-2@deadlines.quorvial.app");
+  EXPECT_EQ(std::set<std::string>(first.begin(), first.end()).size(), 5u);
+  // The UID shows nothing of the claim.
+  for (const std::string& uid : first) EXPECT_EQ(uid.find("PCN"), std::string::npos) << uid;
+
+  const std::vector<engine::WorkItem> items = load("r1");
+  std::map<std::string, engine::WorkItemState> states;
+  states[engine::workItemKey(items[2])].status = "written_off";
+  states[engine::workItemKey(items[3])].status = "recovered";
+  states[engine::workItemKey(items[4])].status = "appealed";
+  const std::string kept = buildDeadlinesIcs(items, states, off, kNow);
+  EXPECT_EQ(uidsOf(kept), (std::vector<std::string>{first[0], first[1], first[4]}));
+  EXPECT_EQ(kept.find("PCN2"), std::string::npos);
+  EXPECT_EQ(kept.find("PCN3"), std::string::npos);
 }
 
 TEST(DeadlinesIcs, EscapingAndFolding) {
@@ -66,7 +109,7 @@ TEST(DeadlinesIcs, EscapingAndFolding) {
   engine::WorkItem item = fixtureItem("x", "denial", "P", "2026-05-01", 3);
   item.payer = "Evil\rATTACH:http://x";
   storage::Redactor off;
-  EXPECT_EQ(buildDeadlinesIcs({item}, off, kNow).find("\rATTACH"), std::string::npos);
+  EXPECT_EQ(buildDeadlinesIcs({item}, {}, off, kNow).find("\rATTACH"), std::string::npos);
 
   std::string folded;
   const std::string line = "DESCRIPTION:" + std::string(62, 'a') + "é" + std::string(150, 'b');
@@ -93,7 +136,7 @@ TEST(DeadlinesIcs, MaskedProviderLevelItemUsesItsIcnToken) {
   storage::Redactor on(true);
   on.seed(testing::wholeScope(file));
   const engine::AnalysisResult analysis = fixtureAnalysis();
-  const std::string text = buildDeadlinesIcs(analysis.items, on, kNow);
+  const std::string text = buildDeadlinesIcs(analysis.items, {}, on, kNow);
   const std::string icn = on.token(storage::TokenKind::icn, "FCN77");
   EXPECT_NE(text.find("SUMMARY:Deadline: Acme\\, Health " + icn + " 99213 ($20.00)\r\n"),
             std::string::npos);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/exports/names.hpp"
 #include "core/exports/tests/pdf_text.hpp"
 
@@ -82,11 +84,12 @@ TEST(MonthlyReport, ExecutiveSummary) {
   EXPECT_EQ(after(pdf, "Line Denial Rate", 2), "2 denied / partially denied lines");
   // The expired downcode and the item with nothing to recover are not leads.
   EXPECT_EQ(after(pdf, "Suspected / Flagged Queue (Est.)", 2), "2 leads (verify against contract)");
+  // Notes longer than their column wrap within the row, whole.
   EXPECT_EQ(after(pdf, "Suspected Underpaid / Downcoded", 2),
-            "1 downcodes, 2 underpayments, 0 CO-45 ");
+            "1 downcodes, 2 underpayments, 0 CO-45 zero-pays");
   EXPECT_EQ(after(pdf, "No 835 Seen (Follow-up Leads)", 2), "Verify 277CA / 276 status");
   EXPECT_EQ(after(pdf, "Actually Recovered (Collected)", 2),
-            "Confirmed dollars marked recovered in ");
+            "Confirmed dollars marked recovered in workflow");
   EXPECT_FALSE(shows(pdf, "Rejected Before Adjudication"));
 }
 
@@ -126,7 +129,7 @@ TEST(MonthlyReport, PayersTopCodesAndTopItems) {
   EXPECT_EQ(after(pdf, "Acme & Sons Health", 2), "$1,234,567.89");
   EXPECT_EQ(after(pdf, "Acme & Sons Health", 4), "$12,345.67");
 
-  const auto texts = shownTexts(pdf);
+  const auto texts = testing::cellTexts(pdf);
   std::vector<std::string> codes;
   for (std::size_t i = 0; i < texts.size(); ++i)
     if (texts[i] == "Plain-English Meaning")
@@ -142,6 +145,22 @@ TEST(MonthlyReport, PayersTopCodesAndTopItems) {
   EXPECT_EQ(after(pdf, "PLB takeback", 2), "REF9");
   EXPECT_TRUE(shows(pdf, "Suspected downcode"));
   EXPECT_FALSE(shows(pdf, "P3"));
+}
+
+TEST(MonthlyReport, LongNamesAndLabelsStandWholeInTheirColumns) {
+  AnalysisResult r = sample();
+  const std::string payer = "NORTHWIND HEALTH PLAN OF THE GREATER METRO AREA (DEMO)";
+  r.payers[0].payer = payer;
+  r.items[0].payer = payer;
+  r.items[0].type = engine::ItemType::front_end_reject;
+  const std::string pdf = report(r);
+  // The payer table's name and the queue table's payer and type, each over
+  // several lines of its row.
+  const auto cells = testing::cellTexts(pdf);
+  EXPECT_EQ(std::count(cells.begin(), cells.end(), payer), 2);
+  EXPECT_TRUE(shows(pdf, "Rejected before adjudication (277CA/999)"));
+  EXPECT_EQ(after(pdf, payer, 2), "$1,234,567.89");
+  EXPECT_FALSE(shows(pdf, payer.substr(0, 24)));  // never cut short
 }
 
 TEST(MonthlyReport, MaskingTokensTheWorkspaceAndIdentifiersButNotPayers) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/exports/money_text.hpp"
 #include "core/exports/tests/pdf_text.hpp"
 
@@ -130,42 +132,78 @@ TEST(WrapText, FillsGreedilyAndKeepsLineBreaks) {
   EXPECT_EQ(wrapText("", 10), (Lines{""}));
 }
 
-TEST(PdfTable, CutsCellsToTheirColumnButNeverMoney) {
-  const std::string forty(40, 'A');
+TEST(PdfTable, LongCellsWrapWithinTheirRowAndAmountsStandFlushRight) {
   PdfDoc doc;
-  doc.table({"H"},
-            {{forty, forty, "extra"}, {"$1,500.00", "$12,000.00"}, {"3 claims ($1,234,567.89)"}},
-            {100, 24});
-  const auto texts = shownTexts(doc.toBytes());
-  // header, then each row's cells
-  ASSERT_GE(texts.size(), 7u);
-  EXPECT_EQ(texts[1], std::string(18, 'A'));
-  EXPECT_EQ(texts[2], "AAAA");
-  EXPECT_EQ(texts[3], "extra");
-  EXPECT_EQ(texts[4], "$1,500.00");
-  EXPECT_EQ(texts[5], "$12,000.00");
-  EXPECT_EQ(texts[6], "3 claims ($1,234,567.89)");
-
-  const auto& ops = doc.pages().front();
-  EXPECT_EQ(ops[0], "0.94 0.96 0.98 rg 48 740.0 516 16 re f");
-  EXPECT_EQ(ops[1], "BT /F2 8.5 Tf 0.10 0.12 0.18 rg 52.0 744.0 Td (H) Tj ET");
-  EXPECT_EQ(ops[2], "0.88 0.90 0.93 RG 0.4 w 48 740.0 m 564.0 740.0 l S");
-  // The third cell has no width of its own: 80 points after the other two.
-  EXPECT_EQ(ops[5], "BT /F1 8.5 Tf 0.10 0.12 0.18 rg 176.0 728.0 Td (extra) Tj ET");
-  // "$12,000.00" needs 42.5 points at 8.5: in a 24-point column it shrinks.
-  EXPECT_EQ(ops[8], "BT /F1 4 Tf 0.10 0.12 0.18 rg 152.0 712.0 Td ($12,000.00) Tj ET");
-  EXPECT_DOUBLE_EQ(doc.y(), 744 - 4 * 16 - 8);
+  doc.table({"Payer", "Paid"},
+            {{"NORTHWIND HEALTH PLAN OF THE GREATER METRO AREA", "$1,500.00"},
+             {std::string(40, 'A'), "-"}},
+            {100, 60});
+  const std::vector<std::string> expected = {
+      "0.94 0.96 0.98 rg 48 740.0 516 16 re f",
+      "BT /F2 8.5 Tf 0.10 0.12 0.18 rg 52.0 744.0 Td (Payer) Tj ET",
+      // A column of amounts (and dashes for none) is flush right, its header too.
+      "BT /F2 8.5 Tf 0.10 0.12 0.18 rg 186.0 744.0 Td (Paid) Tj ET",
+      "0.88 0.90 0.93 RG 0.4 w 48 740.0 m 564.0 740.0 l S",
+      // Words wrap within the 92 points the column has; the row grows.
+      "BT /F1 8.5 Tf 0.10 0.12 0.18 rg 52.0 728.0 Td (NORTHWIND HEALTH) Tj ET",
+      "BT /F1 8.5 Tf 0.10 0.12 0.18 rg 52.0 717.5 Td (PLAN OF THE) Tj ET",
+      "BT /F1 8.5 Tf 0.10 0.12 0.18 rg 52.0 707.0 Td (GREATER METRO) Tj ET",
+      "BT /F1 8.5 Tf 0.10 0.12 0.18 rg 52.0 696.5 Td (AREA) Tj ET",
+      "BT /F1 8.5 Tf 0.10 0.12 0.18 rg 166.2 728.0 Td ($1,500.00) Tj ET",
+      "0.88 0.90 0.93 RG 0.4 w 48 692.5 m 564.0 692.5 l S",
+      // A word wider than its column is broken where the column ends.
+      "BT /F1 8.5 Tf 0.10 0.12 0.18 rg 52.0 680.5 Td (AAAAAAAAAAAAAAAA) Tj ET",
+      "BT /F1 8.5 Tf 0.10 0.12 0.18 rg 52.0 670.0 Td (AAAAAAAAAAAAAAAA) Tj ET",
+      "BT /F1 8.5 Tf 0.10 0.12 0.18 rg 52.0 659.5 Td (AAAAAAAA) Tj ET",
+      "BT /F1 8.5 Tf 0.10 0.12 0.18 rg 201.2 680.5 Td (-) Tj ET",
+      "0.88 0.90 0.93 RG 0.4 w 48 655.5 m 564.0 655.5 l S",
+  };
+  EXPECT_EQ(doc.pages().front(), expected);
+  EXPECT_DOUBLE_EQ(doc.y(), 680.5 - 16 - 21 - 8);
 }
 
-TEST(PdfTable, MoneyThatFitsKeepsItsSizeAndTextAfterTheLastAmountMayBeCut) {
+TEST(PdfTable, AmountsAreNeverBrokenOrCut) {
   PdfDoc doc;
-  doc.table({"Paid", "Note"}, {{"$1,500.00", "$1,234.00 currently appealed / rebilled"}},
-            {52, 201});
+  doc.table({"H"}, {{"$12,000.00", "3 claims ($1,234,567.89)", "extra"}}, {24, 100},
+            {Align::left, Align::left});
+  const auto texts = shownTexts(doc.toBytes());
+  // "$12,000.00" needs 42.5 points at 8.5: in a 24-point column it shrinks,
+  // whole; words around an amount wrap, the amount stays in one piece.
+  EXPECT_EQ(std::vector<std::string>(texts.begin() + 1, texts.end() - 1),
+            (std::vector<std::string>{"$12,000.00", "3 claims", "($1,234,567.89)", "extra"}));
   const auto& ops = doc.pages().front();
-  EXPECT_EQ(ops[4], "BT /F1 8.5 Tf 0.10 0.12 0.18 rg 52.0 728.0 Td ($1,500.00) Tj ET");
-  EXPECT_EQ(ops[5],
-            "BT /F1 8.5 Tf 0.10 0.12 0.18 rg 104.0 728.0 Td ($1,234.00 currently appealed / "
-            "rebille) Tj ET");
+  EXPECT_EQ(ops[3], "BT /F1 4 Tf 0.10 0.12 0.18 rg 52.0 728.0 Td ($12,000.00) Tj ET");
+  EXPECT_EQ(ops[5], "BT /F1 8.5 Tf 0.10 0.12 0.18 rg 76.0 717.5 Td (\\($1,234,567.89\\)) Tj ET");
+  // The third cell has no width of its own: 80 points after the other two.
+  EXPECT_EQ(ops[6], "BT /F1 8.5 Tf 0.10 0.12 0.18 rg 176.0 728.0 Td (extra) Tj ET");
+}
+
+TEST(PdfTable, ContinuedTableRepeatsItsHeaderAndKeepsItWithARow) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < 60; ++i) rows.push_back({"row " + std::to_string(i), "$1.00"});
+  PdfDoc doc;
+  doc.table({"Name", "Paid"}, rows, {100, 60});
+  ASSERT_EQ(doc.pages().size(), 2u);
+  const auto& second = doc.pages()[1];
+  ASSERT_GE(second.size(), 4u);
+  EXPECT_EQ(second[0], "0.94 0.96 0.98 rg 48 740.0 516 16 re f");
+  EXPECT_EQ(second[1], "BT /F2 8.5 Tf 0.10 0.12 0.18 rg 52.0 744.0 Td (Name) Tj ET");
+  EXPECT_EQ(second[4], "BT /F1 8.5 Tf 0.10 0.12 0.18 rg 52.0 728.0 Td (row 42) Tj ET");
+  const auto texts = shownTexts(doc.toBytes());
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "Name"), 2);
+  for (int i = 0; i < 60; ++i)
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "row " + std::to_string(i)), 1) << i;
+
+  // Too near the foot of a page for the header and a row: both move on, and
+  // so does the subheading over them.
+  PdfDoc low;
+  while (low.y() - 14 >= 48 + 36) low.paragraph("x");
+  low.subheading("Payer Breakdown");
+  low.table({"Name"}, {{"one"}});
+  ASSERT_EQ(low.pages().size(), 2u);
+  EXPECT_EQ(low.pages()[1][0],
+            "BT /F2 11 Tf 0.04 0.36 0.68 rg 48 740.0 Td (Payer Breakdown) Tj ET");
+  EXPECT_EQ(low.pages()[0].back().find("Payer Breakdown"), std::string::npos);
 }
 
 TEST(MoneyText, FormsOfEachDocument) {

@@ -1,6 +1,7 @@
 #pragma once
 // Reading back what a generated PDF shows: the texts of its text operations,
-// in drawing order, unescaped; and checks of its cross-reference table.
+// in drawing order, unescaped (or cell by cell); and checks of its
+// cross-reference table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,14 +29,35 @@ inline std::vector<std::string> shownTexts(const std::string& pdf) {
   return texts;
 }
 
+// The texts as a reader takes them in: a table cell wrapped onto further
+// lines (each 10.5 points below the last) reads as one text, its lines
+// joined by a space.
+inline std::vector<std::string> cellTexts(const std::string& pdf) {
+  std::vector<std::string> cells;
+  double last = -1;
+  const std::vector<std::string> texts = shownTexts(pdf);
+  std::size_t n = 0;
+  for (std::size_t at = pdf.find(" Td ("); at != std::string::npos;
+       at = pdf.find(" Td (", at + 1), ++n) {
+    const std::size_t yStart = pdf.rfind(' ', at - 1) + 1;
+    const double y = std::stod(pdf.substr(yStart, at - yStart));
+    if (!cells.empty() && y == last - 10.5)
+      cells.back() += " " + texts[n];
+    else
+      cells.push_back(texts[n]);
+    last = y;
+  }
+  return cells;
+}
+
 inline bool shows(const std::string& pdf, const std::string& text) {
-  const auto texts = shownTexts(pdf);
+  const auto texts = cellTexts(pdf);
   return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
 // The text drawn right after `label` (the next cell of its row).
 inline std::string after(const std::string& pdf, const std::string& label, int step = 1) {
-  const auto texts = shownTexts(pdf);
+  const auto texts = cellTexts(pdf);
   auto found = std::find(texts.begin(), texts.end(), label);
   if (found == texts.end() || texts.end() - found <= step) return "<" + label + " not found>";
   return *(found + step);

@@ -54,13 +54,19 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
     check('the sample data has a queue item with a claim', position >= 0);
     if (position < 0) return;
     const item = { ...analysis.items[position], position: position + 1 };
+    // And the first of a claim no remittance answered, whose letters stand on the 837.
+    const other = analysis.items.findIndex((i) => i.type === 'ghost_ar' || i.type === 'front_end_reject');
+    check('the sample data has a queue item without a remittance', other >= 0);
+    if (other < 0) return;
+    const unremitted = { ...analysis.items[other], position: other + 1 };
     const folders = {};
-    for (const group of ['toolbar', 'documents', 'drawer', 'bank'])
+    for (const group of ['toolbar', 'documents', 'documents/unremitted', 'drawer', 'bank'])
       for (const mode of ['plain', 'masked']) {
         folders[`${group}/${mode}`] = join(work, group, mode);
         mkdirSync(folders[`${group}/${mode}`], { recursive: true });
       }
     writeFileSync(join(work, 'documents', 'item.json'), JSON.stringify(item));
+    writeFileSync(join(work, 'documents', 'unremitted.json'), JSON.stringify(unremitted));
 
     // The host's save command records what it is handed.
     await page.clock.setFixedTime(new Date(now));
@@ -126,6 +132,11 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
       saved.push(await press(exact(drawer, 'Download EOB PDF (Secondary-Ready)'), folders[`drawer/${mode}`]));
       await page.keyboard.press('Escape');
       await until('the drawer to close', async () => (await drawer.count()) === 0);
+      const otherRow = page.locator('[data-slot="queue-row"]').nth(unremitted.position - 1);
+      if ((await otherRow.getAttribute('aria-expanded')) !== 'true') await otherRow.click();
+      await until('the unremitted item to open', async () => (await otherRow.getAttribute('aria-expanded')) === 'true');
+      for (const label of ['Appeal .docx', 'Appeal .pdf'])
+        saved.push(await press(exact(detail, label), folders[`documents/unremitted/${mode}`]));
 
       await page.getByRole('tab', { name: /^Payments/ }).click();
       for (const label of ['Export QBO CSV', 'Export QuickBooks .iif'])
@@ -199,12 +210,13 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
         folders['toolbar/masked'],
         folders['drawer/masked'],
         folders['documents/masked'],
+        folders['documents/unremitted/masked'],
       ]),
     );
     console.log('  -- documents');
     check(
       'the report, the letters and the extract pass their readers',
-      runCheck([join(checks, 'check_documents.py'), join(work, 'documents'), join(work, 'analysis.json')], {
+      runCheck([join(checks, 'check_documents.py'), join(work, 'documents'), join(work, 'analysis.json'), demo], {
         QUORVIAL_TODAY: today,
       }),
     );
