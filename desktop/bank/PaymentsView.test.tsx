@@ -37,6 +37,12 @@ function Harness({
       redactorVersion={masked ? 1 : 0}
       deposits={deposits}
       setDeposits={setDeposits}
+      workspaceId="default"
+      workspaceName="Default Workspace"
+      addDeposits={(_target, read) => {
+        setDeposits((current) => [...current, ...read]);
+        return true;
+      }}
       promptPayCandidates={candidates}
       today={() => '2026-12-16'}
     />

@@ -12,6 +12,7 @@ import type { ChangeEvent, ReactNode } from 'react';
 import { saveOutputFile } from '../bridge/save';
 import { saveFailureText } from '../exports/saveExport';
 import type { BankDeposit, PromptPayCandidate } from '../core/types';
+import type { DepositTarget } from '../workbench/deposits';
 import type { AnalysisId, ExportRequest, FileNote, PaymentPage, StatementText } from '../engine/protocol';
 import { useEngine, useEngineQuery } from '../engine/react';
 import { Badge, Button, Card, Money } from '../workbench/kit';
@@ -37,6 +38,15 @@ export interface PaymentsViewProps {
   /** The active workspace's imported deposits. */
   deposits: BankDeposit[];
   setDeposits: (update: DepositsUpdate) => void;
+  /** The active workspace, whose deposits these are. */
+  workspaceId: string;
+  workspaceName: string;
+  /**
+   * Adds a statement's deposits to the workspace that was active when it
+   * was chosen; false when that workspace has been removed since (the
+   * workbench then says so).
+   */
+  addDeposits: (target: DepositTarget, deposits: BankDeposit[]) => boolean;
   promptPayCandidates: PromptPayCandidate[];
   /** The current UTC date (YYYY-MM-DD); the export names carry it. */
   today?: () => string;
@@ -69,11 +79,18 @@ export function PaymentsView({
   redactorVersion,
   deposits,
   setDeposits,
+  workspaceId,
+  workspaceName,
+  addDeposits,
   promptPayCandidates = noCandidates,
   today = utcToday,
 }: PaymentsViewProps) {
   const engine = useEngine();
   const picker = useRef<HTMLInputElement>(null);
+  const latestWorkspace = useRef(workspaceId);
+  useEffect(() => {
+    latestWorkspace.current = workspaceId;
+  });
   const [message, setMessage] = useState('');
   const [failure, setFailure] = useState('');
   const [statementNotes, setStatementNotes] = useState<FileNote[]>([]);
@@ -134,6 +151,13 @@ export function PaymentsView({
     const picked = Array.from(input.files ?? []);
     input.value = '';
     if (picked.length === 0) return;
+    // The deposits belong to the workspace the statement was chosen in, even
+    // when another one is active by the time it has been read.
+    const target: DepositTarget = {
+      workspaceId,
+      workspaceName,
+      fileNames: picked.map((file) => file.name),
+    };
     const files: StatementText[] = [];
     try {
       for (const file of picked) files.push({ name: file.name, text: await statementText(file) });
@@ -145,8 +169,12 @@ export function PaymentsView({
       const { deposits: read, notes } = await engine.call('loadStatement', { files });
       setStatementNotes(notes);
       if (read.length > 0) {
-        setDeposits((current) => [...current, ...read]);
-        setMessage(`Loaded ${read.length} bank deposit(s) locally (0 bytes uploaded).`);
+        if (!addDeposits(target, read)) {
+          setMessage('');
+          return;
+        }
+        const elsewhere = target.workspaceId === latestWorkspace.current ? '' : ` into “${target.workspaceName}”`;
+        setMessage(`Loaded ${read.length} bank deposit(s) locally (0 bytes uploaded)${elsewhere}.`);
       } else {
         setMessage('No credit/deposit rows detected in the uploaded bank CSV/BAI2 file.');
       }

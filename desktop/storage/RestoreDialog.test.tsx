@@ -3,9 +3,12 @@ import { cleanup, configure, fireEvent, render, screen, waitFor } from '@testing
 import { IDBFactory } from 'fake-indexeddb';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { loadCore, makeCsvTemplate, writeCsvTemplateFile } from '../core';
+import { loadCore, makeCsvTemplate, newWorkspace, writeCsvTemplateFile } from '../core';
+import type { PersistedState } from '../core';
 import { RestoreDialog } from './RestoreDialog';
-import { exportBundle, saveVault } from './vault';
+import { IMPORT_CANCELLED, UNLOCK_CANCELLED } from './guarded';
+import { vaultGet } from './db';
+import { exportBundle, saveVault, unlockVault } from './vault';
 
 // Key derivation is slow on a busy machine; give the dialogs time to answer.
 configure({ asyncUtilTimeout: 10_000 });
@@ -32,7 +35,14 @@ const threeWorkspaces = () => ({
   csvTemplates: [template('t1'), template('t2')],
 });
 
-function setup(hasLocalVault: boolean) {
+const blank = (): PersistedState => ({
+  v: 2,
+  activeWorkspaceId: 'default',
+  workspaces: [newWorkspace('default', 'Default Workspace')],
+  csvTemplates: [],
+});
+
+function setup(hasLocalVault: boolean, current: PersistedState = blank()) {
   const onRestore = vi.fn();
   const onImportTemplates = vi.fn();
   const onClose = vi.fn();
@@ -42,6 +52,7 @@ function setup(hasLocalVault: boolean) {
       hasLocalVault={hasLocalVault}
       onClose={onClose}
       onRestore={onRestore}
+      current={current}
       onImportTemplates={onImportTemplates}
     />,
   );
@@ -110,6 +121,46 @@ describe('RestoreDialog', { timeout: 20_000 }, () => {
     await waitFor(() => expect(screen.getByRole('status').textContent).toBe('Loaded 1 custom PM CSV template.'));
     expect(onImportTemplates).toHaveBeenCalledWith([saved]);
   }, 20_000);
+
+  it('asks before an unlock or an import replaces open work, and changes nothing on Cancel', async () => {
+    await saveVault(passphrase, threeWorkspaces());
+    const record = () => vaultGet('state').then((r) => JSON.stringify(r));
+    const before = await record();
+    const mine = blank();
+    mine.workspaces[0]!.items = {
+      k: { status: 'appealed', note: 'called twice', updatedAt: '2026-12-15T10:00:00.000Z' },
+    };
+    const { onRestore, field } = setup(true, mine);
+    const answer = async (name: string) => {
+      const question = await screen.findByRole('alertdialog');
+      expect(question.textContent).toContain('decisions or notes on 1 item');
+      fireEvent.click(screen.getByRole('button', { name }));
+      await waitFor(() => expect(screen.queryByRole('alertdialog')).toBeNull());
+    };
+
+    fireEvent.change(field, { target: { value: passphrase } });
+    fireEvent.submit(field.form!);
+    await answer('Cancel');
+    await waitFor(() => expect(screen.getByRole('status').textContent).toBe(UNLOCK_CANCELLED));
+    expect(onRestore).not.toHaveBeenCalled();
+    expect(await record()).toBe(before);
+
+    fireEvent.submit(field.form!);
+    await answer('Keep my work and save it');
+    await waitFor(() => expect(screen.getByRole('status').textContent).toMatch(/^Your current work was kept/));
+    const kept = onRestore.mock.calls[0]![0] as PersistedState;
+    expect(kept.workspaces.map((w) => w.id)).toEqual(['default', 'a', 'b', 'c']);
+    expect(await unlockVault(passphrase)).toEqual(kept);
+
+    fireEvent.change(field, { target: { value: passphrase } });
+    pick('Encrypted bundle file', await exportBundle(passphrase, { v: 2, workspaces: [{ id: 'x', name: 'X' }] }));
+    const question = await screen.findByRole('alertdialog');
+    expect(question.textContent).toContain('This bundle holds 1 workspace (X).');
+    expect(question.textContent).toContain('Importing it replaces your 1 workspace (Default Workspace).');
+    fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    await waitFor(() => expect(screen.getByRole('status').textContent).toBe(IMPORT_CANCELLED));
+    expect(onRestore).toHaveBeenCalledTimes(1);
+  });
 
   it('closes by Done, by Escape and by its close button', () => {
     const { onClose } = setup(false);

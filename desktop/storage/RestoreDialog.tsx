@@ -1,19 +1,21 @@
 // The modal that restores workspaces before today's files are dropped: the
 // local vault (when this browser has one), an encrypted bundle, or column
 // templates. A failed unlock or import changes nothing; the workbench's
-// state is replaced only after a successful decryption.
+// state is replaced only after a successful decryption, and never over the
+// user's work without asking.
 import { Lock, X } from 'lucide-react';
 import { Dialog } from 'radix-ui';
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 
 import { importCsvTemplates } from '../core';
 import type { CsvTemplate, PersistedState } from '../core';
 import { Button } from '../workbench/kit';
 import { readFileText, useJsonFilePicker } from '../workbench/JsonFilePicker';
 import { TextInput } from '../workbench/TextInput';
-import { importedBundleLine, restorableState, restoredLine } from './restore';
+import { IMPORT_CANCELLED, importReplacingWithConsent, UNLOCK_CANCELLED, unlockKeepingWork } from './guarded';
+import { useQuestion } from './QuestionDialog';
+import { importedBundleLine, restoredLine } from './restore';
 import { NO_TEMPLATES, plural } from './templates';
-import { importBundle, unlockVault } from './vault';
 
 export interface RestoreDialogProps {
   open: boolean;
@@ -22,6 +24,8 @@ export interface RestoreDialogProps {
   hasLocalVault: boolean;
   /** Replaces the workbench's workspaces, active workspace and templates. */
   onRestore: (state: PersistedState) => void;
+  /** The workbench's state now: what an unlock or an import would replace. */
+  current: PersistedState;
   /** Merges templates into the saved ones by id. */
   onImportTemplates: (templates: CsvTemplate[]) => void;
 }
@@ -29,22 +33,46 @@ export interface RestoreDialogProps {
 interface Result {
   ok: boolean;
   text: string;
+  quiet?: boolean;
 }
 
 export const NEED_BUNDLE_PASSPHRASE = 'Enter the bundle passphrase above first.';
 
-export function RestoreDialog({ open, onClose, hasLocalVault, onRestore, onImportTemplates }: RestoreDialogProps) {
+export function keptLine(state: PersistedState): string {
+  return `Your current work was kept and saved into the vault (${plural(Math.max(state.workspaces.length, 1), 'workspace')}).`;
+}
+
+export function RestoreDialog({
+  open,
+  onClose,
+  hasLocalVault,
+  onRestore,
+  current,
+  onImportTemplates,
+}: RestoreDialogProps) {
   const [passphrase, setPassphrase] = useState('');
   const [busy, setBusy] = useState(false);
   const [result, setResult] = useState<Result | null>(null);
+  const question = useQuestion('restore-question');
+  const latest = useRef(current);
+  useEffect(() => {
+    latest.current = current;
+  });
+  const guard = (key: string) => ({
+    passphrase: key,
+    current: () => latest.current,
+    ask: question.ask,
+    restore: onRestore,
+  });
 
   // One operation at a time; each clears the last result line first.
-  async function run(action: () => Promise<string>) {
+  async function run(action: () => Promise<string | Result>) {
     if (busy) return;
     setBusy(true);
     setResult(null);
     try {
-      setResult({ ok: true, text: await action() });
+      const done = await action();
+      setResult(typeof done === 'string' ? { ok: true, text: done } : done);
     } catch (error) {
       setResult({ ok: false, text: error instanceof Error ? error.message : String(error) });
     } finally {
@@ -55,20 +83,20 @@ export function RestoreDialog({ open, onClose, hasLocalVault, onRestore, onImpor
   const unlock = () => {
     if (!passphrase || busy) return;
     void run(async () => {
-      const state = restorableState(await unlockVault(passphrase), 'vault');
-      onRestore(state);
+      const outcome = await unlockKeepingWork(guard(passphrase));
+      if (outcome.kind === 'cancelled') return { ok: true, quiet: true, text: UNLOCK_CANCELLED };
       setPassphrase('');
-      return restoredLine(state);
+      return outcome.kind === 'kept' ? keptLine(outcome.state) : restoredLine(outcome.state);
     });
   };
 
   const bundlePicker = useJsonFilePicker((file) => {
     void run(async () => {
       if (!passphrase) throw new Error(NEED_BUNDLE_PASSPHRASE);
-      const state = restorableState(await importBundle(passphrase, await readFileText(file)), 'bundle');
-      onRestore(state);
+      const outcome = await importReplacingWithConsent(guard(passphrase), await readFileText(file));
+      if (outcome.kind === 'cancelled') return { ok: true, quiet: true, text: IMPORT_CANCELLED };
       setPassphrase('');
-      return importedBundleLine(state);
+      return importedBundleLine(outcome.state);
     });
   }, 'Encrypted bundle file');
 
@@ -150,7 +178,10 @@ export function RestoreDialog({ open, onClose, hasLocalVault, onRestore, onImpor
           </div>
 
           {result && (
-            <p role="status" className={`mt-4 text-sm ${result.ok ? 'text-ok' : 'text-bad'}`}>
+            <p
+              role="status"
+              className={`mt-4 text-sm ${result.quiet ? 'text-muted' : result.ok ? 'text-ok' : 'text-bad'}`}
+            >
               {result.text}
             </p>
           )}
@@ -160,6 +191,7 @@ export function RestoreDialog({ open, onClose, hasLocalVault, onRestore, onImpor
               Done
             </Button>
           </div>
+          {question.dialog}
         </Dialog.Content>
       </Dialog.Portal>
     </Dialog.Root>

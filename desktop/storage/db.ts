@@ -11,7 +11,10 @@ function idb(): IDBFactory {
   return indexedDB;
 }
 
+export const OUT_OF_SPACE = 'There is not enough disk space to save the vault, so it was left as it was.';
+
 function failure(error: DOMException | null, fallback: string): Error {
+  if (error?.name === 'QuotaExceededError') return new Error(OUT_OF_SPACE);
   return error ? new Error(error.message || fallback) : new Error(fallback);
 }
 

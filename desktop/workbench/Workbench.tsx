@@ -12,7 +12,7 @@ import { DemoBanner } from '../demo/DemoBanner';
 import { exportAndSave } from '../exports/saveExport';
 import { flaggedClaimId, markStep, withoutDemoParam } from '../demo/demoSteps';
 import { WalkthroughCard } from '../demo/WalkthroughCard';
-import type { BankDeposit } from './deposits';
+import type { BankDeposit, DepositTarget } from './deposits';
 import { exportName, incomingNoticeText, isolateCandidates, utcDate, type ExportKind } from './derive';
 import { readIntake } from './intake';
 import { LandingView } from './landing/LandingView';
@@ -369,6 +369,13 @@ export function Workbench({
       update((s) => ops.setActiveDeposits(s, deposits)),
     [update],
   );
+  const addDeposits = useCallback(
+    (target: DepositTarget, deposits: BankDeposit[]) => {
+      update((s) => ops.addDeposits(s, target, deposits));
+      return latest.current.state.workspaces.some((ws) => ws.id === target.workspaceId);
+    },
+    [update],
+  );
   const saveSnapshot = useCallback(
     (snapshot: MonthlySnapshot) => update((s) => ops.saveSnapshot(s, snapshot)),
     [update],
@@ -542,6 +549,7 @@ export function Workbench({
           saveSnapshot,
           deposits: state.depositsByWorkspace[active.id] ?? [],
           setActiveDeposits,
+          addDeposits,
           persistedState: persisted,
           restoreState,
           csvTemplates: state.csvTemplates,
@@ -584,6 +592,7 @@ export function Workbench({
     importTemplates,
     vaultExists: state.vaultExists,
     restoreState,
+    persistedState: persisted,
     closeRestore: () => update((s) => ({ ...s, vaultDialogOpen: false })),
     layoutsOpen: state.layoutsOpen,
     layouts: active.exportLayouts,

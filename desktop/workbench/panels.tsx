@@ -24,7 +24,7 @@ import type {
 import { LayoutsDialog, type LayoutsChange } from '../exports/LayoutsDialog';
 import type { AnalysisHead, Engine, ExportRequest, RemitSummary, ScopeSummary, SubmissionSummary } from '../engine';
 import type { ExportKind } from './derive';
-import type { BankDeposit } from './deposits';
+import type { BankDeposit, DepositTarget } from './deposits';
 import type { TabValue } from './shell/tabList';
 import { hasVault } from '../storage/vault';
 import { csvMappingSlot, restoreSlot, settingsPanel } from './vaultSlots';
@@ -61,6 +61,8 @@ export interface WorkbenchView {
   saveSnapshot: (snapshot: MonthlySnapshot) => void;
   deposits: BankDeposit[];
   setActiveDeposits: (deposits: BankDeposit[] | ((previous: BankDeposit[]) => BankDeposit[])) => void;
+  /** Adds a statement's deposits to the workspace it was chosen in; false when that one was removed. */
+  addDeposits: (target: DepositTarget, deposits: BankDeposit[]) => boolean;
 
   persistedState: PersistedState;
   restoreState: (stored: unknown) => void;
@@ -145,6 +147,9 @@ export const tabPanels: Partial<Record<TabValue, (wb: WorkbenchView) => ReactNod
       redactorVersion={wb.redactorVersion}
       deposits={wb.deposits}
       setDeposits={wb.setActiveDeposits}
+      workspaceId={wb.activeWorkspaceId}
+      workspaceName={wb.activeWorkspace.name}
+      addDeposits={wb.addDeposits}
       promptPayCandidates={wb.analysis.promptPayCandidates}
       today={() => wb.today}
     />
@@ -167,6 +172,8 @@ export interface DialogView {
   importTemplates: (templates: CsvTemplate[]) => void;
   vaultExists: boolean;
   restoreState: (stored: unknown) => void;
+  /** The workspaces and templates as the vault would store them now. */
+  persistedState: PersistedState;
   closeRestore: () => void;
   /** The layouts dialog: whether it is open, and the active workspace's layouts. */
   layoutsOpen: boolean;

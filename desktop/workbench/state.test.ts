@@ -52,6 +52,15 @@ describe('workspaces', () => {
     expect(second?.snapshots.map((x) => x.savedAt)).toEqual(['u']);
     expect(first?.items).toEqual({});
     expect(s.depositsByWorkspace).toEqual({ b: [deposit] });
+    // A statement chosen in one workspace lands there, whichever is active now; a removed one takes nothing.
+    const target = (workspaceId: string) => ({ workspaceId, workspaceName: 'B', fileNames: ['s.bai'] });
+    s = ops.addDeposits(ops.selectWorkspace(s, 'default'), target('b'), [deposit]);
+    expect(s.depositsByWorkspace).toEqual({ b: [deposit, deposit] });
+    const dropped = ops.addDeposits(s, target('gone'), [deposit]);
+    expect(dropped.depositsByWorkspace).toBe(s.depositsByWorkspace);
+    expect(dropped.parseErrors).toEqual([
+      { name: 's.bai', message: 'Not added: its workspace “B” was removed while the statement was being read.' },
+    ]);
   });
 
   it('clears the loaded data and keeps the workspaces, templates, masking and search', () => {

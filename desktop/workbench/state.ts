@@ -4,7 +4,7 @@
 // apply it through one functional update and tests can call it directly.
 import type { AckSummary, FileHandle, RemitSummary, SubmissionSummary } from '../engine';
 import type { CsvTemplate, MonthlySnapshot, PendingCsvImport, PersistedState, Workspace } from '../core/types';
-import type { BankDeposit } from './deposits';
+import { statementDropped, type BankDeposit, type DepositTarget } from './deposits';
 
 export interface ParseErrorLine {
   name: string;
@@ -143,6 +143,20 @@ export function setActiveDeposits(s: WorkbenchState, deposits: Update<BankDeposi
   const id = activeWorkspace(s).id;
   const previous = s.depositsByWorkspace[id] ?? [];
   return { ...s, depositsByWorkspace: { ...s.depositsByWorkspace, [id]: resolve(deposits, previous) } };
+}
+
+/**
+ * A statement's deposits added to the workspace it was chosen in; when that
+ * workspace has been removed they are dropped, and the error list says so.
+ */
+export function addDeposits(s: WorkbenchState, target: DepositTarget, deposits: BankDeposit[]): WorkbenchState {
+  const id = target.workspaceId;
+  if (!s.workspaces.some((ws) => ws.id === id)) {
+    const dropped = { name: target.fileNames.join(', '), message: statementDropped(target.workspaceName) };
+    return { ...s, parseErrors: [...s.parseErrors, dropped] };
+  }
+  const previous = s.depositsByWorkspace[id] ?? [];
+  return { ...s, depositsByWorkspace: { ...s.depositsByWorkspace, [id]: [...previous, ...deposits] } };
 }
 
 /**

@@ -31,6 +31,7 @@ export function restoreSlot(d: DialogView) {
       onClose={d.closeRestore}
       hasLocalVault={d.vaultExists}
       onRestore={d.restoreState}
+      current={d.persistedState}
       onImportTemplates={(templates: CsvTemplate[]) => d.importTemplates(templates)}
     />
   );

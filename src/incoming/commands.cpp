@@ -89,12 +89,14 @@ void save_export(AppServices& app, CommandCall& call, const Responder& respond) 
   std::string name = export_file_name(header);
   auto bytes = std::make_shared<const std::string>(std::move(call.body));
   shell::Dialogs* dialogs = &app.dialogs;
+  shell::Workers* workers = &app.workers;
   // The write happens on the dialog's callback thread, after the page has
-  // long had its answer.
-  app.dialogs.save_file(name, export_filter(name),
-                        [dialogs, bytes](std::optional<std::string> path) {
-                          if (path) write_export(*dialogs, *path, *bytes);
-                        });
+  // long had its answer. Closing the window lets it finish; a session that
+  // ends abandons it.
+  app.dialogs.save_file(
+      name, export_filter(name), [dialogs, workers, bytes](std::optional<std::string> path) {
+        if (path) write_export(*dialogs, *path, *bytes, [workers] { return workers->abandoned(); });
+      });
   respond(CommandReply::json("null"));
 }
 
@@ -153,10 +155,13 @@ void import_folder_dialog(AppServices& app) {
 void start_folder_import(AppServices& app, std::string folder) {
   Incoming* incoming = &app.incoming;
   shell::Emitter* emitter = &app.emitter;
+  shell::Workers* workers = &app.workers;
   try {
-    app.workers.start([incoming, emitter, folder = std::move(folder)] {
-      std::vector<std::string> found = scan_folder(folder);
-      if (!found.empty()) enqueue_paths(*incoming, *emitter, found, "open");
+    // A scan still running when the program closes is given up.
+    app.workers.start([incoming, emitter, workers, folder = std::move(folder)] {
+      std::vector<std::string> found =
+          scan_folder(folder, [workers] { return workers->stopping(); });
+      if (!found.empty() && !workers->stopping()) enqueue_paths(*incoming, *emitter, found, "open");
     });
   } catch (const std::system_error&) {
     std::fputs("unable to start the folder import thread\n", stderr);

@@ -55,8 +55,10 @@ std::optional<shell::FileFilter> export_filter(const std::string& name) {
   return std::nullopt;
 }
 
-void write_export(shell::Dialogs& dialogs, const std::string& path, const std::string& bytes) {
-  if (auto error = write_file(path, bytes))
+void write_export(shell::Dialogs& dialogs, const std::string& path, const std::string& bytes,
+                  const std::function<bool()>& abandoned) {
+  auto error = write_file(path, bytes, abandoned);
+  if (error && *error != kWriteAbandoned)
     dialogs.message("Save failed", "Could not save file: " + *error, shell::MessageKind::Error,
                     {"OK"}, [](std::optional<std::size_t>) {});
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Saving an export where the user chooses: the proposed file name, the save
 // dialog's filter, and the write that runs on the dialog's callback thread.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -15,7 +16,10 @@ std::string export_file_name(const std::optional<std::string>& header);
 // The one filter for the name's lower-cased extension, or none.
 std::optional<shell::FileFilter> export_filter(const std::string& name);
 
-// Writes `bytes` to `path`; a failure shows the "Save failed" message.
-void write_export(shell::Dialogs& dialogs, const std::string& path, const std::string& bytes);
+// Writes `bytes` to `path`; a failure shows the "Save failed" message. A
+// write abandoned because the program is closing leaves no partial file
+// and shows nothing.
+void write_export(shell::Dialogs& dialogs, const std::string& path, const std::string& bytes,
+                  const std::function<bool()>& abandoned = {});
 
 }  // namespace quorvial::incoming

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -30,10 +31,15 @@ bool has_nul(const std::string& s) {
   return s.find('\0') != std::string::npos;
 }
 
-std::optional<std::string> write_all(int fd, std::string_view bytes) {
+// Written a piece at a time, so a write asked to stop stops soon.
+constexpr std::size_t kWritePiece = std::size_t{1} << 20;
+
+std::optional<std::string> write_all(int fd, std::string_view bytes,
+                                     const std::function<bool()>& abandoned = {}) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (abandoned && abandoned()) return std::string(kWriteAbandoned);
+    ssize_t n = ::write(fd, bytes.data() + done, std::min(kWritePiece, bytes.size() - done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return os_error_text(errno);
@@ -51,6 +57,14 @@ std::optional<std::string> write_in_place(const std::string& path, std::string_v
   out.fd = -1;
   if (::close(fd) != 0) return os_error_text(errno);
   return std::nullopt;
+}
+
+// Whether this process may write the existing file. Root passes every
+// permission check, so for root a file without any write bit counts as
+// protected, as it does for the user's editors.
+bool may_write(const std::string& path, const struct stat& st) {
+  if (::access(path.c_str(), W_OK) != 0) return false;
+  return ::geteuid() != 0 || (st.st_mode & 0222) != 0;
 }
 
 }  // namespace
@@ -129,7 +143,8 @@ Result<std::string> read_regular_file(const std::string& path, std::uint64_t lim
   return bytes;
 }
 
-std::optional<std::string> write_file(const std::string& path, std::string_view bytes) {
+std::optional<std::string> write_file(const std::string& path, std::string_view bytes,
+                                      const std::function<bool()>& abandoned) {
   if (path.empty() || has_nul(path)) return os_error_text(ENOENT);
   // Write beside the target and rename over it, so that a full disk or a
   // failed write leaves the existing file as it was. Writing through a link
@@ -144,6 +159,8 @@ std::optional<std::string> write_file(const std::string& path, std::string_view 
     exists = ::stat(target.c_str(), &st) == 0;
   }
   if (exists && !S_ISREG(st.st_mode)) return write_in_place(target, bytes);
+  // A protected file is refused outright: renaming over it would replace it.
+  if (exists && !may_write(target, st)) return os_error_text(EACCES);
 
   static std::atomic<unsigned> counter{0};
   std::string folder = target.substr(0, target.rfind('/') + 1);
@@ -163,11 +180,26 @@ std::optional<std::string> write_file(const std::string& path, std::string_view 
     ::unlink(temp.c_str());
     return os_error_text(error);
   };
-  if (auto err = write_all(out.fd, bytes)) {
+  if (auto err = write_all(out.fd, bytes, abandoned)) {
     ::unlink(temp.c_str());
     return err;
   }
-  if (exists) (void)::fchmod(out.fd, st.st_mode & 07777);
+  if (exists) {
+    // The owner first: changing it may clear the set-id bits the mode restores.
+    if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+        ::fchown(out.fd, st.st_uid, st.st_gid) != 0) {
+      // Another user's file that we may write: writing into it keeps its
+      // owner, which a rename would not. The bytes were written once
+      // already, so the disk had room for them.
+      ::unlink(temp.c_str());
+      return write_in_place(target, bytes);
+    }
+    (void)::fchmod(out.fd, st.st_mode & 07777);
+  }
+  if (abandoned && abandoned()) {
+    ::unlink(temp.c_str());
+    return std::string(kWriteAbandoned);
+  }
   if (::fsync(out.fd) != 0) return fail(errno);
   out.fd = -1;
   if (::close(fd) != 0) return fail(errno);

@@ -4,6 +4,7 @@
 // opening a FIFO or a device could block a thread for good, so every open
 // uses O_NONBLOCK and the type is checked on the open descriptor.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,8 +45,16 @@ bool is_directory(const std::string& path);
 // 200 MiB" (also when it grows past the limit while being read).
 Result<std::string> read_regular_file(const std::string& path, std::uint64_t limit);
 
+// What write_file answers when it was told to stop part way.
+inline constexpr const char* kWriteAbandoned = "the program closed before the file was written";
+
 // Replaces the file at `path` with `bytes` (creating it when missing).
-// Returns the operating system's text on failure.
-std::optional<std::string> write_file(const std::string& path, std::string_view bytes);
+// Returns the operating system's text on failure. An existing file the
+// user may not write is refused, never replaced; a replaced file keeps its
+// permissions and its owner. The bytes go to a ".part" file beside the
+// target first; when `abandoned` answers true between two pieces, that
+// file is removed and the target is left as it was.
+std::optional<std::string> write_file(const std::string& path, std::string_view bytes,
+                                      const std::function<bool()>& abandoned = {});
 
 }  // namespace quorvial::incoming

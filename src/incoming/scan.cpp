@@ -75,19 +75,20 @@ bool looks_like_edi(const std::string& path) {
   return false;
 }
 
-void collect_files(const std::string& folder, int depth, std::vector<std::string>& found) {
+void collect_files(const std::string& folder, int depth, std::vector<std::string>& found,
+                   const std::function<bool()>& cancelled) {
   if (depth > kMaxScanDepth || found.size() >= kMaxScanFiles) return;
   std::vector<std::string> names = list_names(folder);
   // Byte order, not the locale's: "B.835" before "a.835", "10.835" before "9.835".
   std::stable_sort(names.begin(), names.end());
   for (const std::string& name : names) {
-    if (found.size() >= kMaxScanFiles) return;
+    if (found.size() >= kMaxScanFiles || (cancelled && cancelled())) return;
     if (name.front() == '.') continue;
     std::string path = join_path(folder, name);
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) continue;
     if (S_ISDIR(st.st_mode)) {
-      collect_files(path, depth + 1, found);
+      collect_files(path, depth + 1, found, cancelled);
       continue;
     }
     if (!S_ISREG(st.st_mode)) continue;
@@ -98,9 +99,10 @@ void collect_files(const std::string& folder, int depth, std::vector<std::string
   }
 }
 
-std::vector<std::string> scan_folder(const std::string& folder) {
+std::vector<std::string> scan_folder(const std::string& folder,
+                                     const std::function<bool()>& cancelled) {
   std::vector<std::string> found;
-  collect_files(folder, 0, found);
+  collect_files(folder, 0, found, cancelled);
   return found;
 }
 

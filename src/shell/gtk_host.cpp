@@ -100,6 +100,8 @@ struct Host::Impl {
   GCancellable* body_reads = g_cancellable_new();
   // Message dialogs still open; closing dismisses them.
   std::set<GtkWidget*> open_messages;
+  // The single-instance name was given up while closing.
+  bool name_released = false;
 
   // Dialog callbacks may block (a write, a folder scan): they get a thread.
   void on_own_thread(std::function<void()> fn) { workers.start(std::move(fn)); }
@@ -841,12 +843,34 @@ struct Host::Impl {
     g_object_unref(bar);
   }
 
-  // After the loop: nothing new starts, open message dialogs count as
-  // dismissed, body reads end, and every worker is stopped and joined. The
-  // main context keeps running meanwhile, since a worker may be waiting for
-  // something the UI thread does for it (a dialog's answer, a saved state).
+  // The single-instance name given up (UI thread): a program started from
+  // now on becomes the running instance itself. True when it was ours.
+  bool release_name() {
+    GDBusConnection* bus =
+        app != nullptr ? g_application_get_dbus_connection(G_APPLICATION(app)) : nullptr;
+    if (bus == nullptr) return false;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
+        g_variant_new("(s)", settings.app_id.c_str()), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+    if (reply == nullptr) return false;
+    guint32 answer = 0;
+    g_variant_get(reply, "(u)", &answer);
+    g_variant_unref(reply);
+    return answer == 1;  // DBUS_RELEASE_NAME_REPLY_RELEASED
+  }
+
+  // After the loop: the window goes at once and the single-instance name
+  // with it, so a start meanwhile opens a new instance; nothing new starts,
+  // open message dialogs count as dismissed, body reads end, and every
+  // worker is stopped and joined (a scan gives up, a write finishes unless
+  // the session is ending). The main context keeps running meanwhile, since
+  // a worker may be waiting for something the UI thread does for it (a
+  // dialog's answer, a saved state).
   void wind_down() {
     closing = true;
+    if (window != nullptr) gtk_widget_destroy(GTK_WIDGET(window));
+    name_released = release_name();
     g_cancellable_cancel(body_reads);
     std::vector<GtkWidget*> messages(open_messages.begin(), open_messages.end());
     for (GtkWidget* dialog : messages) gtk_widget_destroy(dialog);
@@ -860,6 +884,25 @@ struct Host::Impl {
     joiner.join();
   }
 
+  // A start that reached this instance while it was closing: it is started
+  // again as a program of its own, which now becomes the running instance
+  // and opens its files.
+  void start_again(const std::vector<std::string>& args, const std::string& cwd) {
+    if (!name_released || args.empty()) {
+      std::fputs("Quorvial is closing; a start during the close was not passed on\n", stderr);
+      return;
+    }
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    GError* error = nullptr;
+    if (!g_spawn_async(cwd.empty() ? nullptr : cwd.c_str(), argv.data(), nullptr,
+                       G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &error)) {
+      std::fprintf(stderr, "Quorvial could not be started again: %s\n", error->message);
+      g_clear_error(&error);
+    }
+  }
+
   static int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer data) {
     auto* impl = static_cast<Impl*>(data);
     int argc = 0;
@@ -869,6 +912,10 @@ struct Host::Impl {
     g_strfreev(argv);
     if (g_application_command_line_get_is_remote(command_line)) {
       const gchar* cwd = g_application_command_line_get_cwd(command_line);
+      if (closing) {
+        impl->start_again(args, cwd != nullptr ? cwd : "");
+        return 0;
+      }
       impl->hooks.second_instance(args, cwd != nullptr ? cwd : "");
       impl->present(command_line);
       return 0;
@@ -918,16 +965,7 @@ void Host::prepare_restart() {
   Impl* impl = impl_.get();
   on_ui([impl, done] {
     impl->save_window_state();
-    GDBusConnection* bus = impl->app != nullptr
-                               ? g_application_get_dbus_connection(G_APPLICATION(impl->app))
-                               : nullptr;
-    if (bus != nullptr) {
-      GVariant* reply = g_dbus_connection_call_sync(
-          bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-          "ReleaseName", g_variant_new("(s)", impl->settings.app_id.c_str()), G_VARIANT_TYPE("(u)"),
-          G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
-      if (reply != nullptr) g_variant_unref(reply);
-    }
+    impl->release_name();
     done->set_value();
   });
   finished.wait();
@@ -948,12 +986,14 @@ int Host::run(int argc, char** argv) {
                    }),
                    impl_.get());
   // A session ending (SIGTERM, SIGHUP) or Ctrl+C closes the program the way
-  // Quit does, so the window's state is kept.
+  // Quit does, so the window's state is kept; with no time left to finish,
+  // a file being written is abandoned and its partial copy removed.
   for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
     g_unix_signal_add(
         signal,
         [](gpointer data) -> gboolean {
           auto* impl = static_cast<Impl*>(data);
+          impl->workers.abandon();
           impl->save_window_state();
           g_application_quit(G_APPLICATION(impl->app));
           return G_SOURCE_REMOVE;

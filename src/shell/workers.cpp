@@ -65,6 +65,19 @@ void Workers::stop_and_join() {
   for (Thread& t : joining) t.thread.join();
 }
 
+void Workers::abandon() {
+  abandoned_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+}
+
+bool Workers::abandoned() const {
+  return abandoned_;
+}
+
 std::size_t Workers::count() const {
   std::lock_guard lock(mutex_);
   return threads_.size();

@@ -3,6 +3,7 @@
 // dialog callbacks, update checks). Each is started here and joined when
 // the program closes, so none is still running while the objects it uses
 // go away. No GTK here.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -28,6 +29,10 @@ class Workers {
   // Waits `duration`, or less when stopping is asked for; false when stopping.
   bool sleep_for(std::chrono::milliseconds duration);
   bool stopping() const;
+  // The session is ending: work that would rather be undone than finished
+  // late (a file being written) stops and cleans up. Also asks to stop.
+  void abandon();
+  bool abandoned() const;
   // Asks every thread to end (each sleep_for returns at once) and joins them
   // all. Any thread may call it but a worker itself; it may be called again.
   void stop_and_join();
@@ -44,6 +49,7 @@ class Workers {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
+  std::atomic<bool> abandoned_{false};
   std::list<Thread> threads_;
 };
 

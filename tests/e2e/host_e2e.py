@@ -370,6 +370,67 @@ def second_launch_relative(work):
             first.wait(timeout=10)
 
 
+def start_while_closing(work):
+    """A start that comes while the running instance is closing is not lost
+    to it: the closing instance has given up its name, so the new start
+    opens its own window with its file."""
+    # Folders of its own: a web process of an instance ended here may still
+    # be writing its caches when the suite cleans up its own.
+    env = dict(os.environ, **{name: os.path.join(work, "closing", name)
+                              for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME")})
+    with open(os.path.join(work, "late.835"), "wb") as f:
+        f.write(EDI)
+    first = subprocess.Popen([HOST], env=env, cwd=work,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    late = None
+    try:
+        up = wait_for(lambda: xdotool("search", "--onlyvisible", "--pid", str(first.pid),
+                                      "--name", "^Quorvial$").split(), 20)
+        check("the instance to close shows its window", bool(up), repr(up))
+        wait_for(lambda: on_screen("Drag & drop your 835 files here"), 15, step=0.5)
+        xdotool("windowactivate", "--sync", up[0])
+        xdotool("key", "--clearmodifiers", "ctrl+q")
+        late = subprocess.Popen([HOST, "late.835"], env=env, cwd=work,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            status = first.wait(timeout=15)
+            check("the closing instance ends with status 0", status == 0, f"status {status}")
+        except subprocess.TimeoutExpired:
+            check("the closing instance ends with status 0", False, "still running")
+        got = wait_for(lambda: on_screen("Opened late.835"), 20, step=0.5)
+        check("the start during the close opens its file in a window of its own", got is True)
+    finally:
+        for process in (first, late):
+            if process is not None and process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+        # An instance the late start handed over to runs on its own: end it
+        # too, and wait until it has gone.
+        owners = set()
+        for window in xdotool("search", "--onlyvisible", "--name", "^Quorvial$").split():
+            owner = xdotool("getwindowpid", window).strip()
+            if owner.isdigit():
+                owners.add(int(owner))
+        for pid in owners:
+            try:
+                os.kill(pid, 15)
+            except OSError:
+                pass
+
+        def gone():
+            for pid in owners:
+                try:
+                    os.kill(pid, 0)
+                    return False
+                except OSError:
+                    pass
+            return True
+        wait_for(gone, 15)
+
+
 def main():
     if not shutil.which("xdotool"):
         print("host-e2e: skipped (no xdotool)")
@@ -378,6 +439,7 @@ def main():
     try:
         open_on_command_line(work)
         second_launch_relative(work)
+        start_while_closing(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 1 if failures else 0

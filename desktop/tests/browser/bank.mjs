@@ -6,7 +6,7 @@
 // With QUORVIAL_SHOTS=<folder> it also leaves screenshots of the tab (light
 // at 1280×800, dark at 1920×1080). Exits non-zero on any failure.
 // The functions handed to page.evaluate run in the page.
-/* global Headers, navigator */
+/* global Blob, Headers, navigator */
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -159,5 +159,79 @@ await runBrowserTest(async ({ context, page, base, check, problems }) => {
     await page.waitForTimeout(500);
     await page.screenshot({ path: join(shots, 'payments-dark-1920.png'), fullPage: false });
   }
+  // A statement read while the user switches workspace lands in the
+  // workspace it was chosen in; one whose workspace is removed meanwhile
+  // is dropped with a message.
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.getByRole('checkbox', { name: 'Mask patient PHI' }).uncheck();
+  await page.evaluate(() => {
+    // Holds each statement's reading until the test lets it go.
+    const text = Blob.prototype.text;
+    window.__release = null;
+    Blob.prototype.text = function held() {
+      const read = text.call(this);
+      if (!(this instanceof File) || !this.name.endsWith('.bai')) return read;
+      return new Promise((resolve) => {
+        window.__release = () => resolve(read);
+      });
+    };
+  });
+  const pickHeld = async () => {
+    await page.evaluate(() => {
+      window.__release = null;
+    });
+    await page.setInputFiles('[data-slot="statement-picker"]', [
+      { name: 'december.bai', mimeType: 'text/plain', buffer: statement },
+    ]);
+    await page.waitForFunction(() => window.__release !== null, null, { timeout: 10000 });
+  };
+  const select = page.locator('[data-slot="workspace-select"]');
+  const shows = (locator) =>
+    locator.waitFor({ timeout: 10000 }).then(
+      () => true,
+      () => false,
+    );
+  await page.getByRole('button', { name: 'Clear bank (4)' }).click();
+  await page.getByRole('tab', { name: 'Dashboard' }).click();
+  await page.getByLabel('Client practice name').fill('Second client');
+  await page.getByRole('button', { name: '+ Add client' }).click();
+  const second = await select.inputValue();
+  await select.selectOption('default');
+  await page.getByRole('tab', { name: 'Payments & bank' }).click();
+  await page.locator('[data-slot="payment-card"]').first().waitFor({ timeout: 20000 });
+
+  await pickHeld();
+  await select.selectOption(second);
+  await page.evaluate(() => window.__release());
+  check(
+    'a statement read across a switch says where it landed',
+    await shows(
+      page
+        .getByRole('status')
+        .filter({ hasText: 'Loaded 4 bank deposit(s) locally (0 bytes uploaded) into “Default Workspace”.' }),
+    ),
+    await page.getByRole('status').textContent(),
+  );
+  await page.waitForTimeout(500);
+  check(
+    'the workspace switched to gets none of its deposits',
+    (await page.locator('[data-slot="bank-badge"]').count()) === 0 &&
+      (await page.getByRole('button', { name: /^Clear bank/ }).count()) === 0,
+  );
+  await select.selectOption('default');
+  check('the workspace it was chosen in has them', await shows(page.getByRole('button', { name: 'Clear bank (4)' })));
+
+  await select.selectOption(second);
+  await pickHeld();
+  await page.getByRole('tab', { name: 'Dashboard' }).click();
+  await page.locator(`tr[data-workspace-id="${second}"]`).getByRole('button', { name: 'Remove' }).click();
+  await page.getByRole('alertdialog').getByRole('button', { name: 'Remove' }).click();
+  await page.evaluate(() => window.__release());
+  const dropped = page
+    .locator('[data-slot="parse-error"]')
+    .filter({ hasText: 'Not added: its workspace “Second client” was removed while the statement was being read.' });
+  check('a statement whose workspace was removed is dropped with a message', await shows(dropped));
+  await page.getByRole('tab', { name: 'Payments & bank' }).click();
+  check('and lands nowhere else', await shows(page.getByRole('button', { name: 'Clear bank (4)' })));
   check('no errors on the page', problems.length === 0, problems.join(' | '));
 });

@@ -75,9 +75,34 @@ async function shoot(page, name, themes, fullPage = false) {
   }
 }
 
+// The vault's stored record as JSON text, or null when there is none.
+const storedRecord = (page) =>
+  page.evaluate(
+    () =>
+      new Promise((resolve, reject) => {
+        const q = window.indexedDB.open('quorvial-vault', 1);
+        q.onupgradeneeded = () => q.result.createObjectStore('kv');
+        q.onerror = () => reject(q.error);
+        q.onsuccess = () => {
+          const db = q.result;
+          const g = db.transaction('kv').objectStore('kv').get('state');
+          g.onsuccess = () => {
+            db.close();
+            resolve(g.result === undefined ? null : JSON.stringify(g.result));
+          };
+          g.onerror = () => {
+            db.close();
+            reject(g.error);
+          };
+        };
+      }),
+  );
+
 let first;
 let second;
 let third;
+let fourth;
+let fifth;
 try {
   // A vault is created, auto-saved, found again after a reload and unlocked.
   first = await open();
@@ -239,6 +264,21 @@ try {
         }),
     )),
   );
+  // With open work the restore dialog says what an import replaces and asks.
+  await restoreDialog.getByPlaceholder('Vault or bundle passphrase').fill(passphrase);
+  await restoreDialog
+    .getByLabel('Encrypted bundle file')
+    .setInputFiles({ name: bundle.name, mimeType: 'application/json', buffer: Buffer.from(bundle.text) });
+  const over = page.getByRole('alertdialog');
+  await over.waitFor({ timeout: 20000 });
+  check(
+    'the restore dialog asks before an import replaces open work',
+    ((await over.textContent()) ?? '').includes('Importing it replaces your 1 workspace (Default Workspace).'),
+    await over.textContent(),
+  );
+  if (shots) await shoot(page, 'restore-import-question', ['light', 'dark']);
+  await over.getByRole('button', { name: 'Cancel' }).click();
+  check('and Cancel imports nothing', await waitText(restoreDialog.getByRole('status'), 'Nothing was imported.'));
   if (shots) {
     await shoot(page, 'restore', ['light', 'dark']);
     await page.keyboard.press('Escape');
@@ -248,6 +288,183 @@ try {
     await shoot(page, 'mapping', ['dark']);
   }
   check('no page errors in the second profile', second.problems.length === 0, second.problems.join(' | '));
+
+  // Work done outside the settings tab, then an unlock: nothing is replaced
+  // without an answer, and a failed unlock or import changes nothing in
+  // memory or in the vault.
+  fourth = await open();
+  page = fourth.page;
+  const card4 = vaultCard(page);
+  const message4 = vaultMessage(page);
+  const field4 = () => card4.locator('input[type="password"]').first();
+  const addNote = () => page.getByRole('button', { name: 'Add note' }).click();
+  const relock = async () => {
+    await page.getByRole('button', { name: 'Hide settings' }).click();
+    await page.getByRole('button', { name: 'Show settings' }).click();
+    await card4.getByRole('button', { name: 'Unlock & restore' }).waitFor();
+  };
+  const unlockWith = async (phrase) => {
+    await field4().fill(phrase);
+    await card4.getByRole('button', { name: 'Unlock & restore' }).click();
+  };
+  const answer = async (name) => {
+    const question = page.getByRole('alertdialog');
+    await question.waitFor({ timeout: 20000 });
+    const text = (await question.textContent()) ?? '';
+    await question.getByRole('button', { name }).click();
+    await question.waitFor({ state: 'detached' });
+    return text;
+  };
+  const saveNow = card4.getByRole('button', { name: 'Save now' });
+  const unchanged = async (what, notes, record) => {
+    const now = await state(page);
+    check(`${what}: the open work stays`, now.includes(`notes=${notes};`), now);
+    check(`${what}: the vault record stays byte for byte`, (await storedRecord(page)) === record);
+  };
+
+  await card4.getByRole('button', { name: 'Create vault' }).waitFor();
+  await addNote();
+  await field4().fill(passphrase);
+  await card4.getByRole('button', { name: 'Create vault' }).click();
+  check('a vault holding one note is created', await waitText(message4, 'Vault created.'));
+  await relock();
+  await addNote();
+  const savedOne = await storedRecord(page);
+
+  await unlockWith('not the passphrase');
+  check('a wrong passphrase is refused', await waitText(message4, 'Wrong passphrase.'));
+  await unchanged('after a wrong passphrase', 'note 1|note 2', savedOne);
+
+  await unlockWith(passphrase);
+  const asked = await answer('Cancel');
+  check(
+    'unlocking over unsaved work asks, naming it',
+    asked.includes('Your current work is not in the vault') && asked.includes('decisions or notes on 1 item'),
+    asked,
+  );
+  check(
+    'Cancel says nothing was restored',
+    await waitText(message4, 'Nothing was restored; the vault was left as it is.'),
+  );
+  await unchanged('after Cancel', 'note 1|note 2', savedOne);
+  check('and the vault stays locked', await saveNow.isDisabled());
+
+  await unlockWith(passphrase);
+  await answer('Keep my work and save it');
+  check(
+    'Keep saves the open work into the vault',
+    await waitText(message4, 'Vault unlocked. Your current work was kept and saved into it.'),
+  );
+  check('the work stays open', (await state(page)).includes('notes=note 1|note 2;'), await state(page));
+  const savedTwo = await storedRecord(page);
+  check('the vault record was written', savedTwo !== null && savedTwo !== savedOne);
+  check('and the vault is unlocked', !(await saveNow.isDisabled()));
+
+  await relock();
+  await addNote();
+  const question = page.getByRole('alertdialog');
+  await unlockWith(passphrase);
+  await question.waitFor();
+  if (shots) await shoot(page, 'unlock-question', ['light', 'dark']);
+  const replaced = await answer('Restore the vault');
+  check(
+    'Restore says how many decisions it replaces',
+    replaced.includes('Restoring the vault replaces decisions on 1 item with the stored ones.'),
+    replaced,
+  );
+  check('Restore brings the stored state back', await waitText(message4, 'Vault unlocked and restored.'));
+  check('with the stored notes only', (await state(page)).includes('notes=note 1|note 2;'), await state(page));
+  check('and the vault record as it was', (await storedRecord(page)) === savedTwo);
+
+  // A colleague's bundle imported with auto-save on: the vault keeps the
+  // user's own state until an explicit save.
+  await card4.getByLabel('Auto-save while unlocked').check();
+  await card4.getByRole('button', { name: 'Export encrypted bundle' }).click();
+  check('a bundle of two notes is exported', await waitText(message4, 'Encrypted workspace bundle exported.'));
+  const colleague = (await page.evaluate(() => window.savedFiles)).find((f) => f.name.endsWith('.quorvial.json'));
+  await addNote();
+  await page.waitForTimeout(2500);
+  const own = await storedRecord(page);
+  check('auto-save keeps the third note', own !== savedTwo);
+  const pickBundle = (text, name = 'colleague.quorvial.json') =>
+    card4
+      .getByLabel('Encrypted bundle file')
+      .setInputFiles({ name, mimeType: 'application/json', buffer: Buffer.from(text) });
+  const failures = [
+    [
+      'a damaged bundle',
+      colleague.text.replace(/"data":"(....)/, '"data":"AAAA'),
+      'Wrong passphrase for this encrypted bundle.',
+    ],
+    ['a cut-off bundle', colleague.text.slice(0, 40), 'Invalid Quorvial encrypted workspace bundle.'],
+    [
+      'a bundle of a newer version',
+      colleague.text.replace('{"v":1', '{"v":2'),
+      'Invalid Quorvial encrypted workspace bundle.',
+    ],
+  ];
+  for (const [what, text, expected] of failures) {
+    await pickBundle(text);
+    await page.waitForTimeout(1500);
+    check(`${what} is refused`, await waitText(message4, expected), await message4.textContent());
+    await unchanged(`after ${what}`, 'note 1|note 2|note 3', own);
+  }
+  await pickBundle(colleague.text);
+  await question.waitFor();
+  if (shots) await shoot(page, 'import-question', ['light', 'dark']);
+  const replacing = await answer('Replace with the bundle');
+  check(
+    'the import says what it replaces',
+    replacing.includes('Importing it replaces your 1 workspace (Default Workspace)') &&
+      replacing.includes('Your decisions or notes on 1 item are not in the bundle and will be replaced.'),
+    replacing,
+  );
+  check('the bundle is imported', await waitText(message4, 'Encrypted workspace bundle imported.'));
+  check('its state is open', (await state(page)).includes('notes=note 1|note 2;'), await state(page));
+  check('auto-save says it is paused', await page.locator('[data-slot="auto-save-paused"]').isVisible());
+  await addNote();
+  await page.waitForTimeout(2500);
+  check('the vault record stays byte for byte after the import', (await storedRecord(page)) === own);
+  await saveNow.click();
+  check('an explicit save writes it', await waitText(message4, 'Saved 1 workspace(s).'));
+  check('the vault now holds the imported state', (await storedRecord(page)) !== own);
+  check('and auto-save runs again', (await page.locator('[data-slot="auto-save-paused"]').count()) === 0);
+  check('no page errors with work outside the vault', fourth.problems.length === 0, fourth.problems.join(' | '));
+
+  // A full disk: keeping a day's work cannot be saved, so nothing changes.
+  // The browser's quota for the page is cut to 100 kB before its first write.
+  fifth = await open();
+  page = fifth.page;
+  const card5 = vaultCard(page);
+  const message5 = vaultMessage(page);
+  const cdp = await fifth.context.newCDPSession(page);
+  await cdp.send('Storage.overrideQuotaForOrigin', { origin: new URL(url).origin, quotaSize: 100_000 });
+  await card5.getByRole('button', { name: 'Create vault' }).waitFor();
+  await page.getByRole('button', { name: 'Add note' }).click();
+  await card5.getByPlaceholder('Choose a passphrase (12+ characters)').fill(passphrase);
+  await card5.getByRole('button', { name: 'Create vault' }).click();
+  check('a small vault fits', await waitText(message5, 'Vault created.'));
+  await page.getByRole('button', { name: 'Hide settings' }).click();
+  await page.getByRole('button', { name: 'Show settings' }).click();
+  await page.getByRole('button', { name: 'Add 2,000 decisions' }).click();
+  const small = await storedRecord(page);
+  await card5.getByPlaceholder('Vault passphrase').fill(passphrase);
+  await card5.getByRole('button', { name: 'Unlock & restore' }).click();
+  await page.getByRole('alertdialog').getByRole('button', { name: 'Keep my work and save it' }).click();
+  check(
+    'a save that runs out of space says so',
+    await waitText(message5, 'There is not enough disk space to save the vault, so it was left as it was.'),
+    await message5.textContent(),
+  );
+  const kept = await state(page);
+  check(
+    'after running out of space the open work stays',
+    kept.includes('items=2001;') && kept.includes('notes=note 1;'),
+    kept,
+  );
+  check('and the vault record stays byte for byte', (await storedRecord(page)) === small);
+  check('and the vault stays locked', await card5.getByRole('button', { name: 'Save now' }).isDisabled());
+  check('no page errors when out of space', fifth.problems.length === 0, fifth.problems.join(' | '));
 
   // The real page with the sample data: the settings tab changes the analysis.
   third = await open({ width: 1280, height: 800 }, `http://127.0.0.1:${port}/index.html?demo=1`, '[role="tab"]');
@@ -278,6 +495,8 @@ try {
   await first?.context.close().catch(() => undefined);
   await second?.context.close().catch(() => undefined);
   await third?.context.close().catch(() => undefined);
+  await fourth?.context.close().catch(() => undefined);
+  await fifth?.context.close().catch(() => undefined);
   await server.close();
   for (const dir of profiles) rmSync(dir, { recursive: true, force: true });
 }

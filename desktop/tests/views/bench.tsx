@@ -68,6 +68,12 @@ function Bench({ view }: { view: BenchView }) {
             redactorVersion={0}
             deposits={shownDeposits}
             setDeposits={setDeposits}
+            workspaceId="default"
+            workspaceName="Default Workspace"
+            addDeposits={(_target, read) => {
+              setDeposits((current) => [...current, ...read]);
+              return true;
+            }}
             promptPayCandidates={analysis.promptPayCandidates}
           />
         </main>

@@ -3,23 +3,23 @@
 // or unlocked with in this view, never whatever the field holds later: a
 // slip of the keyboard after unlocking must not re-key the vault. Changing
 // the passphrase asks for the current one. Bundles are encrypted under the
-// passphrase in the field, which is independent of the vault's.
-import { useEffect, useId, useState } from 'react';
+// passphrase in the field, which is independent of the vault's. Unlocking
+// over unsaved work and importing over the user's workspaces ask first;
+// after an import auto-save waits for an explicit save, so the vault keeps
+// the user's own state until then.
+import { useEffect, useId, useRef, useState } from 'react';
 
 import type { PersistedState } from '../../core';
 import { saveOutputFile } from '../../bridge';
 import { useVaultAutoSave } from '../../storage/autoSave';
-import { restorableState } from '../../storage/restore';
 import {
-  BUNDLE_TYPE,
-  bundleFileName,
-  exportBundle,
-  hasVault,
-  importBundle,
-  saveVault,
-  unlockVault,
-  wipeVault,
-} from '../../storage/vault';
+  IMPORT_CANCELLED,
+  importReplacingWithConsent,
+  UNLOCK_CANCELLED,
+  unlockKeepingWork,
+} from '../../storage/guarded';
+import { useQuestion } from '../../storage/QuestionDialog';
+import { BUNDLE_TYPE, bundleFileName, exportBundle, hasVault, saveVault, wipeVault } from '../../storage/vault';
 import { NEED_BUNDLE_PASSPHRASE } from '../../storage/RestoreDialog';
 import { Button, Card } from '../../workbench/kit';
 import { readFileText, useJsonFilePicker } from '../../workbench/JsonFilePicker';
@@ -29,6 +29,9 @@ export const MIN_PASSPHRASE = 12;
 export const SHORT_PASSPHRASE = 'Use at least 12 characters.';
 export const VAULT_ALREADY_EXISTS = 'A vault already exists on this browser. Unlock it, or wipe it first.';
 export const CURRENT_PASSPHRASE_WRONG = 'The current passphrase is not the one this vault was unlocked with.';
+export const KEPT_AND_SAVED = 'Vault unlocked. Your current work was kept and saved into it.';
+export const AUTO_SAVE_PAUSED =
+  'Auto-save is paused after the bundle import, so the vault keeps your own state. Press “Save now” to save the imported workspaces into it.';
 
 export interface VaultCardProps {
   persisted: PersistedState;
@@ -40,6 +43,8 @@ export interface VaultCardProps {
 interface Message {
   ok: boolean;
   text: string;
+  /** Neither success nor failure: an action the user called off. */
+  quiet?: boolean;
 }
 
 export function VaultCard({ persisted, restore, onVaultExistsChange }: VaultCardProps) {
@@ -54,7 +59,15 @@ export function VaultCard({ persisted, restore, onVaultExistsChange }: VaultCard
   const [changing, setChanging] = useState(false);
   const [current, setCurrent] = useState('');
   const [next, setNext] = useState('');
+  // Set by a bundle import, cleared by the next explicit save.
+  const [paused, setPaused] = useState(false);
   const autoSaveId = useId();
+  const question = useQuestion('vault-question');
+  // The state at the moment a question is answered, not when it was asked.
+  const latest = useRef(persisted);
+  useEffect(() => {
+    latest.current = persisted;
+  });
 
   useEffect(() => {
     let live = true;
@@ -67,7 +80,12 @@ export function VaultCard({ persisted, restore, onVaultExistsChange }: VaultCard
   }, []);
 
   const unlocked = session !== null;
-  useVaultAutoSave({ enabled: autoSave && unlocked, passphrase: session, state: persisted, save: saveVault });
+  useVaultAutoSave({
+    enabled: autoSave && unlocked && !paused,
+    passphrase: session,
+    state: persisted,
+    save: saveVault,
+  });
 
   const setVaultExists = (value: boolean) => {
     setExists(value);
@@ -75,9 +93,9 @@ export function VaultCard({ persisted, restore, onVaultExistsChange }: VaultCard
   };
 
   // Every action reports its failure as the vault message; the last one to finish speaks.
-  const guarded = (action: () => Promise<string>) => {
+  const guarded = (action: () => Promise<string | Message>) => {
     void action().then(
-      (text) => setMessage({ ok: true, text }),
+      (result) => setMessage(typeof result === 'string' ? { ok: true, text: result } : result),
       (error: unknown) => setMessage({ ok: false, text: error instanceof Error ? error.message : String(error) }),
     );
   };
@@ -96,18 +114,23 @@ export function VaultCard({ persisted, restore, onVaultExistsChange }: VaultCard
       return 'Vault created.';
     });
 
+  const guard = (key: string) => ({ passphrase: key, current: () => latest.current, ask: question.ask, restore });
+
   const unlock = () =>
     guarded(async () => {
       const key = passphrase;
-      restore(restorableState(await unlockVault(key), 'vault'));
+      const result = await unlockKeepingWork(guard(key));
+      if (result.kind === 'cancelled') return { ok: true, quiet: true, text: UNLOCK_CANCELLED };
       setSession(key);
-      return 'Vault unlocked and restored.';
+      setPaused(false);
+      return result.kind === 'kept' ? KEPT_AND_SAVED : 'Vault unlocked and restored.';
     });
 
   const saveNow = () =>
     guarded(async () => {
       if (session === null) throw new Error('Unlock the vault first.');
       await saveVault(session, persisted);
+      setPaused(false);
       return `Saved ${Math.max(persisted.workspaces.length, 1)} workspace(s).`;
     });
 
@@ -128,6 +151,7 @@ export function VaultCard({ persisted, restore, onVaultExistsChange }: VaultCard
       const key = next;
       await saveVault(key, persisted);
       setSession(key);
+      setPaused(false);
       setChanging(false);
       setCurrent('');
       setNext('');
@@ -144,7 +168,18 @@ export function VaultCard({ persisted, restore, onVaultExistsChange }: VaultCard
   const bundlePicker = useJsonFilePicker((file) => {
     guarded(async () => {
       if (!passphrase) throw new Error(NEED_BUNDLE_PASSPHRASE);
-      restore(restorableState(await importBundle(passphrase, await readFileText(file)), 'bundle'));
+      const text = await readFileText(file);
+      // Paused in the same update that replaces the state, so the change starts no auto-save.
+      const replace = (state: PersistedState) => {
+        setPaused(true);
+        restore(state);
+      };
+      const result = await importReplacingWithConsent(
+        { ...guard(passphrase), restore: replace },
+        text,
+        exists === true,
+      );
+      if (result.kind === 'cancelled') return { ok: true, quiet: true, text: IMPORT_CANCELLED };
       return 'Encrypted workspace bundle imported.';
     });
   }, 'Encrypted bundle file');
@@ -216,6 +251,12 @@ export function VaultCard({ persisted, restore, onVaultExistsChange }: VaultCard
         )}
       </div>
 
+      {paused && unlocked && autoSave && (
+        <p className="mt-2 text-xs text-warn" data-slot="auto-save-paused">
+          {AUTO_SAVE_PAUSED}
+        </p>
+      )}
+
       {unlocked && changing && (
         <form
           className="mt-3 flex flex-col gap-2 rounded-lg border border-line bg-subtle p-3"
@@ -277,10 +318,14 @@ export function VaultCard({ persisted, restore, onVaultExistsChange }: VaultCard
       </div>
 
       {message && (
-        <p role="status" className={`mt-4 text-sm ${message.ok ? 'text-ok' : 'text-bad'}`}>
+        <p
+          role="status"
+          className={`mt-4 text-sm ${message.quiet ? 'text-muted' : message.ok ? 'text-ok' : 'text-bad'}`}
+        >
           {message.text}
         </p>
       )}
+      {question.dialog}
     </Card>
   );
 }

@@ -10,7 +10,7 @@ export const buttonVariants: Record<ButtonVariant, string> = {
   primary: 'bg-brand text-brand-fg hover:opacity-90 shadow-sm',
   secondary: 'bg-card text-fg border border-line hover:bg-subtle',
   ghost: 'text-fg hover:bg-subtle',
-  danger: 'bg-bad text-white hover:opacity-90',
+  danger: 'bg-bad text-bad-fg hover:opacity-90',
 };
 
 export const buttonSizes: Record<ButtonSize, string> = {

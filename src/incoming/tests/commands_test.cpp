@@ -44,6 +44,14 @@ void expect_reply(const Answer& a, CommandReply::Kind kind, const std::string& b
   EXPECT_EQ(a.replies[0].body, body);
 }
 
+// Nothing but the folder's named files: no ".part" copy is left behind.
+std::size_t hidden_entries(const TempDir& dir) {
+  std::size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    entries += e.path().filename().string()[0] == '.';
+  return entries;
+}
+
 TEST(Dispatch, UnknownNamesAreLeftToTheRouter) {
   Host host;
   for (const char* name : {"Take_incoming", "take_incoming ", "plugin:dialog|open", ""}) {
@@ -210,10 +218,7 @@ TEST(SaveExport, WritesTheBytesOrShowsWhyNot) {
     }
   }
   // Nothing but the written files is left behind.
-  std::size_t entries = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-    entries += e.path().filename().string()[0] == '.';
-  EXPECT_EQ(entries, 0u);
+  EXPECT_EQ(hidden_entries(dir), 0u);
 }
 
 TEST(SaveExport, ThePageIsAnsweredBeforeTheDialogCloses) {
@@ -262,6 +267,74 @@ TEST(SaveExport, ReplacingKeepsTheFilesModeAndWritesThroughLinks) {
   EXPECT_EQ(testing::read(target), "new");
   EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
             std::filesystem::perms(0640));
+}
+
+TEST(SaveExport, AProtectedFileIsRefusedAndAReplacedOneKeepsItsOwner) {
+  TempDir dir;
+  std::string locked = testing::write(dir / "locked.csv", "keep me");
+  std::filesystem::permissions(locked, std::filesystem::perms(0444));
+  Host host;
+  host.dialogs.save_answer = locked;
+  call(host, export_call("a.csv", "new"));
+  ASSERT_EQ(host.dialogs.messages.size(), 1u);
+  EXPECT_EQ(host.dialogs.messages[0].title, "Save failed");
+  EXPECT_EQ(host.dialogs.messages[0].text, "Could not save file: Permission denied");
+  EXPECT_EQ(testing::read(locked), "keep me");
+  EXPECT_EQ(std::filesystem::status(locked).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms(0444));
+  EXPECT_EQ(hidden_entries(dir), 0u);
+
+  // Only root can hand a file to another owner to begin with.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another owner";
+  std::string theirs = testing::write(dir / "theirs.csv", "old");
+  ASSERT_EQ(::chown(theirs.c_str(), 4242, 4343), 0);
+  std::filesystem::permissions(theirs, std::filesystem::perms(0664));
+  Host replacing;
+  replacing.dialogs.save_answer = theirs;
+  call(replacing, export_call("a.csv", "new"));
+  EXPECT_TRUE(replacing.dialogs.messages.empty());
+  EXPECT_EQ(testing::read(theirs), "new");
+  struct stat st {};
+  ASSERT_EQ(::stat(theirs.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4242u);
+  EXPECT_EQ(st.st_gid, 4343u);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+}
+
+TEST(SaveExport, AWriteAbandonedPartWayLeavesTheOldFileAndNoPartialCopy) {
+  TempDir dir;
+  std::string target = testing::write(dir / "big.xlsx", "old");
+  const std::string bytes(std::size_t{5} << 20, 'x');
+  int asked = 0;
+  testing::FakeDialogs dialogs;
+  write_export(dialogs, target, bytes, [&asked] { return ++asked > 2; });
+  EXPECT_GT(asked, 2);
+  EXPECT_EQ(testing::read(target), "old");
+  EXPECT_EQ(hidden_entries(dir), 0u);
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST(SaveExport, ClosingDuringALongWriteLeavesTheFileWholeOrAsItWas) {
+  // Closing the window lets the write finish; a session that ends abandons
+  // it. Either way the file is whole or untouched, and no ".part" is left.
+  const std::string bytes(std::size_t{48} << 20, 'y');
+  for (bool session_ends : {false, true}) {
+    TempDir dir;
+    std::string target = testing::write(dir / "big.xlsx", "old");
+    testing::FakeDialogs dialogs;
+    shell::Workers workers;
+    workers.start(
+        [&] { write_export(dialogs, target, bytes, [&] { return workers.abandoned(); }); });
+    if (session_ends) workers.abandon();
+    workers.stop_and_join();
+    std::string now = testing::read(target);
+    if (session_ends)
+      EXPECT_TRUE(now == "old" || now == bytes) << now.size();
+    else
+      EXPECT_EQ(now.size(), bytes.size());
+    EXPECT_EQ(hidden_entries(dir), 0u) << session_ends;
+    EXPECT_TRUE(dialogs.messages.empty()) << session_ends;
+  }
 }
 
 TEST(OpenFilesDialog, TitleFilterAndQueue) {

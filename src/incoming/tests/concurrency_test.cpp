@@ -113,7 +113,7 @@ TEST(Concurrency, WatchSetWhileTheLoopPolls) {
   for (const IncomingFile& f : take_incoming(host.incoming)) EXPECT_EQ(f.source, "watch");
 }
 
-TEST(Concurrency, ClosingJoinsTheWatchAndAnImportInFlight) {
+TEST(Concurrency, ClosingJoinsTheWatchAndGivesUpAnImportInFlight) {
   TempDir watched, imported, config;
   for (int i = 0; i < 20; ++i)
     testing::write(imported / ("sub/f" + std::to_string(i) + ".835"), "ST*835*0001~");
@@ -126,8 +126,10 @@ TEST(Concurrency, ClosingJoinsTheWatchAndAnImportInFlight) {
   // The watch sleeps four seconds between polls; stopping wakes it.
   host.workers.stop_and_join();
   EXPECT_EQ(host.workers.count(), 0u);
-  // The import that was under way finished its work before it was joined.
-  EXPECT_EQ(take_incoming(host.incoming).size(), 20u);
+  // The import under way is given up whole: a closing program queues
+  // nothing, unless the scan had already finished.
+  std::size_t queued = take_incoming(host.incoming).size();
+  EXPECT_TRUE(queued == 0u || queued == 20u) << queued;
 }
 
 }  // namespace

@@ -138,6 +138,11 @@ TEST(FolderScan, StopsAt500InByteOrderDepthFirst) {
   std::vector<std::string> too_deep;
   collect_files(dir.path(), 5, too_deep);
   EXPECT_TRUE(too_deep.empty());
+
+  // A scan cancelled part way (the program closing) ends with what it has.
+  int asked = 0;
+  EXPECT_EQ(scan_folder(dir.path(), [&asked] { return ++asked > 10; }).size(), 9u);
+  EXPECT_TRUE(scan_folder(dir.path(), [] { return true; }).empty());
 }
 
 TEST(FolderScan, UnreadableOrMissingFolderFindsNothing) {

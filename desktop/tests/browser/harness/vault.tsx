@@ -58,6 +58,8 @@ function Harness({ initialVault }: { initialVault: boolean }) {
   const [restoreOpen, setRestoreOpen] = useState(false);
   const [vaultExists, setVaultExists] = useState(initialVault);
   const [mask, setMask] = useState(false);
+  // Leaving the settings tab unmounts the view, as the workbench does.
+  const [settingsShown, setSettingsShown] = useState(true);
   const redactor = useMemo(() => (mask ? makeRedactor() : null), [mask]);
 
   const active = workspaces.find((w) => w.id === activeId) ?? workspaces[0]!;
@@ -104,32 +106,54 @@ function Harness({ initialVault }: { initialVault: boolean }) {
           size="sm"
           variant="secondary"
           onClick={() =>
+            update((w) => {
+              // A day of queue work: many decisions make a record of a few hundred kilobytes.
+              const items = { ...w.items };
+              const at = new Date().toISOString();
+              for (let n = 0; n < 2000; n++)
+                items[`underpaid|ACME|B-${n}|99214|2026-02-01`] = { status: 'confirmed', updatedAt: at };
+              return { ...w, items };
+            })
+          }
+        >
+          Add 2,000 decisions
+        </Button>
+        <Button
+          size="sm"
+          variant="secondary"
+          onClick={() =>
             setPending((list) => [...list, makePendingCsvImport('claims.csv', parseCsv(claimsCsv), templates)])
           }
         >
           Load claims CSV
         </Button>
+        <Button size="sm" variant="secondary" onClick={() => setSettingsShown((shown) => !shown)}>
+          {settingsShown ? 'Hide settings' : 'Show settings'}
+        </Button>
         <label className="flex items-center gap-1 text-sm">
           <input type="checkbox" checked={mask} onChange={(e) => setMask(e.target.checked)} /> Mask PHI
         </label>
         <output data-testid="harness-state" className="text-xs text-muted">
-          {`workspaces=${workspaces.length}; ghostDays=${active.settings.ghostDays}; notes=${notes.join('|')}; templates=${templates.length}; confirmed=${confirmed.join('|')}`}
+          {`workspaces=${workspaces.length}; items=${Object.keys(active.items).length}; ghostDays=${active.settings.ghostDays}; notes=${notes.join('|')}; templates=${templates.length}; confirmed=${confirmed.join('|')}`}
         </output>
       </div>
-      <SettingsView
-        settings={active.settings}
-        setSettings={setSettings}
-        persisted={persisted}
-        restore={restore}
-        csvTemplates={templates}
-        setCsvTemplates={(next) => setTemplates((list) => (typeof next === 'function' ? next(list) : next))}
-        onVaultExistsChange={setVaultExists}
-      />
+      {settingsShown && (
+        <SettingsView
+          settings={active.settings}
+          setSettings={setSettings}
+          persisted={persisted}
+          restore={restore}
+          csvTemplates={templates}
+          setCsvTemplates={(next) => setTemplates((list) => (typeof next === 'function' ? next(list) : next))}
+          onVaultExistsChange={setVaultExists}
+        />
+      )}
       <RestoreDialog
         open={restoreOpen}
         onClose={() => setRestoreOpen(false)}
         hasLocalVault={vaultExists}
         onRestore={restore}
+        current={persisted}
         onImportTemplates={(list) => setTemplates((saved) => mergeTemplatesById(saved, list))}
       />
       {pending[0] && (
