@@ -166,14 +166,12 @@ await runBrowserTest(async ({ context, page, base, check, problems }) => {
   await page.getByRole('checkbox', { name: 'Mask patient PHI' }).uncheck();
   await page.evaluate(() => {
     // Holds each statement's reading until the test lets it go.
-    const text = Blob.prototype.text;
+    const read = FileReader.prototype.readAsArrayBuffer;
     window.__release = null;
-    Blob.prototype.text = function held() {
-      const read = text.call(this);
-      if (!(this instanceof File) || !this.name.endsWith('.bai')) return read;
-      return new Promise((resolve) => {
-        window.__release = () => resolve(read);
-      });
+    FileReader.prototype.readAsArrayBuffer = function held(blob) {
+      if (!(blob instanceof File) || !blob.name.endsWith('.bai')) return read.call(this, blob);
+      window.__release = () => read.call(this, blob);
+      return undefined;
     };
   });
   const pickHeld = async () => {
