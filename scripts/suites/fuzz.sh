@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds every fuzz harness in core/readers/fuzz/ with libFuzzer and the
+# Builds every fuzz harness in core/fuzz/ with libFuzzer and the
 # sanitizers, then runs each one for a while: FUZZ_SECONDS each when set,
 # else FUZZ_TOTAL_SECONDS (default 300) shared evenly, so a new harness does
 # not lengthen the run. A harness names its seed folders in a
@@ -12,7 +12,7 @@
 # and fix the fault.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-SRC="$ROOT/core/readers/fuzz"
+SRC="$ROOT/core/fuzz"
 OUT="$ROOT/build/fuzz"
 
 shopt -s nullglob

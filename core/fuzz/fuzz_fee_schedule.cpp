@@ -6,7 +6,7 @@
 // no more rows than data rows, a row survives its stored form, importing the
 // same file twice leaves every id unique, and every row prices its own
 // procedure for its own payer and modifier.
-// fuzz-seeds: core/readers/fuzz/seeds/fee_schedule
+// fuzz-seeds: core/fuzz/seeds/fee_schedule
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -17,7 +17,7 @@
 #include "core/engine/settings.hpp"
 #include "core/readers/csv.hpp"
 #include "core/readers/decode.hpp"
-#include "core/readers/fuzz/fuzz_check.hpp"
+#include "core/fuzz/fuzz_check.hpp"
 #include "core/readers/json.hpp"
 #include "core/text/unicode.hpp"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/readers/ack.hpp"
-#include "core/readers/fuzz/fuzz_check.hpp"
+#include "core/fuzz/fuzz_check.hpp"
 #include "core/readers/json.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 // its lines, every data row is accounted for (a line, a bad-charge warning
 // or the skipped-rows count), dates are calendar dates, and the JSON the
 // page receives is valid JSON.
-// fuzz-seeds: core/readers/fuzz/seeds/csv_import
+// fuzz-seeds: core/fuzz/seeds/csv_import
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -20,7 +20,7 @@
 #include "core/readers/csv.hpp"
 #include "core/readers/csv_import.hpp"
 #include "core/readers/decode.hpp"
-#include "core/readers/fuzz/fuzz_check.hpp"
+#include "core/fuzz/fuzz_check.hpp"
 #include "core/readers/json.hpp"
 #include "core/readers/submission.hpp"
 #include "core/text/unicode.hpp"

@@ -9,7 +9,7 @@
 // read as a run of "88" continuations of one credit, which must land in its
 // description once each and in order (a slow run is a timeout), and with
 // CR-only line ends, which must read as LF.
-// fuzz-seeds: tests/bank/fixtures core/readers/fuzz/seeds/bank
+// fuzz-seeds: tests/bank/fixtures core/fuzz/seeds/bank
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -18,7 +18,7 @@
 #include "core/bank/json.hpp"
 #include "core/bank/matching.hpp"
 #include "core/bank/statement.hpp"
-#include "core/readers/fuzz/fuzz_check.hpp"
+#include "core/fuzz/fuzz_check.hpp"
 #include "core/readers/json.hpp"
 #include "core/text/unicode.hpp"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/readers/fuzz/fuzz_check.hpp"
+#include "core/fuzz/fuzz_check.hpp"
 #include "core/readers/json.hpp"
 #include "core/readers/submission.hpp"
 
