@@ -2,21 +2,10 @@
 // plain web object; the bootstrap installs the desktop members before the
 // first render, and callers test a member for presence before using it.
 import { drainIncoming } from './drain';
+import type { IncomingBatch } from './incoming';
 import { invoke, listen, pickFolder } from './shell';
 
-export type IncomingSource = 'open' | 'watch';
-
-/** A file waiting in the host's queue. */
-export interface IncomingFile {
-  path: string;
-  name: string;
-  source: IncomingSource;
-}
-
-export interface IncomingBatch {
-  files: File[];
-  source: IncomingSource;
-}
+export type { IncomingBatch, IncomingFile, IncomingSource } from './incoming';
 
 /** The watched folder, or null when none is watched. */
 export type WatchedFolder = string | null;

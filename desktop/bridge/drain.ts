@@ -1,4 +1,4 @@
-import type { IncomingBatch, IncomingFile, IncomingSource } from './bridge';
+import type { IncomingBatch, IncomingFile, IncomingSource } from './incoming';
 import { invoke } from './shell';
 
 const sources: IncomingSource[] = ['open', 'watch'];

@@ -11,7 +11,16 @@
 import { keepCodeTables } from '../codes/tables';
 import { loadCore, loadCoreFrom } from '../core/load';
 import type { CoreModule } from '../core/module';
-import type { CommandArgs, CommandName, CommandResult, EngineRequest, EngineResponse } from './protocol';
+import type {
+  CommandArgs,
+  CommandName,
+  CommandResult,
+  EngineRequest,
+  EngineResponse,
+  EngineTransport,
+} from './protocol';
+
+export type { EngineTransport } from './protocol';
 
 export class SupersededError extends Error {
   constructor(command: string) {
@@ -45,12 +54,6 @@ export interface Engine {
   readonly mode: 'worker' | 'page' | 'fake';
   call<K extends CommandName>(name: K, args: CommandArgs<K>, options?: CallOptions): Promise<CommandResult<K>>;
   /** Stops the engine; calls still waiting reject. */
-  terminate(): void;
-}
-
-/** Something that answers one request: the worker, the page's handlers or a test table. */
-export interface EngineTransport {
-  send(request: EngineRequest, transfer: Transferable[]): Promise<EngineResponse>;
   terminate(): void;
 }
 

@@ -1,6 +1,6 @@
 // The engine on the page's thread, for a page that cannot make a worker: the
 // same handlers and server as the worker, over the page's own core instance.
-import type { EngineTransport } from './client';
+import type { EngineTransport } from './protocol';
 import { loadHandlers } from './handlers';
 import { createServer } from './server';
 

@@ -556,3 +556,9 @@ export type EngineResponse =
   | { id: number; ok: false; error: { name: string; message: string } }
   /** The request was skipped because a newer one of its supersede key arrived. */
   | { id: number; ok: false; superseded: true };
+
+/** Something that answers one request: the worker, the page's handlers or a test table. */
+export interface EngineTransport {
+  send(request: EngineRequest, transfer: Transferable[]): Promise<EngineResponse>;
+  terminate(): void;
+}
