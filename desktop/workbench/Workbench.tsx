@@ -354,6 +354,8 @@ export function Workbench({
 
   const clearAll = useCallback(() => {
     latest.current.engine.call('clear', {}).catch(() => undefined);
+    // The cleared files' analysis is never shown again, not even while the next files are analysed.
+    setAnalysed(null);
     update(ops.clearAll);
   }, [update]);
 
