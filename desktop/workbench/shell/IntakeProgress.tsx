@@ -15,7 +15,7 @@ export function IntakeProgress({ progress, reading }: { progress: Counts; readin
   return (
     <div
       data-slot="intake-progress"
-      className="pointer-events-none fixed inset-x-0 top-20 z-40 flex justify-center px-4"
+      className="pointer-events-none fixed inset-x-0 bottom-6 z-40 flex justify-center px-4"
     >
       <div className="w-full max-w-[26rem] rounded-xl border border-line bg-card px-4 py-3 shadow-lg">
         <p role="status" data-slot="intake-progress-line" className="text-sm font-medium text-fg tabular-nums">
@@ -25,7 +25,7 @@ export function IntakeProgress({ progress, reading }: { progress: Counts; readin
           value={value}
           max={total}
           aria-label={reading ? 'Files read' : 'Analysis'}
-          className="mt-2 h-2 overflow-hidden rounded-full bg-subtle"
+          className="mt-2 h-2 overflow-hidden rounded-full bg-line"
         >
           <Progress.Indicator
             className="h-full rounded-full bg-brand transition-[width] duration-200 ease-out"
