@@ -140,6 +140,38 @@ describe('intake', () => {
     expect(bar()).toBeNull();
   });
 
+  it("never shows the cleared files' analysis while the next files are analysed", async () => {
+    const inner = createWorkbenchEngine();
+    let hold: (() => void) | null = null;
+    let holding = false;
+    const engine: Engine = {
+      mode: 'worker',
+      terminate: () => undefined,
+      call: ((name: string, args: never) => {
+        const answer = () => inner.call(name as 'analyze', args);
+        if (name !== 'analyze' || !holding) return answer();
+        return new Promise((resolve) => (hold = () => resolve(answer())));
+      }) as Engine['call'],
+    };
+    const { pick } = setup(engine);
+    pick([remitFile('a.835'), remitFile('b.835')]);
+    await settled();
+    expect(summary()).toMatch(/^2 ERA files/);
+    fireEvent.click(screen.getByRole('button', { name: 'Clear all' }));
+    await settled();
+    holding = true;
+    pick([submissionFile('c.837', 4)]);
+    await settled();
+    // Analysing the 837: the landing page under the progress, no figures of a.835 and b.835.
+    expect(summary()).toBeNull();
+    expect(landing()).not.toBeNull();
+    expect(document.querySelector('[data-slot="intake-progress-line"]')?.textContent).toBe('Analysing…');
+    await act(async () => hold?.());
+    await settled();
+    expect(summary()).toBe('0 ERA files · 0 payments · 0 claims · 4 submitted · 12 ms');
+    expect(document.querySelector('[data-slot="intake-progress"]')).toBeNull();
+  });
+
   it('reads the files again on the page when the worker is lost, and ends the intake', async () => {
     const broken = createWorkbenchEngine({
       ingest: () => {
