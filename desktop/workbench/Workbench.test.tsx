@@ -190,6 +190,31 @@ describe('intake', () => {
     expect((container.querySelector('[data-slot="workbench"]') as HTMLElement).dataset.parsing).toBe('false');
   });
 
+  it('hands the rest of a drop to the page when the worker is lost between its intakes', async () => {
+    let asked = 0;
+    const inner = createWorkbenchEngine();
+    const worker: Engine = {
+      mode: 'worker',
+      terminate: () => undefined,
+      call: ((name: string, args: never) => {
+        if (name === 'ingest' && ++asked > 1)
+          return Promise.reject(new EngineStoppedError('The engine stopped: out of memory'));
+        return inner.call(name as 'analyze', args);
+      }) as Engine['call'],
+    };
+    const page = createWorkbenchEngine();
+    const { pick, container } = setup(worker, { createPageEngine: () => page });
+    pick(Array.from({ length: 250 }, (_, i) => remitFile(`f${i}.835`)));
+    await settled();
+    // The first 200 were read by the lost worker: they are named to be added again.
+    const lines = [...container.querySelectorAll('[data-slot="parse-errors"] [data-slot="parse-error"]')];
+    expect(lines).toHaveLength(200);
+    expect(lines[0]?.textContent).toBe('f0.835: The background reader stopped; add this file again.');
+    expect(page.count('ingest')).toBe(1);
+    expect(summary()).toMatch(/^50 ERA files · 50 payments/);
+    expect((container.querySelector('[data-slot="workbench"]') as HTMLElement).dataset.parsing).toBe('false');
+  });
+
   it('gives each file an error line when the engine refuses the intake, and keeps the engine', async () => {
     const broken = createWorkbenchEngine({
       ingest: () => {
