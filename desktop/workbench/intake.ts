@@ -95,10 +95,10 @@ export function splitIntake<T>(files: readonly T[], size = maxFilesPerIntake): T
 
 /**
  * Reads a drop of any size as consecutive intakes of at most 200 files.
- * Every intake is handed to the engine, in order, before the first answer
- * is awaited, so the engine reads the next one while the page takes in the
- * one before; `onIntake` gets each answer, with the number of files it
- * covered, in the drop's order.
+ * Every intake is handed to the engine, in order, without waiting for the
+ * answer to the one before, so the engine reads the next one while the page
+ * takes in the one before; `onIntake` gets each answer, with the number of
+ * files it covered, in the drop's order.
  */
 export async function readDrop(
   files: readonly File[],
@@ -107,10 +107,14 @@ export async function readDrop(
   onIntake: (result: IntakeResult, files: number) => void,
   now: () => number = () => performance.now(),
 ): Promise<void> {
-  if (files.length === 0) return;
-  await settleFiles(files, now);
   const slices = splitIntake(files);
-  const reads = slices.map((slice) => readIntake(slice, engine, fallback, now, true));
+  const reads: Promise<IntakeResult>[] = [];
+  // Each intake goes as soon as its files are settled: the engine starts on
+  // the first while the page settles the next.
+  for (const slice of slices) {
+    await settleFiles(slice, now);
+    reads.push(readIntake(slice, engine, fallback, now, true));
+  }
   for (const [at, read] of reads.entries()) onIntake(await read, slices[at]?.length ?? 0);
 }
 
