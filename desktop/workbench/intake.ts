@@ -35,11 +35,14 @@ function yieldToPage(): Promise<void> {
  * would otherwise ask all of them at once and hold the page for a second
  * on a month's drop.
  */
+/** The longest the page's thread asks file sizes before it yields. */
+const settleSliceMs = 8;
+
 export async function settleFiles(files: readonly File[], now: () => number): Promise<void> {
   let slice = now();
   for (const file of files) {
     void file.size;
-    if (now() - slice >= 20) {
+    if (now() - slice >= settleSliceMs) {
       await yieldToPage();
       slice = now();
     }
@@ -109,6 +112,8 @@ export async function readDrop(
 ): Promise<void> {
   const slices = splitIntake(files);
   const reads: Promise<IntakeResult>[] = [];
+  // The drop's own event ends first; the page shows the progress before any file is asked.
+  await yieldToPage();
   // Each intake goes as soon as its files are settled: the engine starts on
   // the first while the page settles the next.
   for (const slice of slices) {
