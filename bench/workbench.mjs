@@ -1,11 +1,11 @@
 // The workbench in Chromium with a large corpus: the 835s and their 837s
-// dropped on the built page (in drops of at most 200 files, the most one
-// intake reads), then the figures printed, never asserted:
+// picked at once on the built page (or in picks of `--drop` files), then the
+// figures printed, never asserted:
 //   - time from the first drop to the analysed dashboard (goal ≤ 3 s),
 //   - time of a re-analysis after a workspace change (goal ≤ 0.5 s),
 //   - the longest main-thread task from the drop to the dashboard (goal ≤ 50 ms),
 //   - the memory of the page's renderer (page and engine worker together; goal ≤ 1.5 GB).
-// node bench/workbench.mjs [--files 500] [--claims 100]   (needs desktop/dist and build/native/bin/quorvial-corpus)
+// node bench/workbench.mjs [--files 500] [--claims 100] [--drop N]   (needs desktop/dist and build/native/bin/quorvial-corpus)
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -20,6 +20,8 @@ const { servePage } = await import(join(desktop, 'tests', 'browser', 'launch.mjs
 
 const files = Number(option('--files', '500'));
 const claims = Number(option('--claims', '100'));
+// Files per pick; all of them in one pick unless given.
+const dropSize = Number(option('--drop', '0'));
 const corpus = join(root, 'bench', 'corpus', `workbench-${files}x${claims}`);
 if (!existsSync(join(desktop, 'dist', 'index.html'))) {
   console.error('desktop/dist is not built; run `npm run build` in desktop/ first.');
@@ -66,13 +68,15 @@ try {
 
   const dropTrace = await traceMainThread(context, page);
   const started = Date.now();
-  for (let i = 0; i < payloads.length; i += 200)
-    await page.setInputFiles('[data-slot="file-picker"]', payloads.slice(i, i + 200));
+  const step = dropSize > 0 ? dropSize : payloads.length;
+  for (let i = 0; i < payloads.length; i += step)
+    await page.setInputFiles('[data-slot="file-picker"]', payloads.slice(i, i + step));
   const wanted = `${Math.min(files, 500)} ERA file`;
   await page.waitForFunction(
     (text) =>
       (document.querySelector('[data-slot="summary"]')?.textContent?.startsWith(text) &&
         !document.querySelector('[data-slot="busy"]') &&
+        !document.querySelector('[data-slot="intake-progress"]') &&
         document.querySelector('[data-slot="tab"]')) ||
       document.querySelector('[data-slot="landing"] [data-slot="parse-errors"]'),
     wanted,

@@ -51,12 +51,14 @@ function SectionTitle({ children, action }: { children: ReactNode; action?: Reac
   );
 }
 
+const tieOutTone = { ok: 'text-ok', bad: 'text-bad', muted: 'text-muted' } as const;
+
 function TieOutCard({ analysis }: { analysis: AnalysisHead }) {
   const card = tieOut(analysis.summary, analysis.matchSummary, analysis.paymentWarnings);
   return (
     <Card className="p-4" data-slot="tie-out">
       <div className="text-sm text-muted">Deposit tie-out (BPR02 = ΣCLP04 − ΣPLB)</div>
-      <div className={joinClasses('mt-1 text-xl font-semibold', card.tone === 'ok' ? 'text-ok' : 'text-bad')}>
+      <div data-slot="tie-out-value" className={joinClasses('mt-1 text-xl font-semibold', tieOutTone[card.tone])}>
         {card.value}
       </div>
       <div className="mt-1 text-sm text-muted">{card.line}</div>

@@ -116,12 +116,19 @@ describe('intake', () => {
     await settled();
     expect(waiting.map((w) => w.files)).toEqual([['first.835'], ['second.835', 'third.835']]);
     const root = container.querySelector('[data-slot="workbench"]') as HTMLElement;
+    const bar = () => screen.queryByRole('progressbar');
+    const line = () => document.querySelector('[data-slot="intake-progress-line"]')?.textContent;
+    expect(line()).toBe('Reading 0 of 3 files…');
+    // Over the landing page, which stays until the drop is analysed.
+    expect(landing()).not.toBeNull();
 
     // The second answers first: its files are in, and the analysis waits for the first.
     await act(async () => waiting[1]?.release());
     await settled();
     expect(root.dataset.parsing).toBe('true');
-    expect(document.querySelector('[data-slot="busy"]')?.textContent).toBe('Parsing locally…');
+    expect(line()).toBe('Reading 2 of 3 files…');
+    expect(bar()?.getAttribute('aria-valuenow')).toBe('2');
+    expect(bar()?.getAttribute('aria-valuemax')).toBe('3');
     expect(summary()).toBeNull();
     expect(inner.count('analyze')).toBe(0);
 
@@ -130,6 +137,39 @@ describe('intake', () => {
     expect(summary()).toBe('3 ERA files · 3 payments · 3 claims · 12 ms');
     expect(root.dataset.parsing).toBe('false');
     expect(inner.count('analyze')).toBe(1);
+    expect(bar()).toBeNull();
+  });
+
+  it("never shows the cleared files' analysis while the next files are analysed", async () => {
+    const inner = createWorkbenchEngine();
+    let hold: (() => void) | null = null;
+    let holding = false;
+    const engine: Engine = {
+      mode: 'worker',
+      terminate: () => undefined,
+      call: ((name: string, args: never) => {
+        const answer = () => inner.call(name as 'analyze', args);
+        if (name !== 'analyze' || !holding) return answer();
+        return new Promise((resolve) => (hold = () => resolve(answer())));
+      }) as Engine['call'],
+    };
+    const { pick } = setup(engine);
+    pick([remitFile('a.835'), remitFile('b.835')]);
+    await settled();
+    expect(summary()).toMatch(/^2 ERA files/);
+    fireEvent.click(screen.getByRole('button', { name: 'Clear all' }));
+    await settled();
+    holding = true;
+    pick([submissionFile('c.837', 4)]);
+    await settled();
+    // Analysing the 837: the landing page under the progress, no figures of a.835 and b.835.
+    expect(summary()).toBeNull();
+    expect(landing()).not.toBeNull();
+    expect(document.querySelector('[data-slot="intake-progress-line"]')?.textContent).toBe('Analysing…');
+    await act(async () => hold?.());
+    await settled();
+    expect(summary()).toBe('0 ERA files · 0 payments · 0 claims · 4 submitted · 12 ms');
+    expect(document.querySelector('[data-slot="intake-progress"]')).toBeNull();
   });
 
   it('reads the files again on the page when the worker is lost, and ends the intake', async () => {
@@ -147,6 +187,31 @@ describe('intake', () => {
     expect(summary()).toMatch(/^1 ERA file · 1 payments · 1 claims · \d+ ms$/);
     expect(document.querySelector('[data-slot="parse-errors"]')?.textContent).toBe(`junk.bin: ${unreadable}`);
     expect(page.count('analyze')).toBeGreaterThan(0);
+    expect((container.querySelector('[data-slot="workbench"]') as HTMLElement).dataset.parsing).toBe('false');
+  });
+
+  it('hands the rest of a drop to the page when the worker is lost between its intakes', async () => {
+    let asked = 0;
+    const inner = createWorkbenchEngine();
+    const worker: Engine = {
+      mode: 'worker',
+      terminate: () => undefined,
+      call: ((name: string, args: never) => {
+        if (name === 'ingest' && ++asked > 1)
+          return Promise.reject(new EngineStoppedError('The engine stopped: out of memory'));
+        return inner.call(name as 'analyze', args);
+      }) as Engine['call'],
+    };
+    const page = createWorkbenchEngine();
+    const { pick, container } = setup(worker, { createPageEngine: () => page });
+    pick(Array.from({ length: 250 }, (_, i) => remitFile(`f${i}.835`)));
+    await settled();
+    // The first 200 were read by the lost worker: they are named to be added again.
+    const lines = [...container.querySelectorAll('[data-slot="parse-errors"] [data-slot="parse-error"]')];
+    expect(lines).toHaveLength(200);
+    expect(lines[0]?.textContent).toBe('f0.835: The background reader stopped; add this file again.');
+    expect(page.count('ingest')).toBe(1);
+    expect(summary()).toMatch(/^50 ERA files · 50 payments/);
     expect((container.querySelector('[data-slot="workbench"]') as HTMLElement).dataset.parsing).toBe('false');
   });
 
@@ -169,13 +234,30 @@ describe('intake', () => {
     expect(page.calls).toEqual([]);
   });
 
-  it('analyses only the first 500 remittance files', async () => {
+  it('reads a drop of any size as intakes of 200 in order, and analyses only the first 500 remittance files', async () => {
     const { pick, engine } = setup();
-    pick(Array.from({ length: 501 }, (_, i) => remitFile(`f${i}.835`)));
+    const names = Array.from({ length: 503 }, (_, i) => `f${i}.${i === 1 ? '837' : '835'}`);
+    pick(names.map((name) => (name.endsWith('.837') ? submissionFile(name) : remitFile(name))));
     await settled();
+    const intakes = engine.calls
+      .filter((c) => c.command === 'ingest')
+      .map((c) => (c.args as { files: { name: string }[] }).files.map((f) => f.name));
+    expect(intakes.map((files) => files.length)).toEqual([200, 200, 103]);
+    expect(intakes.flat()).toEqual(names);
     const last = engine.calls.filter((c) => c.command === 'analyze').at(-1)?.args as AnalyzeArgs;
     expect(last.remits).toHaveLength(500);
-    expect(summary()).toMatch(/^500 ERA files · 500 payments/);
+    expect(summary()).toMatch(/^500 ERA files · 500 payments · 500 claims · 1 submitted/);
+    // Said once, for the whole drop; a later drop says it again for its own files.
+    const notes = () => [...document.querySelectorAll('[data-slot="parse-notes"] [data-slot="parse-error"]')];
+    expect(notes().map((n) => n.textContent)).toEqual([
+      '2 ERA files not analysed: Only the first 500 ERA files are analysed.',
+    ]);
+    pick([remitFile('late.835'), submissionFile('late.837')]);
+    await settled();
+    expect(notes().map((n) => n.textContent)).toEqual([
+      '2 ERA files not analysed: Only the first 500 ERA files are analysed.',
+      '1 ERA file not analysed: Only the first 500 ERA files are analysed.',
+    ]);
   });
 
   it('queues CSV files oldest first and keeps each waiting until its mapping is confirmed', async () => {

@@ -14,7 +14,7 @@ import { flaggedClaimId, markStep, withoutDemoParam } from '../demo/demoSteps';
 import { WalkthroughCard } from '../demo/WalkthroughCard';
 import type { BankDeposit, DepositTarget } from './deposits';
 import { exportName, incomingNoticeText, isolateCandidates, utcDate, type ExportKind } from './derive';
-import { readIntake } from './intake';
+import { leftOutNote, readDrop, type IntakeProgress as IntakeCounts } from './intake';
 import { LandingView } from './landing/LandingView';
 import { VaultBanner } from './landing/VaultBanner';
 import { dialogSlots, exportSlots, tabPanels, type DialogView, type WorkbenchView } from './panels';
@@ -23,6 +23,7 @@ import { DropOverlay } from './shell/DropOverlay';
 import { ExportFailure } from './shell/ExportFailure';
 import { Header, vaultButtonLabel } from './shell/Header';
 import { IncomingNotice } from './shell/IncomingNotice';
+import { IntakeProgress } from './shell/IntakeProgress';
 import { NoMatchCard } from './shell/NoMatchCard';
 import { ParseErrors } from './shell/ParseErrors';
 import { ScopeNotice } from './shell/ScopeNotice';
@@ -150,6 +151,7 @@ export function Workbench({
   const [analysed, setAnalysed] = useState<{ args: AnalyzeArgs; reply: AnalyzeReply } | null>(null);
   const [analysisError, setAnalysisError] = useState<string | null>(null);
   const parsing = state.parsing;
+  const [progress, setProgress] = useState<IntakeCounts | null>(null);
   // What was asked last; an answer to anything else is stale.
   const asked = useRef<{ engine: Engine; args: AnalyzeArgs } | null>(null);
   useEffect(() => {
@@ -177,6 +179,10 @@ export function Workbench({
   }, [engine, analyzeArgs, parsing]);
   const reply = analyzeArgs !== null ? (analysed?.reply ?? null) : null;
   const analysing = analyzeArgs !== null && analysed?.args !== analyzeArgs && analysisError === null;
+  // The progress of the drops read last stays up through their analysis, then clears.
+  useEffect(() => {
+    if (!parsing && !analysing) setProgress(null);
+  }, [parsing, analysing]);
   const scope = reply?.scope ?? null;
   const analysis = reply?.analysis ?? null;
   useEffect(() => {
@@ -228,6 +234,8 @@ export function Workbench({
   const pickerRef = useRef<HTMLInputElement>(null);
   const openPicker = useCallback(() => pickerRef.current?.click(), []);
   const inFlight = useRef(0);
+  // Files of the drops under way, and how many of them are read.
+  const reading = useRef<IntakeCounts>({ read: 0, total: 0 });
   // Counts the sample-data loads: an intake that was started before the
   // latest one would otherwise add its files to the sample files.
   const intakeGeneration = useRef(0);
@@ -245,10 +253,17 @@ export function Workbench({
         if (handles.length > 0) current.call('forget', { handles }).catch(() => undefined);
       }
       inFlight.current += 1;
+      reading.current.total += files.length;
+      setProgress({ ...reading.current });
       update((s) => ({ ...s, parsing: true }));
+      // The drop's remittance files, for the note on those beyond the analysed ones.
+      const added = new Set<number>();
+      let first = true;
+      let ms = 0;
+      let stale = false;
       try {
         let createdFallback = false;
-        const result = await readIntake(files, current, () => {
+        const fallback = () => {
           // One engine on the page takes over, however many intakes saw the worker fail.
           if (!pageEngineRef.current) {
             pageEngineRef.current = createPageEngine();
@@ -256,29 +271,49 @@ export function Workbench({
             setPageEngine(pageEngineRef.current);
           }
           return pageEngineRef.current;
-        });
-        if (generation !== intakeGeneration.current) {
-          const stale = entryHandles(result.entries);
-          if (stale.length > 0) result.engine.call('forget', { handles: stale }).catch(() => undefined);
-          return;
-        }
-        update((s) => {
-          let next = s;
-          if (result.replacedEngine && createdFallback) {
-            // The files read before live in the failed worker; they must be added again.
-            const lost = [...s.remits, ...s.submissions, ...s.acks].map((file) => ({
-              name: file.name,
-              message: 'The background reader stopped; add this file again.',
-            }));
-            next = { ...s, remits: [], submissions: [], acks: [], parseErrors: [...s.parseErrors, ...lost] };
+        };
+        await readDrop(files, current, fallback, (result, count) => {
+          reading.current.read += count;
+          setProgress({ ...reading.current });
+          if (stale || generation !== intakeGeneration.current) {
+            stale = true;
+            const handles = entryHandles(result.entries);
+            if (handles.length > 0) result.engine.call('forget', { handles }).catch(() => undefined);
+            return;
           }
-          next = routeParseEntries(next, result.entries, replace, next.csvTemplates, performance.now());
-          return { ...next, parseMs: result.ms };
+          // Only the drop's first intake replaces the sample files; the rest add to it.
+          const replaceNow = replace && first;
+          first = false;
+          const lostWorker = result.replacedEngine && createdFallback;
+          if (lostWorker) createdFallback = false;
+          ms += result.ms;
+          for (const entry of result.entries) if (entry.type === '835') added.add(entry.file.handle);
+          update((s) => {
+            let next = s;
+            if (lostWorker) {
+              // The files read before live in the failed worker; they must be added again.
+              const lost = [...s.remits, ...s.submissions, ...s.acks].map((file) => ({
+                name: file.name,
+                message: 'The background reader stopped; add this file again.',
+              }));
+              next = { ...s, remits: [], submissions: [], acks: [], parseErrors: [...s.parseErrors, ...lost] };
+            }
+            next = routeParseEntries(next, result.entries, replaceNow, next.csvTemplates, performance.now());
+            return { ...next, parseMs: ms };
+          });
         });
+        if (!stale && added.size > 0)
+          update((s) => {
+            const note = leftOutNote(s.remits, added);
+            return note === null ? s : { ...s, parseErrors: [...s.parseErrors, note] };
+          });
       } finally {
         // Cleared when the last intake in flight ends, not the first.
         inFlight.current -= 1;
-        if (inFlight.current === 0) update((s) => ({ ...s, parsing: false }));
+        if (inFlight.current === 0) {
+          reading.current = { read: 0, total: 0 };
+          update((s) => ({ ...s, parsing: false }));
+        }
       }
     },
     [update, createPageEngine],
@@ -319,6 +354,8 @@ export function Workbench({
 
   const clearAll = useCallback(() => {
     latest.current.engine.call('clear', {}).catch(() => undefined);
+    // The cleared files' analysis is never shown again, not even while the next files are analysed.
+    setAnalysed(null);
     update(ops.clearAll);
   }, [update]);
 
@@ -604,8 +641,10 @@ export function Workbench({
   };
 
   // ---- the screen -----------------------------------------------------------
-  const loadedView = anythingLoaded;
-  const showLanding = !anythingLoaded && !state.parsing;
+  // Until the first analysis of a drop is there, the page under the progress stays as it was.
+  const progressShown = progress !== null && (state.parsing || analysing);
+  const loadedView = anythingLoaded && !(progressShown && reply === null);
+  const showLanding = !loadedView;
   const vaultLabel =
     dialogSlots.restore && !anythingLoaded
       ? vaultButtonLabel(state.vaultRestored, state.vaultExists, state.workspaces.length)
@@ -676,7 +715,8 @@ export function Workbench({
             <DemoBanner done={state.demoDone} desktop={desktop} onUseOwnFiles={tryOwnFiles} onExit={exitDemo} />
           )}
         </Header>
-        {state.dragging && (loadedView || state.parsing) && <DropOverlay />}
+        {state.dragging && loadedView && <DropOverlay />}
+        {progressShown && <IntakeProgress progress={progress} reading={state.parsing} />}
         {showLanding && (
           <LandingView
             notice={state.parseErrors.length > 0 ? <ParseErrors errors={state.parseErrors} /> : undefined}
@@ -707,11 +747,6 @@ export function Workbench({
           </LandingView>
         )}
         {state.incomingNotice !== null && <IncomingNotice text={state.incomingNotice} />}
-        {state.parsing && !loadedView && (
-          <p data-slot="parsing" className="py-24 text-center text-muted">
-            Parsing locally…
-          </p>
-        )}
         {loadedView && (
           <main className="mx-auto flex max-w-[80rem] flex-col gap-4 px-4 py-4 sm:px-6">
             <Toolbar
@@ -726,7 +761,7 @@ export function Workbench({
               isolateShown={candidate ? tinOf(candidate.key) : null}
               onIsolate={() => candidate && addWorkspace(candidate.name, candidate.key)}
               summary={summary}
-              busy={state.parsing ? 'Parsing locally…' : analysing ? 'Analysing…' : null}
+              busy={progressShown ? null : analysing ? 'Analysing…' : null}
               watch={bridge.watch}
               onImportFolder={bridge.importFolder && (() => void bridge.importFolder?.())}
               onAddFiles={openPicker}

@@ -1,11 +1,16 @@
-// Reading one intake: the picked files go to the engine, which reads their
-// bytes itself (the page never reads or copies them), keeps what it read and
-// answers a summary per file. When the engine's worker is lost, the intake
-// is read again by an engine on the page's thread. Any other failure ends
-// the intake with an error line per file.
+// Reading a drop: its files go to the engine as consecutive intakes of at
+// most 200 files, which the engine reads itself (the page never reads or
+// copies their bytes), keeping what it read and answering a summary per
+// file. When the engine's worker is lost, an intake is read again by an
+// engine on the page's thread. Any other failure ends the intake with an
+// error line per file.
 import type { Engine } from '../engine';
 import { isEngineStopped } from '../engine';
 import type { IngestEntry, IngestFile, IngestReply } from '../engine';
+import { analysisFileLimit, type ParseErrorLine } from './state';
+
+/** The most files one intake reads (files inside archives count). */
+export const maxFilesPerIntake = 200;
 
 export interface IntakeResult extends IngestReply {
   /** The engine that read the files; another than the one asked when its worker failed. */
@@ -30,11 +35,14 @@ function yieldToPage(): Promise<void> {
  * would otherwise ask all of them at once and hold the page for a second
  * on a month's drop.
  */
-async function settleFiles(files: readonly File[], now: () => number): Promise<void> {
+/** The longest the page's thread asks file sizes before it yields. */
+const settleSliceMs = 8;
+
+export async function settleFiles(files: readonly File[], now: () => number): Promise<void> {
   let slice = now();
   for (const file of files) {
     void file.size;
-    if (now() - slice >= 20) {
+    if (now() - slice >= settleSliceMs) {
       await yieldToPage();
       slice = now();
     }
@@ -55,10 +63,11 @@ export async function readIntake(
   engine: Engine,
   fallback: () => Engine,
   now: () => number = () => performance.now(),
+  settled = false,
 ): Promise<IntakeResult> {
   if (files.length === 0) return { entries: [], ms: 0, engine, replacedEngine: false };
   // A File crosses to the worker as a handle; its bytes stay where they are.
-  await settleFiles(files, now);
+  if (!settled) await settleFiles(files, now);
   const intake: IngestFile[] = files.map((file) => ({ name: file.name, file }));
   const started = now();
   try {
@@ -78,4 +87,66 @@ export async function readIntake(
       return { entries: failedEntries(intake, second), ms: 0, engine: page, replacedEngine: true };
     }
   }
+}
+
+/** The files in consecutive slices of at most `size`, in their order. */
+export function splitIntake<T>(files: readonly T[], size = maxFilesPerIntake): T[][] {
+  const slices: T[][] = [];
+  for (let at = 0; at < files.length; at += size) slices.push(files.slice(at, at + size));
+  return slices;
+}
+
+/**
+ * Reads a drop of any size as consecutive intakes of at most 200 files.
+ * Every intake is handed to the engine, in order, without waiting for the
+ * answer to the one before, so the engine reads the next one while the page
+ * takes in the one before; `onIntake` gets each answer, with the number of
+ * files it covered, in the drop's order.
+ */
+export async function readDrop(
+  files: readonly File[],
+  engine: Engine,
+  fallback: () => Engine,
+  onIntake: (result: IntakeResult, files: number) => void,
+  now: () => number = () => performance.now(),
+): Promise<void> {
+  const slices = splitIntake(files);
+  const reads: Promise<IntakeResult>[] = [];
+  // The drop's own event ends first; the page shows the progress before any file is asked.
+  await yieldToPage();
+  // Each intake goes as soon as its files are settled: the engine starts on
+  // the first while the page settles the next.
+  for (const slice of slices) {
+    await settleFiles(slice, now);
+    reads.push(readIntake(slice, engine, fallback, now, true));
+  }
+  for (const [at, read] of reads.entries()) onIntake(await read, slices[at]?.length ?? 0);
+}
+
+/**
+ * The note on a drop's remittance files beyond the analysed ones: how many
+ * of `added` (the drop's files) stand past the first 500 of `remits`; none
+ * when all of them are analysed.
+ */
+export function leftOutNote(remits: readonly { handle: number }[], added: ReadonlySet<number>): ParseErrorLine | null {
+  const left = remits.slice(analysisFileLimit).filter((file) => added.has(file.handle)).length;
+  if (left === 0) return null;
+  return {
+    name: `${left.toLocaleString('en-US')} ERA file${left === 1 ? '' : 's'} not analysed`,
+    message: `Only the first ${analysisFileLimit} ERA files are analysed.`,
+    info: true,
+  };
+}
+
+export interface IntakeProgress {
+  /** Files whose intake has been read, of every drop under way. */
+  read: number;
+  total: number;
+}
+
+/** The progress line: the files read while reading, then the analysis. */
+export function progressLine(progress: IntakeProgress, reading: boolean): string {
+  if (!reading) return 'Analysing…';
+  const count = (n: number) => n.toLocaleString('en-US');
+  return `Reading ${count(progress.read)} of ${count(progress.total)} file${progress.total === 1 ? '' : 's'}…`;
 }

@@ -30,6 +30,7 @@ describe('tie-out card', () => {
     [{ unbalancedPayments: 0, payments: 1 }, 0, 0, 'Balanced ✓', 'ok', '1 payments · 0 warnings'],
     [{ unbalancedPayments: 1, payments: 3 }, 1, 1, '1 off', 'bad', '3 payments · 1 warning · 1 dup ERA'],
     [{ unbalancedPayments: 2, payments: 4 }, 2, 2, '2 off', 'bad', '4 payments · 2 warnings · 2 dup ERA'],
+    [{ unbalancedPayments: 0, payments: 0 }, 0, 0, 'No ERA payments', 'muted', '0 payments · 0 warnings'],
   ])('%o with %d warnings', (over, warnings, dups, value, tone, line) => {
     expect(tieOut(summary(over), match(dups), warnings)).toEqual({ value, tone, line });
   });

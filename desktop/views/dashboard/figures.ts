@@ -5,7 +5,7 @@ import { plainDollars, plural } from '../format';
 
 export interface TieOut {
   value: string;
-  tone: 'ok' | 'bad';
+  tone: 'ok' | 'bad' | 'muted';
   line: string;
 }
 
@@ -13,6 +13,8 @@ export function tieOut(summary: AnalysisSummary, match: MatchSummary, warnings: 
   const balanced = summary.unbalancedPayments === 0;
   let line = `${summary.payments} payments · ${warnings} ${plural(warnings, 'warning')}`;
   if (match.duplicateRemitPayments > 0) line += ` · ${match.duplicateRemitPayments} dup ERA`;
+  // Nothing to tie out is no balance: claims alone have no ERA payment.
+  if (summary.payments === 0) return { value: 'No ERA payments', tone: 'muted', line };
   return {
     value: balanced ? 'Balanced ✓' : `${summary.unbalancedPayments} off`,
     tone: balanced ? 'ok' : 'bad',

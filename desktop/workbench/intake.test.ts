@@ -1,0 +1,80 @@
+import { describe, expect, it } from 'vitest';
+
+import type { Engine, IngestReply } from '../engine';
+import { leftOutNote, progressLine, readDrop, splitIntake } from './intake';
+
+const files = (n: number) => Array.from({ length: n }, (_, i) => new File(['x'], `f${i}.835`));
+
+describe('a drop read as intakes', () => {
+  it.each([
+    [0, []],
+    [1, [1]],
+    [200, [200]],
+    [201, [200, 1]],
+    [600, [200, 200, 200]],
+  ])('%d files make intakes of %o', (n, sizes) => {
+    expect(splitIntake(files(n)).map((slice) => slice.length)).toEqual(sizes);
+  });
+
+  it('hands every intake to the engine before the first answer, and takes the answers in order', async () => {
+    const asked: string[][] = [];
+    const answers: ((reply: IngestReply) => void)[] = [];
+    const engine = {
+      mode: 'worker',
+      terminate: () => undefined,
+      call: (_name: string, args: { files: { name: string }[] }) => {
+        asked.push(args.files.map((f) => f.name));
+        return new Promise<IngestReply>((resolve) => answers.push(resolve));
+      },
+    } as unknown as Engine;
+    const taken: number[] = [];
+    const drop = readDrop(
+      files(450),
+      engine,
+      () => engine,
+      (result, count) => taken.push(result.ms, count),
+    );
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(asked.map((names) => names.length)).toEqual([200, 200, 50]);
+    expect(asked.flat()).toEqual(files(450).map((f) => f.name));
+    // The engine answers in turn; the page takes each as it comes.
+    answers[0]?.({ entries: [], ms: 1 });
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(taken).toEqual([1, 200]);
+    answers[1]?.({ entries: [], ms: 2 });
+    answers[2]?.({ entries: [], ms: 3 });
+    await drop;
+    expect(taken).toEqual([1, 200, 2, 200, 3, 50]);
+  });
+});
+
+describe('the note on remittance files left out of the analysis', () => {
+  const remits = (n: number) => Array.from({ length: n }, (_, i) => ({ handle: i + 1 }));
+  it.each([
+    // 500 loaded, all from the drop: all analysed.
+    [500, [1, 500], null],
+    // The drop's files past the 500th are counted; earlier files are not the drop's.
+    [503, [498, 503], '3 ERA files not analysed'],
+    [501, [501, 501], '1 ERA file not analysed'],
+    [1700, [1, 1700], '1,200 ERA files not analysed'],
+  ])('%d loaded, the drop from %o: %s', (loaded, [from, to], name) => {
+    const added = new Set(
+      remits(loaded)
+        .map((r) => r.handle)
+        .filter((h) => h >= (from ?? 0) && h <= (to ?? 0)),
+    );
+    const note = leftOutNote(remits(loaded), added);
+    expect(note?.name ?? null).toBe(name);
+    if (note) expect(note).toMatchObject({ message: 'Only the first 500 ERA files are analysed.', info: true });
+  });
+});
+
+describe('progress line', () => {
+  it.each([
+    [{ read: 340, total: 1000 }, true, 'Reading 340 of 1,000 files…'],
+    [{ read: 0, total: 1 }, true, 'Reading 0 of 1 file…'],
+    [{ read: 1000, total: 1000 }, false, 'Analysing…'],
+  ])('%o', (progress, reading, line) => {
+    expect(progressLine(progress, reading)).toBe(line);
+  });
+});
