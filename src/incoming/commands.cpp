@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <system_error>
@@ -75,6 +76,29 @@ void answer(const Responder& respond, Result<T> result, Reply&& reply) {
     respond(reply(std::move(std::get<T>(result))));
 }
 
+// A queued file's bytes for the page, without holding up the caller (the UI
+// thread, which goes on serving the page meanwhile). The read is claimed
+// here, so a second read of the same record is refused at once; the file is
+// read, and the page answered, on a worker thread. A read still under way
+// when the program closes is given up.
+void read_incoming_command(AppServices& app, const std::string& path, const Responder& respond) {
+  if (!claim_incoming(app.incoming, path)) {
+    respond(CommandReply::error(kNotAllowed));
+    return;
+  }
+  shell::Workers* workers = &app.workers;
+  auto read = std::make_shared<std::function<void()>>([workers, path, respond] {
+    answer(respond, read_claimed(path, [workers] { return workers->stopping(); }),
+           [](std::string bytes) { return CommandReply::bytes(std::move(bytes)); });
+  });
+  try {
+    app.workers.start([read] { (*read)(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: reading here is slower but keeps the file's one read.
+    (*read)();
+  }
+}
+
 std::string folder_json(const std::optional<std::string>& folder) {
   return folder ? json_text(*folder) : "null";
 }
@@ -108,8 +132,7 @@ bool dispatch_command(AppServices& app, CommandCall call, Responder respond) {
     respond(CommandReply::json(incoming_json(take_incoming(app.incoming))));
   } else if (name == "read_incoming") {
     with_path(call, false, respond, [&](const std::optional<std::string>& path) {
-      answer(respond, read_incoming(app.incoming, *path),
-             [](std::string bytes) { return CommandReply::bytes(std::move(bytes)); });
+      read_incoming_command(app, *path, respond);
     });
   } else if (name == "watch_get") {
     respond(CommandReply::json(folder_json(watch_get(app.watch))));

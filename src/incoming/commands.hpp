@@ -24,7 +24,10 @@ struct AppServices {
 
 // Returns false when the name is not one of the program's commands (the
 // router then rejects the call itself); otherwise answers through `respond`.
-// The call is taken over: an export's bytes move on to the write.
+// The call is taken over: an export's bytes move on to the write. Called on
+// the UI thread, it never touches a file's body there: read_incoming is
+// answered later from a worker thread (in app.workers), an export is
+// written by the save dialog's callback.
 bool dispatch_command(AppServices& app, shell::CommandCall call, shell::Responder respond);
 
 // Also used by the menu's "Open Files…" and "Import Folder (Up to 500 ERAs)…".

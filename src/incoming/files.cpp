@@ -115,7 +115,8 @@ bool is_directory(const std::string& path) {
   return !path.empty() && !has_nul(path) && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-Result<std::string> read_regular_file(const std::string& path, std::uint64_t limit) {
+Result<std::string> read_regular_file(const std::string& path, std::uint64_t limit,
+                                      const std::function<bool()>& stop) {
   if (has_nul(path)) return Failure{os_error_text(ENOENT)};
   Fd in(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (in.fd < 0) return Failure{os_error_text(errno)};
@@ -128,7 +129,10 @@ Result<std::string> read_regular_file(const std::string& path, std::uint64_t lim
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(st.st_size));
   char chunk[65536];
-  for (;;) {
+  for (std::size_t pieces = 0;; ++pieces) {
+    // Asked now and then, so a large file on a slow mount never holds up
+    // the program's close for long.
+    if (stop && pieces % 16 == 0 && stop()) return Failure{kReadAbandoned};
     ssize_t n = ::read(in.fd, chunk, sizeof chunk);
     if (n < 0) {
       if (errno == EINTR) continue;

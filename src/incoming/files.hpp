@@ -40,10 +40,15 @@ std::string join_path(const std::string& folder, const std::string& name);
 bool is_regular_file(const std::string& path);
 bool is_directory(const std::string& path);
 
+// What read_regular_file answers when it was told to stop part way.
+inline constexpr const char* kReadAbandoned = "the program closed before the file was read";
+
 // The whole content of a regular file of at most `limit` bytes. Errors are the
 // operating system's text, "not a regular file", or "file is larger than
-// 200 MiB" (also when it grows past the limit while being read).
-Result<std::string> read_regular_file(const std::string& path, std::uint64_t limit);
+// 200 MiB" (also when it grows past the limit while being read). When `stop`
+// answers true between two pieces, the read ends with kReadAbandoned.
+Result<std::string> read_regular_file(const std::string& path, std::uint64_t limit,
+                                      const std::function<bool()>& stop = {});
 
 // What write_file answers when it was told to stop part way.
 inline constexpr const char* kWriteAbandoned = "the program closed before the file was written";

@@ -66,15 +66,20 @@ std::string incoming_json(const std::vector<IncomingFile>& files) {
   return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-Result<std::string> read_incoming(Incoming& incoming, const std::string& path) {
-  const bool allowed = [&]() noexcept {
+bool claim_incoming(Incoming& incoming, const std::string& path) {
+  return [&]() noexcept {
     std::lock_guard lock(incoming.allowed_paths.mutex);
     return incoming.allowed_paths.value.erase(path) == 1;
   }();
-  if (!allowed) return Failure{"not allowed"};
-  // The file may have been replaced or have grown since it was queued, so
-  // the type and the size limit are checked again on the open file.
-  return read_regular_file(path, kMaxFileBytes);
+}
+
+Result<std::string> read_claimed(const std::string& path, const std::function<bool()>& stop) {
+  return read_regular_file(path, kMaxFileBytes, stop);
+}
+
+Result<std::string> read_incoming(Incoming& incoming, const std::string& path) {
+  if (!claim_incoming(incoming, path)) return Failure{kNotAllowed};
+  return read_claimed(path);
 }
 
 std::vector<std::string> launch_file_args(const std::vector<std::string>& args, std::size_t skip,

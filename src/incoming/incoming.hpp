@@ -3,6 +3,7 @@
 // told that something waits, takes the records and then reads each queued
 // file once; a path that never went through the queue cannot be read.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -15,6 +16,8 @@ namespace quorvial::incoming {
 
 inline constexpr const char* kIncomingEvent = "quorvial://incoming";
 inline constexpr std::size_t kMaxPendingFiles = 500;
+// What a read of a path the page may not (or no longer) read answers.
+inline constexpr const char* kNotAllowed = "not allowed";
 
 struct IncomingFile {
   std::string path;    // canonical path as text
@@ -42,10 +45,21 @@ std::vector<IncomingFile> take_incoming(Incoming& incoming);
 // The records as the page receives them: [{"path","name","source"}, ...].
 std::string incoming_json(const std::vector<IncomingFile>& files);
 
-// The bytes of a queued file. The permission is used up before the file is
-// opened, so a failed read cannot be retried without queueing it again.
-// Errors: "not allowed", the operating system's text, "not a regular file",
-// "file is larger than 200 MiB".
+// Uses up the page's one read of `path`: true when it was still allowed.
+// Atomic, so of two reads of one record only the first gets the file.
+bool claim_incoming(Incoming& incoming, const std::string& path);
+
+// The bytes of a file whose read was claimed: the type and the size limit
+// are checked again on the open file, since it may have been replaced or
+// have grown since it was queued. Errors: the operating system's text, "not
+// a regular file", "file is larger than 200 MiB", or kReadAbandoned once
+// `stop` answers true.
+Result<std::string> read_claimed(const std::string& path, const std::function<bool()>& stop = {});
+
+// The bytes of a queued file: claim_incoming, then read_claimed. The
+// permission is used up before the file is opened, so a failed read cannot
+// be retried without queueing it again. Errors: "not allowed", and those of
+// read_claimed.
 Result<std::string> read_incoming(Incoming& incoming, const std::string& path);
 
 // The arguments after the first `skip` that name existing regular files

@@ -2,8 +2,9 @@
 """End-to-end checks of the real host's file intake and export: files on
 the first command line reach the page, the page's export is written where
 the save dialog points (and a failed write is reported), the toolbar's
-workbook saved through the dialog passes its reader, and a file
-dropped into the watched folder arrives; a second launch from another
+workbook saved through the dialog passes its reader, a file
+dropped into the watched folder arrives, and a folder of more ERA files
+than one intake holds, imported from the File menu, is read whole; a second launch from another
 folder hands a relative name to the running instance. What arrived is read
 back from the workbench (its notice of each host batch, its summary line
 and its list of unreadable files), through WebDriver or, for an instance
@@ -73,14 +74,31 @@ def windows(name):
     return xdotool("search", "--onlyvisible", "--name", name).split()
 
 
-def answer_save_dialog(path):
-    """Types a full path into the GTK save dialog and accepts it."""
-    found = xdotool("search", "--sync", "--onlyvisible", "--name", "^Save$", timeout=20).split()
+def focus_dialog(title):
+    """Waits for the dialog with this title and gives it the focus; False
+    when none shows."""
+    found = xdotool("search", "--sync", "--onlyvisible", "--name", title, timeout=20).split()
     if not found:
         return False
-    dialog = found[0]
-    xdotool("windowactivate", "--sync", dialog)
-    xdotool("windowfocus", "--sync", dialog)
+    xdotool("windowactivate", "--sync", found[0])
+    xdotool("windowfocus", "--sync", found[0])
+    return True
+
+
+def type_location(path):
+    """Types a full path into the focused GTK file dialog's location field
+    and accepts it."""
+    xdotool("key", "--clearmodifiers", "ctrl+l")
+    time.sleep(0.3)
+    xdotool("type", "--delay", "15", path)
+    time.sleep(0.3)
+    xdotool("key", "Return")
+
+
+def answer_save_dialog(path):
+    """Types a full path into the GTK save dialog and accepts it."""
+    if not focus_dialog("^Save$"):
+        return False
     # The name field has the focus, its proposed name selected.
     xdotool("key", "--clearmodifiers", "ctrl+a")
     xdotool("type", "--delay", "15", path)
@@ -91,17 +109,9 @@ def answer_save_dialog(path):
 
 def answer_open_dialog(path):
     """Types a full path into the GTK open dialog's location field and accepts it."""
-    found = xdotool("search", "--sync", "--onlyvisible", "--name", "^Open 835 / 837", timeout=20).split()
-    if not found:
+    if not focus_dialog("^Open 835 / 837"):
         return False
-    dialog = found[0]
-    xdotool("windowactivate", "--sync", dialog)
-    xdotool("windowfocus", "--sync", dialog)
-    xdotool("key", "--clearmodifiers", "ctrl+l")
-    time.sleep(0.3)
-    xdotool("type", "--delay", "15", path)
-    time.sleep(0.3)
-    xdotool("key", "Return")
+    type_location(path)
     return True
 
 
@@ -316,6 +326,65 @@ def watched_folder(session, work):
           repr(shown(session, "incoming-notice")))
 
 
+# More ERA files than one intake of 200 reads.
+IMPORTED = 240
+
+
+def distinct_remittance(number):
+    """The sample 835 as payment `number`: an interchange control number and
+    a trace of its own, so that no two files of the folder are alike."""
+    return (EDI.replace(b"*000000001*0*P*", b"*%09d*0*P*" % number)
+            .replace(b"IEA*1*000000001~", b"IEA*1*%09d~" % number)
+            .replace(b"TRN*1*EFT12345*", b"TRN*1*EFT%07d*" % number))
+
+
+def answer_folder_dialog(folder):
+    """Chooses `folder` in GTK's folder dialog: its path typed into the
+    location field and accepted. The dialog opens on its Recent list, where
+    a typed folder cannot be chosen, so it goes to the home folder first."""
+    title = "^Import existing 835 / 837"
+    if not focus_dialog(title):
+        return False
+    xdotool("key", "--clearmodifiers", "alt+Home")
+    time.sleep(0.8)
+    type_location(folder)
+    return wait_for(lambda: not windows(title), 10) is True
+
+
+def import_folder(work):
+    """Import Folder from the File menu, on a folder of more ERA files than
+    one intake of 200: every one of them is read and analysed."""
+    folder = os.path.join(work, "month")
+    os.makedirs(folder)
+    for number in range(IMPORTED):
+        with open(os.path.join(folder, f"era-{number:04d}.835"), "wb") as f:
+            f.write(distinct_remittance(number + 2))
+    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(os.environ["XDG_CONFIG_HOME"], "import"))
+    with Session(env) as session:
+        wait_loaded(session)
+        landing = wait_for(lambda: shown(session, "landing"), 30)
+        check("the landing page is shown before the import", bool(landing))
+        bar = wait_for(lambda: (menu_bar() or {}).get("menus"), 15, step=0.5)
+        check("the window's menu bar is there", bool(bar) and bar[0].get("title") == "File",
+              repr(bar and [m.get("title") for m in bar]))
+        if not bar:
+            return
+        click_at(bar[0]["box"])
+        label = "Import Folder (Up to 500 ERAs)…"
+        item = wait_for(lambda: next((i for i in ((menu_bar() or {}).get("menus") or [{}])[0].get("items", [])
+                                      if i.get("label") == label and i.get("showing")), None), 10)
+        check("the File menu opens with Import Folder", item is not None, repr(item))
+        if item is None:
+            return
+        click_at(item["box"])
+        check("the folder dialog is shown and answered", answer_folder_dialog(folder))
+        want = f"{IMPORTED} ERA files · {IMPORTED} payments"
+        line = wait_for(lambda: (shown(session, "summary") or "").startswith(want), 60, step=0.5)
+        check(f"all {IMPORTED} files of the imported folder are read and analysed", line is True,
+              f"{shown(session, 'summary')!r}, unreadable: {errors(session)!r}")
+        check("none of them is unreadable or left out", errors(session) == [], repr(errors(session)))
+
+
 def on_screen(*wanted):
     """Whether the program's windows show every text, read through the
     accessibility bus: works on a page no WebDriver controls and on GTK's
@@ -438,6 +507,7 @@ def main():
     work = os.path.realpath(tempfile.mkdtemp(prefix="quorvial-e2e-"))
     try:
         open_on_command_line(work)
+        import_folder(work)
         second_launch_relative(work)
         start_while_closing(work)
     finally:

@@ -42,6 +42,44 @@ def check(name, ok, detail=""):
         failures.append(name)
 
 
+def child_pids(parent):
+    """The processes whose parent is `parent`."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[1]) == parent:
+            found.append(int(entry))
+    return found
+
+
+def running(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def end_process(pid, seconds=10):
+    """Ends a process that is not our child: SIGTERM, then SIGKILL."""
+    for signal in (15, 9):
+        try:
+            os.kill(pid, signal)
+        except OSError:
+            return
+        end = time.time() + seconds
+        while time.time() < end and running(pid):
+            time.sleep(0.1)
+        if not running(pid):
+            return
+
+
 class Session:
     """One WebDriver session on a fresh host started with --automation."""
 
@@ -67,6 +105,7 @@ class Session:
         return self
 
     def __exit__(self, *exc):
+        programs = child_pids(self.driver.pid)
         if self.id:
             try:
                 call("DELETE", self.url, timeout=20)
@@ -77,6 +116,11 @@ class Session:
             self.driver.wait(timeout=10)
         except subprocess.TimeoutExpired:
             self.driver.kill()
+        # The program keeps running once the driver's session is gone: it
+        # is ended as a session's end would (SIGTERM), so that the next
+        # start finds only its own window on the display.
+        for pid in programs:
+            end_process(pid)
 
     def run(self, script, *args):
         return call("POST", self.url + "/execute/sync", {"script": script, "args": list(args)})

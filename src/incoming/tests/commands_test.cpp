@@ -20,10 +20,13 @@ struct Answer {
   std::vector<CommandReply> replies;
 };
 
+// Dispatches `c` and waits for its answer, which a file read gives later,
+// from a worker thread.
 Answer call(Host& host, CommandCall c) {
   Answer a;
-  a.handled =
-      dispatch_command(host.app, c, [&a](CommandReply r) { a.replies.push_back(std::move(r)); });
+  testing::Replies replies;
+  a.handled = dispatch_command(host.app, c, replies.responder());
+  if (a.handled) a.replies = replies.wait_for(1);
   return a;
 }
 
@@ -120,6 +123,26 @@ TEST(Dispatch, QueueAndWatchCommands) {
   expect_reply(call(host, json_call("watch_get", "")), CommandReply::Kind::Json, watched);
   expect_reply(call(host, json_call("watch_set", "{}")), CommandReply::Kind::Json, "null");
   expect_reply(call(host, json_call("watch_get", "")), CommandReply::Kind::Json, "null");
+}
+
+TEST(Dispatch, ReadIncomingKeepsItsErrorsAndReadsNothingOnceClosing) {
+  TempDir dir;
+  std::string gone = testing::write(dir / "gone.835", "x");
+  std::string kept = testing::write(dir / "kept.835", "kept");
+  Host host;
+  enqueue_paths(host.incoming, host.emitter, {gone, kept}, "open");
+  std::filesystem::remove(gone);
+  auto read = [&](const std::string& path) {
+    return call(host, json_call("read_incoming", nlohmann::json({{"path", path}}).dump()));
+  };
+  expect_reply(read(gone), CommandReply::Kind::Error, "No such file or directory");
+  expect_reply(read(gone), CommandReply::Kind::Error, "not allowed");
+  expect_reply(read(dir / "never.835"), CommandReply::Kind::Error, "not allowed");
+  // The page goes away with a closing program: a read asked for now is
+  // answered without reading, and counts as used.
+  host.workers.stop_and_join();
+  expect_reply(read(kept), CommandReply::Kind::Error, kReadAbandoned);
+  expect_reply(read(kept), CommandReply::Kind::Error, "not allowed");
 }
 
 TEST(SaveExport, ProposedNameAndFilter) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -164,6 +165,41 @@ class FakeDialogs : public shell::Dialogs {
                std::vector<std::string>, std::function<void(std::optional<std::size_t>)>) override {
     messages.push_back({title, text, kind});
   }
+};
+
+// The answers to page commands, collected from whichever thread gives them
+// (a file read is answered from a worker thread, after dispatch returned).
+class Replies {
+ public:
+  shell::Responder responder() {
+    std::shared_ptr<State> state = state_;
+    return [state](shell::CommandReply reply) {
+      std::lock_guard lock(state->mutex);
+      state->replies.push_back(std::move(reply));
+      state->changed.notify_all();
+    };
+  }
+  // Waits (bounded, so a broken build fails instead of hanging) until `n`
+  // answers have come, and returns all there are by then.
+  std::vector<shell::CommandReply> wait_for(std::size_t n) {
+    std::unique_lock lock(state_->mutex);
+    state_->changed.wait_for(lock, std::chrono::seconds(20),
+                             [&] { return state_->replies.size() >= n; });
+    return state_->replies;
+  }
+  std::size_t count() {
+    std::lock_guard lock(state_->mutex);
+    return state_->replies.size();
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<shell::CommandReply> replies;
+  };
+  // Shared with the responders, which may outlive a test that gave up waiting.
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 // The shared state and fakes a test needs, wired together.
