@@ -6,6 +6,7 @@ export { Card, cardClasses } from './Card';
 export { Badge, type BadgeProps } from './Badge';
 export { badgeClasses, type BadgeTone } from './badgeClasses';
 export { Money, moneyText } from '../atoms/Money';
+export { formatCount } from '../atoms/count';
 export { ItemTypeBadge } from '../atoms/ItemTypeBadge';
 export { itemTypeTones, itemTypeTone } from '../atoms/itemTypeTones';
 export { DeadlineBadge } from '../atoms/DeadlineBadge';

@@ -31,7 +31,7 @@ export function Header({ maskPhi, onMaskPhi, vaultLabel, onVault, loadedAt, chil
       <div
         data-slot="header-row"
         data-drag-region=""
-        className="mx-auto flex min-h-14 max-w-[80rem] flex-wrap items-center gap-x-4 gap-y-2 px-4 py-2 sm:px-6"
+        className="mx-auto flex min-h-14 max-w-[160rem] flex-wrap items-center gap-x-4 gap-y-2 px-4 py-2 2xl:px-6"
       >
         <a
           href="/"
