@@ -8,7 +8,7 @@ import { type FormEvent, type ReactNode, useState } from 'react';
 
 import type { Cents } from '../core/types';
 import { type AnalysisHead, useEngineQuery } from '../engine';
-import { Badge, Button, Card, KpiCard, Money, buttonClasses, joinClasses } from '../workbench/kit';
+import { Badge, Button, Card, KpiCard, kpiGrid, Money, buttonClasses, joinClasses } from '../workbench/kit';
 import { countHint, deadlineAlertLead, outcomeBars, suspectedHint, tieOut } from './dashboard/figures';
 import { labelTables } from './labels';
 import type { ItemStates } from './queue/decisions';
@@ -54,13 +54,13 @@ function SectionTitle({ children, action }: { children: ReactNode; action?: Reac
 function TieOutCard({ analysis }: { analysis: AnalysisHead }) {
   const card = tieOut(analysis.summary, analysis.matchSummary, analysis.paymentWarnings);
   return (
-    <Card className="p-4" data-slot="tie-out">
-      <div className="text-sm text-muted">Deposit tie-out (BPR02 = ΣCLP04 − ΣPLB)</div>
-      <div className={joinClasses('mt-1 text-xl font-semibold', card.tone === 'ok' ? 'text-ok' : 'text-bad')}>
-        {card.value}
-      </div>
-      <div className="mt-1 text-sm text-muted">{card.line}</div>
-    </Card>
+    <KpiCard
+      data-slot="tie-out"
+      label="Deposit tie-out (BPR02 = ΣCLP04 − ΣPLB)"
+      value={card.value}
+      tone={card.tone}
+      hint={card.line}
+    />
   );
 }
 
@@ -203,7 +203,7 @@ export function DashboardView(props: DashboardViewProps) {
 
   return (
     <div data-slot="dashboard" className="space-y-4">
-      <div className="grid gap-4 sm:grid-cols-2 xl:grid-cols-4">
+      <div className={joinClasses(kpiGrid, 'sm:grid-cols-2 xl:grid-cols-4')} data-slot="key-figures">
         <TieOutCard analysis={analysis} />
         <KpiCard
           label="Suspected / flagged (est.)"
@@ -270,7 +270,7 @@ export function DashboardView(props: DashboardViewProps) {
         </div>
       )}
 
-      <div className="grid gap-4 sm:grid-cols-3 xl:grid-cols-6" data-slot="totals">
+      <div className={joinClasses(kpiGrid, 'sm:grid-cols-3 xl:grid-cols-6')} data-slot="totals">
         <KpiCard label="Total billed (ΣCLP03)" cents={summary.billed} />
         <KpiCard label="Paid on claims (ΣCLP04)" cents={summary.paid} />
         <KpiCard label="PLB offsets (ΣPLB)" cents={summary.plb} tone={summary.plb > 0 ? 'bad' : undefined} />

@@ -10,7 +10,7 @@ export { formatCount } from '../atoms/count';
 export { ItemTypeBadge } from '../atoms/ItemTypeBadge';
 export { itemTypeTones, itemTypeTone } from '../atoms/itemTypeTones';
 export { DeadlineBadge } from '../atoms/DeadlineBadge';
-export { KpiCard, type KpiCardProps, type KpiTone } from '../atoms/KpiCard';
+export { KpiCard, kpiGrid, type KpiCardProps, type KpiTone } from '../atoms/KpiCard';
 export { ThemeToggle } from '../theme/ThemeToggle';
 export { AppearanceSetting } from '../theme/AppearanceSetting';
 export { useColorScheme } from '../theme/useColorScheme';
