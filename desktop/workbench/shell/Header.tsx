@@ -1,5 +1,6 @@
 import type { ReactNode } from 'react';
 
+import { formatCount } from '../atoms/count';
 import { Badge } from '../kit/Badge';
 import { Button } from '../kit/Button';
 import { ThemeToggle } from '../theme/ThemeToggle';
@@ -17,7 +18,7 @@ export interface HeaderProps {
 }
 
 export function vaultButtonLabel(restored: boolean, exists: boolean, workspaces: number): string {
-  if (restored) return `Vault ready (${workspaces})`;
+  if (restored) return `Vault ready (${formatCount(workspaces)})`;
   return exists ? 'Unlock vault' : 'Vault / templates';
 }
 
