@@ -3,7 +3,7 @@
 // adjustments and the balancing journal entry.
 import type { DepositMatch } from '../core/types';
 import type { PaymentCard } from '../engine/protocol';
-import { Badge, Button, Card, Money } from '../workbench/kit';
+import { Badge, Button, Card, formatCount, Money } from '../workbench/kit';
 import type { BadgeTone } from '../workbench/kit';
 import { amountCell, BankTable, cell } from './BankTable';
 import { plainDollars } from './plainDollars';
@@ -17,7 +17,10 @@ function bankBadge(match: DepositMatch): { text: string; tone: BadgeTone } {
     case 'matched_amount_date':
       return { text: 'Low-confidence ($ + date)', tone: 'brand' };
     case 'multiple_candidates':
-      return { text: `Multiple bank candidates (${match.candidates?.length ?? 0}) — review`, tone: 'warn' };
+      return {
+        text: `Multiple bank candidates (${formatCount(match.candidates?.length ?? 0)}) — review`,
+        tone: 'warn',
+      };
     case 'amount_mismatch':
       return { text: `Bank diff ${plainDollars(match.diffCents)}`, tone: 'warn' };
     case 'missing_deposit':
@@ -73,7 +76,7 @@ export function PaymentCardView({ payment: p, match, copyState, onCopy }: Paymen
       </div>
 
       <div className="mt-4 grid grid-cols-2 gap-3 md:grid-cols-4">
-        <Figure label={`ΣCLP04 (${p.claims} claims)`} cents={p.totals.sumClaimPaid} />
+        <Figure label={`ΣCLP04 (${formatCount(p.claims)} claims)`} cents={p.totals.sumClaimPaid} />
         <Figure label="− ΣPLB" cents={p.totals.sumPlb} />
         <Figure label="= expected" cents={p.totals.expectedPayment} />
         <Figure label={`BPR02 ${p.creditDebit === 'D' ? '(debit)' : ''}`.trim()} cents={p.netAmount} />

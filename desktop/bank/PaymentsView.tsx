@@ -15,7 +15,7 @@ import type { BankDeposit, PromptPayCandidate } from '../core/types';
 import type { DepositTarget } from '../workbench/deposits';
 import type { AnalysisId, ExportRequest, FileNote, PaymentPage, StatementText } from '../engine/protocol';
 import { useEngine, useEngineQuery } from '../engine/react';
-import { Badge, Button, Card, Money } from '../workbench/kit';
+import { Badge, Button, Card, formatCount, Money } from '../workbench/kit';
 import type { BadgeTone } from '../workbench/kit';
 import { ReadError } from '../views/controls';
 import { pageAround } from '../views/useRowWindow';
@@ -174,7 +174,7 @@ export function PaymentsView({
           return;
         }
         const elsewhere = target.workspaceId === latestWorkspace.current ? '' : ` into “${target.workspaceName}”`;
-        setMessage(`Loaded ${read.length} bank deposit(s) locally (0 bytes uploaded)${elsewhere}.`);
+        setMessage(`Loaded ${formatCount(read.length)} bank deposit(s) locally (0 bytes uploaded)${elsewhere}.`);
       } else {
         setMessage('No credit/deposit rows detected in the uploaded bank CSV/BAI2 file.');
       }
@@ -247,7 +247,7 @@ export function PaymentsView({
             </Button>
             {hasDeposits && (
               <Button variant="ghost" size="sm" onClick={() => setDeposits([])}>
-                Clear bank ({deposits.length})
+                Clear bank ({formatCount(deposits.length)})
               </Button>
             )}
             <Button variant="secondary" size="sm" onClick={() => void exportFile('depositCsv')}>
@@ -279,24 +279,30 @@ export function PaymentsView({
         )}
         {tieOut && (
           <div className="mt-3 flex flex-wrap gap-2" data-slot="counters">
-            <CounterBadge tone="ok">Exact / matched: {tieOut.matchedCount}</CounterBadge>
+            <CounterBadge tone="ok">Exact / matched: {formatCount(tieOut.matchedCount)}</CounterBadge>
             {tieOut.lowConfidenceCount > 0 && (
-              <CounterBadge tone="brand">Low-confidence ($ + date): {tieOut.lowConfidenceCount}</CounterBadge>
+              <CounterBadge tone="brand">
+                Low-confidence ($ + date): {formatCount(tieOut.lowConfidenceCount)}
+              </CounterBadge>
             )}
             {tieOut.ambiguousCount > 0 && (
-              <CounterBadge tone="warn">Multiple candidates (review): {tieOut.ambiguousCount}</CounterBadge>
+              <CounterBadge tone="warn">
+                Multiple candidates (review): {formatCount(tieOut.ambiguousCount)}
+              </CounterBadge>
             )}
             {tieOut.missingDepositCount > 0 && (
-              <CounterBadge tone="bad">ERA with NO bank deposit: {tieOut.missingDepositCount}</CounterBadge>
+              <CounterBadge tone="bad">
+                ERA with NO bank deposit: {formatCount(tieOut.missingDepositCount)}
+              </CounterBadge>
             )}
             {tieOut.mismatchCount > 0 && (
-              <CounterBadge tone="warn">Amount mismatch: {tieOut.mismatchCount}</CounterBadge>
+              <CounterBadge tone="warn">Amount mismatch: {formatCount(tieOut.mismatchCount)}</CounterBadge>
             )}
             {tieOut.duplicateDepositsCount > 0 && (
-              <CounterBadge tone="warn">Duplicate bank rows: {tieOut.duplicateDepositsCount}</CounterBadge>
+              <CounterBadge tone="warn">Duplicate bank rows: {formatCount(tieOut.duplicateDepositsCount)}</CounterBadge>
             )}
             {unmatched.length > 0 && (
-              <CounterBadge tone="neutral">Bank deposits without ERA: {unmatched.length}</CounterBadge>
+              <CounterBadge tone="neutral">Bank deposits without ERA: {formatCount(unmatched.length)}</CounterBadge>
             )}
           </div>
         )}
@@ -345,7 +351,7 @@ export function PaymentsView({
 
       {tieOut && unmatched.length > 0 && (
         <Card className="p-5" data-slot="unmatched-deposits">
-          <h3 className="font-semibold">Bank deposits with no matching 835 ERA ({unmatched.length})</h3>
+          <h3 className="font-semibold">Bank deposits with no matching 835 ERA ({formatCount(unmatched.length)})</h3>
           <p className="mt-1 text-sm text-muted">
             Check your clearinghouse for missing ERAs corresponding to these EFT credits.
           </p>
@@ -370,7 +376,9 @@ export function PaymentsView({
       {promptPayCandidates.length > 0 && (
         <Card className="p-5" data-slot="prompt-pay">
           <div className="flex flex-wrap items-start justify-between gap-2">
-            <h3 className="font-semibold">Prompt-pay late interest check ({promptPayCandidates.length})</h3>
+            <h3 className="font-semibold">
+              Prompt-pay late interest check ({formatCount(promptPayCandidates.length)})
+            </h3>
             <Badge tone="warn">Interest review</Badge>
           </div>
           <p className="mt-1 text-sm text-muted">

@@ -17,7 +17,7 @@ describe('CodeLibraryView', { timeout: 30_000 }, () => {
   it('opens on everything, filters as the user types and picks, and starts over when opened again', () => {
     const view = render(<CodeLibraryView />);
     expect(screen.getByText('CARC (369 of 369)')).toBeTruthy();
-    expect(screen.getByText('RARC (1112 of 1112)')).toBeTruthy();
+    expect(screen.getByText('RARC (1,112 of 1,112)')).toBeTruthy();
     expect(remarkRows()).toBe(200);
 
     fireEvent.change(screen.getByLabelText('Filter by action category'), { target: { value: 'appeal' } });

@@ -4,7 +4,7 @@
 import { useMemo, useState } from 'react';
 
 import { controlBase, SearchBox } from '../views/controls';
-import { Badge, Card } from '../workbench/kit';
+import { Badge, Card, formatCount } from '../workbench/kit';
 import { emptyLibraryFilter, filterLibrary, libraryFooter, remarkCutNote, type LibraryFilter } from './library';
 import { codeTables } from './tables';
 
@@ -25,7 +25,7 @@ export function CodeLibraryView() {
           placeholder="Search a code or keyword (e.g. 45, 186, N290, authorization)…"
           value={filter.search}
           onChange={(search) => change({ search })}
-          className="w-full max-w-[28rem]"
+          className="w-full max-w-[34rem]"
           tall
         />
         <select
@@ -59,7 +59,7 @@ export function CodeLibraryView() {
       <div className="grid gap-4 lg:grid-cols-2">
         <Card className="flex max-h-[70vh] flex-col overflow-hidden" data-slot="carc-card">
           <h2 className="border-b border-line px-4 py-3 text-sm font-semibold">
-            CARC ({result.carc.length} of {tables.carc.length})
+            CARC ({formatCount(result.carc.length)} of {formatCount(tables.carc.length)})
           </h2>
           <ul className="selectable divide-y divide-line overflow-y-auto">
             {result.carc.map((entry) => (
@@ -84,7 +84,7 @@ export function CodeLibraryView() {
         <Card className="flex max-h-[70vh] flex-col overflow-hidden" data-slot="rarc-card">
           <div className="border-b border-line px-4 py-3">
             <h2 className="text-sm font-semibold">
-              RARC ({result.rarcMatching} of {tables.rarc.length})
+              RARC ({formatCount(result.rarcMatching)} of {formatCount(tables.rarc.length)})
             </h2>
             {note && <p className="mt-1 text-xs text-muted">{note}</p>}
           </div>

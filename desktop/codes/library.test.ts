@@ -25,9 +25,9 @@ describe('code library', () => {
       369, 369, 1112, 1112,
     ]);
     expect(result.rarcShown).toHaveLength(200);
-    expect(note).toBe('Showing first 200 of 1112 bundled RARCs — type a code or keyword above to search all 1112.');
+    expect(note).toBe('Showing first 200 of 1,112 bundled RARCs — type a code or keyword above to search all 1,112.');
     expect(libraryFooter(tables)).toBe(
-      '369 CARCs & 1112 RARCs + CAQH CORE Business Scenarios bundled offline in the app. Plain-English paraphrases — confirm against the current X12 code lists for adjudication decisions.',
+      '369 CARCs & 1,112 RARCs + CAQH CORE Business Scenarios bundled offline in the app. Plain-English paraphrases — confirm against the current X12 code lists for adjudication decisions.',
     );
   });
 

@@ -2,6 +2,7 @@
 // tables are walked whole on every change: 369 and 1,112 entries are cheap,
 // and the remark list is cut to its first 200 only while nothing is searched.
 import type { CarcEntry, CodeTables, RarcEntry } from '../core/types';
+import { formatCount } from '../workbench/atoms/count';
 
 export interface LibraryFilter {
   /** As typed, not trimmed: a single blank matches every entry. */
@@ -52,14 +53,14 @@ export function filterLibrary(tables: CodeTables, filter: LibraryFilter): Librar
 export function remarkCutNote(tables: CodeTables, filter: LibraryFilter, result: LibraryResult): string | null {
   if (filter.search !== '' || result.rarcShown.length >= result.rarcMatching) return null;
   return (
-    `Showing first ${result.rarcShown.length} of ${result.rarcMatching} bundled RARCs — ` +
-    `type a code or keyword above to search all ${tables.rarc.length}.`
+    `Showing first ${formatCount(result.rarcShown.length)} of ${formatCount(result.rarcMatching)} bundled RARCs — ` +
+    `type a code or keyword above to search all ${formatCount(tables.rarc.length)}.`
   );
 }
 
 export function libraryFooter(tables: CodeTables): string {
   return (
-    `${tables.carc.length} CARCs & ${tables.rarc.length} RARCs + CAQH CORE Business Scenarios bundled offline ` +
+    `${formatCount(tables.carc.length)} CARCs & ${formatCount(tables.rarc.length)} RARCs + CAQH CORE Business Scenarios bundled offline ` +
     'in the app. Plain-English paraphrases — confirm against the current X12 code lists for adjudication decisions.'
   );
 }

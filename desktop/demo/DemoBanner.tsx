@@ -14,7 +14,7 @@ export interface DemoBannerProps {
 export function DemoBanner({ done, desktop, onUseOwnFiles, onExit }: DemoBannerProps) {
   return (
     <section aria-label="Demo mode" data-slot="demo-banner" className="border-t border-brand/30 bg-brand-soft">
-      <div className="mx-auto flex max-w-[80rem] flex-wrap items-center gap-x-3 gap-y-2 px-4 py-2 text-sm sm:px-6">
+      <div className="mx-auto flex max-w-[160rem] flex-wrap items-center gap-x-3 gap-y-2 px-4 py-2 text-sm 2xl:px-6">
         <Sparkles aria-hidden className="size-4 text-brand" />
         <b className="text-brand">Demo mode</b>
         <span className="text-muted">Synthetic data, no real patients · walkthrough {done.length}/3</span>

@@ -3,6 +3,7 @@
 import { saveOutputFile } from '../bridge';
 import { csvTemplateFileName, writeCsvTemplateFile } from '../core';
 import type { CsvTemplate } from '../core';
+import { formatCount } from '../workbench/atoms/count';
 
 /**
  * Every saved template keeps its place, and an imported one with the same
@@ -23,7 +24,7 @@ export function mergeTemplatesById(saved: CsvTemplate[], imported: CsvTemplate[]
 }
 
 export function plural(count: number, word: string): string {
-  return `${count} ${word}${count === 1 ? '' : 's'}`;
+  return `${formatCount(count)} ${word}${count === 1 ? '' : 's'}`;
 }
 
 export const NO_TEMPLATES = 'No valid PM CSV mapping templates found in that JSON file.';

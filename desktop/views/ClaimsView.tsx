@@ -6,7 +6,7 @@ import { memo, useEffect, useMemo, useRef, useState } from 'react';
 
 import type { LineClass } from '../core/types';
 import { type AnalysisHead, type ClaimRow, type ClaimsFilter, useEngineQuery } from '../engine';
-import { Badge, Button, Card, Money } from '../workbench/kit';
+import { Badge, Button, Card, formatCount, Money } from '../workbench/kit';
 import {
   claimStatusShort,
   claimStatusTone,
@@ -19,6 +19,7 @@ import { FilterSelect, HeaderRow, ReadError, SearchBox } from './controls';
 import { plainDollars } from './format';
 import { labelOf, labelTables } from './labels';
 import { pageAround, useRowWindow } from './useRowWindow';
+import { type ColumnSpec, fitColumns, useBoxWidth } from './tableLayout';
 import { ColumnWidths, useRowsByIndex, WaitRow } from './windowRows';
 
 export interface ClaimsViewProps {
@@ -30,8 +31,21 @@ export interface ClaimsViewProps {
 
 export const claimRowHeight = 56;
 
-const columns = ['PCN', 'Patient', 'Payer', 'Status', 'Lines', 'Billed', 'Paid', 'Patient resp.', 'Tie-out', 'Outcome'];
-const widths = ['10%', '11%', '16%', '9%', '9%', '8%', '7%', '8%', '5%', '17%'];
+// The minimums fit a 1280-pixel window; wider windows give the rest to the
+// names first, so a payer or patient is cut only when the row is full.
+const claimColumns: readonly ColumnSpec[] = [
+  { name: 'PCN', min: 100, grow: 0.5 },
+  { name: 'Patient', min: 150, grow: 3 },
+  { name: 'Payer', min: 150, grow: 6 },
+  { name: 'Status', min: 112 },
+  { name: 'Lines', min: 72, grow: 0.5 },
+  { name: 'Billed', min: 96 },
+  { name: 'Paid', min: 96 },
+  { name: 'Patient resp.', min: 100 },
+  { name: 'Tie-out', min: 88 },
+  { name: 'Outcome', min: 140, grow: 1 },
+];
+const columns = claimColumns.map((c) => c.name);
 const amountColumns = ['Billed', 'Paid', 'Patient resp.'];
 
 // Rows are drawn again only when their own record changes, not on every keystroke.
@@ -66,11 +80,11 @@ const ClaimRowView = memo(function ClaimRowView({
         {row.patient}
       </td>
       <td className="px-3">
-        <div className="max-w-[200px] truncate" title={row.payer}>
+        <div className="truncate" title={row.payer}>
           {row.payer}
         </div>
       </td>
-      <td className="px-3">
+      <td className="px-3 [&>span]:whitespace-normal">
         <Badge tone={claimStatusTone(row.status)}>
           {row.status} · {claimStatusShort(row.status)}
         </Badge>
@@ -87,7 +101,7 @@ const ClaimRowView = memo(function ClaimRowView({
       <td className="px-3 text-right">
         <Money cents={row.patientResponsibility} />
       </td>
-      <td className="px-3">
+      <td className="px-3 [&>span]:whitespace-normal">
         {row.balanced ? (
           <span className="text-ok">✓</span>
         ) : (
@@ -118,6 +132,7 @@ export function ClaimsView({ analysis, onOpenClaim, redactorVersion = 0 }: Claim
   const [limit, setLimit] = useState(firstClaimRows);
   const filter: ClaimsFilter = useMemo(() => ({ outcome, search }), [outcome, search]);
   const box = useRef<HTMLDivElement>(null);
+  const widths = fitColumns(claimColumns, useBoxWidth(box));
   // Rows listed as of the last answer: the window never asks past them.
   const [known, setKnown] = useState<number | null>(null);
   const visible = useRowWindow(box, { rowHeight: claimRowHeight, total: Math.min(limit, known ?? limit), overscan: 8 });
@@ -170,7 +185,7 @@ export function ClaimsView({ analysis, onOpenClaim, redactorVersion = 0 }: Claim
         />
         {page && (
           <div className="ml-auto text-sm text-muted tabular-nums" data-slot="claims-count">
-            {page.total} claims
+            {formatCount(page.total)} claims
           </div>
         )}
       </div>
@@ -184,7 +199,7 @@ export function ClaimsView({ analysis, onOpenClaim, redactorVersion = 0 }: Claim
           data-slot="claims-scroll"
           data-listed={listed}
         >
-          <table className="w-full min-w-[900px] table-fixed border-collapse text-sm">
+          <table className="table-fixed border-collapse text-sm" style={{ width: widths.reduce((a, b) => a + b, 0) }}>
             <ColumnWidths columns={columns} widths={widths} />
             <thead className="sticky top-0 z-10 bg-card text-left text-xs text-muted shadow-[0_1px_0_var(--line)]">
               <HeaderRow columns={columns} right={amountColumns} />

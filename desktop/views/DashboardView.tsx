@@ -8,7 +8,17 @@ import { type FormEvent, type ReactNode, useState } from 'react';
 
 import type { Cents } from '../core/types';
 import { type AnalysisHead, useEngineQuery } from '../engine';
-import { Badge, Button, Card, KpiCard, Money, buttonClasses, joinClasses } from '../workbench/kit';
+import {
+  Badge,
+  Button,
+  Card,
+  formatCount,
+  KpiCard,
+  kpiGrid,
+  Money,
+  buttonClasses,
+  joinClasses,
+} from '../workbench/kit';
 import { countHint, deadlineAlertLead, outcomeBars, suspectedHint, tieOut } from './dashboard/figures';
 import { labelTables } from './labels';
 import type { ItemStates } from './queue/decisions';
@@ -51,18 +61,17 @@ function SectionTitle({ children, action }: { children: ReactNode; action?: Reac
   );
 }
 
-const tieOutTone = { ok: 'text-ok', bad: 'text-bad', muted: 'text-muted' } as const;
 
 function TieOutCard({ analysis }: { analysis: AnalysisHead }) {
   const card = tieOut(analysis.summary, analysis.matchSummary, analysis.paymentWarnings);
   return (
-    <Card className="p-4" data-slot="tie-out">
-      <div className="text-sm text-muted">Deposit tie-out (BPR02 = ΣCLP04 − ΣPLB)</div>
-      <div data-slot="tie-out-value" className={joinClasses('mt-1 text-xl font-semibold', tieOutTone[card.tone])}>
-        {card.value}
-      </div>
-      <div className="mt-1 text-sm text-muted">{card.line}</div>
-    </Card>
+    <KpiCard
+      data-slot="tie-out"
+      label="Deposit tie-out (BPR02 = ΣCLP04 − ΣPLB)"
+      value={card.value}
+      tone={card.tone}
+      hint={card.line}
+    />
   );
 }
 
@@ -122,7 +131,7 @@ function Portfolio(props: DashboardViewProps) {
               value={tin}
               onChange={(e) => setTin(e.target.value)}
               placeholder="Billing TIN (optional)"
-              className={joinClasses(inputClasses, 'w-48 font-mono')}
+              className={joinClasses(inputClasses, 'w-60 font-mono')}
             />
             <Button type="submit" disabled={name.trim() === ''}>
               + Add client
@@ -157,9 +166,9 @@ function Portfolio(props: DashboardViewProps) {
                       )}
                     </td>
                     <td className="py-2 pr-3 font-mono">{ws.tin === '' ? '—' : ws.tin}</td>
-                    <td className="py-2 pr-3 tabular-nums">{Object.keys(ws.items).length}</td>
-                    <td className="py-2 pr-3 tabular-nums">{ws.feeSchedule.length}</td>
-                    <td className="py-2 pr-3 tabular-nums">{ws.snapshots.length}</td>
+                    <td className="py-2 pr-3 tabular-nums">{formatCount(Object.keys(ws.items).length)}</td>
+                    <td className="py-2 pr-3 tabular-nums">{formatCount(ws.feeSchedule.length)}</td>
+                    <td className="py-2 pr-3 tabular-nums">{formatCount(ws.snapshots.length)}</td>
                     <td className="py-2 text-right whitespace-nowrap">
                       {!active && onSelectWorkspace && (
                         <Button variant="ghost" size="sm" onClick={() => onSelectWorkspace(ws.id)}>
@@ -205,7 +214,7 @@ export function DashboardView(props: DashboardViewProps) {
 
   return (
     <div data-slot="dashboard" className="space-y-4">
-      <div className="grid gap-4 sm:grid-cols-2 xl:grid-cols-4">
+      <div className={joinClasses(kpiGrid, 'sm:grid-cols-2 xl:grid-cols-4')} data-slot="key-figures">
         <TieOutCard analysis={analysis} />
         <KpiCard
           label="Suspected / flagged (est.)"
@@ -260,19 +269,24 @@ export function DashboardView(props: DashboardViewProps) {
         <div className="flex flex-wrap gap-2" data-slot="match-quality">
           {match.duplicateRemitPayments > 0 && (
             <Badge tone="warn">
-              ⚠ {match.duplicateRemitPayments} duplicate ERA payment(s) detected (same payer/trace/date/amount)
+              ⚠ {formatCount(match.duplicateRemitPayments)} duplicate ERA payment(s) detected (same
+              payer/trace/date/amount)
             </Badge>
           )}
           {match.multipleCandidates > 0 && (
-            <Badge tone="warn">⚠ {match.multipleCandidates} ambiguous 837↔835 match(es) with multiple candidates</Badge>
+            <Badge tone="warn">
+              ⚠ {formatCount(match.multipleCandidates)} ambiguous 837↔835 match(es) with multiple candidates
+            </Badge>
           )}
           {match.lowConfidence > 0 && (
-            <Badge tone="brand">{match.lowConfidence} low-confidence 837↔835 match(es) (patient + DOS fallback)</Badge>
+            <Badge tone="brand">
+              {formatCount(match.lowConfidence)} low-confidence 837↔835 match(es) (patient + DOS fallback)
+            </Badge>
           )}
         </div>
       )}
 
-      <div className="grid gap-4 sm:grid-cols-3 xl:grid-cols-6" data-slot="totals">
+      <div className={joinClasses(kpiGrid, 'sm:grid-cols-3 xl:grid-cols-6')} data-slot="totals">
         <KpiCard label="Total billed (ΣCLP03)" cents={summary.billed} />
         <KpiCard label="Paid on claims (ΣCLP04)" cents={summary.paid} />
         <KpiCard label="PLB offsets (ΣPLB)" cents={summary.plb} tone={summary.plb > 0 ? 'bad' : undefined} />
@@ -306,7 +320,7 @@ export function DashboardView(props: DashboardViewProps) {
                       {pattern.payer}
                     </span>
                     <span className="font-mono text-sm font-bold text-brand">
-                      {pattern.count} lines · <Money cents={pattern.totalImpact} />
+                      {formatCount(pattern.count)} lines · <Money cents={pattern.totalImpact} />
                     </span>
                   </div>
                   <p className="mt-1.5 text-sm">
@@ -345,7 +359,7 @@ export function DashboardView(props: DashboardViewProps) {
                 return (
                   <tr key={key} className="border-t border-line first:border-t-0">
                     <td className="px-4 py-2">{label}</td>
-                    <td className="px-4 py-2 text-right tabular-nums">{row?.count ?? 0}</td>
+                    <td className="px-4 py-2 text-right tabular-nums">{formatCount(row?.count ?? 0)}</td>
                     <td className="px-4 py-2 text-right">
                       <Money cents={row?.recoverable ?? 0} />
                     </td>
@@ -371,7 +385,7 @@ export function DashboardView(props: DashboardViewProps) {
                     style={{ width: `${bar.percent}%` }}
                   />
                 </span>
-                <span className="text-right tabular-nums">{bar.count}</span>
+                <span className="text-right tabular-nums">{formatCount(bar.count)}</span>
               </li>
             ))}
           </ul>
@@ -397,8 +411,8 @@ export function DashboardView(props: DashboardViewProps) {
               {analysis.payers.map((row) => (
                 <tr key={row.payer} className="border-t border-line">
                   <td className="px-4 py-2">{row.payer}</td>
-                  <td className="px-4 py-2 text-right tabular-nums">{row.payments}</td>
-                  <td className="px-4 py-2 text-right tabular-nums">{row.claims}</td>
+                  <td className="px-4 py-2 text-right tabular-nums">{formatCount(row.payments)}</td>
+                  <td className="px-4 py-2 text-right tabular-nums">{formatCount(row.claims)}</td>
                   {[row.billed, row.paid, row.plb, row.deposits, row.co45].map((cents, i) => (
                     <td key={i} className="px-4 py-2 text-right">
                       <Money cents={cents} />
@@ -414,8 +428,8 @@ export function DashboardView(props: DashboardViewProps) {
         </div>
         {analysis.unmatchedRemitClaims > 0 && (
           <p className="border-t border-line px-4 py-2.5 text-sm text-muted">
-            <Badge>Note</Badge> {analysis.unmatchedRemitClaims} paid claims had no matching submission in your 837/CSV
-            files.
+            <Badge>Note</Badge> {formatCount(analysis.unmatchedRemitClaims)} paid claims had no matching submission in
+            your 837/CSV files.
           </p>
         )}
       </Card>

@@ -5,7 +5,7 @@ import { appendFeeRates, mpfsPrice, mpfsSchedule, readFeeScheduleCsv } from '../
 import type { FeeRate, MpfsSettings } from '../core/types';
 import type { AnalysisHead } from '../engine/protocol';
 import { Money } from '../workbench/atoms/Money';
-import { Badge, Button, Card } from '../workbench/kit';
+import { Badge, Button, Card, formatCount } from '../workbench/kit';
 import {
   emptyRateForm,
   rateFromForm,
@@ -67,7 +67,7 @@ export function FeeSchedulesView({ analysis, feeSchedule, setFeeSchedule, mpfs, 
       return;
     }
     setFeeSchedule(appendFeeRates(feeSchedule, rows));
-    setImportMessage(`Imported ${rows.length} contracted rates locally (0 bytes uploaded).`);
+    setImportMessage(`Imported ${formatCount(rows.length)} contracted rates locally (0 bytes uploaded).`);
   }
 
   const field = (key: keyof RateForm) => ({
@@ -82,7 +82,9 @@ export function FeeSchedulesView({ analysis, feeSchedule, setFeeSchedule, mpfs, 
           <div className="flex flex-wrap items-start justify-between gap-3">
             <div className="space-y-1.5">
               <Badge tone="ok">Tier 1 · Strongest</Badge>
-              <h3 className="text-base font-semibold text-fg">Contract fee schedule ({feeSchedule.length})</h3>
+              <h3 className="text-base font-semibold text-fg">
+                Contract fee schedule ({formatCount(feeSchedule.length)})
+              </h3>
             </div>
             <Button variant="secondary" size="sm" onClick={() => picker.current?.click()}>
               Import fee CSV
@@ -120,7 +122,7 @@ export function FeeSchedulesView({ analysis, feeSchedule, setFeeSchedule, mpfs, 
               {...field('payer')}
             />
             <input
-              className={`${inputClasses} w-36 font-mono`}
+              className={`${inputClasses} w-40 font-mono`}
               placeholder="CPT (e.g. 99214)"
               aria-label="CPT"
               {...field('procedure')}
@@ -259,7 +261,7 @@ export function FeeSchedulesView({ analysis, feeSchedule, setFeeSchedule, mpfs, 
                 <span className="font-mono text-muted">{code}</span>: <Money cents={cents} />
               </span>
             ))}
-            <span className="text-xs text-muted">({schedule.rvus.length} CPTs built-in)</span>
+            <span className="text-xs text-muted">({formatCount(schedule.rvus.length)} CPTs built-in)</span>
           </div>
         </Card>
       </div>

@@ -7,13 +7,14 @@ import { Fragment, memo, type ReactNode, useEffect, useMemo, useRef, useState } 
 
 import type { WorkItemType, WorkStatus } from '../core/types';
 import { type AnalysisHead, type QueueFilter, type QueueRow, useEngineQuery } from '../engine';
-import { Badge, Card, DeadlineBadge, ItemTypeBadge, Money, joinClasses } from '../workbench/kit';
-import { controlClasses, FilterSelect, HeaderRow, ReadError, SearchBox } from './controls';
+import { Badge, Card, DeadlineBadge, formatCount, ItemTypeBadge, Money, joinClasses } from '../workbench/kit';
+import { FilterSelect, HeaderRow, ReadError, SearchBox } from './controls';
 import { labelOf, labelTables } from './labels';
 import { type ItemStates, nowIso, setStatus, statusOf, type StatesUpdate, workStatuses } from './queue/decisions';
 import { QueueDetail } from './queue/QueueDetail';
 import { clusterChips, recoverableCell, totalsLine } from './queue/rows';
 import { pageAround, useRowWindow } from './useRowWindow';
+import { type ColumnSpec, fitChips, fitColumns, useBoxWidth } from './tableLayout';
 import { ColumnWidths, useRowsByIndex, WaitRow } from './windowRows';
 
 export interface RecoveryQueueViewProps {
@@ -31,22 +32,32 @@ export interface RecoveryQueueViewProps {
 
 export const queueRowHeight = 60;
 
-const columns = [
-  '#',
-  'Type',
-  'Payer',
-  'PCN / Patient',
-  'Procedure · DOS',
-  'Billed',
-  'Paid',
-  'Recoverable',
-  'Deadline',
-  'Codes',
-  'Status',
+// The minimums fit a 1280-pixel window with DejaVu, the widest of the
+// usual fonts: "Expired 1226d ago", two six-character codes a line, "Confirmed
+// variance" in the status select, amounts to $9,999.99; the position column
+// as wide as the list's last position. Wider windows give the rest mostly to
+// the payer, then to the identifiers, codes and type.
+export const queueColumns = (total: number): ColumnSpec[] => [
+  { name: '#', min: 16 + Math.ceil(formatCount(Math.max(total, 1)).length * 7.7) },
+  { name: 'Type', min: 120, grow: 1 },
+  { name: 'Payer', min: 104, grow: 4 },
+  { name: 'PCN / Patient', min: 104, grow: 1.5 },
+  { name: 'Procedure · DOS', min: 88, grow: 0.5 },
+  { name: 'Billed', min: 92, grow: 0.25 },
+  { name: 'Paid', min: 92, grow: 0.25 },
+  { name: 'Recoverable', min: 108, grow: 0.75 },
+  { name: 'Deadline', min: 144, grow: 0.25 },
+  { name: 'Codes', min: 136, grow: 1.5 },
+  { name: 'Status', min: 172 },
 ];
-// Fits a 1280-pixel window; wider windows share out the rest.
-const widths = [40, 160, 140, 112, 104, 84, 84, 112, 96, 124, 132];
+const columns = queueColumns(0).map((c) => c.name);
+const codesColumn = columns.indexOf('Codes');
 const amountColumns = ['Billed', 'Paid', 'Recoverable'];
+// Cells are padded 0.5rem on each side.
+const cellPadding = 16;
+const cell = 'px-2';
+const statusSelectClasses =
+  'h-8 w-full rounded-lg border border-line bg-card pl-2 text-xs text-fg focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-brand';
 
 function RecoverableCellView({ row }: { row: QueueRow }) {
   const cell = recoverableCell(row);
@@ -73,6 +84,7 @@ const ItemRow = memo(function ItemRow({
   setOpenId,
   setItems,
   typeLabel,
+  codesWidth,
 }: {
   row: QueueRow;
   status: WorkStatus;
@@ -80,10 +92,13 @@ const ItemRow = memo(function ItemRow({
   setOpenId: (id: string | null) => void;
   setItems: (update: StatesUpdate) => void;
   typeLabel: string;
+  /** The inner width of the codes cell, in pixels. */
+  codesWidth: number;
 }) {
   const statusLabels = labelTables().workStatusLabels;
   const onToggle = () => setOpenId(open ? null : row.id);
   const onStatus = (next: WorkStatus) => setItems(setStatus(row.key, next, nowIso));
+  const chips = fitChips(row.codes.slice(0, 4), codesWidth);
   return (
     <tr
       data-slot="queue-row"
@@ -105,52 +120,62 @@ const ItemRow = memo(function ItemRow({
         row.expired && 'opacity-75',
       )}
     >
-      <td className="px-3 text-xs text-muted tabular-nums">{row.position}</td>
-      <td className="px-3">
-        {/* Long type names wrap to a second line within the row. */}
-        <div className="[&>span]:whitespace-normal">
+      <td className={joinClasses(cell, 'text-xs text-muted tabular-nums')}>{formatCount(row.position)}</td>
+      <td className={cell}>
+        {/* Long type names wrap within the row. */}
+        <div className="[&>span]:whitespace-normal [&>span]:leading-4">
           <ItemTypeBadge type={row.type} label={typeLabel} />
         </div>
       </td>
-      <td className="px-3">
+      <td className={cell}>
         <div className="truncate" title={row.payer}>
           {row.payer}
         </div>
       </td>
-      <td className="px-3 leading-tight">
-        <div className="truncate font-mono text-xs">{row.identifier === '' ? '—' : row.identifier}</div>
-        <div className="truncate text-xs text-muted">{row.patient}</div>
+      <td className={joinClasses(cell, 'leading-tight')}>
+        <div className="truncate font-mono text-xs" title={row.identifier}>
+          {row.identifier === '' ? '—' : row.identifier}
+        </div>
+        <div className="truncate text-xs text-muted" title={row.patient}>
+          {row.patient}
+        </div>
       </td>
-      <td className="px-3 leading-tight">
-        <div className="truncate font-mono text-xs">{row.procedure}</div>
+      <td className={joinClasses(cell, 'leading-tight')}>
+        <div className="truncate font-mono text-xs" title={row.procedure}>
+          {row.procedure}
+        </div>
         <div className="text-xs text-muted">{row.serviceDate}</div>
       </td>
-      <td className="px-3 text-right">{row.billed === 0 ? '—' : <Money cents={row.billed} />}</td>
-      <td className="px-3 text-right">
+      <td className={joinClasses(cell, 'text-right')}>{row.billed === 0 ? '—' : <Money cents={row.billed} />}</td>
+      <td className={joinClasses(cell, 'text-right')}>
         <Money cents={row.paid} />
       </td>
-      <td className="px-3 text-right">
+      <td className={joinClasses(cell, 'text-right')}>
         <RecoverableCellView row={row} />
       </td>
-      <td className="px-3 leading-tight">
-        <DeadlineBadge daysLeft={row.daysLeft} />
+      <td className={joinClasses(cell, 'leading-tight')} data-slot="deadline-cell">
+        {/* A badge wider than the cell wraps inside it rather than run under the codes. */}
+        <div className="[&>span]:whitespace-normal">
+          <DeadlineBadge daysLeft={row.daysLeft} />
+        </div>
         <div className="mt-0.5 text-xs text-muted">{row.deadline}</div>
       </td>
-      <td className="px-3">
-        <div className="flex max-h-[44px] flex-wrap gap-1 overflow-hidden">
-          {row.codes.slice(0, 4).map((code, index) => (
+      <td className={cell} data-slot="codes-cell">
+        <div className="flex flex-wrap gap-1" title={row.codes.join(' ')}>
+          {chips.shown.map((code, index) => (
             <Badge key={`${code}:${index}`} className="font-mono">
               {code}
             </Badge>
           ))}
+          {chips.hidden > 0 && <Badge className="font-mono">+{chips.hidden}</Badge>}
         </div>
       </td>
-      <td className="px-3" onClick={(event) => event.stopPropagation()} onKeyDown={(event) => event.stopPropagation()}>
+      <td className={cell} onClick={(event) => event.stopPropagation()} onKeyDown={(event) => event.stopPropagation()}>
         <select
           aria-label="Work status"
           value={status}
           onChange={(event) => onStatus(event.target.value as WorkStatus)}
-          className={joinClasses(controlClasses, 'w-full')}
+          className={statusSelectClasses}
         >
           {workStatuses.map((key) => (
             <option key={key} value={key}>
@@ -189,6 +214,7 @@ export function RecoveryQueueView({
 
   const filter: QueueFilter = useMemo(() => ({ type, payer, status, search }), [type, payer, status, search]);
   const box = useRef<HTMLDivElement>(null);
+  const boxWidth = useBoxWidth(box);
   const [detail, setDetail] = useState<HTMLTableRowElement | null>(null);
 
   // The open detail's height keeps the rows below it where they are drawn.
@@ -212,6 +238,8 @@ export function RecoveryQueueView({
   ]);
   const page = query.data && query.data.analysisId === analysis.analysisId ? query.data : null;
   const total = page?.total ?? 0;
+  const widths = fitColumns(queueColumns(total), boxWidth);
+  const codesWidth = (widths[codesColumn] ?? 0) - cellPadding;
 
   // A new filter starts at the top of the list.
   useEffect(() => {
@@ -310,10 +338,10 @@ export function RecoveryQueueView({
 
       <Card className="overflow-hidden" aria-busy={query.loading}>
         <div ref={box} className="max-h-[max(360px,calc(100vh-380px))] overflow-auto" data-slot="queue-scroll">
-          <table className="w-full min-w-[1000px] table-fixed border-collapse text-sm">
+          <table className="table-fixed border-collapse text-sm" style={{ width: widths.reduce((a, b) => a + b, 0) }}>
             <ColumnWidths columns={columns} widths={widths} />
             <thead className="sticky top-0 z-10 bg-card text-left text-xs font-medium text-muted shadow-[0_1px_0_var(--line)]">
-              <HeaderRow columns={columns} right={amountColumns} />
+              <HeaderRow columns={columns} right={amountColumns} cellClassName={cell} />
             </thead>
             <tbody>
               {page && total === 0 && (
@@ -337,11 +365,12 @@ export function RecoveryQueueView({
                       typeLabel={labelOf(labels.itemTypeLabels, row.type)}
                       setOpenId={setOpenId}
                       setItems={setItems}
+                      codesWidth={codesWidth}
                     />
                     {open && (
                       <tr ref={setDetail} className="bg-subtle">
                         <td />
-                        <td colSpan={10} className="px-3 pt-2 pb-4">
+                        <td colSpan={10} className="px-2 pt-2 pb-4">
                           <QueueDetail
                             key={row.key}
                             row={row}

@@ -74,14 +74,27 @@ export function FilterSelect<T extends string>({
 }
 
 /** A header row; the columns named in `right` hold amounts and align right. */
-export function HeaderRow({ columns, right }: { columns: readonly string[]; right: readonly string[] }) {
+export function HeaderRow({
+  columns,
+  right,
+  cellClassName = 'px-3',
+}: {
+  columns: readonly string[];
+  right: readonly string[];
+  /** The cells' side padding, as the body rows have it. */
+  cellClassName?: string;
+}) {
   return (
     <tr>
       {columns.map((column) => (
         <th
           key={column}
           scope="col"
-          className={joinClasses('px-3 py-2.5 font-medium whitespace-nowrap', right.includes(column) && 'text-right')}
+          className={joinClasses(
+            cellClassName,
+            'py-2.5 font-medium whitespace-nowrap',
+            right.includes(column) && 'text-right',
+          )}
         >
           {column}
         </th>

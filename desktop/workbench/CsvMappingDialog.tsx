@@ -16,7 +16,7 @@ import {
 } from '../core';
 import type { ColumnMapping, CsvFieldKey, CsvRow, CsvTemplate, PendingCsvImport } from '../core';
 import { NO_TEMPLATES, saveTemplateFile } from '../storage/templates';
-import { Badge, Button, joinClasses } from './kit';
+import { Badge, Button, formatCount, joinClasses } from './kit';
 import { fieldClasses, TextInput } from './TextInput';
 import { readFileText, useJsonFilePicker } from './JsonFilePicker';
 
@@ -215,9 +215,9 @@ function MappingBody({
         if (best) {
           setMapping(applyCsvTemplate(header, best));
           setSelected(best.id);
-          setMessage(`Imported ${imported.length} template(s) and applied “${best.name}”.`);
+          setMessage(`Imported ${formatCount(imported.length)} template(s) and applied “${best.name}”.`);
         } else {
-          setMessage(`Imported ${imported.length} template(s).`);
+          setMessage(`Imported ${formatCount(imported.length)} template(s).`);
         }
       },
       (error: unknown) => setMessage(error instanceof Error ? error.message : String(error)),
@@ -288,7 +288,7 @@ function MappingBody({
                 value={selected}
                 onChange={(e) => chooseTemplate(e.target.value)}
               >
-                <option value="">— Apply a saved template ({savedTemplates.length}) —</option>
+                <option value="">— Apply a saved template ({formatCount(savedTemplates.length)}) —</option>
                 {savedTemplates.map((t) => (
                   <option key={t.id} value={t.id}>
                     {t.name} ({t.pmSystem})

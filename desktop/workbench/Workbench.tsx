@@ -748,7 +748,7 @@ export function Workbench({
         )}
         {state.incomingNotice !== null && <IncomingNotice text={state.incomingNotice} />}
         {loadedView && (
-          <main className="mx-auto flex max-w-[80rem] flex-col gap-4 px-4 py-4 sm:px-6">
+          <main className="mx-auto flex max-w-[160rem] flex-col gap-4 px-4 py-4 2xl:px-6">
             <Toolbar
               demo={state.demo}
               workspaces={state.workspaces.map((ws) => ({

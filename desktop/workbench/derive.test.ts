@@ -62,6 +62,10 @@ describe('texts', () => {
     ],
     [{ remitFiles: 0, ackFiles: 2 }, '0 ERA files · 0 payments · 0 claims · 2 277CA/999 ack files'],
     [{ remitFiles: 2, ackFiles: 1 }, '2 ERA files · 0 payments · 0 claims · 1 277CA/999 ack file'],
+    [
+      { remitFiles: 500, payments: 1500, claims: 50000, submissionFiles: 500, submittedClaims: 56645, parseMs: 1250 },
+      '500 ERA files · 1,500 payments · 50,000 claims · 56,645 submitted · 1,250 ms',
+    ],
   ])('summary %j', (counts, line) => {
     expect(
       summaryLine({

@@ -3,6 +3,7 @@
 import type { Workspace } from '../core/types';
 import type { IncomingBatch } from '../bridge';
 import type { RemitSummary } from '../engine';
+import { formatCount } from './atoms/count';
 
 export interface IsolateCandidate {
   /** The payee's TIN, else its NPI, trimmed. */
@@ -36,7 +37,7 @@ function firstNames(batch: IncomingBatch): string {
 export function incomingNoticeText(batch: IncomingBatch): string {
   const count = batch.files.length;
   if (batch.source === 'watch')
-    return `${count} new file${count === 1 ? '' : 's'} imported from your watch folder: ${firstNames(batch)}`;
+    return `${formatCount(count)} new file${count === 1 ? '' : 's'} imported from your watch folder: ${firstNames(batch)}`;
   return `Opened ${firstNames(batch)}`;
 }
 

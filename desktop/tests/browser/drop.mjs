@@ -99,7 +99,7 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
     seen.join(' / '),
   );
   check('nothing is left unread', (await page.locator('[data-slot="parse-errors"]').count()) === 0);
-  const tieOut = (await page.locator('[data-slot="tie-out-value"]').textContent()) ?? '';
+  const tieOut = (await page.locator('[data-slot="tie-out"] [data-slot="kpi-value"]').textContent()) ?? '';
   check('the ERAs tie out', tieOut === 'Balanced ✓' || / off$/.test(tieOut), tieOut);
 
   // A folder import of 250 files from the host: every one is read.
@@ -129,11 +129,13 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
   await page.getByRole('button', { name: 'Clear all' }).click();
   await page.locator('[data-slot="landing"]').waitFor();
   await page.setInputFiles('[data-slot="file-picker"]', claims.slice(0, 20));
-  await page.locator('[data-slot="tie-out-value"]').waitFor({ timeout: 60000 });
-  const only837 = (await page.locator('[data-slot="tie-out-value"]').textContent()) ?? '';
+  await page.locator('[data-slot="tie-out"] [data-slot="kpi-value"]').waitFor({ timeout: 60000 });
+  const only837 = (await page.locator('[data-slot="tie-out"] [data-slot="kpi-value"]').textContent()) ?? '';
   check('837s alone show "No ERA payments"', only837 === 'No ERA payments', only837);
   check('and no "Balanced ✓" anywhere', (await page.getByText('Balanced ✓').count()) === 0);
-  const muted = await page.locator('[data-slot="tie-out-value"]').evaluate((el) => el.classList.contains('text-muted'));
+  const muted = await page
+    .locator('[data-slot="tie-out"] [data-slot="kpi-value"]')
+    .evaluate((el) => el.classList.contains('text-muted'));
   check('in the muted colour', muted);
   check('no console or page errors', problems.length === 0, problems.join('\n'));
 });

@@ -234,7 +234,7 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
   // The code library.
   await tab('Code library').click();
   await page.getByText('CARC (369 of 369)').waitFor();
-  check('the code library opens on everything', await page.getByText('RARC (1112 of 1112)').isVisible());
+  check('the code library opens on everything', await page.getByText('RARC (1,112 of 1,112)').isVisible());
   await shot('codes');
   await page.getByPlaceholder('Search a code or keyword (e.g. 45, 186, N290, authorization)…').fill('ma130');
   check(

@@ -1,5 +1,6 @@
 // Texts of the claims list and the claim drawer.
 import type { LineClass } from '../../core/types';
+import { formatCount } from '../../workbench/atoms/count';
 
 const claimStatusShortLabels: Record<string, string> = {
   '1': 'Primary',
@@ -33,7 +34,7 @@ export const moreClaimRows = 500;
 
 export function showMoreLabel(total: number, shown: number): string | null {
   const remaining = total - shown;
-  return remaining > 0 ? `Show more (${remaining} remaining)` : null;
+  return remaining > 0 ? `Show more (${formatCount(remaining)} remaining)` : null;
 }
 
 /** A line's head: the procedure, then "-" and the modifiers joined by "-". */

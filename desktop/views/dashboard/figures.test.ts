@@ -42,6 +42,8 @@ describe('key-figure hints', () => {
     expect(suspectedHint(12, 15230)).toBe('12 items · $152.30 past filing');
     expect(countHint(1, 'confirmed / in appeal')).toBe('1 item confirmed / in appeal');
     expect(countHint(0, 'marked recovered')).toBe('0 items marked recovered');
+    expect(suspectedHint(56645, 0)).toBe('56,645 work items · verify before appeal');
+    expect(countHint(1250, 'marked recovered')).toBe('1,250 items marked recovered');
   });
 });
 

@@ -1,6 +1,7 @@
 // The texts of the dashboard's figures: the tie-out card, the key-figure
 // hints, the deadline alert and the outcome bars.
 import type { AnalysisSummary, Cents, LineClass, MatchSummary } from '../../core/types';
+import { formatCount } from '../../workbench/atoms/count';
 import { plainDollars, plural } from '../format';
 
 export interface TieOut {
@@ -11,12 +12,12 @@ export interface TieOut {
 
 export function tieOut(summary: AnalysisSummary, match: MatchSummary, warnings: number): TieOut {
   const balanced = summary.unbalancedPayments === 0;
-  let line = `${summary.payments} payments · ${warnings} ${plural(warnings, 'warning')}`;
-  if (match.duplicateRemitPayments > 0) line += ` · ${match.duplicateRemitPayments} dup ERA`;
+  let line = `${formatCount(summary.payments)} payments · ${formatCount(warnings)} ${plural(warnings, 'warning')}`;
+  if (match.duplicateRemitPayments > 0) line += ` · ${formatCount(match.duplicateRemitPayments)} dup ERA`;
   // Nothing to tie out is no balance: claims alone have no ERA payment.
   if (summary.payments === 0) return { value: 'No ERA payments', tone: 'muted', line };
   return {
-    value: balanced ? 'Balanced ✓' : `${summary.unbalancedPayments} off`,
+    value: balanced ? 'Balanced ✓' : `${formatCount(summary.unbalancedPayments)} off`,
     tone: balanced ? 'ok' : 'bad',
     line,
   };
@@ -24,12 +25,12 @@ export function tieOut(summary: AnalysisSummary, match: MatchSummary, warnings: 
 
 export function suspectedHint(itemCount: number, expiredAmount: Cents): string {
   return expiredAmount > 0
-    ? `${itemCount} items · $${plainDollars(expiredAmount)} past filing`
-    : `${itemCount} work items · verify before appeal`;
+    ? `${formatCount(itemCount)} items · $${plainDollars(expiredAmount)} past filing`
+    : `${formatCount(itemCount)} work items · verify before appeal`;
 }
 
 export function countHint(count: number, tail: string): string {
-  return `${count} ${plural(count, 'item')} ${tail}`;
+  return `${formatCount(count)} ${plural(count, 'item')} ${tail}`;
 }
 
 export interface DeadlineAlertFacts {
@@ -41,8 +42,8 @@ export interface DeadlineAlertFacts {
 /** The alert's bold lead, or null when nothing is due within 30 days. */
 export function deadlineAlertLead(alert: DeadlineAlertFacts): string | null {
   if (alert.due === 0) return null;
-  let text = `⚠ Appeal & timely-filing deadline alert: ${alert.due} open ${plural(alert.due, 'item')} due within 30 days`;
-  if (alert.critical > 0) text += ` (${alert.critical} critical ≤14d)`;
+  let text = `⚠ Appeal & timely-filing deadline alert: ${formatCount(alert.due)} open ${plural(alert.due, 'item')} due within 30 days`;
+  if (alert.critical > 0) text += ` (${formatCount(alert.critical)} critical ≤14d)`;
   return text;
 }
 

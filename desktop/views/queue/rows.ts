@@ -2,6 +2,7 @@
 // the recoverable cell, the code lines, the evidence line and the totals.
 import type { Cents, EvidenceTier, RecoveryTotals, SystemicPattern } from '../../core/types';
 import type { CodeLookup } from '../../codes/lookup';
+import { formatCount } from '../../workbench/atoms/count';
 
 export const maxClusterChips = 5;
 
@@ -18,7 +19,7 @@ export function clusterChips(patterns: readonly SystemicPattern[]): ClusterChip[
   return patterns.slice(0, maxClusterChips).map((p) => ({
     id: p.id,
     code: p.code,
-    rest: ` · ${p.payer} (${p.count})`,
+    rest: ` · ${p.payer} (${formatCount(p.count)})`,
     hint: p.hint,
     query: p.filterQuery,
   }));
@@ -91,7 +92,7 @@ export interface TotalsLine {
 /** The count and the suspected sum are of the listed items; confirmed and recovered of every item. */
 export function totalsLine(listed: number, listedRecoverable: Cents, totals: RecoveryTotals): TotalsLine {
   return {
-    listed: `${listed} items · Suspected (est.) `,
+    listed: `${formatCount(listed)} items · Suspected (est.) `,
     suspected: listedRecoverable,
     confirmed: totals.confirmedCents,
     recovered: totals.recoveredCents,

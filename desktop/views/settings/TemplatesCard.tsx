@@ -5,7 +5,7 @@ import { useState } from 'react';
 import { importCsvTemplates } from '../../core';
 import type { CsvTemplate } from '../../core';
 import { mergeTemplatesById, NO_TEMPLATES, saveTemplateFile } from '../../storage/templates';
-import { Badge, Button, Card } from '../../workbench/kit';
+import { Badge, Button, Card, formatCount } from '../../workbench/kit';
 import { readFileText, useJsonFilePicker } from '../../workbench/JsonFilePicker';
 
 export type TemplatesUpdate = CsvTemplate[] | ((templates: CsvTemplate[]) => CsvTemplate[]);
@@ -34,7 +34,7 @@ export function TemplatesCard({ csvTemplates, setCsvTemplates, className }: Temp
           return;
         }
         setCsvTemplates?.((saved) => mergeTemplatesById(saved, imported));
-        setMessage({ ok: true, text: `Imported ${imported.length} custom PM CSV template(s).` });
+        setMessage({ ok: true, text: `Imported ${formatCount(imported.length)} custom PM CSV template(s).` });
       },
       (error: unknown) => setMessage({ ok: false, text: error instanceof Error ? error.message : String(error) }),
     );
@@ -43,7 +43,9 @@ export function TemplatesCard({ csvTemplates, setCsvTemplates, className }: Temp
   return (
     <Card className={`p-5 ${className ?? ''}`} data-slot="templates-card">
       <div className="flex flex-wrap items-start justify-between gap-3">
-        <h2 className="text-base font-semibold">Custom PM CSV mapping templates ({csvTemplates.length})</h2>
+        <h2 className="text-base font-semibold">
+          Custom PM CSV mapping templates ({formatCount(csvTemplates.length)})
+        </h2>
         {setCsvTemplates && (
           <div className="flex gap-2">
             <Button variant="secondary" size="sm" onClick={picker.open}>

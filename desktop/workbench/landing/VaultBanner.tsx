@@ -1,3 +1,4 @@
+import { formatCount } from '../atoms/count';
 import { Button } from '../kit/Button';
 import { Card } from '../kit/Card';
 
@@ -12,8 +13,8 @@ const plural = (n: number) => (n === 1 ? '' : 's');
 
 export function VaultBanner({ restored, workspaces, templates, onOpen }: VaultBannerProps) {
   const title = restored
-    ? `Encrypted vault restored (${workspaces} workspace${plural(workspaces)}${
-        templates > 0 ? `, ${templates} PM CSV template${plural(templates)}` : ''
+    ? `Encrypted vault restored (${formatCount(workspaces)} workspace${plural(workspaces)}${
+        templates > 0 ? `, ${formatCount(templates)} PM CSV template${plural(templates)}` : ''
       })`
     : 'Encrypted local vault detected on this browser';
   return (

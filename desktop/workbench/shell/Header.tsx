@@ -1,5 +1,6 @@
 import type { ReactNode } from 'react';
 
+import { formatCount } from '../atoms/count';
 import { Badge } from '../kit/Badge';
 import { Button } from '../kit/Button';
 import { ThemeToggle } from '../theme/ThemeToggle';
@@ -17,7 +18,7 @@ export interface HeaderProps {
 }
 
 export function vaultButtonLabel(restored: boolean, exists: boolean, workspaces: number): string {
-  if (restored) return `Vault ready (${workspaces})`;
+  if (restored) return `Vault ready (${formatCount(workspaces)})`;
   return exists ? 'Unlock vault' : 'Vault / templates';
 }
 
@@ -31,7 +32,7 @@ export function Header({ maskPhi, onMaskPhi, vaultLabel, onVault, loadedAt, chil
       <div
         data-slot="header-row"
         data-drag-region=""
-        className="mx-auto flex min-h-14 max-w-[80rem] flex-wrap items-center gap-x-4 gap-y-2 px-4 py-2 sm:px-6"
+        className="mx-auto flex min-h-14 max-w-[160rem] flex-wrap items-center gap-x-4 gap-y-2 px-4 py-2 2xl:px-6"
       >
         <a
           href="/"
