@@ -61,7 +61,6 @@ function SectionTitle({ children, action }: { children: ReactNode; action?: Reac
   );
 }
 
-
 function TieOutCard({ analysis }: { analysis: AnalysisHead }) {
   const card = tieOut(analysis.summary, analysis.matchSummary, analysis.paymentWarnings);
   return (
