@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/readers/ack.hpp"
 #include "core/fuzz/fuzz_check.hpp"
+#include "core/readers/ack.hpp"
 #include "core/readers/json.hpp"
 
 namespace {

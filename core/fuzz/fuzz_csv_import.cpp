@@ -17,10 +17,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/fuzz/fuzz_check.hpp"
 #include "core/readers/csv.hpp"
 #include "core/readers/csv_import.hpp"
 #include "core/readers/decode.hpp"
-#include "core/fuzz/fuzz_check.hpp"
 #include "core/readers/json.hpp"
 #include "core/readers/submission.hpp"
 #include "core/text/unicode.hpp"

@@ -15,9 +15,9 @@
 
 #include "core/engine/pricing.hpp"
 #include "core/engine/settings.hpp"
+#include "core/fuzz/fuzz_check.hpp"
 #include "core/readers/csv.hpp"
 #include "core/readers/decode.hpp"
-#include "core/fuzz/fuzz_check.hpp"
 #include "core/readers/json.hpp"
 #include "core/text/unicode.hpp"
 
