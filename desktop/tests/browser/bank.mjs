@@ -6,7 +6,7 @@
 // With QUORVIAL_SHOTS=<folder> it also leaves screenshots of the tab (light
 // at 1280×800, dark at 1920×1080). Exits non-zero on any failure.
 // The functions handed to page.evaluate run in the page.
-/* global Blob, Headers, navigator */
+/* global FileReader, Headers, navigator */
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
