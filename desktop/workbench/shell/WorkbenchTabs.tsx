@@ -44,12 +44,16 @@ export function WorkbenchTabs({ activeTab, onTab, openCount, panel }: WorkbenchT
         className="flex overflow-x-auto overflow-y-hidden border-b border-line whitespace-nowrap"
       >
         {tabs.map((tab) => (
+          // The underline and colour change at once: the next frame, which
+          // draws the new panel's data, can be slow to come (in the desktop
+          // window a new scrolling table takes a while to paint), and a
+          // transition would hold the old tab underlined until then.
           <Tabs.Trigger
             key={tab.value}
             value={tab.value}
             data-slot="tab"
             onKeyDown={scrollPage}
-            className="-mb-px shrink-0 border-b-2 border-transparent px-3.5 py-2.5 text-sm text-muted transition hover:text-fg focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-brand data-[state=active]:border-brand data-[state=active]:font-medium data-[state=active]:text-fg"
+            className="-mb-px shrink-0 border-b-2 border-transparent px-3.5 py-2.5 text-sm text-muted hover:text-fg focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-brand data-[state=active]:border-brand data-[state=active]:font-medium data-[state=active]:text-fg"
           >
             {tab.label}
           </Tabs.Trigger>
