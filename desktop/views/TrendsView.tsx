@@ -166,7 +166,9 @@ export function TrendsView({ analysisId, items, snapshots, onSaveSnapshot }: Tre
                   <Fragment key={row.month}>
                     <tr className="border-t border-line" data-source={row.source}>
                       <td className="px-3 py-2 text-left align-top">
-                        <span className="font-mono text-fg">{row.month}</span>
+                        <span data-slot="trend-month" className="font-mono text-fg">
+                          {row.month}
+                        </span>
                         {row.source === 'snapshot' && savedRow && <SavedNote savedAt={savedRow.savedAt} />}
                       </td>
                       <TrendCells row={row} />
