@@ -174,6 +174,8 @@ struct AnalysisSummary {
   Cents patientResp = 0;
   Cents co45 = 0;
   Cents recoverable = 0;
+  // What closed deadlines lost: the amounts at stake of expired line items
+  // and of lost unpaid submissions.
   Cents expiredAmount = 0;
   Cents suspectedUnderpaid = 0;
   int ghostCount = 0;
@@ -250,6 +252,10 @@ AnalysisOptions analysisOptionsFromJson(const nlohmann::json& j);
 
 // One sentence on what to do next about an item.
 std::string nextStepAdvice(const WorkItem& item);
+
+// The part of the summary's expired amount that unpaid submissions lost
+// (follow-up leads and rejected claims past timely filing), from the items.
+Cents lostSubmissionsAmount(const std::vector<WorkItem>& items);
 
 void to_json(nlohmann::json& j, const AnalysedLine& line);
 void to_json(nlohmann::json& j, const Baseline& b);

@@ -138,6 +138,10 @@ void findPatterns(Run& run);                             // step 12
 void findPromptPay(Run& run);                            // step 13
 void buildTotals(Run& run, const AnalysisInput& input);  // step 14
 
+// Adds to a total of the summary or a payer row; a sum past what the page
+// can hold exactly throws TotalsOutOfRangeError.
+void addExact(Cents& sum, Cents amount);
+
 // Appends a line's work item; the line's payer, claim and payment give its
 // deadline rule and dates.
 struct LineItem {

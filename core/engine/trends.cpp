@@ -150,6 +150,16 @@ std::vector<TrendRow> buildTrendRows(const std::vector<const readers::Payment*>&
   return out;
 }
 
+std::vector<SavedTrendRow> savedTrendRows(const std::vector<MonthlySnapshot>& snapshots) {
+  std::map<std::string, const MonthlySnapshot*> byMonth;
+  for (const MonthlySnapshot& snapshot : snapshots) byMonth[snapshot.month] = &snapshot;
+  std::vector<SavedTrendRow> out;
+  out.reserve(byMonth.size());
+  for (const auto& [month, snapshot] : byMonth)
+    out.push_back({snapshotRow(*snapshot), snapshot->savedAt});
+  return out;
+}
+
 std::optional<MonthlySnapshot> monthlySnapshotToSave(
     const std::vector<const readers::Payment*>& payments, const AnalysisResult& analysis,
     const std::map<std::string, WorkItemState>& states, const std::vector<TrendRow>& rows,
@@ -190,6 +200,11 @@ void to_json(nlohmann::json& j, const TrendRow& row) {
   j["confirmed"] = row.confirmed;
   j["recovered"] = row.recovered;
   j["source"] = row.source;
+}
+
+void to_json(nlohmann::json& j, const SavedTrendRow& saved) {
+  to_json(j, saved.row);
+  j["savedAt"] = saved.savedAt;
 }
 
 }  // namespace quorvial::engine

@@ -44,6 +44,17 @@ std::vector<TrendRow> buildTrendRows(const std::vector<const readers::Payment*>&
                                      const std::vector<MonthlySnapshot>& snapshots,
                                      std::string_view today);
 
+// A saved snapshot as the rows show it, with the time it was saved.
+struct SavedTrendRow {
+  TrendRow row;  // source "snapshot"
+  std::string savedAt;
+};
+
+// Every saved month (a later snapshot of a month replaces an earlier one),
+// ascending by month: also those whose live row takes their place in the
+// rows, so a snapshot just saved can be shown beside its month.
+std::vector<SavedTrendRow> savedTrendRows(const std::vector<MonthlySnapshot>& snapshots);
+
 // The snapshot "Save monthly snapshot" stores: the totals of the whole
 // analysis, filed under the latest month of the loaded payments (never under
 // a month that only a saved snapshot or a work item's service date shows,
@@ -55,5 +66,6 @@ std::optional<MonthlySnapshot> monthlySnapshotToSave(
     std::string_view today, std::string savedAt);
 
 void to_json(nlohmann::json& j, const TrendRow& row);
+void to_json(nlohmann::json& j, const SavedTrendRow& saved);
 
 }  // namespace quorvial::engine

@@ -125,6 +125,9 @@ void addLineItem(Run& run, std::size_t lineIndex, const LineItem& found) {
   if (found.type == ItemType::downcode && !item.expired)
     item.urgency = std::max(item.urgency, scoring::kDowncodeUrgencyFloor);
   item.recoverable = item.expired ? 0 : std::max<Cents>(0, found.atStake);
+  // An appeal window that has closed loses the money for good: it leaves the
+  // recoverable totals and is counted as lost to deadlines instead.
+  if (item.expired) addExact(run.result.summary.expiredAmount, std::max<Cents>(0, found.atStake));
   item.appealability = appealability(found.restingOn, found.type);
   item.score = score(item);
   for (const Adjustment* a : found.restingOn) addCode(item.codes, a->group, a->carc);
@@ -356,7 +359,7 @@ void addUnpaidSubmissions(Run& run) {
       ++summary.ghostCount;
       summary.ghostAmount += u->claim.charge;
     }
-    if (u->lost) summary.expiredAmount += u->atStake;
+    if (u->lost) addExact(summary.expiredAmount, u->atStake);
   }
 }
 
@@ -418,3 +421,18 @@ void sortItems(Run& run) {
 }
 
 }  // namespace quorvial::engine::detail
+
+namespace quorvial::engine {
+
+Cents lostSubmissionsAmount(const std::vector<WorkItem>& items) {
+  Cents lost = 0;
+  for (const WorkItem& item : items) {
+    if (item.type != ItemType::ghost_ar && item.type != ItemType::front_end_reject) continue;
+    // A lost submission keeps nothing to recover; what it had at stake was
+    // its expected amount, else its charge.
+    if (item.expired && item.recoverable == 0) lost += item.expected.value_or(item.billed);
+  }
+  return lost;
+}
+
+}  // namespace quorvial::engine

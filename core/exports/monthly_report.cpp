@@ -75,6 +75,8 @@ std::string buildMonthlyReport(std::string_view workspaceName, std::string_view 
       inFlight += state.confirmedCents.value_or(item.recoverable);
   }
 
+  const Cents lostSubmissions = engine::lostSubmissionsAmount(analysis.items);
+
   PdfDoc doc;
   doc.heading("Quorvial \xE2\x80\x94 Monthly Revenue Recovery Report", 16);
   std::string client =
@@ -108,9 +110,11 @@ std::string buildMonthlyReport(std::string_view workspaceName, std::string_view 
        std::to_string(classCount(s, engine::LineClass::downcode)) + " downcodes, " +
            std::to_string(classCount(s, engine::LineClass::underpayment)) + " underpayments, " +
            std::to_string(classCount(s, engine::LineClass::co45_zero)) + " CO-45 zero-pays"},
+      // The row is about claims without a remittance: it names what they lost
+      // to timely filing, not what expired appeal windows lost elsewhere.
       {"No 835 Seen (Follow-up Leads)",
        std::to_string(s.ghostCount) + " claims (" + moneyText(s.ghostAmount) + ")",
-       s.expiredAmount > 0 ? moneyText(s.expiredAmount) + " past timely filing"
+       lostSubmissions > 0 ? moneyText(lostSubmissions) + " past timely filing"
                            : "Verify 277CA / 276 status"},
   };
   if (s.frontEndRejects != 0)

@@ -15,7 +15,7 @@ std::string trends(EngineState& state, int analysisId, const ItemStates& states,
   std::vector<engine::TrendRow> rows =
       engine::buildTrendRows(payments, analysis, states, snapshots, today);
   auto snapshot = engine::monthlySnapshotToSave(payments, analysis, states, rows, today, "");
-  nlohmann::json out{{"rows", rows}};
+  nlohmann::json out{{"rows", rows}, {"saved", engine::savedTrendRows(snapshots)}};
   out["snapshot"] = snapshot ? nlohmann::json(*snapshot) : nlohmann::json(nullptr);
   return out.dump();
 }

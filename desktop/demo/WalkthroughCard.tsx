@@ -36,13 +36,16 @@ export function WalkthroughCard({ current, done, desktop, onStep, onUseOwnFiles,
           const isCurrent = !complete && step.n === current;
           return (
             <li key={step.n}>
+              {/* No colour transition: a step switches the tab, and the frame that
+                  draws the new tab's rows can take long enough to hold a
+                  transition half way. */}
               <button
                 type="button"
                 data-slot="walkthrough-step"
                 aria-current={isCurrent ? 'step' : undefined}
                 onClick={() => onStep(step.n)}
                 className={joinClasses(
-                  'flex h-full w-full flex-col gap-1 rounded-lg border p-3 text-left transition hover:bg-subtle focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-brand',
+                  'flex h-full w-full flex-col gap-1 rounded-lg border p-3 text-left hover:bg-subtle focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-brand',
                   isCurrent ? 'border-brand bg-card' : 'border-line',
                 )}
               >

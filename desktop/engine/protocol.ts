@@ -20,6 +20,7 @@ import type {
   LineClass,
   MatchSummary,
   MonthlySnapshot,
+  SavedTrendRow,
   TrendRow,
   PayerRow,
   PromptPayCandidate,
@@ -466,6 +467,11 @@ export interface TrendsReply {
    * when no payment is loaded.
    */
   snapshot: MonthlySnapshot | null;
+  /**
+   * Every saved month as its snapshot row, ascending by month, also those a
+   * live month takes the place of in `rows`.
+   */
+  saved: SavedTrendRow[];
 }
 
 // ---------------------------------------------------------------------------

@@ -44,6 +44,21 @@ describe('the trends command', () => {
       recoverableCents: analysis!.summary.recoverable,
     });
     expect(live.map((row) => row.month)).toContain(reply.snapshot!.month);
+    expect(reply.saved).toEqual([{ ...reply.rows[0], savedAt: saved.savedAt }]);
+
+    // Saved, the offered snapshot is listed although its month's live row takes its place.
+    const offered = { ...reply.snapshot!, savedAt: '2026-12-16T10:00:00.000Z' };
+    const after = await engine.call('trends', {
+      analysisId: analysis!.analysisId,
+      states: {},
+      snapshots: [saved, offered],
+      today,
+    });
+    expect(after.rows).toEqual(reply.rows);
+    expect(after.saved.map((row) => [row.month, row.source, row.claims, row.savedAt])).toEqual([
+      ['2020-01', 'snapshot', 1, saved.savedAt],
+      [offered.month, 'snapshot', offered.claims, offered.savedAt],
+    ]);
     engine.terminate();
   });
 });

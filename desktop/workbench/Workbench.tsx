@@ -1,7 +1,16 @@
 // The page's root: holds every piece of state, takes files in, has the
 // engine scope and analyse them, and shows the header, the landing page or
 // the toolbar with the tabs.
-import { startTransition, useCallback, useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
+import {
+  startTransition,
+  useCallback,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type DragEvent,
+  type SetStateAction,
+} from 'react';
 
 import { platform, type HostBridge, type IncomingBatch } from '../bridge';
 import { normalizePersistedState, newWorkspace } from '../core/workspace';
@@ -83,7 +92,11 @@ export function Workbench({
   const [state, setState] = useState<WorkbenchState>(() =>
     ops.initialWorkbenchState(newWorkspace('default', 'Default Workspace', '')),
   );
-  const update = setState;
+  const update = useCallback(
+    (change: SetStateAction<WorkbenchState>) =>
+      setState((s) => ops.settleQueueQuery(typeof change === 'function' ? change(s) : change)),
+    [],
+  );
   // An engine on the page's thread replaces the worker once the worker failed.
   const [pageEngine, setPageEngine] = useState<Engine | null>(null);
   const engine = pageEngine ?? givenEngine;

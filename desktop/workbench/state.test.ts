@@ -63,7 +63,7 @@ describe('workspaces', () => {
     ]);
   });
 
-  it('clears the loaded data and keeps the workspaces, templates, masking and search', () => {
+  it('clears the loaded data and the queue search, and keeps the workspaces, templates and masking', () => {
     let s = ops.setActiveItems(start(), { k: { status: 'recovered', updatedAt: 't' } });
     s = {
       ...s,
@@ -91,11 +91,18 @@ describe('workspaces', () => {
       loadedAt: null,
       includeUnknownTin: false,
       maskPhi: true,
-      queueQuery: 'CO-45',
+      queueQuery: '',
       parseMs: 9,
       csvTemplates: [{ id: 't' }],
     });
     expect(cleared.workspaces[0]?.items).toEqual({ k: { status: 'recovered', updatedAt: 't' } });
+  });
+
+  it("keeps a pattern's queue search only while the queue it opened is shown", () => {
+    const opened = { ...start(), activeTab: 'queue', queueQuery: 'CO-45' };
+    expect(ops.settleQueueQuery(opened)).toBe(opened);
+    for (const activeTab of ['dashboard', 'claims', 'payments'])
+      expect(ops.settleQueueQuery({ ...opened, activeTab }).queueQuery).toBe('');
   });
 
   it('merges imported templates by id: existing places kept, new ones appended', () => {

@@ -113,9 +113,19 @@ export function clearAll(s: WorkbenchState): WorkbenchState {
     walkthroughHidden: false,
     loadedAt: null,
     activeTab: 'dashboard',
+    queueQuery: '',
     // The drawer would otherwise show whatever claim later files give the same id.
     openClaimId: null,
   };
+}
+
+/**
+ * The search a pattern link hands to the queue belongs to that one opening:
+ * once the queue is left, whatever opens it next (a tab, a link, the
+ * walkthrough) starts without it.
+ */
+export function settleQueueQuery(s: WorkbenchState): WorkbenchState {
+  return s.activeTab !== 'queue' && s.queueQuery !== '' ? { ...s, queueQuery: '' } : s;
 }
 
 export function selectWorkspace(s: WorkbenchState, id: string): WorkbenchState {

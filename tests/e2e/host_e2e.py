@@ -198,6 +198,33 @@ def menu_bar_in_window(session):
         check("Load Sample Data chosen with the mouse loads the sample data", demo is True, repr(demo))
 
 
+def walkthrough_step_two(session):
+    """Step 2 of the walkthrough (the sample data is loaded) draws the queue
+    tab switched in the frame after the click, its data following: the tab's
+    underline and the step's border are in their final colours at once."""
+    frames = session.run_async("""
+      const done = arguments[arguments.length - 1];
+      const step = document.querySelectorAll('[data-slot="walkthrough-step"]')[1];
+      if (!step) { done(null); return; }
+      step.click();
+      const read = () => {
+        const tab = document.querySelector('[role="tab"][aria-selected="true"]');
+        return {tab: tab && tab.textContent, underline: tab && getComputedStyle(tab).borderBottomColor,
+                step: getComputedStyle(step).borderColor,
+                shell: document.querySelector('[data-slot="recovery-queue"]') !== null};
+      };
+      requestAnimationFrame(() => {
+        const first = read();
+        setTimeout(() => done({first, settled: read()}), 1500);
+      });""")
+    first = (frames or {}).get("first") or {}
+    check("walkthrough step 2 draws the queue tab switched in the first frame",
+          (first.get("tab") or "").startswith("Recovery queue") and first.get("shell")
+          and first == frames.get("settled"), repr(frames))
+    drawer = wait_for(lambda: session.run("return !!document.querySelector('[role=dialog]')"), 15)
+    check("walkthrough step 2 then opens the flagged claim", drawer is True)
+
+
 def open_on_command_line(work):
     first = os.path.join(work, "first.835")
     second = os.path.join(work, "second.csv")
@@ -231,6 +258,7 @@ def open_on_command_line(work):
         save_workbook(session, work)
         watched_folder(session, work)
         menu_bar_in_window(session)
+        walkthrough_step_two(session)
 
 
 def save_export(session, work):

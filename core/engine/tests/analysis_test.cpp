@@ -482,6 +482,49 @@ TEST(WorkItems, UnpaidSubmissions) {
   EXPECT_EQ(r.payers[0].recoverable, 10000);
 }
 
+// Money whose deadline has passed is what the summary reports lost: an
+// expired line item's amount at stake and a lost submission's, never an
+// expired takeback, which can still be disputed.
+TEST(WorkItems, ExpiredAmountIsWhatDeadlinesLost) {
+  auto p = payment("MEDICARE PART B",
+                   {claim("A", {line("99213", 10000, 0, {adj("CO", "50", 10000)})}),
+                    claim("B", {line("99214", 20000, 0, {adj("CO", "50", 20000)})})},
+                   "2026-01-10");  // appeal deadline 2026-05-15
+  readers::PlbRecord plb;
+  plb.adjustments = {{"72", "", 2500}};
+  p.plbs = {plb};
+  auto lost = submissionFile("s1", {submitted("L", 4000, "2025-01-02")});
+  struct Case {
+    std::string today;
+    Cents expiredAmount;
+    Cents recoverable;
+  };
+  const Case cases[] = {
+      {"2026-05-15", 4000, 10000 + 20000 + 2500},  // only the submission is lost
+      {"2026-05-16", 10000 + 20000 + 4000, 2500},  // the lines are lost too
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.today);
+    auto r = analyse({remitFile("r1", {p})}, {lost}, optionsFor(c.today));
+    ASSERT_EQ(r.items.size(), 4u);
+    EXPECT_EQ(r.summary.expiredAmount, c.expiredAmount);
+    EXPECT_EQ(lostSubmissionsAmount(r.items), 4000);
+    EXPECT_EQ(r.summary.recoverable, c.recoverable);
+    const WorkItem* plbItem = itemOfType(r, "plb");
+    ASSERT_NE(plbItem, nullptr);
+    EXPECT_EQ(plbItem->recoverable, 2500);
+  }
+  // An analysis run again on the same session starts its totals over.
+  AnalysisInput input;
+  auto file = remitFile("r1", {p});
+  input.remitFiles.push_back(&file);
+  for (const auto& pay : file.payments) input.payments.push_back(&pay);
+  AnalysisSession session(input);
+  session.analyze(optionsFor("2026-05-16"));
+  EXPECT_EQ(session.analyze(optionsFor("2026-05-16")).summary.expiredAmount, 30000);
+  EXPECT_EQ(session.analyze(optionsFor("2026-05-15")).summary.expiredAmount, 0);
+}
+
 readers::AckFile ackFile(std::vector<readers::ClaimAck> claims,
                          std::vector<readers::BatchAck> batches = {}) {
   readers::AckFile f;

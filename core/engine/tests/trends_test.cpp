@@ -139,6 +139,20 @@ TEST(Trends, LiveMonthsReplaceSnapshotsOfTheirMonth) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1].source, "live");
   EXPECT_EQ(rows[1].deposits, 3300);
+
+  // The saved months stay listed, the one a live row hides included; a later
+  // save of a month replaces the earlier one.
+  MonthlySnapshot resaved = november;
+  resaved.savedAt = "2025-12-02T08:00:00.000Z";
+  resaved.claims = 13;
+  auto saved = savedTrendRows({november, october, resaved});
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_EQ(saved[0].row, rows[0]);
+  EXPECT_EQ(saved[1].savedAt, "2025-12-02T08:00:00.000Z");
+  EXPECT_EQ(saved[1].row.source, "snapshot");
+  EXPECT_EQ(saved[1].row.claims, 13);
+  EXPECT_EQ(nlohmann::json(saved[1])["savedAt"], "2025-12-02T08:00:00.000Z");
+  EXPECT_EQ(nlohmann::json(saved[1])["month"], "2025-11");
 }
 
 TEST(Trends, SnapshotFilesTheAnalysisUnderTheLatestPaymentMonth) {

@@ -98,7 +98,16 @@ TEST(MonthlyReport, CountsThatChangeTheSummaryRows) {
   r.summary.unbalancedPayments = 2;
   r.summary.serviceLines = 0;
   r.summary.frontEndRejects = 3;
-  r.summary.expiredAmount = 4200;
+  // Of what closed deadlines lost, only the lost follow-up's amount belongs
+  // to the follow-up row; the expired denial's does not.
+  r.summary.expiredAmount = 4200 + 10000;
+  WorkItem lost = item("ghost_ar", "L1", 0, true);
+  lost.billed = 5000;
+  lost.expected = 4200;
+  r.items.push_back(lost);
+  WorkItem denied = item("denial", "D1", 0, true);
+  denied.billed = 10000;
+  r.items.push_back(denied);
   r.summary.ghostCount = 4;
   r.summary.ghostAmount = 1250000;
   const std::string pdf = report(r);

@@ -258,6 +258,13 @@ export interface TrendRow {
   source: 'live' | 'snapshot';
 }
 
+/** A saved snapshot as the trends tab lists it. */
+export interface SavedTrendRow extends TrendRow {
+  source: 'snapshot';
+  /** ISO timestamp of the save. */
+  savedAt: string;
+}
+
 export interface RecoveryTotals {
   suspectedCents: Cents;
   confirmedCents: Cents;

@@ -5,6 +5,8 @@
 // and the host's menu event brings it back. With SHOTS=<dir> it also
 // saves screenshots of the walkthrough there.
 //   node tests/browser/demo.mjs
+// The functions handed to page.evaluate run in the page.
+/* global requestAnimationFrame, setTimeout */
 
 import { Buffer } from 'node:buffer';
 
@@ -43,6 +45,41 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
     return text;
   };
   const drawer = page.getByRole('dialog');
+
+  // Step 2 draws the switched tab in the very frame after the click, its
+  // data following: the tab's underline and the step's border are there in
+  // their final colours at once, not on their way from the old ones.
+  const frames = await page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        const step = document.querySelectorAll('[data-slot="walkthrough-step"]')[1];
+        step.click();
+        const read = () => {
+          const tab = document.querySelector('[role="tab"][aria-selected="true"]');
+          return {
+            tab: tab?.textContent,
+            underline: tab && getComputedStyle(tab).borderBottomColor,
+            step: getComputedStyle(step).borderColor,
+            shell: document.querySelector('[data-slot="recovery-queue"]') !== null,
+          };
+        };
+        requestAnimationFrame(() => {
+          const first = read();
+          setTimeout(() => resolve({ first, settled: read() }), 1000);
+        });
+      }),
+  );
+  check(
+    'step 2 draws the queue tab switched in the first frame',
+    /^Recovery queue/.test(frames.first.tab ?? '') &&
+      frames.first.shell &&
+      JSON.stringify(frames.first) === JSON.stringify(frames.settled),
+    JSON.stringify(frames),
+  );
+  await until('the claim drawer', () => drawer.isVisible());
+  await page.keyboard.press('Escape');
+  await until('the drawer to close', async () => (await drawer.count()) === 0);
+
   const plain = await drawerText();
   check(
     'step 2 opens the queue behind the claim drawer',

@@ -103,7 +103,12 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
   await tab('Trends').waitFor({ timeout: 30000 });
   await tab('Trends').click();
   await until('the trend rows', async () => (await rows.count()) >= 2);
-  const sources = await rows.evaluateAll((list) => list.map((r) => `${r.cells[0].textContent} ${r.dataset.source}`));
+  // A saved snapshot of a live month is listed under it; only the months' own rows count here.
+  const sources = await rows.evaluateAll((list) =>
+    list
+      .filter((r) => r.dataset.source !== 'saved')
+      .map((r) => `${r.querySelector('[data-slot="trend-month"]')?.textContent} ${r.dataset.source}`),
+  );
   const saved = months[months.length - 1];
   check(
     'the saved month is still shown beside the new live month',

@@ -121,6 +121,28 @@ export async function openBrowser(userData) {
 }
 
 /**
+ * Saves screenshots of the page as it is now at 1280×800 and 1920×1080, in
+ * the light and the dark scheme, as `<dir>/<name>-<width>-<scheme>.png`;
+ * `settle` ms are left for the colour transitions to end. The page is left
+ * at 1280×800 with the system's scheme.
+ */
+export async function shotsAtBothSizes(page, dir, name, { fullPage = false, settle = 1000 } = {}) {
+  for (const [width, height] of [
+    [1280, 800],
+    [1920, 1080],
+  ]) {
+    await page.setViewportSize({ width, height });
+    for (const scheme of ['light', 'dark']) {
+      await page.emulateMedia({ colorScheme: scheme });
+      await page.waitForTimeout(settle);
+      await page.screenshot({ path: join(dir, `${name}-${width}-${scheme}.png`), fullPage });
+    }
+  }
+  await page.emulateMedia({ colorScheme: null });
+  await page.setViewportSize({ width: 1280, height: 800 });
+}
+
+/**
  * Runs `body` with a page of the built program and reports the checks it
  * makes; exits non-zero when one fails. `problems` collects console errors,
  * page errors and policy violations.

@@ -13,7 +13,7 @@ import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { desktop, runBrowserTest, until } from './launch.mjs';
+import { desktop, runBrowserTest, shotsAtBothSizes, until } from './launch.mjs';
 
 const cli = join(desktop, '..', 'build', 'native', 'bin', 'quorvial-core');
 const python = existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
@@ -193,19 +193,7 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
       await layoutsButton().click();
       await dialog.waitFor();
       await dialog.getByRole('button', { name: /PM Posting Compact/ }).click();
-      for (const [width, height] of [
-        [1280, 800],
-        [1920, 1080],
-      ]) {
-        await page.setViewportSize({ width, height });
-        for (const scheme of ['light', 'dark']) {
-          await page.emulateMedia({ colorScheme: scheme });
-          // Let the buttons' colour transitions end.
-          await page.waitForTimeout(1000);
-          await page.screenshot({ path: join(process.env.SHOTS, `layouts-${width}-${scheme}.png`) });
-        }
-      }
-      await page.emulateMedia({ colorScheme: null });
+      await shotsAtBothSizes(page, process.env.SHOTS, 'layouts');
     }
 
     // The refused saves were logged by the page as it should; nothing else.

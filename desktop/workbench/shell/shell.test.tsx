@@ -1,9 +1,12 @@
 // @vitest-environment jsdom
-import { act, cleanup, render } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { vaultButtonLabel } from './Header';
 import { NetworkBadge } from './NetworkBadge';
+import type { TabValue } from './tabList';
+import { WorkbenchTabs } from './WorkbenchTabs';
 
 afterEach(() => {
   cleanup();
@@ -50,5 +53,43 @@ describe('vault button', () => {
     [true, true, 'Vault ready (2)'],
   ])('restored %s, exists %s: %s', (restored, exists, label) => {
     expect(vaultButtonLabel(restored, exists, 2)).toBe(label);
+  });
+});
+
+describe('tab keys', () => {
+  function Tabs() {
+    const [tab, setTab] = useState<TabValue>('queue');
+    return <WorkbenchTabs activeTab={tab} onTab={setTab} openCount={3} panel={(t) => <p>{t} panel</p>} />;
+  }
+  const selected = () => screen.getByRole('tab', { selected: true }).textContent;
+
+  // The tab list moves its focus a moment after the key.
+  const press = async (key: string) => {
+    fireEvent.keyDown(document.activeElement!, { key });
+    await act(() => new Promise((done) => setTimeout(done, 0)));
+  };
+
+  it('scroll the page with PageDown and PageUp, and move between tabs with the arrows, Home and End', async () => {
+    const scrolled: number[] = [];
+    vi.spyOn(window, 'scrollBy').mockImplementation(((options: ScrollToOptions) => {
+      scrolled.push(options.top ?? 0);
+    }) as typeof window.scrollBy);
+    render(<Tabs />);
+    const tab = () => screen.getByRole('tab', { selected: true });
+    tab().focus();
+    for (const key of ['PageDown', 'PageUp']) await press(key);
+    expect(selected()).toBe('Recovery queue (3)');
+    expect(scrolled).toEqual([Math.round(window.innerHeight * 0.875), -Math.round(window.innerHeight * 0.875)]);
+    const steps: [string, string][] = [
+      ['ArrowRight', 'Claims'],
+      ['End', 'Settings & vault'],
+      ['Home', 'Dashboard'],
+      ['ArrowLeft', 'Settings & vault'],
+    ];
+    for (const [key, label] of steps) {
+      await press(key);
+      expect([key, selected()]).toEqual([key, label]);
+    }
+    vi.restoreAllMocks();
   });
 });
