@@ -6,7 +6,7 @@ import { RestoreDialog } from '../storage/RestoreDialog';
 import { SettingsView } from '../views/SettingsView';
 import type { TemplatesUpdate } from '../views/settings/TemplatesCard';
 import { CsvMappingDialog, type PreviewRedactor } from './CsvMappingDialog';
-import type { DialogView, WorkbenchView } from './panels';
+import type { DialogView, WorkbenchView } from './viewRecord';
 
 export function settingsPanel(wb: WorkbenchView) {
   const setCsvTemplates = (update: TemplatesUpdate) =>

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Formatting and lint: clang-format over the C++ sources, ESLint and Prettier
-# over the page. A difference fails the run and prints the command that fixes it.
+# over the page, and no import circles among the page's modules. A difference
+# fails the run and prints the command that fixes it (or the circle).
 set -uo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$ROOT"
@@ -38,5 +39,9 @@ if ! npx --no-install prettier --check . >/dev/null; then
   status=1
 else
   echo "prettier: clean"
+fi
+if ! node scripts/import-cycles.mjs; then
+  echo "Break each circle: move what both files use into a module of its own."
+  status=1
 fi
 exit $status
