@@ -38,6 +38,8 @@ export function isEngineStopped(error: unknown): error is EngineStoppedError {
 
 export interface CallOptions {
   supersede?: string;
+  /** Told the share done (0 to 1) as a long command reports it. */
+  onProgress?: (share: number) => void;
 }
 
 export interface Engine {
