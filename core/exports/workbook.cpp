@@ -244,8 +244,6 @@ class SheetXmlWriter {
       skip();
   }
 
-  // The bytes a row takes on average so far (0 before the first data row).
-  std::size_t bytesPerRow() const { return rows_ > 1 ? out_.size() / rows_ : 0; }
   std::size_t rows() const { return rows_; }
 
   void finish() {
@@ -788,23 +786,50 @@ void sheetRows(std::size_t which, const Sources& s, W& w) {
   }
 }
 
-// Sizes the buffer once the first rows show how long a row runs, so a large
-// sheet is written without the buffer being copied as it grows.
-class ReservingWriter : public SheetXmlWriter {
+// Hands the sheet's XML to the sink in pieces: a row is appended to the one
+// buffer, and once the buffer holds a piece's worth it goes out and the
+// buffer starts again, keeping its capacity.
+class PieceWriter : public SheetXmlWriter {
  public:
-  ReservingWriter(std::string& out, const SheetHead& head, std::size_t expectedRows)
-      : SheetXmlWriter(out, head), out_(out), expected_(expectedRows) {}
+  struct Progress {
+    std::size_t done = 0;
+    std::size_t total = 0;
+  };
+
+  PieceWriter(std::string& buffer, const SheetHead& head, PartSink& sink, std::size_t pieceBytes,
+              Progress& progress)
+      : SheetXmlWriter(buffer, head),
+        buffer_(buffer),
+        sink_(sink),
+        pieceBytes_(pieceBytes),
+        progress_(progress) {}
 
   void end() {
     SheetXmlWriter::end();
-    if (rows() == kSample + 1 && expected_ > kSample)
-      out_.reserve(out_.size() + (expected_ - kSample) * bytesPerRow() * 21 / 20 + 256);
+    ++progress_.done;
+    if (buffer_.size() >= pieceBytes_) flush();
+  }
+
+  void finish() {
+    SheetXmlWriter::finish();
+    flush();
   }
 
  private:
-  static constexpr std::size_t kSample = 200;
-  std::string& out_;
-  std::size_t expected_;
+  void flush() {
+    if (buffer_.empty()) return;
+    sink_.bytes(buffer_);
+    buffer_.clear();
+    sink_.progress(progress_.total == 0
+                       ? 1.0
+                       : static_cast<double>(std::min(progress_.done, progress_.total)) /
+                             static_cast<double>(progress_.total));
+  }
+
+  std::string& buffer_;
+  PartSink& sink_;
+  std::size_t pieceBytes_;
+  Progress& progress_;
 };
 
 }  // namespace
@@ -828,21 +853,36 @@ std::vector<SheetSpec> workbookSheets(const storage::WorkspaceScope& scope,
 PackageParts buildWorkbook(const storage::WorkspaceScope& scope,
                            const engine::AnalysisResult& analysis, storage::Redactor& redactor,
                            std::string_view nowIso) {
+  CollectedParts collected;
+  writeWorkbook(scope, analysis, redactor, nowIso, collected);
+  return std::move(collected.parts);
+}
+
+void writeWorkbook(const storage::WorkspaceScope& scope, const engine::AnalysisResult& analysis,
+                   storage::Redactor& redactor, std::string_view nowIso, PartSink& sink,
+                   std::size_t pieceBytes) {
   const Sources sources{scope, analysis, redactor, nowIso};
   std::vector<std::string> names;
-  for (std::size_t which = 0; which < kSheets; ++which)
-    names.push_back(sheetKinds[which].head().name);
-  PackageParts parts = packageHead(names);
+  PieceWriter::Progress progress;
   for (std::size_t which = 0; which < kSheets; ++which) {
-    const SheetHead head = sheetKinds[which].head();
-    std::string xml;
-    xml.reserve(4096);
-    ReservingWriter writer(xml, head, sheetKinds[which].count(sources));
+    names.push_back(sheetKinds[which].head().name);
+    progress.total += sheetKinds[which].count(sources);
+  }
+  for (const PackagePart& head : packageHead(names)) {
+    sink.part(head.path);
+    sink.bytes(head.bytes);
+  }
+  // One buffer for every piece of every sheet, with room for the row that
+  // takes it past a piece's size.
+  std::string buffer;
+  buffer.reserve(pieceBytes + (64U << 10));
+  for (std::size_t which = 0; which < kSheets; ++which) {
+    sink.part(sheetPath(which + 1));
+    PieceWriter writer(buffer, sheetKinds[which].head(), sink, pieceBytes, progress);
     sheetRows(which, sources, writer);
     writer.finish();
-    parts.push_back({sheetPath(which + 1), std::move(xml)});
   }
-  return parts;
+  sink.progress(1.0);
 }
 
 }  // namespace quorvial::exports

@@ -71,4 +71,11 @@ PackageParts buildWorkbook(const storage::WorkspaceScope& scope,
                            const engine::AnalysisResult& analysis, storage::Redactor& redactor,
                            std::string_view nowIso);
 
+// The same parts handed to `sink` as they are written, a worksheet in pieces
+// of about `pieceBytes` from one reused buffer, with the share written after
+// every piece.
+void writeWorkbook(const storage::WorkspaceScope& scope, const engine::AnalysisResult& analysis,
+                   storage::Redactor& redactor, std::string_view nowIso, PartSink& sink,
+                   std::size_t pieceBytes = std::size_t{1} << 20);
+
 }  // namespace quorvial::exports

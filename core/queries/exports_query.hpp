@@ -11,6 +11,10 @@ namespace quorvial::queries {
 
 // The workbook's package parts in their order (the page zips them).
 ExportedFile exportWorkbook(EngineState& state, int analysisId, std::string_view nowIso);
+// The same workbook's parts handed to `sink` as they are written; the answer
+// has the file's name and type and no bytes.
+ExportedFile streamWorkbook(EngineState& state, int analysisId, std::string_view nowIso,
+                            exports::PartSink& sink);
 ExportedFile exportLinesCsv(EngineState& state, int analysisId, std::string_view nowIso);
 ExportedFile exportDeadlines(EngineState& state, int analysisId, std::string_view nowIso,
                              const ItemStates& states);

@@ -268,6 +268,37 @@ val exportFile(const std::string& argsJson) {
   });
 }
 
+// Hands each piece to the page's sink as a view of this module's memory,
+// valid only during the call: the sink copies what it keeps.
+class PageSink final : public quorvial::exports::PartSink {
+ public:
+  explicit PageSink(val sink) : sink_(std::move(sink)) {}
+  void part(std::string_view path) override { sink_.call<void>("part", std::string(path)); }
+  void bytes(std::string_view piece) override {
+    sink_.call<void>("bytes", val(emscripten::typed_memory_view(
+                                  piece.size(), reinterpret_cast<const unsigned char*>(piece.data()))));
+  }
+  void progress(double share) override { sink_.call<void>("progress", share); }
+
+ private:
+  val sink_;
+};
+
+// The workbook's parts streamed to `sink` ({part, bytes, progress}) as they
+// are written; answers the file's name and type.
+val exportWorkbookParts(const std::string& argsJson, val sink) {
+  return guarded([&] {
+    json args = argsOf(argsJson);
+    PageSink pageSink(std::move(sink));
+    queries::ExportedFile file = queries::streamWorkbook(engineState(), analysisIdOf(args),
+                                                         engine::textField(args, "now"), pageSink);
+    val out = val::object();
+    out.set("name", file.name);
+    out.set("mediaType", file.mediaType);
+    return out;
+  });
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(quorvial_engine) {
@@ -285,4 +316,5 @@ EMSCRIPTEN_BINDINGS(quorvial_engine) {
   emscripten::function("enginePrepareViews", &prepareViews);
   emscripten::function("enginePrepareSearch", &prepareSearch);
   emscripten::function("engineExportFile", &exportFile);
+  emscripten::function("engineExportWorkbookParts", &exportWorkbookParts);
 }

@@ -45,6 +45,7 @@ declare module './module' {
     enginePrepareViews(analysisId: number): boolean;
     enginePrepareSearch(analysisId: number, list: 'queue' | 'claims'): boolean;
     engineExportFile(argsJson: string): ExportedFile;
+    engineExportWorkbookParts(argsJson: string, sink: PartSink): { name: string; mediaType: string };
     codeTables(): string;
     engineTrends(argsJson: string): string;
   }
@@ -126,6 +127,25 @@ export type ExportedFile =
 
 export function engineExportFile(request: ExportRequest): ExportedFile {
   return coreModule().engineExportFile(JSON.stringify(request));
+}
+
+/**
+ * Takes a package's parts as the core writes them: `bytes` gets a view of
+ * the core's memory that is valid only during the call (copy what is kept).
+ */
+export interface PartSink {
+  part(path: string): void;
+  bytes(view: Uint8Array): void;
+  /** The share written so far, 0 to 1. */
+  progress(share: number): void;
+}
+
+/** The workbook's parts handed to `sink` as they are written; answers its name and type. */
+export function engineExportWorkbookParts(
+  request: { kind: 'workbook'; analysisId: number; now: string },
+  sink: PartSink,
+): { name: string; mediaType: string } {
+  return coreModule().engineExportWorkbookParts(JSON.stringify(request), sink);
 }
 
 export function engineTrends(args: TrendsArgs): TrendsReply {

@@ -11,7 +11,14 @@
 import { keepCodeTables } from '../codes/tables';
 import { loadCore, loadCoreFrom } from '../core/load';
 import type { CoreModule } from '../core/module';
-import type { CommandArgs, CommandName, CommandResult, EngineRequest, EngineResponse } from './protocol';
+import type {
+  CommandArgs,
+  CommandName,
+  CommandResult,
+  EngineProgress,
+  EngineRequest,
+  EngineResponse,
+} from './protocol';
 
 export class SupersededError extends Error {
   constructor(command: string) {
@@ -52,7 +59,8 @@ export interface Engine {
 
 /** Something that answers one request: the worker, the page's handlers or a test table. */
 export interface EngineTransport {
-  send(request: EngineRequest, transfer: Transferable[]): Promise<EngineResponse>;
+  /** `onProgress` hears the share done the engine reports before the answer. */
+  send(request: EngineRequest, transfer: Transferable[], onProgress?: (share: number) => void): Promise<EngineResponse>;
   terminate(): void;
 }
 
@@ -99,7 +107,7 @@ export function engineOver(mode: Engine['mode'], transport: EngineTransport): En
         const settle = () => {
           if (key !== undefined && newest.get(key)?.id === id) newest.delete(key);
         };
-        transport.send(request as EngineRequest, requestTransfer(request as EngineRequest)).then(
+        transport.send(request as EngineRequest, requestTransfer(request as EngineRequest), options.onProgress).then(
           (response) => {
             const current = key === undefined || newest.get(key)?.id === id;
             settle();
@@ -125,7 +133,12 @@ export function engineOver(mode: Engine['mode'], transport: EngineTransport): En
 export function workerTransport(worker: Worker): EngineTransport {
   const pending = new Map<
     number,
-    { resolve: (r: EngineResponse) => void; reject: (e: Error) => void; command: CommandName }
+    {
+      resolve: (r: EngineResponse) => void;
+      reject: (e: Error) => void;
+      command: CommandName;
+      onProgress?: (share: number) => void;
+    }
   >();
   let failure: Error | null = null;
   const failAll = (error: Error) => {
@@ -133,9 +146,13 @@ export function workerTransport(worker: Worker): EngineTransport {
     for (const waiting of pending.values()) waiting.reject(error);
     pending.clear();
   };
-  worker.addEventListener('message', (event: MessageEvent<EngineResponse>) => {
+  worker.addEventListener('message', (event: MessageEvent<EngineResponse | EngineProgress>) => {
     const waiting = pending.get(event.data.id);
     if (!waiting) return;
+    if ('progress' in event.data) {
+      waiting.onProgress?.(event.data.progress);
+      return;
+    }
     pending.delete(event.data.id);
     waiting.resolve(event.data);
   });
@@ -156,10 +173,10 @@ export function workerTransport(worker: Worker): EngineTransport {
     failAll(new EngineStoppedError('The engine sent a message that could not be read.'));
   });
   return {
-    send(request, transfer) {
+    send(request, transfer, onProgress) {
       if (failure) return Promise.reject(failure);
       return new Promise((resolve, reject) => {
-        pending.set(request.id, { resolve, reject, command: request.command });
+        pending.set(request.id, { resolve, reject, command: request.command, onProgress });
         worker.postMessage(request, transfer);
       });
     },

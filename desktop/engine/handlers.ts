@@ -10,6 +10,7 @@ import {
   engineClear,
   engineConfirmCsv,
   engineExportFile,
+  engineExportWorkbookParts,
   engineForget,
   engineIngestFile,
   engineItemStats,
@@ -23,12 +24,14 @@ import {
 import { engineLoadStatement, enginePaymentsPage, enginePreparePayments, engineTieOut } from '../core/bank';
 import { generateDemoFiles } from '../core/demo';
 import { compiledCore, loadCore } from '../core/load';
+import { pooledDeflater } from '../exports/deflatePool';
+import { PackageZip } from '../exports/zipStream';
 import { zipParts } from '../exports/zipParts';
 import type { FileReader } from '../readers/parseFiles';
 import { createReader } from '../readers/parseFiles';
 import type { ParseFile } from '../core/types';
 import { blobBytes } from './blobBytes';
-import type { IdCounter, IngestEntry, IngestFile, IngestReply } from './protocol';
+import type { ExportResult, IdCounter, IngestEntry, IngestFile, IngestReply } from './protocol';
 import type { Handlers } from './server';
 import { followUp, idleWork } from './server';
 
@@ -65,6 +68,33 @@ async function readBlobs(files: IngestFile[]): Promise<{ readable: ParseFile[]; 
 
 function todayUtc(): string {
   return new Date().toISOString().slice(0, 10);
+}
+
+/**
+ * The workbook zipped as the core writes it: each piece copied out of the
+ * core's buffer and deflated in the pool while the core writes the next.
+ * The share done is half the writing and half the deflating.
+ */
+async function streamedWorkbook(
+  request: { kind: 'workbook'; analysisId: number; now: string },
+  report?: (share: number) => void,
+): Promise<ExportResult> {
+  let written = 0;
+  let deflated = 0;
+  const tell = () => report?.((written + written * deflated) / 2);
+  const zip = new PackageZip(pooledDeflater, new Date(request.now), (done, taken) => {
+    deflated = done / taken;
+    tell();
+  });
+  const { name, mediaType } = engineExportWorkbookParts(request, {
+    part: (path) => zip.part(path),
+    bytes: (view) => zip.bytes(view.slice()),
+    progress: (share) => {
+      written = share;
+      tell();
+    },
+  });
+  return { name, mediaType, bytes: await zip.finish() };
 }
 
 /** The handlers with their own two id counters, once this thread's core has loaded. */
@@ -127,7 +157,8 @@ export async function loadHandlers(now: () => number = () => performance.now()):
     claimsPage: (args) => engineClaimsPage(args),
     claimDetail: (args) => engineClaimDetail(args),
     codeTables: () => codeTables(),
-    exportFile: (request) => {
+    exportFile: (request, report) => {
+      if (request.kind === 'workbook') return streamedWorkbook({ ...request, kind: 'workbook' }, report);
       const file = engineExportFile(request);
       if (!('parts' in file)) return file;
       return { name: file.name, mediaType: file.mediaType, bytes: zipParts(file.parts) };

@@ -551,6 +551,12 @@ export interface EngineRequest<K extends CommandName = CommandName> {
   supersede?: string;
 }
 
+/** The share done of a long request, sent before its answer (0 to 1). */
+export interface EngineProgress {
+  id: number;
+  progress: number;
+}
+
 export type EngineResponse =
   | { id: number; ok: true; value: unknown }
   | { id: number; ok: false; error: { name: string; message: string } }

@@ -6,7 +6,14 @@
 // that decides answers (`followUp`) before the next request, so answers never
 // depend on when requests happen to arrive; the rest (`idleWork`, what a
 // first search would build) only while no request waits, one piece at a time.
-import type { CommandArgs, CommandName, CommandResult, EngineRequest, EngineResponse } from './protocol';
+import type {
+  CommandArgs,
+  CommandName,
+  CommandResult,
+  EngineProgress,
+  EngineRequest,
+  EngineResponse,
+} from './protocol';
 
 /** Work a request leaves behind, done before the next request; never a command the page can name. */
 export const followUp = Symbol('followUp');
@@ -19,8 +26,11 @@ export interface FollowUp {
   run(): void;
 }
 
+/** Tells the page the share done of the request being answered. */
+export type Report = (share: number) => void;
+
 export type Handlers = {
-  [K in CommandName]: (args: CommandArgs<K>) => CommandResult<K> | Promise<CommandResult<K>>;
+  [K in CommandName]: (args: CommandArgs<K>, report?: Report) => CommandResult<K> | Promise<CommandResult<K>>;
 } & { [followUp]?: FollowUp; [idleWork]?: FollowUp };
 
 export interface Answer {
@@ -49,8 +59,8 @@ function failure(id: number, error: unknown): EngineResponse {
 }
 
 export interface EngineServer {
-  /** Takes a request at once (so the order is kept) and answers it in turn. */
-  receive(request: EngineRequest): Promise<Answer>;
+  /** Takes a request at once (so the order is kept) and answers it in turn, telling `report` its share done where the command knows it. */
+  receive(request: EngineRequest, report?: Report): Promise<Answer>;
 }
 
 /** Lets the answer just given leave before the work starts. */
@@ -86,7 +96,7 @@ export function createServer(handlers: Promise<Handlers>): EngineServer {
     }
   };
   return {
-    receive(request) {
+    receive(request, report) {
       waiting += 1;
       if (request.supersede !== undefined) newest.set(request.supersede, request.id);
       const answer = queue.then(async (): Promise<Answer> => {
@@ -95,9 +105,11 @@ export function createServer(handlers: Promise<Handlers>): EngineServer {
           return { response: { id: request.id, ok: false, superseded: true }, transfer: [] };
         try {
           const table = await handlers;
-          const handler = (table as Record<string, ((args: unknown) => unknown) | undefined>)[request.command];
+          const handler = (table as Record<string, ((args: unknown, report?: Report) => unknown) | undefined>)[
+            request.command
+          ];
           if (typeof handler !== 'function') throw new Error(`Unknown engine command: ${String(request.command)}`);
-          const value = await handler(request.args);
+          const value = await handler(request.args, report);
           return { response: { id: request.id, ok: true, value }, transfer: transferOf(value) };
         } catch (error) {
           return { response: failure(request.id, error), transfer: [] };
@@ -117,13 +129,16 @@ export function createServer(handlers: Promise<Handlers>): EngineServer {
 /** What the engine needs of its worker's global: requests in, answers out. */
 export interface EngineScope {
   addEventListener(type: 'message', listener: (event: MessageEvent<EngineRequest>) => void): void;
-  postMessage(message: EngineResponse, options: { transfer: Transferable[] }): void;
+  postMessage(message: EngineResponse | EngineProgress, options: { transfer: Transferable[] }): void;
 }
 
 /** Answers every request that reaches `scope`, in arrival order. */
 export function serveEngine(scope: EngineScope, handlers: Promise<Handlers>): void {
   const server = createServer(handlers);
   scope.addEventListener('message', (event) => {
-    void server.receive(event.data).then(({ response, transfer }) => scope.postMessage(response, { transfer }));
+    const { id } = event.data;
+    void server
+      .receive(event.data, (progress) => scope.postMessage({ id, progress }, { transfer: [] }))
+      .then(({ response, transfer }) => scope.postMessage(response, { transfer }));
   });
 }
