@@ -54,6 +54,17 @@ ExportedFile streamWorkbook(EngineState& state, int analysisId, std::string_view
   return file;
 }
 
+SteppedWorkbook beginWorkbook(EngineState& state, int analysisId, std::string_view nowIso) {
+  const engine::AnalysisResult& analysis = state.analysis(analysisId);
+  storage::Redactor& redactor = state.redactor();
+  SteppedWorkbook stepped;
+  stepped.file.name = exports::workbookFileName(redactor.enabled(), dateOf(nowIso));
+  stepped.file.mediaType = std::string(exports::kWorkbookMediaType);
+  stepped.writer =
+      std::make_unique<exports::WorkbookWriter>(scopeOf(state), analysis, redactor, nowIso);
+  return stepped;
+}
+
 ExportedFile exportLinesCsv(EngineState& state, int analysisId, std::string_view nowIso) {
   const engine::AnalysisResult& analysis = state.analysis(analysisId);
   storage::Redactor& redactor = state.redactor();

@@ -275,8 +275,9 @@ class PageSink final : public quorvial::exports::PartSink {
   explicit PageSink(val sink) : sink_(std::move(sink)) {}
   void part(std::string_view path) override { sink_.call<void>("part", std::string(path)); }
   void bytes(std::string_view piece) override {
-    sink_.call<void>("bytes", val(emscripten::typed_memory_view(
-                                  piece.size(), reinterpret_cast<const unsigned char*>(piece.data()))));
+    sink_.call<void>("bytes",
+                     val(emscripten::typed_memory_view(
+                         piece.size(), reinterpret_cast<const unsigned char*>(piece.data()))));
   }
   void progress(double share) override { sink_.call<void>("progress", share); }
 
@@ -284,19 +285,40 @@ class PageSink final : public quorvial::exports::PartSink {
   val sink_;
 };
 
-// The workbook's parts streamed to `sink` ({part, bytes, progress}) as they
-// are written; answers the file's name and type.
-val exportWorkbookParts(const std::string& argsJson, val sink) {
+// The workbook written a step at a time, between other requests: begun,
+// stepped until it ends, or dropped. One at a time.
+std::unique_ptr<quorvial::exports::WorkbookWriter>& steppedWorkbook() {
+  static std::unique_ptr<quorvial::exports::WorkbookWriter> writer;
+  return writer;
+}
+
+val beginWorkbookSteps(const std::string& argsJson) {
   return guarded([&] {
     json args = argsOf(argsJson);
-    PageSink pageSink(std::move(sink));
-    queries::ExportedFile file = queries::streamWorkbook(engineState(), analysisIdOf(args),
-                                                         engine::textField(args, "now"), pageSink);
+    queries::SteppedWorkbook stepped =
+        queries::beginWorkbook(engineState(), analysisIdOf(args), engine::textField(args, "now"));
+    steppedWorkbook() = std::move(stepped.writer);
     val out = val::object();
-    out.set("name", file.name);
-    out.set("mediaType", file.mediaType);
+    out.set("name", stepped.file.name);
+    out.set("mediaType", stepped.file.mediaType);
     return out;
   });
+}
+
+// One step into `sink`; false once the workbook has ended (and is dropped).
+bool stepWorkbook(val sink) {
+  return guarded([&] {
+    auto& writer = steppedWorkbook();
+    if (!writer) throw std::logic_error("No workbook is being written.");
+    PageSink pageSink(std::move(sink));
+    const bool more = writer->step(pageSink);
+    if (!more) writer.reset();
+    return more;
+  });
+}
+
+void dropWorkbook() {
+  steppedWorkbook().reset();
 }
 
 }  // namespace
@@ -316,5 +338,7 @@ EMSCRIPTEN_BINDINGS(quorvial_engine) {
   emscripten::function("enginePrepareViews", &prepareViews);
   emscripten::function("enginePrepareSearch", &prepareSearch);
   emscripten::function("engineExportFile", &exportFile);
-  emscripten::function("engineExportWorkbookParts", &exportWorkbookParts);
+  emscripten::function("engineBeginWorkbook", &beginWorkbookSteps);
+  emscripten::function("engineStepWorkbook", &stepWorkbook);
+  emscripten::function("engineDropWorkbook", &dropWorkbook);
 }

@@ -45,7 +45,9 @@ declare module './module' {
     enginePrepareViews(analysisId: number): boolean;
     enginePrepareSearch(analysisId: number, list: 'queue' | 'claims'): boolean;
     engineExportFile(argsJson: string): ExportedFile;
-    engineExportWorkbookParts(argsJson: string, sink: PartSink): { name: string; mediaType: string };
+    engineBeginWorkbook(argsJson: string): { name: string; mediaType: string };
+    engineStepWorkbook(sink: PartSink): boolean;
+    engineDropWorkbook(): void;
     codeTables(): string;
     engineTrends(argsJson: string): string;
   }
@@ -140,12 +142,25 @@ export interface PartSink {
   progress(share: number): void;
 }
 
-/** The workbook's parts handed to `sink` as they are written; answers its name and type. */
-export function engineExportWorkbookParts(
-  request: { kind: 'workbook'; analysisId: number; now: string },
-  sink: PartSink,
-): { name: string; mediaType: string } {
-  return coreModule().engineExportWorkbookParts(JSON.stringify(request), sink);
+/**
+ * Begins the workbook written a step at a time (one at a time): nothing may
+ * change the scope, the analysis or the Redactor until it has ended or been
+ * dropped.
+ */
+export function engineBeginWorkbook(request: { kind: 'workbook'; analysisId: number; now: string }): {
+  name: string;
+  mediaType: string;
+} {
+  return coreModule().engineBeginWorkbook(JSON.stringify(request));
+}
+
+/** Writes on until a piece has gone to `sink`; false once the workbook has ended. */
+export function engineStepWorkbook(sink: PartSink): boolean {
+  return coreModule().engineStepWorkbook(sink);
+}
+
+export function engineDropWorkbook(): void {
+  coreModule().engineDropWorkbook();
 }
 
 export function engineTrends(args: TrendsArgs): TrendsReply {

@@ -6,6 +6,9 @@
 // that decides answers (`followUp`) before the next request, so answers never
 // depend on when requests happen to arrive; the rest (`idleWork`, what a
 // first search would build) only while no request waits, one piece at a time.
+// One exception to the order: an export that runs in steps answers the
+// views' queries that came meanwhile between its steps (they change nothing
+// it reads); every other request waits for its end.
 import type {
   CommandArgs,
   CommandName,
@@ -29,8 +32,28 @@ export interface FollowUp {
 /** Tells the page the share done of the request being answered. */
 export type Report = (share: number) => void;
 
+/**
+ * Called by a long command between its steps: answers the views' queries
+ * that came meanwhile (they read only what the command reads), then lets
+ * it go on.
+ */
+export type StepAside = () => Promise<void>;
+
+/** The views' queries, which read the analysis and change nothing a long export reads. */
+export const betweenSteps: ReadonlySet<CommandName> = new Set<CommandName>([
+  'queuePage',
+  'claimsPage',
+  'claimDetail',
+  'itemStats',
+  'codeTables',
+]);
+
 export type Handlers = {
-  [K in CommandName]: (args: CommandArgs<K>, report?: Report) => CommandResult<K> | Promise<CommandResult<K>>;
+  [K in CommandName]: (
+    args: CommandArgs<K>,
+    report?: Report,
+    stepAside?: StepAside,
+  ) => CommandResult<K> | Promise<CommandResult<K>>;
 } & { [followUp]?: FollowUp; [idleWork]?: FollowUp };
 
 export interface Answer {
@@ -95,26 +118,53 @@ export function createServer(handlers: Promise<Handlers>): EngineServer {
       attempt(idle);
     }
   };
+  // While a long command runs in steps: the views' queries that came
+  // meanwhile, answered at its next step.
+  let aside: (() => Promise<void>)[] | null = null;
+  const answerAside = async () => {
+    while (aside && aside.length > 0) await aside.shift()?.();
+  };
+  const stepAside: StepAside = async () => {
+    // The messages that came meanwhile are received here.
+    await pause();
+    await answerAside();
+  };
+  const run = async (request: EngineRequest, report?: Report): Promise<Answer> => {
+    const key = request.supersede;
+    if (key !== undefined && newest.get(key) !== request.id)
+      return { response: { id: request.id, ok: false, superseded: true }, transfer: [] };
+    try {
+      const table = await handlers;
+      const handler = (
+        table as Record<string, ((args: unknown, report?: Report, stepAside?: StepAside) => unknown) | undefined>
+      )[request.command];
+      if (typeof handler !== 'function') throw new Error(`Unknown engine command: ${String(request.command)}`);
+      const value = await handler(request.args, report, stepAside);
+      return { response: { id: request.id, ok: true, value }, transfer: transferOf(value) };
+    } catch (error) {
+      return { response: failure(request.id, error), transfer: [] };
+    } finally {
+      if (key !== undefined && newest.get(key) === request.id) newest.delete(key);
+    }
+  };
   return {
     receive(request, report) {
-      waiting += 1;
       if (request.supersede !== undefined) newest.set(request.supersede, request.id);
+      if (aside && betweenSteps.has(request.command)) {
+        const list = aside;
+        return new Promise<Answer>((resolve) => list.push(() => run(request, report).then(resolve)));
+      }
+      waiting += 1;
       const answer = queue.then(async (): Promise<Answer> => {
-        const key = request.supersede;
-        if (key !== undefined && newest.get(key) !== request.id)
-          return { response: { id: request.id, ok: false, superseded: true }, transfer: [] };
+        // An export may run in steps: the views' queries that come while it
+        // runs are answered between them.
+        if (request.command === 'exportFile') aside = [];
         try {
-          const table = await handlers;
-          const handler = (table as Record<string, ((args: unknown, report?: Report) => unknown) | undefined>)[
-            request.command
-          ];
-          if (typeof handler !== 'function') throw new Error(`Unknown engine command: ${String(request.command)}`);
-          const value = await handler(request.args, report);
-          return { response: { id: request.id, ok: true, value }, transfer: transferOf(value) };
-        } catch (error) {
-          return { response: failure(request.id, error), transfer: [] };
+          return await run(request, report);
         } finally {
-          if (key !== undefined && newest.get(key) === request.id) newest.delete(key);
+          // Queries that came during a long command's last step are answered before the next request.
+          await answerAside();
+          aside = null;
         }
       });
       queue = answer.then(() => {

@@ -266,8 +266,8 @@ TEST(Workbook, StreamedInPiecesTheSameBytesWithTheShareRisingToOne) {
     RecordingSink sink;
     writeWorkbook(wholeScope(file), fixtureAnalysis(), a, "2026-03-01T14:05:09.000Z", sink,
                   pieceBytes);
-    EXPECT_EQ(sink.parts, buildWorkbook(wholeScope(file), fixtureAnalysis(), b,
-                                        "2026-03-01T14:05:09.000Z"))
+    EXPECT_EQ(sink.parts,
+              buildWorkbook(wholeScope(file), fixtureAnalysis(), b, "2026-03-01T14:05:09.000Z"))
         << pieceBytes;
     // Small pieces cut a sheet into several: one per row at one byte.
     if (pieceBytes == 1) EXPECT_GT(sink.pieces[6], 2u);
