@@ -1,5 +1,6 @@
-// One of the deflate workers: deflates the pieces it is sent, one at a time,
-// and sends each back with its checksum, the buffers moved, not copied.
+// One of the deflate workers: says it runs, then deflates the pieces it is
+// sent, one at a time, and sends each back with its checksum, the buffers
+// moved, not copied.
 import { deflatePiece } from './zipStream';
 
 interface PieceRequest {
@@ -11,6 +12,9 @@ const scope = self as unknown as {
   addEventListener(type: 'message', listener: (event: MessageEvent<PieceRequest>) => void): void;
   postMessage(message: unknown, transfer: Transferable[]): void;
 };
+
+// Says it runs, so the pool sends it pieces.
+scope.postMessage({ ready: true }, []);
 
 scope.addEventListener('message', (event) => {
   const { id, bytes } = event.data;
