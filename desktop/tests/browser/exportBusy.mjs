@@ -73,6 +73,10 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
     'past half a second the line names the workbook',
     (await line.textContent()) === 'Building the Excel workbook…',
   );
+  check(
+    'the line shows the share the engine reported: all built, the host saving',
+    (await page.locator('[data-slot="export-progress"]').getAttribute('aria-valuenow').catch(() => null)) === '100',
+  );
   await workbook.click({ force: true }).catch(() => undefined);
 
   // The views answer meanwhile.
