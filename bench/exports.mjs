@@ -10,7 +10,7 @@
 // its output. Then the workbook in Node over the wasm core alone: the core's
 // writer, fflate's deflate of its parts in one thread, and single-threaded
 // native `gzip -6` of the same parts, whose half is the workbook's goal too.
-//   node bench/exports.mjs [--files 500] [--claims 100] [--seed 1] [--runs 3] [--only page|node] [--core FILE] [DIR]
+//   node bench/exports.mjs [--files 500] [--claims 100] [--seed 1] [--runs 3] [--only page|node] [--kinds a,b] [--core FILE] [DIR]
 // Without DIR the corpus is generated (seeded, by quorvial-corpus) under
 // bench/corpus/. Needs the native build (for the generator), the wasm core
 // and desktop/node_modules.
@@ -44,6 +44,8 @@ const only = option("--only", "");
 // --core FILE: another build of the wasm core for the Node part (an older
 // one, to compare on the same machine load).
 const coreModule = option("--core", wasmModule);
+// --kinds a,b: only these exports in the page.
+const kindsWanted = option("--kinds", "");
 const dir = args[0] ?? practiceCorpus(files, claims, seed);
 const names = readdirSync(dir)
   .filter((name) => /\.(835|837|277|999)$/.test(name))
@@ -51,7 +53,7 @@ const names = readdirSync(dir)
 
 const mb = (bytes) => `${(bytes / 1048576).toFixed(1)} MB`;
 // Each export with its goal in milliseconds.
-const pageKinds = [
+const allKinds = [
   ["workbook", 2000],
   ["linesCsv", 500],
   ["monthlyReport", 500],
@@ -60,6 +62,7 @@ const pageKinds = [
   ["iif", 500],
   ["deadlines", 500],
 ];
+const pageKinds = kindsWanted ? allKinds.filter(([kind]) => kindsWanted.split(",").includes(kind)) : allKinds;
 
 if (only !== "node") await inThePage();
 if (only !== "page") await inNode();
