@@ -8,7 +8,8 @@
 // first search would build) only while no request waits, one piece at a time.
 // One exception to the order: an export that runs in steps answers the
 // views' queries that came meanwhile between its steps (they change nothing
-// it reads); every other request waits for its end.
+// it reads) as long as no other request waits; every other request, and any
+// query behind one, waits for its end.
 import type {
   CommandArgs,
   CommandName,
@@ -150,7 +151,9 @@ export function createServer(handlers: Promise<Handlers>): EngineServer {
   return {
     receive(request, report) {
       if (request.supersede !== undefined) newest.set(request.supersede, request.id);
-      if (aside && betweenSteps.has(request.command)) {
+      // Only while nothing else waits behind the export: a query never
+      // overtakes a request made before it (a new Redactor, an analysis).
+      if (aside && waiting === 1 && betweenSteps.has(request.command)) {
         const list = aside;
         return new Promise<Answer>((resolve) => list.push(() => run(request, report).then(resolve)));
       }
