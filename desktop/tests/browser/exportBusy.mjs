@@ -75,7 +75,10 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
   );
   check(
     'the line shows the share the engine reported: all built, the host saving',
-    (await page.locator('[data-slot="export-progress"]').getAttribute('aria-valuenow').catch(() => null)) === '100',
+    (await page
+      .locator('[data-slot="export-progress"]')
+      .getAttribute('aria-valuenow')
+      .catch(() => null)) === '100',
   );
   await workbook.click({ force: true }).catch(() => undefined);
 
