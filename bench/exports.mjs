@@ -1,17 +1,21 @@
-// The toolbar's two big exports as the page makes them: the workbook and the
-// remittance CSV of a practice-sized corpus, asked of the real engine worker
-// in Debian's Chromium through its command map (the worker writes the file
-// and zips the workbook's parts; the bytes reach the page). Prints, never
-// asserts, per export: milliseconds from the request to the bytes on the
-// page (first and median of --runs), the output's size, and the renderer's
-// memory (page and worker share its process) at its peak during the export
-// above what it held before, against the goal: each ≤ 2 s, memory ≤ 3× the
-// output. Then the same exports in Node over the wasm core alone, split
-// into the core's writer and the zipping, to show where the time goes.
-//   node bench/exports.mjs [--files 500] [--claims 100] [--seed 1] [--runs 3] [--only page|node] [--core FILE] [DIR]
+// Every export of the toolbar and the payments view as the page makes them,
+// over a practice-sized corpus, asked of the real engine worker in Debian's
+// Chromium through its command map (the worker writes the file, the
+// workbook streamed from the core and deflated in its pool of workers; the
+// bytes reach the page). Prints, never asserts, per export: milliseconds
+// from the request to the bytes on the page (first and median of --runs),
+// the output's size, and the renderer's memory (page and workers share its
+// process) at its peak during the export above what it held before, against
+// the goals: the workbook ≤ 2 s and ≤ 300 MB, every other ≤ 0.5 s and ≤ 3×
+// its output. Then the workbook in Node over the wasm core alone: the core's
+// writer, fflate's deflate of its parts in one thread, and single-threaded
+// native `gzip -6` of the same parts, whose half is the workbook's goal too.
+//   node bench/exports.mjs [--files 500] [--claims 100] [--seed 1] [--runs 3] [--only page|node] [--kinds a,b] [--core FILE] [DIR]
 // Without DIR the corpus is generated (seeded, by quorvial-corpus) under
 // bench/corpus/. Needs the native build (for the generator), the wasm core
 // and desktop/node_modules.
+import { Buffer } from "node:buffer";
+import { spawnSync } from "node:child_process";
 import { readdirSync, readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join } from "node:path";
@@ -29,7 +33,7 @@ import {
 } from "./common.mjs";
 
 const require = createRequire(join(root, "desktop", "package.json"));
-const { deflate, deflateSync, zipSync } = require("fflate");
+const { zipSync } = require("fflate");
 
 const files = Number(option("--files", "500"));
 const claims = Number(option("--claims", "100"));
@@ -40,12 +44,25 @@ const only = option("--only", "");
 // --core FILE: another build of the wasm core for the Node part (an older
 // one, to compare on the same machine load).
 const coreModule = option("--core", wasmModule);
+// --kinds a,b: only these exports in the page.
+const kindsWanted = option("--kinds", "");
 const dir = args[0] ?? practiceCorpus(files, claims, seed);
 const names = readdirSync(dir)
   .filter((name) => /\.(835|837|277|999)$/.test(name))
   .sort();
 
 const mb = (bytes) => `${(bytes / 1048576).toFixed(1)} MB`;
+// Each export with its goal in milliseconds.
+const allKinds = [
+  ["workbook", 2000],
+  ["linesCsv", 500],
+  ["monthlyReport", 500],
+  ["rawX12", 500],
+  ["depositCsv", 500],
+  ["iif", 500],
+  ["deadlines", 500],
+];
+const pageKinds = kindsWanted ? allKinds.filter(([kind]) => kindsWanted.split(",").includes(kind)) : allKinds;
 
 if (only !== "node") await inThePage();
 if (only !== "page") await inNode();
@@ -62,7 +79,7 @@ async function inThePage() {
     );
     const pids = rendererPids();
 
-    for (const kind of ["workbook", "linesCsv"]) {
+    for (const [kind, goalMs] of pageKinds) {
       const times = [];
       let size = 0;
       let worst = 0;
@@ -88,8 +105,27 @@ async function inThePage() {
       const sorted = [...times].sort((a, b) => a - b);
       console.log(
         `${kind.padEnd(9)} first ${times[0].toFixed(0)} ms, median ${sorted[Math.floor(sorted.length / 2)].toFixed(0)} ms ` +
-          `(goal ≤ 2000 ms); output ${mb(size)}, worst memory above the start ${mb(worst)} = ` +
-          `${(worst / size).toFixed(1)}× the output (goal ≤ 3×)`,
+          `(goal ≤ ${goalMs} ms); output ${mb(size)}, worst memory above the start ${mb(worst)} = ` +
+          `${(worst / size).toFixed(1)}× the output (goal ${kind === "workbook" ? "≤ 300 MB" : "≤ 3×"})`,
+      );
+    }
+    // The views while the workbook builds: a page of the queue and of the
+    // claims asked a moment after the export started (goal ≤ 100 ms each).
+    for (let run = 0; run < runs; run++) {
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      const during = await page.evaluate(async () => {
+        const started = performance.now();
+        const exported = window.benchExport("workbook");
+        await new Promise((resolve) => setTimeout(resolve, 400));
+        const queue = await window.benchEngineOnly("queue", "");
+        const claims = await window.benchEngineOnly("claims", "");
+        const asked = performance.now() - started;
+        const file = await exported;
+        return { queue, claims, asked, total: file.ms };
+      });
+      console.log(
+        `views during the workbook run ${run + 1}: queue page ${during.queue.toFixed(0)} ms, claims page ` +
+          `${during.claims.toFixed(0)} ms (goal ≤ 100 ms each; asked 400 ms into a ${during.total.toFixed(0)} ms export)`,
       );
     }
   } finally {
@@ -97,24 +133,20 @@ async function inThePage() {
   }
 }
 
-// The parts of the time, in Node: the core's writer (to its text or parts
-// on this side of the boundary) and fflate's zip at level 6, as the worker
-// runs them one after the other.
+// The parts of the workbook's time, in Node: the core's writer handing its
+// pieces over (copied, as the engine worker does), fflate's level-6 zip of
+// the whole parts in one thread (as the page zipped them before), and
+// native gzip -6 of the same bytes in one thread.
 async function inNode() {
   const { default: createCore } = await import(pathToFileURL(coreModule).href);
   const core = await createCore({});
   const handles = { remits: [], submissions: [] };
   let counter = 0;
   for (const name of names) {
-    const read = core.engineIngestFile(
-      name,
-      new Uint8Array(readFileSync(join(dir, name))),
-      counter,
-    );
+    const read = core.engineIngestFile(name, new Uint8Array(readFileSync(join(dir, name))), counter, false);
     counter = read.counter;
     const entry = JSON.parse(read.entryJson);
-    if (entry.type === "835" && handles.remits.length < 500)
-      handles.remits.push(entry.file.handle);
+    if (entry.type === "835" && handles.remits.length < 500) handles.remits.push(entry.file.handle);
     if (entry.type === "837") handles.submissions.push(entry.file.handle);
   }
   const reply = JSON.parse(
@@ -131,49 +163,35 @@ async function inNode() {
     ),
   );
   const analysisId = reply.analysis.analysisId;
-  for (const kind of ["workbook", "linesCsv"]) {
-    for (let run = 0; run < runs; run++) {
-      const t0 = performance.now();
-      const file = core.engineExportFile(
-        JSON.stringify({ kind, analysisId, now: new Date().toISOString() }),
-      );
-      const t1 = performance.now();
-      let size = file.bytes?.byteLength ?? 0;
-      let partBytes = 0;
-      if (file.parts) {
-        const zippable = {};
-        for (const part of file.parts) {
-          zippable[part.path] = [part.bytes, { level: 6 }];
-          partBytes += part.bytes.byteLength;
-        }
-        size = zipSync(zippable).byteLength;
-      }
-      const t2 = performance.now();
-      // What deflating the large parts at once on threads would give (the worker
-      // zips in one thread today; the archive around them is a few kilobytes).
-      if (file.parts)
-        await Promise.all(
-          file.parts.map((part) =>
-            part.bytes.byteLength < 160_000
-              ? deflateSync(part.bytes, { level: 6 })
-              : new Promise((resolve, reject) =>
-                  deflate(
-                    part.bytes,
-                    { level: 6, consume: true },
-                    (error, out) => (error ? reject(error) : resolve(out)),
-                  ),
-                ),
-          ),
-        );
-      const t3 = performance.now();
-      console.log(
-        `node ${kind.padEnd(9)} run ${run + 1}: core writer ${(t1 - t0).toFixed(0).padStart(6)} ms` +
-          (file.parts
-            ? `, zip of ${mb(partBytes)} of parts ${(t2 - t1).toFixed(0).padStart(6)} ms in one thread,` +
-              ` ${(t3 - t2).toFixed(0).padStart(6)} ms deflated on threads`
-            : "") +
-          `   ${mb(size)}`,
-      );
+  for (let run = 0; run < runs; run++) {
+    const parts = [];
+    const t0 = performance.now();
+    core.engineBeginWorkbook(JSON.stringify({ kind: "workbook", analysisId, now: new Date().toISOString() }));
+    const sink = {
+      part: (path) => parts.push({ path, pieces: [] }),
+      bytes: (view) => parts.at(-1).pieces.push(view.slice()),
+      progress: () => {},
+    };
+    while (core.engineStepWorkbook(sink));
+    const t1 = performance.now();
+    const whole = parts.map(({ path, pieces }) => ({ path, bytes: Buffer.concat(pieces) }));
+    const partBytes = whole.reduce((n, p) => n + p.bytes.length, 0);
+    const t2 = performance.now();
+    const zippable = {};
+    for (const part of whole) zippable[part.path] = [part.bytes, { level: 6 }];
+    const size = zipSync(zippable).byteLength;
+    const t3 = performance.now();
+    let gzipMs = 0;
+    for (const part of whole) {
+      const started = performance.now();
+      const done = spawnSync("gzip", ["-6", "-c"], { input: part.bytes, maxBuffer: 1 << 30 });
+      gzipMs += performance.now() - started;
+      if (done.status !== 0) throw new Error("gzip failed");
     }
+    console.log(
+      `node workbook run ${run + 1}: core writer (pieces handed over) ${(t1 - t0).toFixed(0).padStart(6)} ms, ` +
+        `fflate zip of ${mb(partBytes)} in one thread ${(t3 - t2).toFixed(0).padStart(6)} ms (${mb(size)}), ` +
+        `native gzip -6 in one thread ${gzipMs.toFixed(0).padStart(6)} ms → the workbook's goal ≤ ${(gzipMs / 2).toFixed(0)} ms`,
+    );
   }
 }

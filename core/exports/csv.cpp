@@ -137,9 +137,19 @@ std::string buildLinesCsv(const storage::WorkspaceScope& scope,
   for (const char* name : linesCsvHeader) row.cells(name);
   row.end();
 
+  // Sized once the first claims show how long a claim's rows run, so a
+  // large file is written without the text being copied as it grows.
+  std::size_t claims = 0;
+  forEachPayment(scope, [&](const readers::RemitFile&, const readers::Payment& payment) {
+    claims += payment.claims.size();
+  });
+  constexpr std::size_t kSample = 200;
+  std::size_t written = 0;
   std::string prefix;
   forEachPayment(scope, [&](const readers::RemitFile& file, const readers::Payment& payment) {
     for (const readers::RemitClaim& claim : payment.claims) {
+      if (++written == kSample + 1 && claims > kSample)
+        out.reserve(out.size() + (claims - kSample) * (out.size() / kSample) * 21 / 20 + 4096);
       // Columns 1 to 14 are the same on every row of the claim.
       prefix.clear();
       CsvWriter p(prefix);

@@ -244,8 +244,6 @@ class SheetXmlWriter {
       skip();
   }
 
-  // The bytes a row takes on average so far (0 before the first data row).
-  std::size_t bytesPerRow() const { return rows_ > 1 ? out_.size() / rows_ : 0; }
   std::size_t rows() const { return rows_; }
 
   void finish() {
@@ -436,12 +434,32 @@ PackageParts zipWorkbook(const std::vector<SheetSpec>& sheets) {
 
 namespace {
 
+struct ScopedPayment {
+  const readers::RemitFile* file;
+  const readers::Payment* payment;
+};
+
 struct Sources {
   const storage::WorkspaceScope& scope;
   const engine::AnalysisResult& analysis;
   storage::Redactor& red;
   std::string_view now;
+  // A slice of a sheet: its payments (of `payments`) or queue items
+  // [from, to); unsliced, the whole sheet.
+  bool sliced = false;
+  const std::vector<ScopedPayment>* payments = nullptr;
+  const AnalysedLines* lines = nullptr;
+  std::size_t from = 0;
+  std::size_t to = 0;
 };
+
+// The sheet's payments of this slice, in file and transaction order.
+template <class Fn>
+void forEachPaymentOf(const Sources& s, Fn&& fn) {
+  if (!s.sliced) return forEachPayment(s.scope, fn);
+  for (std::size_t i = s.from; i < s.to && i < s.payments->size(); ++i)
+    fn(*(*s.payments)[i].file, *(*s.payments)[i].payment);
+}
 
 std::string_view yesNo(bool value) {
   return value ? "Yes" : "No";
@@ -551,7 +569,7 @@ std::size_t claimsCount(const Sources& s) {
 template <class W>
 void claimsRows(const Sources& s, W& w) {
   std::string cas;
-  forEachPayment(s.scope, [&](const readers::RemitFile& file, const readers::Payment& payment) {
+  forEachPaymentOf(s, [&](const readers::RemitFile& file, const readers::Payment& payment) {
     for (const readers::RemitClaim& c : payment.claims) {
       cas.clear();
       for (const readers::Adjustment& a : c.adjustments) {
@@ -599,8 +617,9 @@ std::size_t serviceLinesCount(const Sources& s) {
 
 template <class W>
 void serviceLinesRows(const Sources& s, W& w) {
-  const AnalysedLines analysed(s.analysis);
-  forEachPayment(s.scope, [&](const readers::RemitFile&, const readers::Payment& payment) {
+  std::optional<AnalysedLines> own;
+  const AnalysedLines& analysed = s.lines ? *s.lines : own.emplace(s.analysis);
+  forEachPaymentOf(s, [&](const readers::RemitFile&, const readers::Payment& payment) {
     for (const readers::RemitClaim& c : payment.claims) {
       const std::string pcn = s.red.token(TokenKind::pcn, c.pcn);
       const std::string patient = s.red.displayName(c.patient.last, c.patient.first);
@@ -650,7 +669,7 @@ std::size_t casCount(const Sources& s) {
 template <class W>
 void casRows(const Sources& s, W& w) {
   std::string description;
-  forEachPayment(s.scope, [&](const readers::RemitFile&, const readers::Payment& payment) {
+  forEachPaymentOf(s, [&](const readers::RemitFile&, const readers::Payment& payment) {
     for (const readers::RemitClaim& c : payment.claims) {
       const std::string pcn = s.red.token(TokenKind::pcn, c.pcn);
       auto add = [&](std::string_view level, std::string_view cpt, const readers::Adjustment& a) {
@@ -697,7 +716,7 @@ std::size_t plbCount(const Sources& s) {
 
 template <class W>
 void plbRows(const Sources& s, W& w) {
-  forEachPayment(s.scope, [&](const readers::RemitFile& file, const readers::Payment& payment) {
+  forEachPaymentOf(s, [&](const readers::RemitFile& file, const readers::Payment& payment) {
     for (const readers::PlbRecord& plb : payment.plbs)
       for (const readers::PlbAdjustment& a : plb.adjustments) {
         w.begin();
@@ -730,7 +749,8 @@ std::size_t queueCount(const Sources& s) {
 
 template <class W>
 void queueRows(const Sources& s, W& w) {
-  for (std::size_t i = 0; i < s.analysis.items.size(); ++i) {
+  const std::size_t n = s.analysis.items.size();
+  for (std::size_t i = s.sliced ? s.from : 0; i < (s.sliced ? std::min(s.to, n) : n); ++i) {
     const engine::WorkItem& item = s.analysis.items[i];
     w.begin();
     w.number(static_cast<double>(i + 1));
@@ -788,23 +808,56 @@ void sheetRows(std::size_t which, const Sources& s, W& w) {
   }
 }
 
-// Sizes the buffer once the first rows show how long a row runs, so a large
-// sheet is written without the buffer being copied as it grows.
-class ReservingWriter : public SheetXmlWriter {
+// Hands the sheet's XML to the sink in pieces: a row is appended to the one
+// buffer, and once the buffer holds a piece's worth it goes out and the
+// buffer starts again, keeping its capacity.
+class PieceWriter : public SheetXmlWriter {
  public:
-  ReservingWriter(std::string& out, const SheetHead& head, std::size_t expectedRows)
-      : SheetXmlWriter(out, head), out_(out), expected_(expectedRows) {}
+  struct Progress {
+    std::size_t done = 0;
+    std::size_t total = 0;
+  };
+
+  PieceWriter(std::string& buffer, const SheetHead& head, PartSink& sink, std::size_t pieceBytes,
+              Progress& progress)
+      : SheetXmlWriter(buffer, head),
+        buffer_(buffer),
+        sink_(&sink),
+        pieceBytes_(pieceBytes),
+        progress_(progress) {}
 
   void end() {
     SheetXmlWriter::end();
-    if (rows() == kSample + 1 && expected_ > kSample)
-      out_.reserve(out_.size() + (expected_ - kSample) * bytesPerRow() * 21 / 20 + 256);
+    ++progress_.done;
+    if (buffer_.size() >= pieceBytes_) flush();
   }
 
+  void finish() {
+    SheetXmlWriter::finish();
+    flush();
+  }
+
+  void setSink(PartSink& sink) { sink_ = &sink; }
+  // The pieces handed over so far.
+  std::size_t pieces() const { return pieces_; }
+
  private:
-  static constexpr std::size_t kSample = 200;
-  std::string& out_;
-  std::size_t expected_;
+  void flush() {
+    if (buffer_.empty()) return;
+    sink_->bytes(buffer_);
+    buffer_.clear();
+    ++pieces_;
+    sink_->progress(progress_.total == 0
+                        ? 1.0
+                        : static_cast<double>(std::min(progress_.done, progress_.total)) /
+                              static_cast<double>(progress_.total));
+  }
+
+  std::string& buffer_;
+  PartSink* sink_;
+  std::size_t pieceBytes_;
+  Progress& progress_;
+  std::size_t pieces_ = 0;
 };
 
 }  // namespace
@@ -828,21 +881,104 @@ std::vector<SheetSpec> workbookSheets(const storage::WorkspaceScope& scope,
 PackageParts buildWorkbook(const storage::WorkspaceScope& scope,
                            const engine::AnalysisResult& analysis, storage::Redactor& redactor,
                            std::string_view nowIso) {
-  const Sources sources{scope, analysis, redactor, nowIso};
-  std::vector<std::string> names;
-  for (std::size_t which = 0; which < kSheets; ++which)
-    names.push_back(sheetKinds[which].head().name);
-  PackageParts parts = packageHead(names);
-  for (std::size_t which = 0; which < kSheets; ++which) {
-    const SheetHead head = sheetKinds[which].head();
-    std::string xml;
-    xml.reserve(4096);
-    ReservingWriter writer(xml, head, sheetKinds[which].count(sources));
-    sheetRows(which, sources, writer);
-    writer.finish();
-    parts.push_back({sheetPath(which + 1), std::move(xml)});
+  CollectedParts collected;
+  writeWorkbook(scope, analysis, redactor, nowIso, collected);
+  return std::move(collected.parts);
+}
+
+void writeWorkbook(const storage::WorkspaceScope& scope, const engine::AnalysisResult& analysis,
+                   storage::Redactor& redactor, std::string_view nowIso, PartSink& sink,
+                   std::size_t pieceBytes) {
+  WorkbookWriter writer(scope, analysis, redactor, nowIso, pieceBytes);
+  while (writer.step(sink)) {
   }
-  return parts;
+}
+
+struct WorkbookWriter::State {
+  State(const storage::WorkspaceScope& scope, const engine::AnalysisResult& analysis,
+        storage::Redactor& redactor, std::string_view nowIso, std::size_t pieceBytes)
+      : now(nowIso),
+        sources{scope, analysis, redactor, now},
+        lines(analysis),
+        pieceBytes(pieceBytes) {
+    forEachPayment(scope, [&](const readers::RemitFile& file, const readers::Payment& payment) {
+      payments.push_back({&file, &payment});
+    });
+    sources.payments = &payments;
+    sources.lines = &lines;
+    for (std::size_t which = 0; which < kSheets; ++which)
+      progress.total += sheetKinds[which].count(sources);
+    // One buffer for every piece of every sheet, with room for the row
+    // that takes it past a piece's size.
+    buffer.reserve(pieceBytes + (64U << 10));
+  }
+
+  // A sheet's slices: the summary is one, the queue one per item, the
+  // others one per payment.
+  std::size_t slices(std::size_t which) const {
+    if (which == 0) return 1;
+    if (which == kSheets - 1) return sources.analysis.items.size();
+    return payments.size();
+  }
+
+  std::string now;
+  Sources sources;
+  std::vector<ScopedPayment> payments;
+  AnalysedLines lines;
+  std::size_t pieceBytes;
+  PieceWriter::Progress progress;
+  std::string buffer;
+  bool headWritten = false;
+  std::size_t which = 0;
+  std::size_t position = 0;
+  std::optional<PieceWriter> writer;
+};
+
+WorkbookWriter::WorkbookWriter(const storage::WorkspaceScope& scope,
+                               const engine::AnalysisResult& analysis, storage::Redactor& redactor,
+                               std::string_view nowIso, std::size_t pieceBytes)
+    : state_(std::make_unique<State>(scope, analysis, redactor, nowIso, pieceBytes)) {}
+
+WorkbookWriter::~WorkbookWriter() = default;
+
+bool WorkbookWriter::step(PartSink& sink) {
+  State& st = *state_;
+  if (!st.headWritten) {
+    std::vector<std::string> names;
+    for (std::size_t which = 0; which < kSheets; ++which)
+      names.push_back(sheetKinds[which].head().name);
+    for (const PackagePart& head : packageHead(names)) {
+      sink.part(head.path);
+      sink.bytes(head.bytes);
+    }
+    st.headWritten = true;
+    return true;
+  }
+  while (st.which < kSheets) {
+    if (!st.writer) {
+      sink.part(sheetPath(st.which + 1));
+      st.writer.emplace(st.buffer, sheetKinds[st.which].head(), sink, st.pieceBytes, st.progress);
+    }
+    PieceWriter& writer = *st.writer;
+    writer.setSink(sink);
+    const std::size_t before = writer.pieces();
+    const std::size_t slices = st.slices(st.which);
+    while (st.position < slices) {
+      Sources slice = st.sources;
+      slice.sliced = st.which != 0;
+      slice.from = st.position;
+      slice.to = ++st.position;
+      sheetRows(st.which, slice, writer);
+      if (writer.pieces() > before) return true;
+    }
+    writer.finish();
+    st.writer.reset();
+    ++st.which;
+    st.position = 0;
+    if (st.which < kSheets) return true;
+  }
+  sink.progress(1.0);
+  return false;
 }
 
 }  // namespace quorvial::exports

@@ -2,6 +2,7 @@
 // The analysis as a spreadsheet workbook of six sheets (Office Open XML),
 // every part written here as text: inline strings, money as numbers with a
 // two-decimal format, a frozen header row and a filter on every sheet.
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,5 +71,32 @@ std::vector<SheetSpec> workbookSheets(const storage::WorkspaceScope& scope,
 PackageParts buildWorkbook(const storage::WorkspaceScope& scope,
                            const engine::AnalysisResult& analysis, storage::Redactor& redactor,
                            std::string_view nowIso);
+
+// The same parts handed to `sink` as they are written, a worksheet in pieces
+// of about `pieceBytes` from one reused buffer, with the share written after
+// every piece.
+void writeWorkbook(const storage::WorkspaceScope& scope, const engine::AnalysisResult& analysis,
+                   storage::Redactor& redactor, std::string_view nowIso, PartSink& sink,
+                   std::size_t pieceBytes = std::size_t{1} << 20);
+
+// The same, a step at a time, so that other work can run between the steps:
+// each step writes on until a piece has gone to the sink (or a part ends).
+// The scope, analysis and redactor must outlive the writer unchanged.
+class WorkbookWriter {
+ public:
+  WorkbookWriter(const storage::WorkspaceScope& scope, const engine::AnalysisResult& analysis,
+                 storage::Redactor& redactor, std::string_view nowIso,
+                 std::size_t pieceBytes = std::size_t{1} << 20);
+  ~WorkbookWriter();
+  WorkbookWriter(const WorkbookWriter&) = delete;
+  WorkbookWriter& operator=(const WorkbookWriter&) = delete;
+
+  // False once the package has ended (the share 1 told).
+  bool step(PartSink& sink);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace quorvial::exports

@@ -37,13 +37,32 @@ exports::AppealContext appealContextOf(EngineState& state, int analysisId, std::
 }  // namespace
 
 ExportedFile exportWorkbook(EngineState& state, int analysisId, std::string_view nowIso) {
+  exports::CollectedParts collected;
+  ExportedFile file = streamWorkbook(state, analysisId, nowIso, collected);
+  file.parts = std::move(collected.parts);
+  return file;
+}
+
+ExportedFile streamWorkbook(EngineState& state, int analysisId, std::string_view nowIso,
+                            exports::PartSink& sink) {
   const engine::AnalysisResult& analysis = state.analysis(analysisId);
   storage::Redactor& redactor = state.redactor();
   ExportedFile file;
   file.name = exports::workbookFileName(redactor.enabled(), dateOf(nowIso));
-  file.mediaType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
-  file.parts = exports::buildWorkbook(scopeOf(state), analysis, redactor, nowIso);
+  file.mediaType = std::string(exports::kWorkbookMediaType);
+  exports::writeWorkbook(scopeOf(state), analysis, redactor, nowIso, sink);
   return file;
+}
+
+SteppedWorkbook beginWorkbook(EngineState& state, int analysisId, std::string_view nowIso) {
+  const engine::AnalysisResult& analysis = state.analysis(analysisId);
+  storage::Redactor& redactor = state.redactor();
+  SteppedWorkbook stepped;
+  stepped.file.name = exports::workbookFileName(redactor.enabled(), dateOf(nowIso));
+  stepped.file.mediaType = std::string(exports::kWorkbookMediaType);
+  stepped.writer =
+      std::make_unique<exports::WorkbookWriter>(scopeOf(state), analysis, redactor, nowIso);
+  return stepped;
 }
 
 ExportedFile exportLinesCsv(EngineState& state, int analysisId, std::string_view nowIso) {

@@ -268,6 +268,59 @@ val exportFile(const std::string& argsJson) {
   });
 }
 
+// Hands each piece to the page's sink as a view of this module's memory,
+// valid only during the call: the sink copies what it keeps.
+class PageSink final : public quorvial::exports::PartSink {
+ public:
+  explicit PageSink(val sink) : sink_(std::move(sink)) {}
+  void part(std::string_view path) override { sink_.call<void>("part", std::string(path)); }
+  void bytes(std::string_view piece) override {
+    sink_.call<void>("bytes",
+                     val(emscripten::typed_memory_view(
+                         piece.size(), reinterpret_cast<const unsigned char*>(piece.data()))));
+  }
+  void progress(double share) override { sink_.call<void>("progress", share); }
+
+ private:
+  val sink_;
+};
+
+// The workbook written a step at a time, between other requests: begun,
+// stepped until it ends, or dropped. One at a time.
+std::unique_ptr<quorvial::exports::WorkbookWriter>& steppedWorkbook() {
+  static std::unique_ptr<quorvial::exports::WorkbookWriter> writer;
+  return writer;
+}
+
+val beginWorkbookSteps(const std::string& argsJson) {
+  return guarded([&] {
+    json args = argsOf(argsJson);
+    queries::SteppedWorkbook stepped =
+        queries::beginWorkbook(engineState(), analysisIdOf(args), engine::textField(args, "now"));
+    steppedWorkbook() = std::move(stepped.writer);
+    val out = val::object();
+    out.set("name", stepped.file.name);
+    out.set("mediaType", stepped.file.mediaType);
+    return out;
+  });
+}
+
+// One step into `sink`; false once the workbook has ended (and is dropped).
+bool stepWorkbook(val sink) {
+  return guarded([&] {
+    auto& writer = steppedWorkbook();
+    if (!writer) throw std::logic_error("No workbook is being written.");
+    PageSink pageSink(std::move(sink));
+    const bool more = writer->step(pageSink);
+    if (!more) writer.reset();
+    return more;
+  });
+}
+
+void dropWorkbook() {
+  steppedWorkbook().reset();
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(quorvial_engine) {
@@ -285,4 +338,7 @@ EMSCRIPTEN_BINDINGS(quorvial_engine) {
   emscripten::function("enginePrepareViews", &prepareViews);
   emscripten::function("enginePrepareSearch", &prepareSearch);
   emscripten::function("engineExportFile", &exportFile);
+  emscripten::function("engineBeginWorkbook", &beginWorkbookSteps);
+  emscripten::function("engineStepWorkbook", &stepWorkbook);
+  emscripten::function("engineDropWorkbook", &dropWorkbook);
 }

@@ -45,6 +45,9 @@ declare module './module' {
     enginePrepareViews(analysisId: number): boolean;
     enginePrepareSearch(analysisId: number, list: 'queue' | 'claims'): boolean;
     engineExportFile(argsJson: string): ExportedFile;
+    engineBeginWorkbook(argsJson: string): { name: string; mediaType: string };
+    engineStepWorkbook(sink: PartSink): boolean;
+    engineDropWorkbook(): void;
     codeTables(): string;
     engineTrends(argsJson: string): string;
   }
@@ -126,6 +129,38 @@ export type ExportedFile =
 
 export function engineExportFile(request: ExportRequest): ExportedFile {
   return coreModule().engineExportFile(JSON.stringify(request));
+}
+
+/**
+ * Takes a package's parts as the core writes them: `bytes` gets a view of
+ * the core's memory that is valid only during the call (copy what is kept).
+ */
+export interface PartSink {
+  part(path: string): void;
+  bytes(view: Uint8Array): void;
+  /** The share written so far, 0 to 1. */
+  progress(share: number): void;
+}
+
+/**
+ * Begins the workbook written a step at a time (one at a time): nothing may
+ * change the scope, the analysis or the Redactor until it has ended or been
+ * dropped.
+ */
+export function engineBeginWorkbook(request: { kind: 'workbook'; analysisId: number; now: string }): {
+  name: string;
+  mediaType: string;
+} {
+  return coreModule().engineBeginWorkbook(JSON.stringify(request));
+}
+
+/** Writes on until a piece has gone to `sink`; false once the workbook has ended. */
+export function engineStepWorkbook(sink: PartSink): boolean {
+  return coreModule().engineStepWorkbook(sink);
+}
+
+export function engineDropWorkbook(): void {
+  coreModule().engineDropWorkbook();
 }
 
 export function engineTrends(args: TrendsArgs): TrendsReply {

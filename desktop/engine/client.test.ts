@@ -117,4 +117,77 @@ describe('engine calls', () => {
       'idle 1',
     ]);
   });
+
+  it("answers the views' queries between a long export's steps, and keeps every other request, and a query behind one, after it", async () => {
+    const log: string[] = [];
+    const steps = deferred<void>();
+    let step = 0;
+    const table: Record<string, unknown> = {
+      exportFile: async (_args: unknown, report?: (share: number) => void, stepAside?: () => Promise<void>) => {
+        while (step < 3) {
+          step += 1;
+          log.push(`step ${step}`);
+          report?.(step / 3);
+          if (step === 1) await steps.promise;
+          await stepAside?.();
+        }
+        return { name: 'x', mediaType: 'x', bytes: new Uint8Array(1) };
+      },
+      queuePage: () => {
+        log.push(`queue page after step ${step}`);
+        return { rows: [] };
+      },
+      analyze: () => {
+        log.push(`analyze after step ${step}`);
+        return {};
+      },
+    };
+    const server = createServer(Promise.resolve(table as unknown as Handlers));
+    const shares: number[] = [];
+    const ask = (id: number, command: string) =>
+      server
+        .receive({ id, command, args: {} } as EngineRequest, (share) => shares.push(share))
+        .then(() => log.push(`delivered ${command}`));
+    const exported = ask(1, 'exportFile');
+    await vi.waitFor(() => expect(log).toEqual(['step 1']));
+    const queued = [ask(2, 'queuePage'), ask(3, 'analyze')];
+    steps.resolve();
+    await Promise.all([exported, ...queued]);
+    expect(log).toEqual([
+      'step 1',
+      'queue page after step 1',
+      'delivered queuePage',
+      'step 2',
+      'step 3',
+      'delivered exportFile',
+      'analyze after step 3',
+      'delivered analyze',
+    ]);
+    expect(shares).toEqual([1 / 3, 2 / 3, 1]);
+
+    // A query made after another request (here the analysis) waits behind it.
+    log.length = 0;
+    step = 0;
+    const held = deferred<void>();
+    table.exportFile = async (_args: unknown, _report?: unknown, stepAside?: () => Promise<void>) => {
+      step += 1;
+      log.push(`step ${step}`);
+      await held.promise;
+      await stepAside?.();
+      return { name: 'x', mediaType: 'x', bytes: new Uint8Array(1) };
+    };
+    const again = ask(4, 'exportFile');
+    await vi.waitFor(() => expect(log).toEqual(['step 1']));
+    const behind = [ask(5, 'analyze'), ask(6, 'queuePage')];
+    held.resolve();
+    await Promise.all([again, ...behind]);
+    expect(log).toEqual([
+      'step 1',
+      'delivered exportFile',
+      'analyze after step 1',
+      'delivered analyze',
+      'queue page after step 1',
+      'delivered queuePage',
+    ]);
+  });
 });

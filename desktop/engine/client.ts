@@ -15,6 +15,7 @@ import type {
   CommandArgs,
   CommandName,
   CommandResult,
+  EngineProgress,
   EngineRequest,
   EngineResponse,
   EngineTransport,
@@ -47,6 +48,8 @@ export function isEngineStopped(error: unknown): error is EngineStoppedError {
 
 export interface CallOptions {
   supersede?: string;
+  /** Told the share done (0 to 1) as a long command reports it. */
+  onProgress?: (share: number) => void;
 }
 
 export interface Engine {
@@ -100,7 +103,7 @@ export function engineOver(mode: Engine['mode'], transport: EngineTransport): En
         const settle = () => {
           if (key !== undefined && newest.get(key)?.id === id) newest.delete(key);
         };
-        transport.send(request as EngineRequest, requestTransfer(request as EngineRequest)).then(
+        transport.send(request as EngineRequest, requestTransfer(request as EngineRequest), options.onProgress).then(
           (response) => {
             const current = key === undefined || newest.get(key)?.id === id;
             settle();
@@ -126,7 +129,12 @@ export function engineOver(mode: Engine['mode'], transport: EngineTransport): En
 export function workerTransport(worker: Worker): EngineTransport {
   const pending = new Map<
     number,
-    { resolve: (r: EngineResponse) => void; reject: (e: Error) => void; command: CommandName }
+    {
+      resolve: (r: EngineResponse) => void;
+      reject: (e: Error) => void;
+      command: CommandName;
+      onProgress?: (share: number) => void;
+    }
   >();
   let failure: Error | null = null;
   const failAll = (error: Error) => {
@@ -134,9 +142,13 @@ export function workerTransport(worker: Worker): EngineTransport {
     for (const waiting of pending.values()) waiting.reject(error);
     pending.clear();
   };
-  worker.addEventListener('message', (event: MessageEvent<EngineResponse>) => {
+  worker.addEventListener('message', (event: MessageEvent<EngineResponse | EngineProgress>) => {
     const waiting = pending.get(event.data.id);
     if (!waiting) return;
+    if ('progress' in event.data) {
+      waiting.onProgress?.(event.data.progress);
+      return;
+    }
     pending.delete(event.data.id);
     waiting.resolve(event.data);
   });
@@ -157,10 +169,10 @@ export function workerTransport(worker: Worker): EngineTransport {
     failAll(new EngineStoppedError('The engine sent a message that could not be read.'));
   });
   return {
-    send(request, transfer) {
+    send(request, transfer, onProgress) {
       if (failure) return Promise.reject(failure);
       return new Promise((resolve, reject) => {
-        pending.set(request.id, { resolve, reject, command: request.command });
+        pending.set(request.id, { resolve, reject, command: request.command, onProgress });
         worker.postMessage(request, transfer);
       });
     },

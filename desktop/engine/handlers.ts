@@ -10,6 +10,9 @@ import {
   engineClear,
   engineConfirmCsv,
   engineExportFile,
+  engineBeginWorkbook,
+  engineDropWorkbook,
+  engineStepWorkbook,
   engineForget,
   engineIngestFile,
   engineItemStats,
@@ -23,13 +26,15 @@ import {
 import { engineLoadStatement, enginePaymentsPage, enginePreparePayments, engineTieOut } from '../core/bank';
 import { generateDemoFiles } from '../core/demo';
 import { compiledCore, loadCore } from '../core/load';
+import { pooledDeflater } from '../exports/deflatePool';
+import { PackageZip } from '../exports/zipStream';
 import { zipParts } from '../exports/zipParts';
 import type { FileReader } from '../readers/parseFiles';
 import { createReader } from '../readers/parseFiles';
 import type { ParseFile } from '../core/types';
 import { blobBytes } from './blobBytes';
-import type { IdCounter, IngestEntry, IngestFile, IngestReply } from './protocol';
-import type { Handlers } from './server';
+import type { ExportResult, IdCounter, IngestEntry, IngestFile, IngestReply } from './protocol';
+import type { Handlers, Report, StepAside } from './server';
 import { followUp, idleWork } from './server';
 
 function messageOf(error: unknown): string {
@@ -66,6 +71,54 @@ async function readBlobs(files: IngestFile[]): Promise<{ readable: ParseFile[]; 
 function todayUtc(): string {
   return new Date().toISOString().slice(0, 10);
 }
+
+/** How long the workbook writes before the views' queries that came meanwhile are answered. */
+const stepMs = 20;
+
+/**
+ * The workbook zipped as the core writes it, a step at a time: each piece
+ * copied out of the core's buffer and deflated in the pool while the core
+ * writes the next; every few milliseconds the views' queries that came
+ * meanwhile are answered. The share done is half the writing and half the
+ * deflating.
+ */
+async function steppedWorkbook(
+  request: { kind: 'workbook'; analysisId: number; now: string },
+  report?: Report,
+  stepAside?: StepAside,
+): Promise<ExportResult> {
+  let written = 0;
+  let deflated = 0;
+  const tell = () => report?.((written + written * deflated) / 2);
+  const zip = new PackageZip(pooledDeflater, new Date(request.now), (done, taken) => {
+    deflated = done / taken;
+    tell();
+  });
+  const sink = {
+    part: (path: string) => zip.part(path),
+    bytes: (view: Uint8Array) => zip.bytes(view.slice()),
+    progress: (share: number) => {
+      written = share;
+      tell();
+    },
+  };
+  const { name, mediaType } = engineBeginWorkbook(request);
+  try {
+    let since = clock();
+    while (engineStepWorkbook(sink)) {
+      if (stepAside && clock() - since >= stepMs) {
+        await stepAside();
+        since = clock();
+      }
+    }
+  } catch (error) {
+    engineDropWorkbook();
+    throw error;
+  }
+  return { name, mediaType, bytes: await zip.finish() };
+}
+
+const clock = () => performance.now();
 
 /** The handlers with their own two id counters, once this thread's core has loaded. */
 export async function loadHandlers(now: () => number = () => performance.now()): Promise<Handlers> {
@@ -127,7 +180,8 @@ export async function loadHandlers(now: () => number = () => performance.now()):
     claimsPage: (args) => engineClaimsPage(args),
     claimDetail: (args) => engineClaimDetail(args),
     codeTables: () => codeTables(),
-    exportFile: (request) => {
+    exportFile: (request, report, stepAside) => {
+      if (request.kind === 'workbook') return steppedWorkbook({ ...request, kind: 'workbook' }, report, stepAside);
       const file = engineExportFile(request);
       if (!('parts' in file)) return file;
       return { name: file.name, mediaType: file.mediaType, bytes: zipParts(file.parts) };

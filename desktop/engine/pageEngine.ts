@@ -8,9 +8,9 @@ export function pageTransport(): EngineTransport {
   const server = createServer(loadHandlers());
   let stopped = false;
   return {
-    send(request) {
+    send(request, _transfer, onProgress) {
       if (stopped) return Promise.reject(new Error('The engine was stopped.'));
-      return server.receive(request).then((answer) => answer.response);
+      return server.receive(request, onProgress).then((answer) => answer.response);
     },
     terminate() {
       stopped = true;

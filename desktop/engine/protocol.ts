@@ -557,6 +557,12 @@ export interface EngineRequest<K extends CommandName = CommandName> {
   supersede?: string;
 }
 
+/** The share done of a long request, sent before its answer (0 to 1). */
+export interface EngineProgress {
+  id: number;
+  progress: number;
+}
+
 export type EngineResponse =
   | { id: number; ok: true; value: unknown }
   | { id: number; ok: false; error: { name: string; message: string } }
@@ -565,6 +571,7 @@ export type EngineResponse =
 
 /** Something that answers one request: the worker, the page's handlers or a test table. */
 export interface EngineTransport {
-  send(request: EngineRequest, transfer: Transferable[]): Promise<EngineResponse>;
+  /** `onProgress` hears the share done the engine reports before the answer. */
+  send(request: EngineRequest, transfer: Transferable[], onProgress?: (share: number) => void): Promise<EngineResponse>;
   terminate(): void;
 }

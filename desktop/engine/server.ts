@@ -6,7 +6,18 @@
 // that decides answers (`followUp`) before the next request, so answers never
 // depend on when requests happen to arrive; the rest (`idleWork`, what a
 // first search would build) only while no request waits, one piece at a time.
-import type { CommandArgs, CommandName, CommandResult, EngineRequest, EngineResponse } from './protocol';
+// One exception to the order: an export that runs in steps answers the
+// views' queries that came meanwhile between its steps (they change nothing
+// it reads) as long as no other request waits; every other request, and any
+// query behind one, waits for its end.
+import type {
+  CommandArgs,
+  CommandName,
+  CommandResult,
+  EngineProgress,
+  EngineRequest,
+  EngineResponse,
+} from './protocol';
 
 /** Work a request leaves behind, done before the next request; never a command the page can name. */
 export const followUp = Symbol('followUp');
@@ -19,8 +30,31 @@ export interface FollowUp {
   run(): void;
 }
 
+/** Tells the page the share done of the request being answered. */
+export type Report = (share: number) => void;
+
+/**
+ * Called by a long command between its steps: answers the views' queries
+ * that came meanwhile (they read only what the command reads), then lets
+ * it go on.
+ */
+export type StepAside = () => Promise<void>;
+
+/** The views' queries, which read the analysis and change nothing a long export reads. */
+export const betweenSteps: ReadonlySet<CommandName> = new Set<CommandName>([
+  'queuePage',
+  'claimsPage',
+  'claimDetail',
+  'itemStats',
+  'codeTables',
+]);
+
 export type Handlers = {
-  [K in CommandName]: (args: CommandArgs<K>) => CommandResult<K> | Promise<CommandResult<K>>;
+  [K in CommandName]: (
+    args: CommandArgs<K>,
+    report?: Report,
+    stepAside?: StepAside,
+  ) => CommandResult<K> | Promise<CommandResult<K>>;
 } & { [followUp]?: FollowUp; [idleWork]?: FollowUp };
 
 export interface Answer {
@@ -49,8 +83,8 @@ function failure(id: number, error: unknown): EngineResponse {
 }
 
 export interface EngineServer {
-  /** Takes a request at once (so the order is kept) and answers it in turn. */
-  receive(request: EngineRequest): Promise<Answer>;
+  /** Takes a request at once (so the order is kept) and answers it in turn, telling `report` its share done where the command knows it. */
+  receive(request: EngineRequest, report?: Report): Promise<Answer>;
 }
 
 /** Lets the answer just given leave before the work starts. */
@@ -85,24 +119,55 @@ export function createServer(handlers: Promise<Handlers>): EngineServer {
       attempt(idle);
     }
   };
+  // While a long command runs in steps: the views' queries that came
+  // meanwhile, answered at its next step.
+  let aside: (() => Promise<void>)[] | null = null;
+  const answerAside = async () => {
+    while (aside && aside.length > 0) await aside.shift()?.();
+  };
+  const stepAside: StepAside = async () => {
+    // The messages that came meanwhile are received here.
+    await pause();
+    await answerAside();
+  };
+  const run = async (request: EngineRequest, report?: Report): Promise<Answer> => {
+    const key = request.supersede;
+    if (key !== undefined && newest.get(key) !== request.id)
+      return { response: { id: request.id, ok: false, superseded: true }, transfer: [] };
+    try {
+      const table = await handlers;
+      const handler = (
+        table as Record<string, ((args: unknown, report?: Report, stepAside?: StepAside) => unknown) | undefined>
+      )[request.command];
+      if (typeof handler !== 'function') throw new Error(`Unknown engine command: ${String(request.command)}`);
+      const value = await handler(request.args, report, stepAside);
+      return { response: { id: request.id, ok: true, value }, transfer: transferOf(value) };
+    } catch (error) {
+      return { response: failure(request.id, error), transfer: [] };
+    } finally {
+      if (key !== undefined && newest.get(key) === request.id) newest.delete(key);
+    }
+  };
   return {
-    receive(request) {
-      waiting += 1;
+    receive(request, report) {
       if (request.supersede !== undefined) newest.set(request.supersede, request.id);
+      // Only while nothing else waits behind the export: a query never
+      // overtakes a request made before it (a new Redactor, an analysis).
+      if (aside && waiting === 1 && betweenSteps.has(request.command)) {
+        const list = aside;
+        return new Promise<Answer>((resolve) => list.push(() => run(request, report).then(resolve)));
+      }
+      waiting += 1;
       const answer = queue.then(async (): Promise<Answer> => {
-        const key = request.supersede;
-        if (key !== undefined && newest.get(key) !== request.id)
-          return { response: { id: request.id, ok: false, superseded: true }, transfer: [] };
+        // An export may run in steps: the views' queries that come while it
+        // runs are answered between them.
+        if (request.command === 'exportFile') aside = [];
         try {
-          const table = await handlers;
-          const handler = (table as Record<string, ((args: unknown) => unknown) | undefined>)[request.command];
-          if (typeof handler !== 'function') throw new Error(`Unknown engine command: ${String(request.command)}`);
-          const value = await handler(request.args);
-          return { response: { id: request.id, ok: true, value }, transfer: transferOf(value) };
-        } catch (error) {
-          return { response: failure(request.id, error), transfer: [] };
+          return await run(request, report);
         } finally {
-          if (key !== undefined && newest.get(key) === request.id) newest.delete(key);
+          // Queries that came during a long command's last step are answered before the next request.
+          await answerAside();
+          aside = null;
         }
       });
       queue = answer.then(() => {
@@ -117,13 +182,16 @@ export function createServer(handlers: Promise<Handlers>): EngineServer {
 /** What the engine needs of its worker's global: requests in, answers out. */
 export interface EngineScope {
   addEventListener(type: 'message', listener: (event: MessageEvent<EngineRequest>) => void): void;
-  postMessage(message: EngineResponse, options: { transfer: Transferable[] }): void;
+  postMessage(message: EngineResponse | EngineProgress, options: { transfer: Transferable[] }): void;
 }
 
 /** Answers every request that reaches `scope`, in arrival order. */
 export function serveEngine(scope: EngineScope, handlers: Promise<Handlers>): void {
   const server = createServer(handlers);
   scope.addEventListener('message', (event) => {
-    void server.receive(event.data).then(({ response, transfer }) => scope.postMessage(response, { transfer }));
+    const { id } = event.data;
+    void server
+      .receive(event.data, (progress) => scope.postMessage({ id, progress }, { transfer: [] }))
+      .then(({ response, transfer }) => scope.postMessage(response, { transfer }));
   });
 }

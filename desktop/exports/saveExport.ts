@@ -19,17 +19,19 @@ export function saveFailureText(reason: string): string {
 
 /**
  * Has the engine write `request` and hands the file to the host under
- * `name` (the engine's own name for the file when none is given). Resolves
+ * `name` (the engine's own name for the file when none is given), telling
+ * `onProgress` the share written where the engine knows it. Resolves
  * to null once the host took it, else to the failure's sentence.
  */
 export async function exportAndSave(
   engine: Engine,
   request: ExportRequest,
   name?: (file: ExportResult) => string,
+  onProgress?: (share: number) => void,
 ): Promise<string | null> {
   let file: ExportResult;
   try {
-    file = await engine.call('exportFile', request);
+    file = await engine.call('exportFile', request, onProgress ? { onProgress } : undefined);
   } catch (error) {
     return exportFailureText(error);
   }

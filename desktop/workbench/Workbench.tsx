@@ -29,7 +29,8 @@ import { VaultBanner } from './landing/VaultBanner';
 import { dialogSlots, exportSlots, tabPanels, type DialogView, type WorkbenchView } from './panels';
 import { routeParseEntries } from './routing';
 import { DropOverlay } from './shell/DropOverlay';
-import { ExportFailure } from './shell/ExportFailure';
+import { ExportStatusLine } from './shell/ExportFailure';
+import { useExportRuns } from './exportRuns';
 import { Header, vaultButtonLabel } from './shell/Header';
 import { IncomingNotice } from './shell/IncomingNotice';
 import { IntakeProgress } from './shell/IntakeProgress';
@@ -457,23 +458,19 @@ export function Workbench({
   );
   const openClaim = useCallback((openClaimId: string) => update((s) => ({ ...s, openClaimId })), [update]);
 
-  // The last export that failed, written or saved: shown until the next
-  // export starts or the user dismisses it.
-  const [exportFailure, setExportFailure] = useState<string | null>(null);
-  const exportSerial = useRef(0);
-  const saveExport = useCallback(
-    (kind: ExportKind, request: ExportRequest) => {
-      const masked = latest.current.state.maskPhi;
-      const date = utcDate(now());
-      const serial = ++exportSerial.current;
-      setExportFailure(null);
-      void exportAndSave(latest.current.engine, request, () => exportName(kind, date, masked)).then((failed) => {
-        // An older export's answer never replaces a newer one's.
-        if (failed !== null && serial === exportSerial.current) setExportFailure(failed);
-      });
-    },
-    [now],
+  // The exports building, the line naming a long one, and the last failure
+  // (shown until the next export starts or the user dismisses it).
+  const exportRuns = useExportRuns<ExportRequest>(
+    useCallback(
+      (kind, request, onProgress) => {
+        const masked = latest.current.state.maskPhi;
+        const date = utcDate(now());
+        return exportAndSave(latest.current.engine, request, () => exportName(kind, date, masked), onProgress);
+      },
+      [now],
+    ),
   );
+  const saveExport = exportRuns.start;
   const exportRawX12 = useCallback(() => {
     if ((scope?.remitFiles ?? 0) === 0) return;
     saveExport('rawX12', { kind: 'rawX12', today: utcDate(now()) });
@@ -679,12 +676,14 @@ export function Workbench({
       exportButtons.push({
         label: exportLabels[kind],
         disabled: wb === null,
+        busy: exportRuns.isBusy(kind),
         onClick: () => wb && saveExport(kind, build(wb)),
       });
   }
   exportButtons.push({
     label: state.maskPhi ? 'Raw X12 (redacted)' : 'Raw X12',
     disabled: (scope?.remitFiles ?? 0) === 0,
+    busy: exportRuns.isBusy('rawX12'),
     onClick: exportRawX12,
   });
 
@@ -780,7 +779,13 @@ export function Workbench({
               onAddFiles={openPicker}
               exports={exportButtons}
               onClearAll={clearAll}
-            />
+            >
+              <ExportStatusLine
+                status={exportRuns.status}
+                failure={exportRuns.failure}
+                onDismiss={exportRuns.dismissFailure}
+              />
+            </Toolbar>
             {state.demo && !state.walkthroughHidden && analysis !== null && (
               <WalkthroughCard
                 current={state.demoStep}
@@ -803,7 +808,6 @@ export function Workbench({
                 onIncludeUnknownTin={(includeUnknownTin) => update((s) => ({ ...s, includeUnknownTin }))}
               />
             )}
-            {exportFailure !== null && <ExportFailure text={exportFailure} onDismiss={() => setExportFailure(null)} />}
             {state.parseErrors.length > 0 && <ParseErrors errors={state.parseErrors} />}
             {pending !== null && !dialogSlots.csvMapping && (
               <p

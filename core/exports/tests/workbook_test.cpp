@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "core/exports/tests/export_fixtures.hpp"
@@ -238,6 +239,43 @@ TEST(Workbook, EmptyQueueStillHasItsHeaderAndFilter) {
   EXPECT_EQ(buildWorkbook(wholeScope(file), fixtureAnalysis(), a, "2026-03-01T14:05:09.000Z"),
             zipWorkbook(workbookSheets(wholeScope(file), fixtureAnalysis(), b,
                                        "2026-03-01T14:05:09.000Z")));
+}
+
+// Records what the streaming writer hands over: pieces per part and the shares.
+class RecordingSink final : public PartSink {
+ public:
+  void part(std::string_view path) override {
+    parts.push_back({std::string(path), {}});
+    pieces.push_back(0);
+  }
+  void bytes(std::string_view piece) override {
+    parts.back().bytes.append(piece);
+    ++pieces.back();
+  }
+  void progress(double share) override { shares.push_back(share); }
+
+  PackageParts parts;
+  std::vector<std::size_t> pieces;
+  std::vector<double> shares;
+};
+
+TEST(Workbook, StreamedInPiecesTheSameBytesWithTheShareRisingToOne) {
+  const readers::RemitFile file = fixtureRemit();
+  for (const std::size_t pieceBytes : {std::size_t{1}, std::size_t{300}, std::size_t{1} << 20}) {
+    storage::Redactor a(true), b(true);
+    RecordingSink sink;
+    writeWorkbook(wholeScope(file), fixtureAnalysis(), a, "2026-03-01T14:05:09.000Z", sink,
+                  pieceBytes);
+    EXPECT_EQ(sink.parts,
+              buildWorkbook(wholeScope(file), fixtureAnalysis(), b, "2026-03-01T14:05:09.000Z"))
+        << pieceBytes;
+    // Small pieces cut a sheet into several: one per row at one byte.
+    if (pieceBytes == 1) EXPECT_GT(sink.pieces[6], 2u);
+    ASSERT_FALSE(sink.shares.empty());
+    EXPECT_TRUE(std::is_sorted(sink.shares.begin(), sink.shares.end()));
+    EXPECT_GE(sink.shares.front(), 0.0);
+    EXPECT_EQ(sink.shares.back(), 1.0);
+  }
 }
 
 }  // namespace

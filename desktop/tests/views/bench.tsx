@@ -11,6 +11,7 @@ import { useState } from 'react';
 
 import { PaymentsView } from '../../bank/PaymentsView';
 import type { BankDeposit } from '../../core';
+import type { ExportRequest } from '../../engine/protocol';
 import { type AnalysisHead, createEngine, EngineProvider, type FileHandle, loadPageCore } from '../../engine';
 import { ClaimDrawer } from '../../views/ClaimDrawer';
 import { ClaimsView } from '../../views/ClaimsView';
@@ -29,11 +30,12 @@ declare global {
     /** Milliseconds the engine takes to answer 20 payment cards with their matches, `where` (0 to 1) down the list. */
     benchPaymentsPage(where: number): Promise<number>;
     /** The export's milliseconds (request to bytes on the page) and size. */
-    benchExport(kind: 'workbook' | 'linesCsv'): Promise<{ ms: number; bytes: number; name: string }>;
+    benchExport(kind: BenchExport): Promise<{ ms: number; bytes: number; name: string }>;
   }
 }
 
 type BenchView = 'queue' | 'claims' | 'payments';
+type BenchExport = 'workbook' | 'linesCsv' | 'monthlyReport' | 'rawX12' | 'depositCsv' | 'iif' | 'deadlines';
 
 // Deposits for nine payments in ten: by trace, or by amount and date.
 async function benchDeposits(analysisId: number): Promise<BankDeposit[]> {
@@ -172,14 +174,32 @@ window.benchPaymentsPage = async (where) => {
   return performance.now() - started;
 };
 
+// The request the toolbar (or the payments view, after its tie-out) makes.
+async function exportRequest(kind: BenchExport, analysisId: number): Promise<ExportRequest> {
+  const now = new Date().toISOString();
+  const today = now.slice(0, 10);
+  switch (kind) {
+    case 'workbook':
+    case 'linesCsv':
+      return { kind, analysisId, now };
+    case 'monthlyReport':
+      return { kind, analysisId, now, workspaceName: 'Default Workspace', tin: '', states: {} };
+    case 'deadlines':
+      return { kind, analysisId, now, states: {} };
+    case 'depositCsv':
+    case 'iif':
+      await engine.call('tieOut', { analysisId, deposits });
+      return { kind, today };
+    case 'rawX12':
+      return { kind, today };
+  }
+}
+
 window.benchExport = async (kind) => {
   if (!analysis) throw new Error('nothing is loaded');
+  const request = await exportRequest(kind, analysis.analysisId);
   const started = performance.now();
-  const file = await engine.call('exportFile', {
-    kind,
-    analysisId: analysis.analysisId,
-    now: new Date().toISOString(),
-  });
+  const file = await engine.call('exportFile', request);
   return { ms: performance.now() - started, bytes: file.bytes.byteLength, name: file.name };
 };
 

@@ -1,4 +1,4 @@
-import { ChevronDown } from 'lucide-react';
+import { ChevronDown, LoaderCircle } from 'lucide-react';
 import type { ReactNode } from 'react';
 
 import type { WatchBridge } from '../../bridge/bridge';
@@ -17,6 +17,8 @@ export interface ExportButton {
   label: string;
   onClick: () => void;
   disabled: boolean;
+  /** Building its file: shown busy, and pressing it does nothing. */
+  busy?: boolean;
 }
 
 export interface ToolbarProps {
@@ -99,7 +101,16 @@ export function Toolbar(p: ToolbarProps) {
           + Add files
         </Button>
         {p.exports.map((button) => (
-          <Button key={button.label} variant="secondary" size="sm" onClick={button.onClick} disabled={button.disabled}>
+          <Button
+            key={button.label}
+            variant="secondary"
+            size="sm"
+            onClick={button.busy ? undefined : button.onClick}
+            disabled={button.disabled || button.busy}
+            aria-busy={button.busy || undefined}
+            data-busy={button.busy ? '' : undefined}
+          >
+            {button.busy && <LoaderCircle aria-hidden className="size-3.5 animate-spin" />}
             {button.label}
           </Button>
         ))}
