@@ -295,6 +295,15 @@ void keepPiece(std::string_view piece, std::string_view element, const char* bas
   if (!isSegmentId(id)) return;
 
   out.add(id, static_cast<std::size_t>(piece.data() - base), piece.size(), element.size());
+  if (element.size() == 1 && firstEnd != std::string_view::npos) {
+    // Elements are a few bytes long: a plain scan beats a library search
+    // per element.
+    const char separator = element[0];
+    const std::size_t offset = static_cast<std::size_t>(piece.data() - base);
+    for (std::size_t at = firstEnd; at < piece.size(); ++at)
+      if (piece[at] == separator) out.addElementStart(offset + at + 1);
+    return;
+  }
   while (firstEnd != std::string_view::npos) {
     std::size_t start = firstEnd + element.size();
     out.addElementStart(static_cast<std::size_t>(piece.data() - base) + start);
