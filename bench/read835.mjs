@@ -31,7 +31,7 @@ async function measure(parser, file, runs) {
     const input = new Uint8Array(bytes);
     run = () => {
       core.engineClear();
-      return JSON.parse(core.engineIngestFile(basename(file), input, 0).entryJson);
+      return JSON.parse(core.engineIngestFile(basename(file), input, 0, false).entryJson);
     };
   } else if (parser === 'node-x12') {
     const { X12Parser } = createRequire(import.meta.url)('node-x12');

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <string_view>
 
 #include "core/readers/dispatch.hpp"
@@ -128,10 +129,25 @@ void checkWrapped(std::string_view input) {
             "wrapped reads the same payments");
 }
 
+// Bytes handed over whole read as a view of them does: the same entry, the
+// same numbering and, for a remittance or a CSV, the same records.
+void checkTaken(std::string_view input) {
+  std::int64_t a = 0, b = 0;
+  ReadRecord viewed = readFileRecord("fuzz.835", input, a);
+  ReadRecord taken = readTakenFileRecord("fuzz.835", std::string(input), b);
+  require(viewed.type == taken.type && a == b && viewed.message == taken.message &&
+              viewed.rows == taken.rows && viewed.warnings == taken.warnings,
+          "taken bytes read as their view");
+  if (viewed.type == ReadRecord::Type::remit)
+    require(remitFileJson(*viewed.remit) == remitFileJson(*taken.remit),
+            "taken bytes give the same records");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   checkEnvelopeRecovery(text);
   checkWrapped(text);
+  checkTaken(text);
   try {
     RemitFile file =
         parse835(text, "fuzz.835", Parse835Options{"r1", static_cast<std::int64_t>(size)});

@@ -63,28 +63,25 @@ bool hasDecimalComma(std::string_view value) {
   return true;
 }
 
-Cents parseCents(std::string_view value) {
-  std::string_view trimmed = text::trim(value);
-  if (hasDecimalComma(trimmed)) throw InvalidAmountError(value);
-  std::string cleaned;
-  cleaned.reserve(trimmed.size());
-  for (char c : trimmed)
-    if (c != '$' && c != ',') cleaned.push_back(c);
-  if (cleaned.empty()) return 0;
+namespace {
 
+// An optional sign, digits, an optional point with digits, and nothing else:
+// `plain` is the amount with its "$" and "," taken out, `value` what was
+// written, for the error.
+Cents readPlainAmount(std::string_view plain, std::string_view value) {
   std::size_t pos = 0;
   bool negative = false;
-  if (cleaned[pos] == '+' || cleaned[pos] == '-') negative = cleaned[pos++] == '-';
+  if (plain[pos] == '+' || plain[pos] == '-') negative = plain[pos++] == '-';
   std::size_t wholeStart = pos;
-  while (pos < cleaned.size() && isDigit(cleaned[pos])) ++pos;
-  std::string_view whole(cleaned.data() + wholeStart, pos - wholeStart);
+  while (pos < plain.size() && isDigit(plain[pos])) ++pos;
+  std::string_view whole = plain.substr(wholeStart, pos - wholeStart);
   std::string_view fraction;
-  if (pos < cleaned.size() && cleaned[pos] == '.') {
+  if (pos < plain.size() && plain[pos] == '.') {
     std::size_t fractionStart = ++pos;
-    while (pos < cleaned.size() && isDigit(cleaned[pos])) ++pos;
-    fraction = std::string_view(cleaned.data() + fractionStart, pos - fractionStart);
+    while (pos < plain.size() && isDigit(plain[pos])) ++pos;
+    fraction = plain.substr(fractionStart, pos - fractionStart);
   }
-  if (pos != cleaned.size() || (whole.empty() && fraction.empty())) throw InvalidAmountError(value);
+  if (pos != plain.size() || (whole.empty() && fraction.empty())) throw InvalidAmountError(value);
 
   std::size_t firstSignificant = whole.find_first_not_of('0');
   if (firstSignificant != std::string_view::npos &&
@@ -99,6 +96,22 @@ Cents parseCents(std::string_view value) {
   if (fraction.size() > 2 && fraction[2] >= '5') cents += 1;
   Cents result = dollars * 100 + cents;
   return negative ? -result : result;
+}
+
+}  // namespace
+
+Cents parseCents(std::string_view value) {
+  std::string_view trimmed = text::trim(value);
+  if (trimmed.empty()) return 0;
+  // Most amounts carry no "$" or ",": they are read where they stand.
+  if (trimmed.find_first_of("$,") == std::string_view::npos) return readPlainAmount(trimmed, value);
+  if (hasDecimalComma(trimmed)) throw InvalidAmountError(value);
+  std::string cleaned;
+  cleaned.reserve(trimmed.size());
+  for (char c : trimmed)
+    if (c != '$' && c != ',') cleaned.push_back(c);
+  if (cleaned.empty()) return 0;
+  return readPlainAmount(cleaned, value);
 }
 
 std::string numberToScriptText(double value) {

@@ -39,17 +39,34 @@ void EngineState::dropIndexes() {
   claims_.reset();
 }
 
+std::optional<std::string> EngineState::alreadyLoaded(std::string_view name, std::string_view bytes,
+                                                      bool once, std::string& digest) const {
+  if (!once) return std::nullopt;
+  digest = readers::contentDigest(bytes);
+  auto kept = keptByDigest_.find(digest);
+  if (kept == keptByDigest_.end()) return std::nullopt;
+  return dump({{"type", "info"},
+               {"name", name},
+               {"message", readers::kAlreadyLoadedPrefix + kept->second.name}});
+}
+
 std::string EngineState::ingestFile(std::string_view name, std::string_view bytes,
                                     std::int64_t& counter, bool once) {
   std::string digest;
-  if (once) {
-    digest = readers::contentDigest(bytes);
-    if (auto kept = keptByDigest_.find(digest); kept != keptByDigest_.end())
-      return dump({{"type", "info"},
-                   {"name", name},
-                   {"message", readers::kAlreadyLoadedPrefix + kept->second.name}});
-  }
-  readers::ReadRecord record = readers::readFileRecord(name, bytes, counter);
+  if (auto reply = alreadyLoaded(name, bytes, once, digest)) return std::move(*reply);
+  return keep(readers::readFileRecord(name, bytes, counter), name, std::move(digest), once);
+}
+
+std::string EngineState::ingestTakenFile(std::string_view name, std::string&& bytes,
+                                         std::int64_t& counter, bool once) {
+  std::string digest;
+  if (auto reply = alreadyLoaded(name, bytes, once, digest)) return std::move(*reply);
+  return keep(readers::readTakenFileRecord(name, std::move(bytes), counter), name,
+              std::move(digest), once);
+}
+
+std::string EngineState::keep(readers::ReadRecord record, std::string_view name, std::string digest,
+                              bool once) {
   using Type = readers::ReadRecord::Type;
   nlohmann::json entry;
   int handle = 0;

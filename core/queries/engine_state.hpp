@@ -19,6 +19,7 @@
 #include "core/exports/package.hpp"
 #include "core/readers/csv.hpp"
 #include "core/readers/csv_import.hpp"
+#include "core/readers/dispatch.hpp"
 #include "core/resident/resident.hpp"
 
 namespace quorvial::queries {
@@ -82,6 +83,9 @@ class EngineState {
   // file's name}, and it takes no id number.
   std::string ingestFile(std::string_view name, std::string_view bytes, std::int64_t& counter,
                          bool once = false);
+  // The same, taking the bytes: a UTF-8 file keeps them as its text.
+  std::string ingestTakenFile(std::string_view name, std::string&& bytes, std::int64_t& counter,
+                              bool once = false);
   // The claims of a mapped CSV file, kept as a submission file.
   std::string confirmCsv(const readers::CsvRows& rows, const readers::ColumnMapping& mapping,
                          const std::string& name, std::optional<std::string> fileId);
@@ -120,6 +124,13 @@ class EngineState {
   storage::Redactor& redactor();
 
  private:
+  // With `once`: `digest` set to the bytes' digest, and the entry of a file
+  // already kept with the same bytes, if there is one.
+  std::optional<std::string> alreadyLoaded(std::string_view name, std::string_view bytes, bool once,
+                                           std::string& digest) const;
+  // Keeps what was read of one file and answers its entry.
+  std::string keep(readers::ReadRecord record, std::string_view name, std::string digest,
+                   bool once);
   const QueueIndex& queueIndex(int analysisId);
   const ClaimsIndex& claimsIndex(int analysisId);
   void dropIndexes();

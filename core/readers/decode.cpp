@@ -1,6 +1,7 @@
 #include "core/readers/decode.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/text/unicode.hpp"
 
@@ -18,17 +19,23 @@ std::string_view dropBom(std::string_view bytes) {
 // of the next byte narrows (E0 needs A0-BF, ED 80-9F, F0 90-BF, F4 80-8F),
 // which rules out overlong forms and surrogates. A byte that breaks a
 // sequence ends that sequence with one U+FFFD and is then read afresh.
-// Returns false on the first error when `strict`.
-bool decodeUtf8(std::string_view bytes, std::string& out, bool strict) {
-  out.reserve(out.size() + bytes.size());
+// Returns false on the first error when `strict`. Without `out` (strict
+// only) the bytes are checked and nothing is written.
+bool decodeUtf8(std::string_view bytes, std::string* out, bool strict) {
+  if (out) out->reserve(out->size() + bytes.size());
   std::size_t i = 0;
   const std::size_t n = bytes.size();
   while (i < n) {
     // Runs of ASCII are copied in one go.
     std::size_t run = i;
+    // Eight bytes at a time while none has its high bit set.
+    for (std::uint64_t word; run + 8 <= n; run += 8) {
+      std::memcpy(&word, bytes.data() + run, 8);
+      if (word & 0x8080808080808080ULL) break;
+    }
     while (run < n && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;
     if (run > i) {
-      out.append(bytes.data() + i, run - i);
+      if (out) out->append(bytes.data() + i, run - i);
       i = run;
       if (i == n) break;
     }
@@ -47,7 +54,7 @@ bool decodeUtf8(std::string_view bytes, std::string& out, bool strict) {
       if (lead == 0xF4) upper = 0x8F;
     } else {
       if (strict) return false;
-      text::appendUtf8(out, kReplacement);
+      text::appendUtf8(*out, kReplacement);
       ++i;
       continue;
     }
@@ -73,11 +80,11 @@ bool decodeUtf8(std::string_view bytes, std::string& out, bool strict) {
       if (strict) return false;
       // The lead and the continuation bytes taken so far are one subpart;
       // the offending byte is read again.
-      text::appendUtf8(out, kReplacement);
+      text::appendUtf8(*out, kReplacement);
       i = j;
       continue;
     }
-    out.append(bytes.data() + i, j - i);
+    if (out) out->append(bytes.data() + i, j - i);
     i = j;
   }
   return true;
@@ -93,13 +100,13 @@ constexpr char16_t kHighControls[32] = {
 
 std::optional<std::string> decodeUtf8Strict(std::string_view bytes) {
   std::string out;
-  if (!decodeUtf8(dropBom(bytes), out, true)) return std::nullopt;
+  if (!decodeUtf8(dropBom(bytes), &out, true)) return std::nullopt;
   return out;
 }
 
 std::string decodeUtf8Lenient(std::string_view bytes) {
   std::string out;
-  decodeUtf8(dropBom(bytes), out, false);
+  decodeUtf8(dropBom(bytes), &out, false);
   return out;
 }
 
@@ -167,6 +174,15 @@ std::string decodeText(std::string_view bytes) {
   if (auto marked = decodeByByteOrderMark(bytes)) return std::move(*marked);
   if (auto strict = decodeUtf8Strict(bytes)) return std::move(*strict);
   return decodeWindows1252(bytes);
+}
+
+bool isUtf8(std::string_view bytes) {
+  return decodeUtf8(bytes, nullptr, true);
+}
+
+std::string keptUtf8Text(std::string&& bytes) {
+  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+  return std::move(bytes);
 }
 
 std::string decodeCsvText(std::string_view bytes) {

@@ -27,6 +27,11 @@ std::optional<std::string> decodeByByteOrderMark(std::string_view bytes);
 // UTF-16 or UTF-32 by its byte-order mark, else strict UTF-8, else
 // windows-1252.
 std::string decodeText(std::string_view bytes);
+// Whether the bytes are UTF-8 as decodeText reads them (strictly).
+bool isUtf8(std::string_view bytes);
+// Bytes for which isUtf8 holds, as the text decodeText would give, made
+// where they stand (a leading byte-order mark dropped): no second copy.
+std::string keptUtf8Text(std::string&& bytes);
 // The text of a CSV file's rows: by its byte-order mark as decodeText, else
 // lenient UTF-8.
 std::string decodeCsvText(std::string_view bytes);

@@ -45,7 +45,11 @@ struct MagnitudeSum {
 
 }  // namespace
 
-std::size_t unwrapFixedWidth(std::string& text) {
+namespace {
+
+// unwrapFixedWidth, giving the text as it was to `before` when it unwraps
+// it and `before` is not null.
+std::size_t unwrap(std::string& text, std::string* before) {
   const std::string_view all(text);
   const std::string_view head = text::trimStart(all);
   if (head.substr(0, 3) != "ISA" && head.substr(0, 2) != "GS" && head.substr(0, 2) != "ST")
@@ -76,8 +80,15 @@ std::size_t unwrapFixedWidth(std::string& text) {
   for (std::string_view line : lines) unwrapped.append(line);
   // Its segments must end with a character of their own, not the line end.
   if (detectDelimiters(unwrapped).delimiters.segment == "\n") return 0;
+  if (before) *before = std::move(text);
   text = std::move(unwrapped);
   return width;
+}
+
+}  // namespace
+
+std::size_t unwrapFixedWidth(std::string& text) {
+  return unwrap(text, nullptr);
 }
 
 Issue lineWrappedIssue(std::size_t width) {
@@ -122,11 +133,19 @@ bool exceedsExactSums(const RemitFile& file) {
   return false;
 }
 
-ReadRecord readFileRecord(std::string_view name, std::string_view bytes, std::int64_t& counter) {
+namespace {
+
+// One file of `size` bytes read from the text `decode` gives. `bytes` are
+// the file's bytes while the caller still holds them; null when they became
+// the text itself (which they can only when they were UTF-8).
+template <class Decode>
+ReadRecord readDecoded(std::string_view name, std::size_t size, const std::string_view* bytes,
+                       std::int64_t& counter, Decode decode) {
   try {
-    std::string text = decodeText(bytes);
+    std::string text = decode();
     // A file wrapped at a fixed width is read as its unwrapped form.
-    const std::size_t wrapped = unwrapFixedWidth(text);
+    std::string asWritten;
+    const std::size_t wrapped = unwrap(text, bytes ? nullptr : &asWritten);
     const std::string_view type = sniffFileType(text);
     ReadRecord r;
     if (type == "835") {
@@ -134,7 +153,7 @@ ReadRecord readFileRecord(std::string_view name, std::string_view bytes, std::in
       r.type = ReadRecord::Type::remit;
       // The file keeps the decoded text: its segments are ranges into it.
       r.remit = parse835(std::make_shared<const std::string>(std::move(text)), name,
-                         {id, static_cast<std::int64_t>(bytes.size())});
+                         {id, static_cast<std::int64_t>(size)});
       // Such a file is left out on its own, so the others can be analysed.
       if (exceedsExactSums(*r.remit)) return errorRecord(name, kInexactSumsMessage);
       if (wrapped) r.remit->issues.insert(r.remit->issues.begin(), lineWrappedIssue(wrapped));
@@ -157,7 +176,10 @@ ReadRecord readFileRecord(std::string_view name, std::string_view bytes, std::in
       // where its accented letters were, as the page would show them.
       r.type = ReadRecord::Type::csv;
       r.name = std::string(name);
-      r.rows = parseCsv(decodeCsvText(bytes), r.warnings);
+      // Bytes that were UTF-8 read the same leniently: the text as it came.
+      r.rows = bytes     ? parseCsv(decodeCsvText(*bytes), r.warnings)
+               : wrapped ? parseCsv(asWritten, r.warnings)
+                         : parseCsv(text, r.warnings);
     } else {
       return errorRecord(name, kNotRecognizedMessage);
     }
@@ -169,6 +191,20 @@ ReadRecord readFileRecord(std::string_view name, std::string_view bytes, std::in
   } catch (const std::exception& e) {
     return errorRecord(name, std::string(kParseFailedPrefix) + e.what());
   }
+}
+
+}  // namespace
+
+ReadRecord readFileRecord(std::string_view name, std::string_view bytes, std::int64_t& counter) {
+  return readDecoded(name, bytes.size(), &bytes, counter, [&] { return decodeText(bytes); });
+}
+
+ReadRecord readTakenFileRecord(std::string_view name, std::string&& bytes, std::int64_t& counter) {
+  // Other bytes are decoded to a text of their own, and stay for the CSV
+  // reading.
+  if (!isUtf8(bytes)) return readFileRecord(name, std::string_view(bytes), counter);
+  const std::size_t size = bytes.size();
+  return readDecoded(name, size, nullptr, counter, [&] { return keptUtf8Text(std::move(bytes)); });
 }
 
 std::string readFile(std::string_view name, std::string_view bytes, std::int64_t& counter) {

@@ -67,6 +67,8 @@ inline constexpr const char* kAlreadyLoadedPrefix = "Already loaded: ";
 // Reads one file to its records, with the same numbering and the same
 // messages as readFile. Never throws for bad input.
 ReadRecord readFileRecord(std::string_view name, std::string_view bytes, std::int64_t& counter);
+// The same, taking the bytes: a UTF-8 file keeps them as its text.
+ReadRecord readTakenFileRecord(std::string_view name, std::string&& bytes, std::int64_t& counter);
 
 // Reads one file to the JSON text of its ParseEntry. `counter` is the reader
 // instance's file-id counter: it is raised by one for every X12 file (before

@@ -61,21 +61,31 @@ bool countMatches(std::string_view declared, int count) {
 
 // `base` + `tag` + `position`, as the claim and line ids are written.
 ShortText numberedId(std::string_view base, const char* tag, std::size_t position) {
-  char digits[24];
-  int n = std::snprintf(digits, sizeof digits, "%zu", position);
+  // The digits written by hand, from the last: ids are made for every claim
+  // and line of a file.
+  char buffer[24];
+  char* first = buffer + sizeof buffer;
+  do {
+    *--first = static_cast<char>('0' + position % 10);
+    position /= 10;
+  } while (position != 0);
+  const char* digits = first;
+  const int n = static_cast<int>(buffer + sizeof buffer - first);
   std::size_t tagLength = std::strlen(tag);
   std::size_t size = base.size() + tagLength + static_cast<std::size_t>(n);
-  if (size <= ShortText::kInline) {
-    char out[ShortText::kInline];
+  // Put together on the stack: a longer id then costs the one block its
+  // ShortText keeps, not a second for a string on the way.
+  char out[64];
+  if (size <= sizeof out) {
     std::memcpy(out, base.data(), base.size());
     std::memcpy(out + base.size(), tag, tagLength);
     std::memcpy(out + base.size() + tagLength, digits, static_cast<std::size_t>(n));
     return ShortText(std::string_view(out, size));
   }
-  std::string out;
-  out.reserve(size);
-  out.append(base).append(tag).append(digits, static_cast<std::size_t>(n));
-  return ShortText(out);
+  std::string whole;
+  whole.reserve(size);
+  whole.append(base).append(tag).append(digits, static_cast<std::size_t>(n));
+  return ShortText(whole);
 }
 
 // The modifiers of a procedure composite: the non-empty ones among its

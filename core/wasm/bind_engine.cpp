@@ -40,10 +40,9 @@ val ingestFile(const std::string& name, const val& bytes, double counter, bool o
   return guarded([&] {
     std::int64_t next = static_cast<std::int64_t>(counter);
     std::string entry;
-    {
-      const std::string data = quorvial::wasm::bytesFromJs(bytes);
-      entry = engineState().ingestFile(name, data, next, once);
-    }
+    // The bytes become the file's kept text when they are UTF-8: a large
+    // file is not held twice.
+    entry = engineState().ingestTakenFile(name, quorvial::wasm::bytesFromJs(bytes), next, once);
     val result = val::object();
     result.set("entryJson", jsonToJs(std::move(entry)));
     result.set("counter", val(static_cast<double>(next)));

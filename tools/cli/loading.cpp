@@ -81,7 +81,9 @@ void readInputs(const std::vector<std::string>& paths,
         std::cerr << file.name << ": " << readers::kAlreadyLoadedPrefix << kept->second << "\n";
         continue;
       }
-      readers::ReadRecord record = readers::readFileRecord(file.name, file.bytes, counter);
+      // Handed over: a UTF-8 file's bytes become its kept text.
+      readers::ReadRecord record =
+          readers::readTakenFileRecord(file.name, std::move(file.bytes), counter);
       if (record.type == readers::ReadRecord::Type::remit ||
           record.type == readers::ReadRecord::Type::submission ||
           record.type == readers::ReadRecord::Type::ack)

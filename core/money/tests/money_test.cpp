@@ -34,6 +34,8 @@ TEST(ParseCents, AcceptedTexts) {
       {"1,250.00", 125000},
       {"12,345,678", 1234567800},
       {"1,2345", 1234500},
+      {"00000000000000.5", 50},
+      {"-0", 0},
   };
   for (const auto& [text, cents] : cases) EXPECT_EQ(parseCents(text), cents) << text;
 }
@@ -42,7 +44,7 @@ TEST(ParseCents, RefusedTexts) {
   // The last cases have 14 and 15 digits before the point: past what the
   // page can add up exactly, so they are refused like any other bad amount.
   const char* cases[] = {".", "-", "abc", "1 234", "$ 5", "(5.00)", "5-", "1e3", "1.2.3", "12a",
-                         "--1", "+-1", "10000000000000", "999999999999999.99",
+                         "--1", "+-1", "+", "-.", "1.-", "10000000000000", "999999999999999.99",
                          // A decimal comma would read a hundred times too large.
                          "270,00", "95,0", "$95,00", "-1,5", "1.234,56", "1.234.567,8", " 12,34 "};
   for (const char* text : cases) {

@@ -36,14 +36,32 @@ TEST(DecodeText, MatchesTextDecoder) {
     if (decodeByByteOrderMark(bytes)) continue;
     if (c["strict"].is_null()) {
       EXPECT_FALSE(strict.has_value());
+      EXPECT_FALSE(isUtf8(bytes));
       EXPECT_EQ(decodeText(bytes), c["windows1252"].get<std::string>());
     } else {
       ASSERT_TRUE(strict.has_value());
       EXPECT_EQ(*strict, c["strict"].get<std::string>());
       EXPECT_EQ(decodeText(bytes), c["strict"].get<std::string>());
+      // Bytes kept as their own text come out the same.
+      EXPECT_TRUE(isUtf8(bytes));
+      EXPECT_EQ(keptUtf8Text(std::string(bytes)), c["strict"].get<std::string>());
     }
     EXPECT_EQ(decodeUtf8Lenient(bytes), c["lenient"].get<std::string>());
     EXPECT_EQ(decodeWindows1252(bytes), c["windows1252"].get<std::string>());
+  }
+}
+
+// ASCII is scanned a word at a time: a byte of another kind at any place
+// in or after a run must still be seen.
+TEST(DecodeText, RunsOfAsciiAroundOtherBytes) {
+  for (std::size_t n = 0; n < 20; ++n) {
+    SCOPED_TRACE(n);
+    const std::string ascii(n, 'a'), tail(n % 9, 'b');
+    EXPECT_EQ(decodeUtf8Strict(ascii + "\xC3\xA9" + tail), ascii + "\xC3\xA9" + tail);
+    EXPECT_FALSE(decodeUtf8Strict(ascii + "\xE9" + tail).has_value());
+    EXPECT_FALSE(isUtf8(ascii + "\xC3" + tail));
+    EXPECT_TRUE(isUtf8(ascii + tail));
+    EXPECT_EQ(decodeUtf8Lenient(ascii + "\xE9" + tail), ascii + "\xEF\xBF\xBD" + tail);
   }
 }
 

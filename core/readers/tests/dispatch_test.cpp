@@ -192,6 +192,64 @@ TEST(Dispatch, LineWrappedFilesReadUnwrapped) {
   for (const auto& issue : lines["file"]["issues"]) EXPECT_NE(issue["code"], "LINE_WRAPPED");
 }
 
+// What a read record holds, as JSON, to compare two readings.
+nlohmann::json recordJson(const ReadRecord& r) {
+  switch (r.type) {
+    case ReadRecord::Type::remit:
+      return nlohmann::json::parse(remitFileJson(*r.remit));
+    case ReadRecord::Type::submission:
+      return *r.submission;
+    case ReadRecord::Type::ack:
+      return *r.ack;
+    case ReadRecord::Type::csv:
+      return {{"name", r.name}, {"rows", r.rows}, {"warnings", r.warnings}};
+    case ReadRecord::Type::error:
+      break;
+  }
+  return {{"name", r.name}, {"message", r.message}};
+}
+
+// Handing the reader the bytes themselves (they become the text when they
+// are UTF-8) reads every kind of file exactly as reading a view of them.
+TEST(Dispatch, TakenBytesReadAsTheirView) {
+  std::string utf8 = k835;
+  utf8.replace(utf8.find("DO\xC9*JOS\xC9"), 10, "DO\xC3\x89*JOS\xC3\x89");
+  const std::string bom = "\xEF\xBB\xBF";
+  std::string wrapped;
+  for (std::size_t at = 0; at < utf8.size(); at += 64) wrapped += utf8.substr(at, 64) + "\r\n";
+  std::string wrappedCsv;
+  const std::string csvText = "GS,Claim,DOS,Paid,Note\nP1,2024-01-05,10.00,ok\nP2,2024-01-06,5,x\n";
+  for (std::size_t at = 0; at < csvText.size(); at += 24)
+    wrappedCsv += csvText.substr(at, 24) + "\n";
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"utf8.835", utf8},
+      {"bom.835", bom + utf8},
+      {"two-boms.835", bom + bom + utf8},
+      {"latin.835", k835},
+      {"wrapped.835", wrapped},
+      {"a.837", k837},
+      {"a.999", kIsa + "GS*FA*S*R*20240105*1200*1*X*005010X231A1~ST*999*0001~AK1*HC*1~"
+                       "AK9*A*1*1*1~SE*4*0001~"},
+      {"bom.csv", bom + "Claim,DOS\nP1,2024-01-05\n"},
+      {"two-boms.csv", bom + bom + "Claim,DOS\nP1,2024-01-05\n"},
+      {"latin.csv", "Name,DOS\nJos\xE9,1\n"},
+      {"wrapped.csv", wrappedCsv},
+      {"utf16.csv", wide("Claim,DOS\nP1,2024-01-05\n", 2, true, true)},
+      {"notes.txt", "hello"},
+      {"empty.835", ""},
+  };
+  std::int64_t viewCounter = 0, takenCounter = 0;
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    const ReadRecord viewed = readFileRecord(name, bytes, viewCounter);
+    std::string copy = bytes;
+    const ReadRecord taken = readTakenFileRecord(name, std::move(copy), takenCounter);
+    EXPECT_EQ(taken.type, viewed.type);
+    EXPECT_EQ(recordJson(taken), recordJson(viewed));
+    EXPECT_EQ(takenCounter, viewCounter);
+  }
+}
+
 TEST(Dispatch, CapEntry) {
   EXPECT_EQ(capEntry(200), std::nullopt);
   EXPECT_EQ(capEntry(250), errorEntry("50 more files", "Only the first 200 files were read."));

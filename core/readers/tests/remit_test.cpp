@@ -1012,5 +1012,24 @@ TEST(DollarsText, Table) {
   EXPECT_EQ(dollarsText(INT64_MIN), "-92233720368547758.08");
 }
 
+// Claim and line ids carry their positions in decimal, however many digits,
+// and however long the id grows past what a record holds inline.
+TEST(Parse835, IdsCountPastOneDigit) {
+  std::vector<std::string> body;
+  for (int i = 0; i < 12; ++i) {
+    body.push_back("CLP*P" + std::to_string(i) + "*1*0*0*0*MC");
+    for (int j = 0; j < 11; ++j) body.push_back("SVC*HC:99213*0*0");
+  }
+  for (const std::string fileId : {"r1", "r123456789"}) {
+    SCOPED_TRACE(fileId);
+    const Payment p = read(payment("0", body), fileId).payments.at(0);
+    ASSERT_EQ(p.claims.size(), 12u);
+    EXPECT_EQ(p.claims[10].id, fileId + ":t0:c10");
+    EXPECT_EQ(p.claims[11].serviceLines.at(0).id, fileId + ":t0:c11:l0");
+    EXPECT_EQ(p.claims[11].serviceLines.at(10).id, fileId + ":t0:c11:l10");
+    EXPECT_EQ(p.claims[9].serviceLines.at(9).id, fileId + ":t0:c9:l9");
+  }
+}
+
 }  // namespace
 }  // namespace quorvial::readers
