@@ -120,7 +120,7 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
   const folderLine = (await summary()) ?? '';
   check(
     'a folder of 250 files from the host is read whole',
-    /^125 ERA files · 125 payments · \d+ claims · \d+ submitted/.test(folderLine),
+    /^125 ERA files · 125 payments · [\d,]+ claims · [\d,]+ submitted/.test(folderLine),
     folderLine,
   );
   check('and the host has nothing left to read', (await page.evaluate(() => window.__queue.length)) === 0);
