@@ -25,7 +25,7 @@ namespace {
 
 namespace readers = quorvial::readers;
 namespace engine = quorvial::engine;
-namespace storage = quorvial::storage;
+namespace privacy = quorvial::privacy;
 using quorvial::bench::Corpus;
 using quorvial::bench::corpus;
 using quorvial::bench::options;

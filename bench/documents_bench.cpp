@@ -15,7 +15,7 @@ namespace {
 
 namespace engine = quorvial::engine;
 namespace exports = quorvial::exports;
-namespace storage = quorvial::storage;
+namespace privacy = quorvial::privacy;
 
 struct Analysed {
   quorvial::bench::Prepared* files = nullptr;
@@ -37,8 +37,8 @@ Analysed& analysed() {
 // the page makes one when masking is switched on).
 void BM_DocumentMonthlyReport(benchmark::State& state) {
   Analysed& a = analysed();
-  const storage::WorkspaceScope& scope = a.files->files->store.scope(a.files->scope);
-  storage::Redactor redactor(state.range(0) == 1);
+  const privacy::WorkspaceScope& scope = a.files->files->store.scope(a.files->scope);
+  privacy::Redactor redactor(state.range(0) == 1);
   redactor.seed(scope);
   std::size_t bytes = 0;
   for (auto _ : state) {
@@ -55,8 +55,8 @@ void BM_DocumentMonthlyReport(benchmark::State& state) {
 
 void BM_DocumentClaimExtractAndLetter(benchmark::State& state) {
   Analysed& a = analysed();
-  const storage::WorkspaceScope& scope = a.files->files->store.scope(a.files->scope);
-  storage::Redactor redactor(true);
+  const privacy::WorkspaceScope& scope = a.files->files->store.scope(a.files->scope);
+  privacy::Redactor redactor(true);
   redactor.seed(scope);
   const engine::WorkItem& item = a.result->items.front();
   const exports::AppealContext context =

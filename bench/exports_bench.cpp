@@ -18,7 +18,7 @@
 namespace {
 
 namespace exports = quorvial::exports;
-namespace storage = quorvial::storage;
+namespace privacy = quorvial::privacy;
 namespace bench = quorvial::bench;
 
 // The analysed corpus and a masked redactor seeded from its scope.
@@ -26,7 +26,7 @@ struct Analysed {
   bench::Prepared& p = bench::prepared();
   const quorvial::engine::AnalysisResult& analysis =
       p.files->store.analyzeScope(p.scope, bench::options(), {});
-  storage::Redactor redactor{true};
+  privacy::Redactor redactor{true};
   Analysed() { redactor.seed(p.files->store.scope(p.scope)); }
 };
 

@@ -21,6 +21,7 @@ namespace {
 namespace bank = quorvial::bank;
 namespace engine = quorvial::engine;
 namespace readers = quorvial::readers;
+namespace money = quorvial::money;
 
 const char* const kCodes[] = {"99213", "99214", "97110", "97140", "90837", "J1100"};
 const char* const kDates[] = {"2026-03-02", "2026-03-03", "2026-03-04"};
@@ -40,7 +41,7 @@ readers::ServiceLine remittedLine(std::size_t i) {
   readers::ServiceLine l;
   l.id = "r1:t0:c0:l" + std::to_string(i);
   l.procedure = kCodes[i % 6];
-  l.charge = 10000 + static_cast<readers::Cents>(i % 7) * 100;
+  l.charge = 10000 + static_cast<money::Cents>(i % 7) * 100;
   l.paid = 8000;
   l.units = "1";
   l.serviceDate = kDates[i % 3];
@@ -52,7 +53,7 @@ readers::SubmittedLine submittedLine(std::size_t i) {
   // The same codes in another order, so every remitted line looks past the
   // lines already paired.
   l.procedure = kCodes[(i + 3) % 6];
-  l.charge = 10000 + static_cast<readers::Cents>(i % 7) * 100;
+  l.charge = 10000 + static_cast<money::Cents>(i % 7) * 100;
   l.units = "1";
   l.serviceDate = kDates[(i + 1) % 3];
   return l;
@@ -71,7 +72,7 @@ readers::RemitClaim remittedClaim(std::string pcn, std::size_t c,
     claim.charge += l.charge;
     claim.paid += l.paid;
   }
-  claim.charge += static_cast<readers::Cents>(c % 5);
+  claim.charge += static_cast<money::Cents>(c % 5);
   claim.serviceLines = std::move(lines);
   return claim;
 }
@@ -88,7 +89,7 @@ readers::SubmittedClaim submittedClaim(std::string pcn, std::size_t c,
   claim.patient.last = "SMITH";
   claim.patient.first = "ANA";
   for (const auto& l : lines) claim.charge += l.charge;
-  claim.charge += static_cast<readers::Cents>(c % 3);
+  claim.charge += static_cast<money::Cents>(c % 3);
   claim.lines = std::move(lines);
   return claim;
 }

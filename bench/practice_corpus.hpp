@@ -29,7 +29,7 @@ struct Corpus {
 const Corpus& corpus();
 
 struct Registered {
-  storage::ResidentStore store;
+  resident::ResidentStore store;
   std::vector<int> remits;
   std::vector<int> subs;
 };

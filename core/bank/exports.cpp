@@ -5,7 +5,7 @@
 namespace quorvial::bank {
 namespace {
 
-using readers::Cents;
+using money::Cents;
 using readers::dollarsText;
 
 Cents netAmount(const readers::Payment& p) {

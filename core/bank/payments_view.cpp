@@ -8,7 +8,7 @@
 namespace quorvial::bank {
 namespace {
 
-using readers::Cents;
+using money::Cents;
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kPlbReasonLabels = {{
     {"WO", "Overpayment recovery"},
@@ -53,7 +53,7 @@ std::string journalEntry(const readers::Payment& p, const TokenFn& token) {
   std::string out = "Journal Entry — " +
                     (p.payer.name.empty() ? std::string("Payer") : p.payer.name) + " | Date " +
                     (p.paymentDate.empty() ? std::string("-") : p.paymentDate) + " | Trace " +
-                    token(storage::TokenKind::trace, p.traceNumber);
+                    token(privacy::TokenKind::trace, p.traceNumber);
   out += std::string("\n") + (net >= 0 ? "DR" : "CR") + "\tOperating Bank / Cash (BPR02)\t" +
          absDollars(net);
   out += std::string("\n") + (p.totals.sumClaimPaid >= 0 ? "CR" : "DR") +
@@ -69,7 +69,7 @@ std::string journalEntry(const readers::Payment& p, const TokenFn& token) {
                   std::string(label.empty() ? std::string_view("Adjustment") : label) + ")";
       }
       account += a.reference.empty() ? std::string(" [MISSING REF]")
-                                     : " [Ref " + token(storage::TokenKind::icn, a.reference) + "]";
+                                     : " [Ref " + token(privacy::TokenKind::icn, a.reference) + "]";
       out += std::string("\n") + (a.amount >= 0 ? "DR" : "CR") + "\t" + account + "\t" +
              absDollars(a.amount);
     }
@@ -84,7 +84,7 @@ nlohmann::json paymentCardJson(const readers::Payment& p, const TokenFn& token) 
           {{"reason", a.reason},
            {"label", std::string(plbReasonLabel(a.reason))},
            {"reference",
-            a.reference.empty() ? std::string() : token(storage::TokenKind::icn, a.reference)},
+            a.reference.empty() ? std::string() : token(privacy::TokenKind::icn, a.reference)},
            {"fiscalPeriodDate", plb.fiscalPeriodDate},
            {"amount", a.amount}});
   const std::string& payeeId = !p.payee.npi.empty() ? p.payee.npi : p.payee.tin;
@@ -99,11 +99,11 @@ nlohmann::json paymentCardJson(const readers::Payment& p, const TokenFn& token) 
       {"netAmount", netAmount(p)},
       {"paymentDate", p.paymentDate},
       {"payerName", p.payer.name},
-      {"trace", token(storage::TokenKind::trace, p.traceNumber)},
-      {"payeeName", token(storage::TokenKind::org, p.payee.name)},
-      {"payeeId", token(storage::TokenKind::payee, payeeId)},
+      {"trace", token(privacy::TokenKind::trace, p.traceNumber)},
+      {"payeeName", token(privacy::TokenKind::org, p.payee.name)},
+      {"payeeId", token(privacy::TokenKind::payee, payeeId)},
       {"payeeTin",
-       p.payee.tin.empty() ? std::string() : token(storage::TokenKind::payee, p.payee.tin)},
+       p.payee.tin.empty() ? std::string() : token(privacy::TokenKind::payee, p.payee.tin)},
       {"claims", p.claims.size()},
       {"totals", p.totals},
       {"plbs", std::move(plbs)},
@@ -112,24 +112,24 @@ nlohmann::json paymentCardJson(const readers::Payment& p, const TokenFn& token) 
   };
 }
 
-std::vector<const readers::Payment*> scopedPayments(const storage::WorkspaceScope* scope) {
+std::vector<const readers::Payment*> scopedPayments(const privacy::WorkspaceScope* scope) {
   std::vector<const readers::Payment*> out;
   if (scope == nullptr) return out;
-  for (const storage::ScopedRemit& scoped : scope->remits)
+  for (const privacy::ScopedRemit& scoped : scope->remits)
     for (std::size_t position : scoped.payments) out.push_back(&scoped.file->payments[position]);
   return out;
 }
 
-nlohmann::json fileNotesJson(const storage::WorkspaceScope& scope) {
+nlohmann::json fileNotesJson(const privacy::WorkspaceScope& scope) {
   nlohmann::json notes = nlohmann::json::array();
-  for (const storage::ScopedRemit& scoped : scope.remits)
+  for (const privacy::ScopedRemit& scoped : scope.remits)
     for (const readers::Issue& issue : scoped.file->issues)
       notes.push_back({{"fileName", scoped.file->name}, {"message", issue.message}});
   return notes;
 }
 
-nlohmann::json bankPaymentsJson(const storage::WorkspaceScope& scope, storage::Redactor& redactor) {
-  const TokenFn token = [&](storage::TokenKind kind, std::string_view value) {
+nlohmann::json bankPaymentsJson(const privacy::WorkspaceScope& scope, privacy::Redactor& redactor) {
+  const TokenFn token = [&](privacy::TokenKind kind, std::string_view value) {
     return redactor.token(kind, value);
   };
   nlohmann::json payments = nlohmann::json::array();

@@ -17,7 +17,7 @@ namespace quorvial::bank {
 // for a code outside the table.
 std::string_view plbReasonLabel(std::string_view code);
 
-using TokenFn = std::function<std::string(storage::TokenKind, std::string_view)>;
+using TokenFn = std::function<std::string(privacy::TokenKind, std::string_view)>;
 
 // Lines joined by LF: the bank line (BPR02), the claim payments line (ΣCLP04)
 // and one line per provider-level adjustment, amounts as "$" and their
@@ -33,13 +33,13 @@ std::string journalEntry(const readers::Payment& payment, const TokenFn& token);
 nlohmann::json paymentCardJson(const readers::Payment& payment, const TokenFn& token);
 
 // The scoped payments in order (none without a scope).
-std::vector<const readers::Payment*> scopedPayments(const storage::WorkspaceScope* scope);
+std::vector<const readers::Payment*> scopedPayments(const privacy::WorkspaceScope* scope);
 
 // [{fileName, message}]: the scoped files' own issues, file by file.
-nlohmann::json fileNotesJson(const storage::WorkspaceScope& scope);
+nlohmann::json fileNotesJson(const privacy::WorkspaceScope& scope);
 
 // {payments: the cards of the scoped payments in order, fileNotes: [{fileName,
 // message}] of the scoped files' own issues}.
-nlohmann::json bankPaymentsJson(const storage::WorkspaceScope& scope, storage::Redactor& redactor);
+nlohmann::json bankPaymentsJson(const privacy::WorkspaceScope& scope, privacy::Redactor& redactor);
 
 }  // namespace quorvial::bank

@@ -127,7 +127,7 @@ Cents bai2Amount(std::string_view field) {
     for (char c : digits) value = value * 10 + (c - '0');
     return negative ? -value : value;
   }
-  return readers::tryParseCents(field).value_or(0);
+  return money::tryParseCents(field).value_or(0);
 }
 
 // How many detail fields follow a BAI2 funds type: S carries three
@@ -188,7 +188,7 @@ std::optional<Cents> amountOf(std::string_view cell) {
     if (cp != '$' && cp != ',' && !text::isWhiteSpace(cp)) amountText.append(cell.substr(0, next));
     cell.remove_prefix(next);
   }
-  return readers::tryParseCents(amountText);
+  return money::tryParseCents(amountText);
 }
 
 // A column holds amounts when one of its data cells reads as a non-zero
@@ -389,7 +389,7 @@ std::vector<BankDeposit> parseBankCsv(std::string_view text, std::string_view fi
   for (std::size_t r = 1; r < rows.size(); ++r) {
     const auto& row = rows[r];
     const std::string_view written = cellAt(row, amountColumn);
-    if (readers::hasDecimalComma(written)) {
+    if (money::hasDecimalComma(written)) {
       notes.push_back("Row " + std::to_string(r + 1) + ": amount \"" +
                       std::string(text::trim(written)) +
                       "\" is written with a decimal comma and was not read; row skipped.");

@@ -14,7 +14,7 @@
 
 namespace quorvial::bank {
 
-using readers::Cents;
+using money::Cents;
 
 // One credit read from a statement.
 struct BankDeposit {

@@ -13,7 +13,7 @@
 
 namespace quorvial::demo {
 
-using readers::Cents;
+using money::Cents;
 
 struct DemoFile {
   std::string name;

@@ -210,8 +210,8 @@ void findPromptPay(Run& run) {
 // is refused with a message instead of being shown wrong.
 void addExact(Cents& sum, Cents amount) {
   Cents out = 0;
-  if (__builtin_add_overflow(sum, amount, &out) || out > readers::kMaxExactCents ||
-      out < -readers::kMaxExactCents)
+  if (__builtin_add_overflow(sum, amount, &out) || out > money::kMaxExactCents ||
+      out < -money::kMaxExactCents)
     throw TotalsOutOfRangeError();
   sum = out;
 }

@@ -222,12 +222,12 @@ std::vector<FeeRate> parseFeeScheduleCsv(std::string_view csvText,
     };
     std::string procedure = normalised(cell(procedureCol));
     const std::string_view written = text::trim(cell(amountCol));
-    if (!procedure.empty() && readers::hasDecimalComma(written)) {
+    if (!procedure.empty() && money::hasDecimalComma(written)) {
       notes.push_back("Row " + std::to_string(r + 1) + ": amount \"" + std::string(written) +
                       "\" is written with a decimal comma and was not read; row skipped.");
       continue;
     }
-    auto amount = readers::tryParseCents(written);
+    auto amount = money::tryParseCents(written);
     if (procedure.empty() || !amount || *amount <= 0) continue;
     FeeRate rate;
     rate.id = "fs-" + std::to_string(r - 1) + "-" + procedure;

@@ -14,7 +14,7 @@
 
 namespace quorvial::engine {
 
-using readers::Cents;
+using money::Cents;
 
 struct ExpectedPrice {
   Cents allowedCents = 0;

@@ -12,8 +12,8 @@
 
 namespace quorvial::engine::reasons {
 
+using money::Cents;
 using readers::Adjustment;
-using readers::Cents;
 
 std::string money(Cents cents);  // "$12.50", no grouping
 

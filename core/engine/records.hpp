@@ -13,7 +13,7 @@
 
 namespace quorvial::engine {
 
-using readers::Cents;
+using money::Cents;
 
 // Rounds to the nearest integer with halves upwards, as the page's
 // Math.round does. Exact: floor(x + 0.5) would round 0.49999999999999994 up.

@@ -15,7 +15,7 @@ struct FeeRate {
   std::string payerPattern = "*";
   std::string procedure;
   std::optional<std::string> modifier;
-  readers::Cents allowedCents = 0;
+  money::Cents allowedCents = 0;
   std::optional<std::string> note;
 
   bool operator==(const FeeRate&) const = default;

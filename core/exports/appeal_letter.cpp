@@ -13,8 +13,8 @@ namespace quorvial::exports {
 namespace {
 
 using engine::WorkItem;
-using readers::Cents;
-using storage::TokenKind;
+using money::Cents;
+using privacy::TokenKind;
 
 constexpr const char* kDash = " \xE2\x80\x94 ";
 constexpr const char* kXmlDeclaration =
@@ -150,17 +150,17 @@ Kind unremittedKind(const WorkItem& item, const readers::SubmittedClaim* submitt
 
 }  // namespace
 
-AppealContext appealContext(const storage::WorkspaceScope& scope, const WorkItem& item,
+AppealContext appealContext(const privacy::WorkspaceScope& scope, const WorkItem& item,
                             std::string workspaceName, std::string tin) {
   AppealContext context{item, nullptr, nullptr, std::move(workspaceName), std::move(tin), nullptr};
   if (item.submittedId)
-    for (const storage::ScopedSubmission& scoped : scope.subs)
+    for (const privacy::ScopedSubmission& scoped : scope.subs)
       for (std::size_t c : scoped.claims)
         if (scoped.file->claims[c].id == *item.submittedId) {
           context.submitted = &scoped.file->claims[c];
           break;
         }
-  for (const storage::ScopedRemit& scoped : scope.remits)
+  for (const privacy::ScopedRemit& scoped : scope.remits)
     for (std::size_t p : scoped.payments) {
       const readers::Payment& payment = scoped.file->payments[p];
       if (item.claimId) {
@@ -178,7 +178,7 @@ AppealContext appealContext(const storage::WorkspaceScope& scope, const WorkItem
   return context;
 }
 
-AppealLetter composeAppealLetter(const AppealContext& context, storage::Redactor& redactor,
+AppealLetter composeAppealLetter(const AppealContext& context, privacy::Redactor& redactor,
                                  std::string_view today) {
   const WorkItem& item = context.item;
   const readers::RemitClaim* claim = context.claim;
@@ -374,7 +374,7 @@ AppealLetter composeAppealLetter(const AppealContext& context, storage::Redactor
   return letter;
 }
 
-std::string appealLetterPdf(const AppealContext& context, storage::Redactor& redactor,
+std::string appealLetterPdf(const AppealContext& context, privacy::Redactor& redactor,
                             std::string_view today) {
   const AppealLetter letter = composeAppealLetter(context, redactor, today);
   PdfDoc doc;
@@ -385,7 +385,7 @@ std::string appealLetterPdf(const AppealContext& context, storage::Redactor& red
   return doc.toBytes();
 }
 
-PackageParts appealLetterDocxParts(const AppealContext& context, storage::Redactor& redactor,
+PackageParts appealLetterDocxParts(const AppealContext& context, privacy::Redactor& redactor,
                                    std::string_view today) {
   const AppealLetter letter = composeAppealLetter(context, redactor, today);
   std::string contentTypes =

@@ -34,16 +34,16 @@ struct AppealLetter {
 
 // The item's claim and payment looked up in the scoped remittances, and its
 // submitted claim in the scoped submissions.
-AppealContext appealContext(const storage::WorkspaceScope& scope, const engine::WorkItem& item,
+AppealContext appealContext(const privacy::WorkspaceScope& scope, const engine::WorkItem& item,
                             std::string workspaceName, std::string tin);
 
 // `today` is the letter's date (UTC, year-month-day).
-AppealLetter composeAppealLetter(const AppealContext& context, storage::Redactor& redactor,
+AppealLetter composeAppealLetter(const AppealContext& context, privacy::Redactor& redactor,
                                  std::string_view today);
-std::string appealLetterPdf(const AppealContext& context, storage::Redactor& redactor,
+std::string appealLetterPdf(const AppealContext& context, privacy::Redactor& redactor,
                             std::string_view today);
 // "[Content_Types].xml", "_rels/.rels", "word/document.xml", in that order.
-PackageParts appealLetterDocxParts(const AppealContext& context, storage::Redactor& redactor,
+PackageParts appealLetterDocxParts(const AppealContext& context, privacy::Redactor& redactor,
                                    std::string_view today);
 
 inline constexpr const char* kDocxMediaType =

@@ -13,9 +13,9 @@ namespace quorvial::exports {
 
 namespace {
 
+using money::Cents;
+using privacy::TokenKind;
 using readers::Adjustment;
-using readers::Cents;
-using storage::TokenKind;
 
 struct StatusText {
   const char* code;
@@ -39,7 +39,7 @@ bool missing(std::string_view value) {
 }
 
 // A missing identifier shows as "-" whether masking is on or off.
-std::string tokenOrDash(storage::Redactor& redactor, TokenKind kind, std::string_view value) {
+std::string tokenOrDash(privacy::Redactor& redactor, TokenKind kind, std::string_view value) {
   return missing(value) ? "-" : redactor.token(kind, value);
 }
 
@@ -119,7 +119,7 @@ std::string claimStatusText(std::string_view status) {
 }
 
 std::string claimExtractPdf(const readers::Payment& payment, const readers::RemitClaim& claim,
-                            storage::Redactor& redactor, std::string_view today) {
+                            privacy::Redactor& redactor, std::string_view today) {
   PdfDoc doc;
   doc.heading("Explanation of Benefits / Single-Claim Remittance Extract", 15);
   doc.paragraph(

@@ -15,6 +15,6 @@ std::string claimStatusText(std::string_view status);
 
 // `today` is the generation date (UTC, year-month-day).
 std::string claimExtractPdf(const readers::Payment& payment, const readers::RemitClaim& claim,
-                            storage::Redactor& redactor, std::string_view today);
+                            privacy::Redactor& redactor, std::string_view today);
 
 }  // namespace quorvial::exports

@@ -6,9 +6,9 @@
 
 namespace quorvial::exports {
 
-using storage::TokenKind;
+using privacy::TokenKind;
 
-std::string centsPlain(std::optional<readers::Cents> cents) {
+std::string centsPlain(std::optional<money::Cents> cents) {
   return cents ? readers::dollarsText(*cents) : std::string();
 }
 
@@ -129,8 +129,8 @@ std::string dateOf(const readers::ServiceLine& line, const readers::RemitClaim& 
 
 }  // namespace
 
-std::string buildLinesCsv(const storage::WorkspaceScope& scope,
-                          const engine::AnalysisResult& analysis, storage::Redactor& redactor) {
+std::string buildLinesCsv(const privacy::WorkspaceScope& scope,
+                          const engine::AnalysisResult& analysis, privacy::Redactor& redactor) {
   const AnalysedLines analysed(analysis);
   std::string out(kBom);
   CsvWriter row(out);
@@ -332,7 +332,7 @@ struct LineRow {
   const engine::AnalysedLine* analysed = nullptr;
 };
 
-std::string remitValue(Key key, const LineRow& r, storage::Redactor& red) {
+std::string remitValue(Key key, const LineRow& r, privacy::Redactor& red) {
   const readers::ServiceLine* line = r.line;
   const readers::Adjustment* a = r.adjustment;
   switch (key) {
@@ -400,7 +400,7 @@ std::string remitValue(Key key, const LineRow& r, storage::Redactor& red) {
 }
 
 std::string queueValue(Key key, const engine::WorkItem& item, std::size_t rank,
-                       storage::Redactor& red) {
+                       privacy::Redactor& red) {
   switch (key) {
     case Key::rank:
       return std::to_string(rank);
@@ -439,8 +439,8 @@ std::string queueValue(Key key, const engine::WorkItem& item, std::size_t rank,
 
 }  // namespace
 
-std::string buildLayoutCsv(const engine::ExportLayout& layout, const storage::WorkspaceScope& scope,
-                           const engine::AnalysisResult& analysis, storage::Redactor& redactor) {
+std::string buildLayoutCsv(const engine::ExportLayout& layout, const privacy::WorkspaceScope& scope,
+                           const engine::AnalysisResult& analysis, privacy::Redactor& redactor) {
   std::string out(kBom);
   CsvWriter row(out);
   for (const engine::ExportColumn& column : layout.columns)

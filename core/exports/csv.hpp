@@ -20,7 +20,7 @@ inline constexpr std::string_view kCsvMediaType = "text/csv;charset=utf-8";
 
 // Two decimals, a leading "-" for negatives, no currency sign or grouping;
 // empty when absent.
-std::string centsPlain(std::optional<readers::Cents> cents);
+std::string centsPlain(std::optional<money::Cents> cents);
 
 // A plain number: an optional "-", digits, at most one "." among them.
 bool isPlainNumber(std::string_view text);
@@ -73,12 +73,12 @@ inline constexpr const char* linesCsvHeader[32] = {"file",
 // The remittance detail of the scoped files: claim rows for claim-level
 // adjustments, line rows per line adjustment, one row for a line or claim
 // without any. Provider-level adjustments are not in this file.
-std::string buildLinesCsv(const storage::WorkspaceScope& scope,
-                          const engine::AnalysisResult& analysis, storage::Redactor& redactor);
+std::string buildLinesCsv(const privacy::WorkspaceScope& scope,
+                          const engine::AnalysisResult& analysis, privacy::Redactor& redactor);
 
 // One layout's enabled columns in its order. Lines rows come from line
 // adjustments only (claim-level adjustments have their own export).
-std::string buildLayoutCsv(const engine::ExportLayout& layout, const storage::WorkspaceScope& scope,
-                           const engine::AnalysisResult& analysis, storage::Redactor& redactor);
+std::string buildLayoutCsv(const engine::ExportLayout& layout, const privacy::WorkspaceScope& scope,
+                           const engine::AnalysisResult& analysis, privacy::Redactor& redactor);
 
 }  // namespace quorvial::exports

@@ -96,7 +96,7 @@ bool settled(const std::map<std::string, engine::WorkItemState>& itemStates,
 
 std::string buildDeadlinesIcs(const std::vector<engine::WorkItem>& items,
                               const std::map<std::string, engine::WorkItemState>& itemStates,
-                              storage::Redactor& redactor, std::string_view nowIso) {
+                              privacy::Redactor& redactor, std::string_view nowIso) {
   const std::string stamp = "DTSTAMP:" + icsStamp(nowIso);
   std::string out;
   appendIcsLine(out, "BEGIN:VCALENDAR");

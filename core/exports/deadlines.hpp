@@ -32,6 +32,6 @@ std::string icsStamp(std::string_view nowIso);
 // they were loaded from, updates the same events.
 std::string buildDeadlinesIcs(const std::vector<engine::WorkItem>& items,
                               const std::map<std::string, engine::WorkItemState>& itemStates,
-                              storage::Redactor& redactor, std::string_view nowIso);
+                              privacy::Redactor& redactor, std::string_view nowIso);
 
 }  // namespace quorvial::exports

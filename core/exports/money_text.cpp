@@ -11,14 +11,14 @@ std::string plainDigits(unsigned long long magnitude) {
 }
 
 // |cents| without overflowing on the most negative value.
-unsigned long long magnitudeOf(readers::Cents cents) {
+unsigned long long magnitudeOf(money::Cents cents) {
   return cents < 0 ? 0ull - static_cast<unsigned long long>(cents)
                    : static_cast<unsigned long long>(cents);
 }
 
 }  // namespace
 
-std::string moneyText(readers::Cents cents) {
+std::string moneyText(money::Cents cents) {
   const unsigned long long magnitude = magnitudeOf(cents);
   std::string whole = std::to_string(magnitude / 100);
   std::string withCommas;
@@ -31,11 +31,11 @@ std::string moneyText(readers::Cents cents) {
   return std::string(cents < 0 ? "$-" : "$") + withCommas + "." + fraction;
 }
 
-std::string moneyOrDash(const std::optional<readers::Cents>& cents) {
+std::string moneyOrDash(const std::optional<money::Cents>& cents) {
   return cents ? moneyText(*cents) : "-";
 }
 
-std::string dollars(const std::optional<readers::Cents>& cents) {
+std::string dollars(const std::optional<money::Cents>& cents) {
   if (!cents) return "$0.00";
   return std::string(*cents < 0 ? "$-" : "$") + plainDigits(magnitudeOf(*cents));
 }

@@ -10,10 +10,10 @@
 namespace quorvial::exports {
 
 // "$1,234.56", "$-45.00".
-std::string moneyText(readers::Cents cents);
+std::string moneyText(money::Cents cents);
 // As moneyText, "-" for an absent amount.
-std::string moneyOrDash(const std::optional<readers::Cents>& cents);
+std::string moneyOrDash(const std::optional<money::Cents>& cents);
 // "$1234.50", "$-12.50"; an absent amount is "$0.00".
-std::string dollars(const std::optional<readers::Cents>& cents);
+std::string dollars(const std::optional<money::Cents>& cents);
 
 }  // namespace quorvial::exports

@@ -12,7 +12,7 @@ namespace quorvial::exports {
 namespace {
 
 using engine::WorkItem;
-using readers::Cents;
+using money::Cents;
 
 // u / n × 100 with one decimal, rounded half up in whole numbers so that the
 // figure never depends on floating point.
@@ -53,10 +53,10 @@ std::vector<CodeTotal> topCodes(const engine::AnalysisResult& analysis) {
 }  // namespace
 
 std::string buildMonthlyReport(std::string_view workspaceName, std::string_view workspaceTin,
-                               const storage::WorkspaceScope& scope,
+                               const privacy::WorkspaceScope& scope,
                                const engine::AnalysisResult& analysis,
                                const std::map<std::string, engine::WorkItemState>& itemStates,
-                               storage::Redactor& redactor, std::string_view today) {
+                               privacy::Redactor& redactor, std::string_view today) {
   const engine::AnalysisSummary& s = analysis.summary;
   const long long denied =
       classCount(s, engine::LineClass::denial) + classCount(s, engine::LineClass::partial_denial);
@@ -80,9 +80,9 @@ std::string buildMonthlyReport(std::string_view workspaceName, std::string_view 
   PdfDoc doc;
   doc.heading("Quorvial \xE2\x80\x94 Monthly Revenue Recovery Report", 16);
   std::string client =
-      "Client / Workspace: " + redactor.token(storage::TokenKind::org, workspaceName);
+      "Client / Workspace: " + redactor.token(privacy::TokenKind::org, workspaceName);
   if (!workspaceTin.empty())
-    client += " (TIN: " + redactor.token(storage::TokenKind::payee, workspaceTin) + ")";
+    client += " (TIN: " + redactor.token(privacy::TokenKind::payee, workspaceTin) + ")";
   client += " | Generated: " + std::string(today) +
             " | Files: " + std::to_string(scope.remits.size()) + " ERA(s)";
   doc.paragraph(client, mutedText(9));

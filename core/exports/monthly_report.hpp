@@ -15,9 +15,9 @@ namespace quorvial::exports {
 // `today` is the report date (UTC, year-month-day); `itemStates` are the
 // active workspace's decisions by work-item key.
 std::string buildMonthlyReport(std::string_view workspaceName, std::string_view workspaceTin,
-                               const storage::WorkspaceScope& scope,
+                               const privacy::WorkspaceScope& scope,
                                const engine::AnalysisResult& analysis,
                                const std::map<std::string, engine::WorkItemState>& itemStates,
-                               storage::Redactor& redactor, std::string_view today);
+                               privacy::Redactor& redactor, std::string_view today);
 
 }  // namespace quorvial::exports

@@ -61,13 +61,13 @@ std::string monthlyReportFileName(bool masked, std::string_view utcDate) {
   return stamped("quorvial_monthly_report_", masked, utcDate, ".pdf");
 }
 
-std::string claimExtractFileName(const readers::RemitClaim& claim, storage::Redactor& redactor) {
-  std::string number = fileNamePart(redactor.token(storage::TokenKind::pcn, claim.pcn));
+std::string claimExtractFileName(const readers::RemitClaim& claim, privacy::Redactor& redactor) {
+  std::string number = fileNamePart(redactor.token(privacy::TokenKind::pcn, claim.pcn));
   if (number.empty()) number = "claim";
   return "quorvial_eob_" + number + (redactor.enabled() ? "_redacted" : "") + ".pdf";
 }
 
-std::string appealLetterFileName(const engine::WorkItem& item, storage::Redactor& redactor,
+std::string appealLetterFileName(const engine::WorkItem& item, privacy::Redactor& redactor,
                                  std::string_view extension) {
   std::string number = item.pcn.empty() ? "" : fileNamePart(redactor.itemPcn(item));
   if (number.empty()) number = "claim";

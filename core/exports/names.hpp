@@ -26,10 +26,10 @@ std::string monthlyReportFileName(bool masked, std::string_view utcDate);
 // The claim's number as the views show it (its PCN token), only A-Z, a-z,
 // 0-9, "_" and "-" kept, "claim" when nothing is left:
 // quorvial_eob_PCN-3_redacted.pdf.
-std::string claimExtractFileName(const readers::RemitClaim& claim, storage::Redactor& redactor);
+std::string claimExtractFileName(const readers::RemitClaim& claim, privacy::Redactor& redactor);
 // quorvial_appeal_PCN-3.pdf or .docx (`extension` without its dot); never
 // marked redacted: with masking on the letter itself carries the tokens.
-std::string appealLetterFileName(const engine::WorkItem& item, storage::Redactor& redactor,
+std::string appealLetterFileName(const engine::WorkItem& item, privacy::Redactor& redactor,
                                  std::string_view extension);
 
 }  // namespace quorvial::exports

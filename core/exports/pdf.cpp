@@ -51,7 +51,7 @@ std::string oneDecimal(double value) {
 }
 
 std::string shortest(double value) {
-  return readers::numberToScriptText(value);
+  return money::numberToScriptText(value);
 }
 
 std::string escapePdfText(std::string_view folded) {

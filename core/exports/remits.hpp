@@ -11,8 +11,8 @@ namespace quorvial::exports {
 
 // Calls fn(file, payment) for each kept payment of each scoped file, in order.
 template <typename Fn>
-void forEachPayment(const storage::WorkspaceScope& scope, Fn&& fn) {
-  for (const storage::ScopedRemit& scoped : scope.remits)
+void forEachPayment(const privacy::WorkspaceScope& scope, Fn&& fn) {
+  for (const privacy::ScopedRemit& scoped : scope.remits)
     for (std::size_t position : scoped.payments) fn(*scoped.file, scoped.file->payments[position]);
 }
 

@@ -12,7 +12,7 @@
 
 namespace quorvial::exports {
 
-using storage::TokenKind;
+using privacy::TokenKind;
 
 SheetCell textCell(std::string text) {
   SheetCell cell;
@@ -20,7 +20,7 @@ SheetCell textCell(std::string text) {
   return cell;
 }
 
-std::optional<SheetCell> moneyCell(std::optional<readers::Cents> cents) {
+std::optional<SheetCell> moneyCell(std::optional<money::Cents> cents) {
   if (!cents) return std::nullopt;
   SheetCell cell;
   cell.kind = SheetCell::Kind::money;
@@ -115,7 +115,7 @@ void appendUnsigned(std::string& out, unsigned long long value) {
 }
 
 // Cents as dollars with exactly two decimals: 12345 → 123.45, -1200 → -12.00.
-void appendDollars(std::string& out, readers::Cents cents) {
+void appendDollars(std::string& out, money::Cents cents) {
   const unsigned long long magnitude = cents < 0 ? 0ULL - static_cast<unsigned long long>(cents)
                                                  : static_cast<unsigned long long>(cents);
   if (cents < 0) out += '-';
@@ -136,7 +136,7 @@ void appendNumber(std::string& out, double value) {
                                   : static_cast<unsigned long long>(whole));
     return;
   }
-  out += readers::numberToScriptText(value);
+  out += money::numberToScriptText(value);
 }
 
 }  // namespace
@@ -219,13 +219,13 @@ class SheetXmlWriter {
     appendXmlEscaped(out_, value);
     out_ += "</t></is></c>";
   }
-  void money(readers::Cents cents) {
+  void money(money::Cents cents) {
     reference();
     out_ += "\" s=\"3\"><v>";
     appendDollars(out_, cents);
     out_ += "</v></c>";
   }
-  void money(std::optional<readers::Cents> cents) {
+  void money(std::optional<money::Cents> cents) {
     if (cents)
       money(*cents);
     else
@@ -281,10 +281,8 @@ class SheetSpecWriter {
   void end() {}
   void skip() { sheet_.rows.back().emplace_back(); }
   void text(std::string_view value) { sheet_.rows.back().push_back(textCell(std::string(value))); }
-  void money(readers::Cents cents) { sheet_.rows.back().push_back(moneyCell(cents)); }
-  void money(std::optional<readers::Cents> cents) {
-    sheet_.rows.back().push_back(moneyCell(cents));
-  }
+  void money(money::Cents cents) { sheet_.rows.back().push_back(moneyCell(cents)); }
+  void money(std::optional<money::Cents> cents) { sheet_.rows.back().push_back(moneyCell(cents)); }
   void number(double value) { sheet_.rows.back().push_back(numberCell(value)); }
   void number(std::optional<double> value) { sheet_.rows.back().push_back(numberCell(value)); }
 
@@ -440,9 +438,9 @@ struct ScopedPayment {
 };
 
 struct Sources {
-  const storage::WorkspaceScope& scope;
+  const privacy::WorkspaceScope& scope;
   const engine::AnalysisResult& analysis;
-  storage::Redactor& red;
+  privacy::Redactor& red;
   std::string_view now;
   // A slice of a sheet: its payments (of `payments`) or queue items
   // [from, to); unsliced, the whole sheet.
@@ -486,7 +484,7 @@ void summaryRows(const Sources& s, W& w) {
     if (!note.empty()) w.text(note);
     w.end();
   };
-  auto amount = [&](std::string_view metric, readers::Cents value, std::string_view note = {}) {
+  auto amount = [&](std::string_view metric, money::Cents value, std::string_view note = {}) {
     w.begin();
     w.text(metric);
     w.money(value);
@@ -771,7 +769,7 @@ void queueRows(const Sources& s, W& w) {
       w.number(static_cast<double>(*item.daysLeft));
     else
       w.skip();
-    w.money(static_cast<readers::Cents>(engine::roundHalfUp(item.score)));
+    w.money(static_cast<money::Cents>(engine::roundHalfUp(item.score)));
     w.text(joinWords(item.codes));
     w.text(s.red.itemReason(item));
     w.text(item.ruleLabel);
@@ -862,9 +860,9 @@ class PieceWriter : public SheetXmlWriter {
 
 }  // namespace
 
-std::vector<SheetSpec> workbookSheets(const storage::WorkspaceScope& scope,
+std::vector<SheetSpec> workbookSheets(const privacy::WorkspaceScope& scope,
                                       const engine::AnalysisResult& analysis,
-                                      storage::Redactor& redactor, std::string_view nowIso) {
+                                      privacy::Redactor& redactor, std::string_view nowIso) {
   const Sources sources{scope, analysis, redactor, nowIso};
   std::vector<SheetSpec> sheets;
   for (std::size_t which = 0; which < kSheets; ++which) {
@@ -878,16 +876,16 @@ std::vector<SheetSpec> workbookSheets(const storage::WorkspaceScope& scope,
   return sheets;
 }
 
-PackageParts buildWorkbook(const storage::WorkspaceScope& scope,
-                           const engine::AnalysisResult& analysis, storage::Redactor& redactor,
+PackageParts buildWorkbook(const privacy::WorkspaceScope& scope,
+                           const engine::AnalysisResult& analysis, privacy::Redactor& redactor,
                            std::string_view nowIso) {
   CollectedParts collected;
   writeWorkbook(scope, analysis, redactor, nowIso, collected);
   return std::move(collected.parts);
 }
 
-void writeWorkbook(const storage::WorkspaceScope& scope, const engine::AnalysisResult& analysis,
-                   storage::Redactor& redactor, std::string_view nowIso, PartSink& sink,
+void writeWorkbook(const privacy::WorkspaceScope& scope, const engine::AnalysisResult& analysis,
+                   privacy::Redactor& redactor, std::string_view nowIso, PartSink& sink,
                    std::size_t pieceBytes) {
   WorkbookWriter writer(scope, analysis, redactor, nowIso, pieceBytes);
   while (writer.step(sink)) {
@@ -895,8 +893,8 @@ void writeWorkbook(const storage::WorkspaceScope& scope, const engine::AnalysisR
 }
 
 struct WorkbookWriter::State {
-  State(const storage::WorkspaceScope& scope, const engine::AnalysisResult& analysis,
-        storage::Redactor& redactor, std::string_view nowIso, std::size_t pieceBytes)
+  State(const privacy::WorkspaceScope& scope, const engine::AnalysisResult& analysis,
+        privacy::Redactor& redactor, std::string_view nowIso, std::size_t pieceBytes)
       : now(nowIso),
         sources{scope, analysis, redactor, now},
         lines(analysis),
@@ -934,8 +932,8 @@ struct WorkbookWriter::State {
   std::optional<PieceWriter> writer;
 };
 
-WorkbookWriter::WorkbookWriter(const storage::WorkspaceScope& scope,
-                               const engine::AnalysisResult& analysis, storage::Redactor& redactor,
+WorkbookWriter::WorkbookWriter(const privacy::WorkspaceScope& scope,
+                               const engine::AnalysisResult& analysis, privacy::Redactor& redactor,
                                std::string_view nowIso, std::size_t pieceBytes)
     : state_(std::make_unique<State>(scope, analysis, redactor, nowIso, pieceBytes)) {}
 

@@ -23,7 +23,7 @@ struct SheetCell {
   enum class Kind { text, money, number };
   Kind kind = Kind::text;
   std::string text;
-  readers::Cents cents = 0;
+  money::Cents cents = 0;
   double number = 0;
 
   bool operator==(const SheetCell&) const = default;
@@ -33,7 +33,7 @@ struct SheetCell {
 using SheetRow = std::vector<std::optional<SheetCell>>;
 
 SheetCell textCell(std::string text);
-std::optional<SheetCell> moneyCell(std::optional<readers::Cents> cents);
+std::optional<SheetCell> moneyCell(std::optional<money::Cents> cents);
 std::optional<SheetCell> numberCell(std::optional<double> number);
 
 struct SheetSpec {
@@ -62,21 +62,21 @@ PackageParts zipWorkbook(const std::vector<SheetSpec>& sheets);
 // Summary, Claims, ServiceLines, CAS_Adjustments, PLB_Adjustments and
 // Recovery_Queue of the scoped files. `nowIso` is the moment stamped on the
 // Summary (ISO 8601 UTC with milliseconds and Z).
-std::vector<SheetSpec> workbookSheets(const storage::WorkspaceScope& scope,
+std::vector<SheetSpec> workbookSheets(const privacy::WorkspaceScope& scope,
                                       const engine::AnalysisResult& analysis,
-                                      storage::Redactor& redactor, std::string_view nowIso);
+                                      privacy::Redactor& redactor, std::string_view nowIso);
 
 // The same package as zipWorkbook(workbookSheets(…)), with only one sheet's
 // cells in memory at a time.
-PackageParts buildWorkbook(const storage::WorkspaceScope& scope,
-                           const engine::AnalysisResult& analysis, storage::Redactor& redactor,
+PackageParts buildWorkbook(const privacy::WorkspaceScope& scope,
+                           const engine::AnalysisResult& analysis, privacy::Redactor& redactor,
                            std::string_view nowIso);
 
 // The same parts handed to `sink` as they are written, a worksheet in pieces
 // of about `pieceBytes` from one reused buffer, with the share written after
 // every piece.
-void writeWorkbook(const storage::WorkspaceScope& scope, const engine::AnalysisResult& analysis,
-                   storage::Redactor& redactor, std::string_view nowIso, PartSink& sink,
+void writeWorkbook(const privacy::WorkspaceScope& scope, const engine::AnalysisResult& analysis,
+                   privacy::Redactor& redactor, std::string_view nowIso, PartSink& sink,
                    std::size_t pieceBytes = std::size_t{1} << 20);
 
 // The same, a step at a time, so that other work can run between the steps:
@@ -84,8 +84,8 @@ void writeWorkbook(const storage::WorkspaceScope& scope, const engine::AnalysisR
 // The scope, analysis and redactor must outlive the writer unchanged.
 class WorkbookWriter {
  public:
-  WorkbookWriter(const storage::WorkspaceScope& scope, const engine::AnalysisResult& analysis,
-                 storage::Redactor& redactor, std::string_view nowIso,
+  WorkbookWriter(const privacy::WorkspaceScope& scope, const engine::AnalysisResult& analysis,
+                 privacy::Redactor& redactor, std::string_view nowIso,
                  std::size_t pieceBytes = std::size_t{1} << 20);
   ~WorkbookWriter();
   WorkbookWriter(const WorkbookWriter&) = delete;

@@ -42,7 +42,7 @@ void check(const std::vector<BankDeposit>& deposits, bool bai2) {
   for (std::size_t i = 0; i < deposits.size(); ++i) {
     const BankDeposit& d = deposits[i];
     require(d.amount > 0, "credits only");
-    require(d.amount <= quorvial::readers::kMaxExactCents, "amounts are exact on the page");
+    require(d.amount <= quorvial::money::kMaxExactCents, "amounts are exact on the page");
     require(d.source == (bai2 ? "BAI2" : "CSV"), "source");
     const std::string prefix = bai2 ? "bai2:" : "bcsv:";
     require(d.id.compare(0, prefix.size(), prefix) == 0, "id prefix");

@@ -30,6 +30,7 @@ namespace {
 using namespace quorvial::readers;
 using quorvial::fuzz::isIsoDate;
 using quorvial::fuzz::require;
+namespace money = quorvial::money;
 
 constexpr std::int64_t kNowMs = 1704067200123;  // 2024-01-01T00:00:00.123Z
 
@@ -99,7 +100,8 @@ void checkClaims(const SubmissionFile& file, const CsvRows& rows, std::string_vi
     std::string earliest = claim.lines.front().serviceDate;
     for (const SubmittedLine& line : claim.lines) {
       sum += line.charge;
-      require(line.charge > -kMaxExactCents && line.charge < kMaxExactCents, "line charge range");
+      require(line.charge > -money::kMaxExactCents && line.charge < money::kMaxExactCents,
+              "line charge range");
       require(isIsoDate(line.serviceDate, true), "line date of service");
       if (line.serviceDate < earliest) earliest = line.serviceDate;
       require(!line.units.empty(), "units default to 1");
@@ -107,8 +109,8 @@ void checkClaims(const SubmissionFile& file, const CsvRows& rows, std::string_vi
         require(!m.empty() && m.find_first_of(",;:| \t") == std::string::npos,
                 "modifiers are cut at their separators");
     }
-    require(sum == claim.charge || claim.charge == std::numeric_limits<Cents>::max() ||
-                claim.charge == std::numeric_limits<Cents>::min(),
+    require(sum == claim.charge || claim.charge == std::numeric_limits<money::Cents>::max() ||
+                claim.charge == std::numeric_limits<money::Cents>::min(),
             "a claim's charge is the sum of its lines, or stops at a bound");
     require(claim.serviceDate == earliest, "a claim's date is its earliest line's");
     lines += claim.lines.size();

@@ -27,6 +27,7 @@ using namespace quorvial::engine;
 using quorvial::fuzz::require;
 namespace readers = quorvial::readers;
 namespace text = quorvial::text;
+namespace money = quorvial::money;
 
 bool isTrimmed(const std::string& s) {
   return s == std::string(text::trim(s));
@@ -52,7 +53,7 @@ void check(const std::vector<FeeRate>& rates, std::string_view csvText, bool sto
     require(!rate.procedure.empty() && isTrimmed(rate.procedure) &&
                 rate.procedure == text::toUpper(rate.procedure),
             "procedure trimmed and upper-cased");
-    require(rate.allowedCents > 0 && rate.allowedCents < readers::kMaxExactCents,
+    require(rate.allowedCents > 0 && rate.allowedCents < money::kMaxExactCents,
             "amount positive and exact");
     const long n = rowNumber(rate);
     require(n > previous && n + 1 < static_cast<long>(rows.size()), "row numbers rise");

@@ -6,7 +6,7 @@
 
 #include "core/text/unicode.hpp"
 
-namespace quorvial::readers {
+namespace quorvial::money {
 namespace {
 
 // Thirteen digits of dollars keep every amount in cents below 2^53, where a
@@ -180,4 +180,4 @@ std::string formatCents(double cents, FormatOptions options) {
   return formatMagnitude(static_cast<std::uint64_t>(magnitude), cents<0, cents> 0, options);
 }
 
-}  // namespace quorvial::readers
+}  // namespace quorvial::money

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvial::readers {
+namespace quorvial::money {
 
 using Cents = std::int64_t;
 
@@ -52,4 +52,4 @@ std::string formatCents(double cents, FormatOptions options = {});
 // round-trip digits, exponent form only outside 1e-7 ≤ |x| < 1e21.
 std::string numberToScriptText(double value);
 
-}  // namespace quorvial::readers
+}  // namespace quorvial::money

@@ -4,7 +4,7 @@
 
 #include "core/text/unicode.hpp"
 
-namespace quorvial::storage {
+namespace quorvial::privacy {
 
 using readers::Payment;
 using readers::RemitClaim;
@@ -345,4 +345,4 @@ std::string rawX12ExportName(bool masked, std::string_view utcDate) {
          std::string(utcDate) + ".txt";
 }
 
-}  // namespace quorvial::storage
+}  // namespace quorvial::privacy

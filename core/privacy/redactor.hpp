@@ -15,7 +15,7 @@
 #include "core/privacy/scope.hpp"
 #include "core/readers/remit.hpp"
 
-namespace quorvial::storage {
+namespace quorvial::privacy {
 
 enum class TokenKind { pcn, name, member, trace, icn, payee, payer, ctrl, clinician, org };
 inline constexpr std::size_t tokenKindCount = 10;
@@ -107,4 +107,4 @@ std::string rawX12Export(const WorkspaceScope& scope, Redactor& redactor);
 // "quorvial_raw_redacted_2026-12-16.txt" or "…_original_…".
 std::string rawX12ExportName(bool masked, std::string_view utcDate);
 
-}  // namespace quorvial::storage
+}  // namespace quorvial::privacy

@@ -2,7 +2,7 @@
 
 #include "core/engine/json_read.hpp"
 
-namespace quorvial::storage {
+namespace quorvial::privacy {
 
 using readers::Payment;
 using readers::RemitFile;
@@ -151,4 +151,4 @@ ScopeOptions scopeOptionsFromJson(const nlohmann::json& j) {
   return options;
 }
 
-}  // namespace quorvial::storage
+}  // namespace quorvial::privacy

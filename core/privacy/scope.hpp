@@ -11,7 +11,7 @@
 #include "core/readers/remit.hpp"
 #include "core/readers/submission.hpp"
 
-namespace quorvial::storage {
+namespace quorvial::privacy {
 
 struct ScopedRemit {
   const readers::RemitFile* file = nullptr;
@@ -60,4 +60,4 @@ std::vector<readers::SubmissionFile> scopedSubmissionFiles(const WorkspaceScope&
 nlohmann::json scopeJson(const WorkspaceScope& scope);
 ScopeOptions scopeOptionsFromJson(const nlohmann::json& j);
 
-}  // namespace quorvial::storage
+}  // namespace quorvial::privacy

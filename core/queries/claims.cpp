@@ -8,10 +8,10 @@
 
 namespace quorvial::queries {
 
-ClaimsIndex::ClaimsIndex(const storage::WorkspaceScope& scope, const engine::AnalysisResult& result,
-                         storage::Redactor& redactor)
+ClaimsIndex::ClaimsIndex(const privacy::WorkspaceScope& scope, const engine::AnalysisResult& result,
+                         privacy::Redactor& redactor)
     : redactor_(redactor) {
-  for (const storage::ScopedRemit& entry : scope.remits) {
+  for (const privacy::ScopedRemit& entry : scope.remits) {
     for (std::size_t p : entry.payments) {
       const readers::Payment& payment = entry.file->payments[p];
       for (const readers::RemitClaim& claim : payment.claims) rows_.push_back({&payment, &claim});
@@ -50,7 +50,7 @@ const std::vector<std::string>& ClaimsIndex::searchLines() const {
     search_.reserve(rows_.size());
     for (const Row& r : rows_) {
       const readers::RemitClaim& claim = *r.claim;
-      std::string line = redactor_.token(storage::TokenKind::pcn, claim.pcn) + " " +
+      std::string line = redactor_.token(privacy::TokenKind::pcn, claim.pcn) + " " +
                          redactor_.displayName(claim.patient.last, claim.patient.first) + " " +
                          r.payment->payer.name + " ";
       for (std::size_t i = 0; i < claim.serviceLines.size(); ++i) {
@@ -94,7 +94,7 @@ nlohmann::json ClaimsIndex::page(const ClaimsFilter& filter, std::size_t offset,
       rows.push_back({{"position", total + 1},
                       {"claimId", c.id},
                       {"paymentId", r.payment->id},
-                      {"pcn", redactor_.token(storage::TokenKind::pcn, c.pcn)},
+                      {"pcn", redactor_.token(privacy::TokenKind::pcn, c.pcn)},
                       {"patient", redactor_.displayName(c.patient.last, c.patient.first)},
                       {"payer", r.payment->payer.name},
                       {"status", c.status},

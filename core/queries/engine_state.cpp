@@ -126,7 +126,7 @@ void EngineState::clear() {
   dropIndexes();
 }
 
-storage::Redactor& EngineState::redactor() {
+privacy::Redactor& EngineState::redactor() {
   if (redactorHandle_ == 0) {
     redactorHandle_ = store_.newRedactor(masking_);
     if (scopeHandle_ != 0) store_.redactor(redactorHandle_).seed(store_.scope(scopeHandle_));
@@ -134,7 +134,7 @@ storage::Redactor& EngineState::redactor() {
   return store_.redactor(redactorHandle_);
 }
 
-const storage::WorkspaceScope* EngineState::scope() const {
+const privacy::WorkspaceScope* EngineState::scope() const {
   return scopeHandle_ == 0 ? nullptr : &store_.scope(scopeHandle_);
 }
 
@@ -160,7 +160,7 @@ std::string EngineState::analyze(const AnalyzeRequest& request) {
   queue_.reset();
   ++analysisId_;
   hasAnalysis_ = false;
-  const storage::WorkspaceScope& s = store_.scope(scopeHandle_);
+  const privacy::WorkspaceScope& s = store_.scope(scopeHandle_);
   redactor();
 
   handleOf_.clear();
@@ -169,14 +169,14 @@ std::string EngineState::analyze(const AnalyzeRequest& request) {
   nlohmann::json summary = {{"remits", nlohmann::json::array()},
                             {"submissions", nlohmann::json::array()}};
   long long payments = 0, claims = 0, submitted = 0;
-  for (const storage::ScopedRemit& r : s.remits) {
+  for (const privacy::ScopedRemit& r : s.remits) {
     summary["remits"].push_back(
         {{"handle", handleOf_[r.file]}, {"fileId", r.file->id}, {"kept", r.payments.size()}});
     payments += static_cast<long long>(r.payments.size());
     for (std::size_t p : r.payments)
       claims += static_cast<long long>(r.file->payments[p].claims.size());
   }
-  for (const storage::ScopedSubmission& sub : s.subs) {
+  for (const privacy::ScopedSubmission& sub : s.subs) {
     summary["submissions"].push_back(
         {{"handle", handleOf_[sub.file]}, {"fileId", sub.file->id}, {"kept", sub.claims.size()}});
     submitted += static_cast<long long>(sub.claims.size());
@@ -213,7 +213,7 @@ std::string EngineState::analyze(const AnalyzeRequest& request) {
   std::set<std::string> payers;
   for (const engine::WorkItem& item : result.items) payers.insert(item.payer);
   long long warnings = 0;
-  for (const storage::ScopedRemit& r : s.remits)
+  for (const privacy::ScopedRemit& r : s.remits)
     for (std::size_t p : r.payments)
       warnings += static_cast<long long>(r.file->payments[p].issues.size());
 
@@ -244,7 +244,7 @@ void EngineState::setMasking(bool enabled) {
 
 std::vector<std::string> EngineState::tokens(std::string_view kind,
                                              const std::vector<std::string>& values) {
-  storage::TokenKind k = storage::tokenKindFromName(kind);
+  privacy::TokenKind k = privacy::tokenKindFromName(kind);
   std::vector<std::string> out;
   out.reserve(values.size());
   for (const std::string& v : values) out.push_back(redactor().token(k, v));
@@ -325,12 +325,12 @@ std::string EngineState::claimsPage(int analysisId, const ClaimsFilter& filter, 
 
 std::string EngineState::claimDetail(std::optional<int> analysisId, std::string_view claimId) {
   const engine::AnalysisResult* result = analysisId ? &analysis(*analysisId) : nullptr;
-  const storage::WorkspaceScope* s = scope();
+  const privacy::WorkspaceScope* s = scope();
   if (s == nullptr) return "null";
   const readers::RemitFile* file = nullptr;
   const readers::Payment* payment = nullptr;
   const readers::RemitClaim* claim = nullptr;
-  for (const storage::ScopedRemit& r : s->remits) {
+  for (const privacy::ScopedRemit& r : s->remits) {
     for (std::size_t p : r.payments) {
       for (const readers::RemitClaim& c : r.file->payments[p].claims)
         if (c.id == claimId) {
@@ -350,7 +350,7 @@ std::string EngineState::claimDetail(std::optional<int> analysisId, std::string_
     for (const engine::AnalysedLine& line : result->lines)
       if (line.claimId == claim->id) analysed.emplace(line.id, &line);
 
-  storage::Redactor& red = redactor();
+  privacy::Redactor& red = redactor();
   nlohmann::json lines = nlohmann::json::array();
   for (const readers::ServiceLine& line : claim->serviceLines) {
     nlohmann::json outcome = nullptr;
@@ -378,8 +378,8 @@ std::string EngineState::claimDetail(std::optional<int> analysisId, std::string_
   auto handle = handleOf_.find(file);
   int fileHandle = handle == handleOf_.end() ? 0 : handle->second;
   nlohmann::json segments = nlohmann::json::array();
-  for (const storage::SegmentLine& line :
-       storage::segmentLines(*file, red, claim->segmentStart, claim->segmentEnd))
+  for (const privacy::SegmentLine& line :
+       privacy::segmentLines(*file, red, claim->segmentStart, claim->segmentEnd))
     segments.push_back({{"index", line.index}, {"text", line.text}});
 
   nlohmann::json detail = {
@@ -387,15 +387,15 @@ std::string EngineState::claimDetail(std::optional<int> analysisId, std::string_
       {"paymentId", payment->id},
       {"fileHandle", fileHandle},
       {"fileName", file->name},
-      {"pcn", red.token(storage::TokenKind::pcn, claim->pcn)},
+      {"pcn", red.token(privacy::TokenKind::pcn, claim->pcn)},
       {"patient", red.displayName(claim->patient.last, claim->patient.first)},
-      {"memberId", red.token(storage::TokenKind::member, claim->patient.id)},
+      {"memberId", red.token(privacy::TokenKind::member, claim->patient.id)},
       {"payer", payment->payer.name},
-      {"icn", red.token(storage::TokenKind::icn, claim->payerClaimControl)},
+      {"icn", red.token(privacy::TokenKind::icn, claim->payerClaimControl)},
       {"status", claim->status},
       {"renderingNpi", claim->renderingNpi.empty()
                            ? std::string()
-                           : red.token(storage::TokenKind::clinician, claim->renderingNpi)},
+                           : red.token(privacy::TokenKind::clinician, claim->renderingNpi)},
       {"statementFrom", claim->statementFrom},
       {"charge", claim->charge},
       {"paid", claim->paid},
@@ -414,14 +414,14 @@ std::string EngineState::claimDetail(std::optional<int> analysisId, std::string_
 }
 
 ExportedFile EngineState::exportRawX12(std::string_view today) {
-  const storage::WorkspaceScope* s = scope();
+  const privacy::WorkspaceScope* s = scope();
   if (s == nullptr || s->remits.empty())
     throw std::invalid_argument(
         "No remittance file is in scope, so there is no raw X12 to export.");
-  storage::Redactor& red = redactor();
-  return {storage::rawX12ExportName(red.enabled(), today),
+  privacy::Redactor& red = redactor();
+  return {privacy::rawX12ExportName(red.enabled(), today),
           "text/plain",
-          storage::rawX12Export(*s, red),
+          privacy::rawX12Export(*s, red),
           {}};
 }
 
@@ -466,7 +466,7 @@ AnalyzeRequest analyzeRequestFromJson(const nlohmann::json& j) {
   r.submissions = handleList(j, "submissions");
   r.acks = handleList(j, "acks");
   r.tin = engine::textField(j, "tin");
-  r.scope = storage::scopeOptionsFromJson(j);
+  r.scope = privacy::scopeOptionsFromJson(j);
   const nlohmann::json* options = engine::fieldOf(j, "options");
   r.options = engine::analysisOptionsFromJson(options ? *options : nlohmann::json::object());
   if (r.options.today.empty()) throw std::invalid_argument("The analysis needs today's date.");

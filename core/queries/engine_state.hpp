@@ -50,7 +50,7 @@ struct AnalyzeRequest {
   std::vector<int> submissions;
   std::vector<int> acks;
   std::string tin;
-  storage::ScopeOptions scope;
+  privacy::ScopeOptions scope;
   engine::AnalysisOptions options;
 };
 
@@ -117,11 +117,11 @@ class EngineState {
   ExportedFile exportRawX12(std::string_view today);
 
   // For tests and benchmarks: the records behind the answers.
-  storage::ResidentStore& store() { return store_; }
+  resident::ResidentStore& store() { return store_; }
   int currentAnalysisId() const { return analysisId_; }
   const engine::AnalysisResult& analysis(int analysisId) const;
-  const storage::WorkspaceScope* scope() const;
-  storage::Redactor& redactor();
+  const privacy::WorkspaceScope* scope() const;
+  privacy::Redactor& redactor();
 
  private:
   // With `once`: `digest` set to the bytes' digest, and the entry of a file
@@ -135,7 +135,7 @@ class EngineState {
   const ClaimsIndex& claimsIndex(int analysisId);
   void dropIndexes();
 
-  storage::ResidentStore store_;
+  resident::ResidentStore store_;
   int scopeHandle_ = 0;
   std::string scopeKey_;
   // The handle each file of the scope was loaded under.

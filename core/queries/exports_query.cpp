@@ -14,8 +14,8 @@ namespace quorvial::queries {
 
 namespace {
 
-const storage::WorkspaceScope& scopeOf(EngineState& state) {
-  const storage::WorkspaceScope* scope = state.scope();
+const privacy::WorkspaceScope& scopeOf(EngineState& state) {
+  const privacy::WorkspaceScope* scope = state.scope();
   if (scope == nullptr) throw std::invalid_argument("Nothing is loaded to export.");
   return *scope;
 }
@@ -46,7 +46,7 @@ ExportedFile exportWorkbook(EngineState& state, int analysisId, std::string_view
 ExportedFile streamWorkbook(EngineState& state, int analysisId, std::string_view nowIso,
                             exports::PartSink& sink) {
   const engine::AnalysisResult& analysis = state.analysis(analysisId);
-  storage::Redactor& redactor = state.redactor();
+  privacy::Redactor& redactor = state.redactor();
   ExportedFile file;
   file.name = exports::workbookFileName(redactor.enabled(), dateOf(nowIso));
   file.mediaType = std::string(exports::kWorkbookMediaType);
@@ -56,7 +56,7 @@ ExportedFile streamWorkbook(EngineState& state, int analysisId, std::string_view
 
 SteppedWorkbook beginWorkbook(EngineState& state, int analysisId, std::string_view nowIso) {
   const engine::AnalysisResult& analysis = state.analysis(analysisId);
-  storage::Redactor& redactor = state.redactor();
+  privacy::Redactor& redactor = state.redactor();
   SteppedWorkbook stepped;
   stepped.file.name = exports::workbookFileName(redactor.enabled(), dateOf(nowIso));
   stepped.file.mediaType = std::string(exports::kWorkbookMediaType);
@@ -67,7 +67,7 @@ SteppedWorkbook beginWorkbook(EngineState& state, int analysisId, std::string_vi
 
 ExportedFile exportLinesCsv(EngineState& state, int analysisId, std::string_view nowIso) {
   const engine::AnalysisResult& analysis = state.analysis(analysisId);
-  storage::Redactor& redactor = state.redactor();
+  privacy::Redactor& redactor = state.redactor();
   return {exports::linesCsvFileName(redactor.enabled(), dateOf(nowIso)),
           "text/csv;charset=utf-8",
           exports::buildLinesCsv(scopeOf(state), analysis, redactor),
@@ -86,7 +86,7 @@ ExportedFile exportDeadlines(EngineState& state, int analysisId, std::string_vie
 ExportedFile exportLayoutCsv(EngineState& state, int analysisId, const engine::ExportLayout& layout,
                              std::string_view nowIso) {
   const engine::AnalysisResult& analysis = state.analysis(analysisId);
-  storage::Redactor& redactor = state.redactor();
+  privacy::Redactor& redactor = state.redactor();
   return {exports::layoutCsvFileName(layout.name, redactor.enabled(), dateOf(nowIso)),
           "text/csv;charset=utf-8",
           exports::buildLayoutCsv(layout, scopeOf(state), analysis, redactor),
@@ -97,7 +97,7 @@ ExportedFile exportMonthlyReport(EngineState& state, int analysisId, std::string
                                  std::string_view workspaceName, std::string_view tin,
                                  const ItemStates& states) {
   const engine::AnalysisResult& analysis = state.analysis(analysisId);
-  storage::Redactor& redactor = state.redactor();
+  privacy::Redactor& redactor = state.redactor();
   return {exports::monthlyReportFileName(redactor.enabled(), dateOf(nowIso)),
           "application/pdf",
           exports::buildMonthlyReport(workspaceName, tin, scopeOf(state), analysis, states,
@@ -110,7 +110,7 @@ ExportedFile exportAppealPdf(EngineState& state, int analysisId, std::string_vie
                              std::string_view tin) {
   const exports::AppealContext context =
       appealContextOf(state, analysisId, itemKey, workspaceName, tin);
-  storage::Redactor& redactor = state.redactor();
+  privacy::Redactor& redactor = state.redactor();
   std::string bytes = exports::appealLetterPdf(context, redactor, dateOf(nowIso));
   return {exports::appealLetterFileName(context.item, redactor, "pdf"),
           "application/pdf",
@@ -123,7 +123,7 @@ ExportedFile exportAppealDocx(EngineState& state, int analysisId, std::string_vi
                               std::string_view tin) {
   const exports::AppealContext context =
       appealContextOf(state, analysisId, itemKey, workspaceName, tin);
-  storage::Redactor& redactor = state.redactor();
+  privacy::Redactor& redactor = state.redactor();
   ExportedFile file;
   file.parts = exports::appealLetterDocxParts(context, redactor, dateOf(nowIso));
   file.name = exports::appealLetterFileName(context.item, redactor, "docx");
@@ -135,8 +135,8 @@ ExportedFile exportClaimExtract(EngineState& state, int analysisId, std::string_
                                 std::string_view claimId) {
   // Naming the analysis refuses a stale request before anything is looked up.
   state.analysis(analysisId);
-  storage::Redactor& redactor = state.redactor();
-  for (const storage::ScopedRemit& scoped : scopeOf(state).remits)
+  privacy::Redactor& redactor = state.redactor();
+  for (const privacy::ScopedRemit& scoped : scopeOf(state).remits)
     for (std::size_t p : scoped.payments) {
       const readers::Payment& payment = scoped.file->payments[p];
       for (const readers::RemitClaim& claim : payment.claims)

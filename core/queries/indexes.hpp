@@ -28,7 +28,7 @@ bool isWorkStatus(std::string_view status);
 // or when the engine prepares them ahead.
 class QueueIndex {
  public:
-  QueueIndex(const engine::AnalysisResult& result, storage::Redactor& redactor);
+  QueueIndex(const engine::AnalysisResult& result, privacy::Redactor& redactor);
 
   struct Shown {
     std::string identifier;  // as the row shows it
@@ -53,7 +53,7 @@ class QueueIndex {
   const std::vector<std::string>& searchLines() const;
 
   const engine::AnalysisResult& result_;
-  storage::Redactor& redactor_;
+  privacy::Redactor& redactor_;
   std::vector<std::string> keys_;
   std::vector<Shown> shown_;  // only while masking
   mutable std::vector<std::string> search_;
@@ -67,8 +67,8 @@ class QueueIndex {
 // Redactor's seed, so asking for them later gives the same tokens.
 class ClaimsIndex {
  public:
-  ClaimsIndex(const storage::WorkspaceScope& scope, const engine::AnalysisResult& result,
-              storage::Redactor& redactor);
+  ClaimsIndex(const privacy::WorkspaceScope& scope, const engine::AnalysisResult& result,
+              privacy::Redactor& redactor);
 
   // The distinct classes of a claim's lines, in the order they first show.
   struct Outcomes {
@@ -96,7 +96,7 @@ class ClaimsIndex {
  private:
   const std::vector<std::string>& searchLines() const;
 
-  storage::Redactor& redactor_;
+  privacy::Redactor& redactor_;
   std::vector<Row> rows_;
   mutable std::vector<std::string> search_;
   mutable bool searchBuilt_ = false;

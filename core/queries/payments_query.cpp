@@ -14,12 +14,12 @@ namespace {
 constexpr std::size_t kKeptTieOuts = 4;
 
 void numberReferences(const std::vector<const readers::Payment*>& payments,
-                      storage::Redactor& redactor) {
+                      privacy::Redactor& redactor) {
   if (!redactor.enabled()) return;
   for (const readers::Payment* p : payments)
     for (const auto& plb : p->plbs)
       for (const auto& a : plb.adjustments)
-        if (!a.reference.empty()) redactor.token(storage::TokenKind::icn, a.reference);
+        if (!a.reference.empty()) redactor.token(privacy::TokenKind::icn, a.reference);
 }
 
 }  // namespace
@@ -66,9 +66,9 @@ std::string PaymentsQuery::page(EngineState& state, int analysisId, std::optiona
   state.analysis(analysisId);
   const Kept* tie = tieOutId ? &kept(analysisId, *tieOutId) : nullptr;
   const std::vector<const readers::Payment*> payments = bank::scopedPayments(state.scope());
-  storage::Redactor& redactor = state.redactor();
+  privacy::Redactor& redactor = state.redactor();
   numberReferences(payments, redactor);
-  const bank::TokenFn token = [&](storage::TokenKind kind, std::string_view value) {
+  const bank::TokenFn token = [&](privacy::TokenKind kind, std::string_view value) {
     return redactor.token(kind, value);
   };
 
@@ -81,8 +81,8 @@ std::string PaymentsQuery::page(EngineState& state, int analysisId, std::optiona
         tie ? bank::depositMatchJson(tie->tieOut.matches.at(i), tie->deposits) : nlohmann::json();
     rows.push_back(std::move(row));
   }
-  static const storage::WorkspaceScope none;
-  const storage::WorkspaceScope* scope = state.scope();
+  static const privacy::WorkspaceScope none;
+  const privacy::WorkspaceScope* scope = state.scope();
   return readers::dumpJson(
       nlohmann::json{{"analysisId", analysisId},
                      {"tieOutId", tie ? nlohmann::json(tie->id) : nlohmann::json()},

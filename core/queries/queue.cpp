@@ -48,7 +48,7 @@ bool isWorkStatus(std::string_view status) {
   return false;
 }
 
-QueueIndex::QueueIndex(const engine::AnalysisResult& result, storage::Redactor& redactor)
+QueueIndex::QueueIndex(const engine::AnalysisResult& result, privacy::Redactor& redactor)
     : result_(result), redactor_(redactor) {
   keys_.reserve(result.items.size());
   for (const engine::WorkItem& item : result.items) keys_.push_back(engine::workItemKey(item));

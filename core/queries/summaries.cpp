@@ -27,7 +27,7 @@ class Distinct {
 
 nlohmann::json remitSummary(int handle, const readers::RemitFile& file) {
   long long claims = 0, lines = 0, paymentIssues = 0, unbalanced = 0;
-  readers::Cents billed = 0, paid = 0, plb = 0, amount = 0;
+  money::Cents billed = 0, paid = 0, plb = 0, amount = 0;
   nlohmann::json payees = nlohmann::json::array();
   Distinct payers;
   for (const readers::Payment& payment : file.payments) {
@@ -63,7 +63,7 @@ nlohmann::json remitSummary(int handle, const readers::RemitFile& file) {
 
 nlohmann::json submissionSummary(int handle, const readers::SubmissionFile& file) {
   long long lines = 0;
-  readers::Cents charge = 0;
+  money::Cents charge = 0;
   Distinct tins, payers;
   for (const readers::SubmittedClaim& claim : file.claims) {
     lines += static_cast<long long>(claim.lines.size());

@@ -8,8 +8,8 @@ std::string trends(EngineState& state, int analysisId, const ItemStates& states,
                    const std::vector<engine::MonthlySnapshot>& snapshots, std::string_view today) {
   const engine::AnalysisResult& analysis = state.analysis(analysisId);
   std::vector<const readers::Payment*> payments;
-  if (const storage::WorkspaceScope* scope = state.scope())
-    for (const storage::ScopedRemit& remit : scope->remits)
+  if (const privacy::WorkspaceScope* scope = state.scope())
+    for (const privacy::ScopedRemit& remit : scope->remits)
       for (std::size_t position : remit.payments)
         payments.push_back(&remit.file->payments[position]);
   std::vector<engine::TrendRow> rows =

@@ -184,7 +184,7 @@ class Reader277 {
     }
     if (claim.category.empty()) {
       claim.statusDate = readDate(s, 2, "status date", file_.issues);
-      claim.charge = tryParseCents(at(s, 4));
+      claim.charge = money::tryParseCents(at(s, 4));
       take(claim, std::move(status));
     } else if (status.level == "rejected" && claim.level != "rejected") {
       std::string date = readDate(s, 2, "status date", file_.issues);

@@ -36,7 +36,7 @@ struct ClaimAck {
   std::string entity;
   std::string level = "other";  // "accepted", "received", "rejected" or "other"
   std::string statusDate;
-  std::optional<Cents> charge;  // none when no status, or STC04 not a number
+  std::optional<money::Cents> charge;  // none when no status, or STC04 not a number
   std::string payerClaimNumber;
   std::string clearinghouseTrace;
   std::string serviceDate;

@@ -176,10 +176,11 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
 // Every charge is bounded by the money reader, but the rows of one claim
 // add up without a limit on their number; past int64 the sum stops at the
 // bound instead of wrapping round.
-Cents addCharge(Cents sum, Cents charge) {
-  Cents out = 0;
+money::Cents addCharge(money::Cents sum, money::Cents charge) {
+  money::Cents out = 0;
   if (__builtin_add_overflow(sum, charge, &out))
-    return charge > 0 ? std::numeric_limits<Cents>::max() : std::numeric_limits<Cents>::min();
+    return charge > 0 ? std::numeric_limits<money::Cents>::max()
+                      : std::numeric_limits<money::Cents>::min();
   return out;
 }
 
@@ -508,7 +509,7 @@ SubmissionFile buildCsvClaims(const CsvRows& rows, const ColumnMapping& mapping,
         pcn.empty() ? text::toUpper(last) + "|" + text::toUpper(first) + "|" + dos : pcn;
 
     const std::string chargeText = cell(row, "charge");
-    std::optional<Cents> charge = tryParseCents(chargeText);
+    std::optional<money::Cents> charge = money::tryParseCents(chargeText);
     if (!charge) {
       file.issues.push_back(makeIssue(Severity::warning, "CSV_BAD_CHARGE",
                                       "Row " + std::to_string(n + 2) + ": charge \"" + chargeText +

@@ -33,9 +33,9 @@ ReadRecord errorRecord(std::string_view name, std::string message) {
 // Magnitudes summed up to the bound: once past it the sum stays there, so
 // no file can make it wrap round.
 struct MagnitudeSum {
-  static constexpr std::uint64_t kBound = kMaxExactCents;
+  static constexpr std::uint64_t kBound = money::kMaxExactCents;
   std::uint64_t total = 0;
-  void add(Cents amount) {
+  void add(money::Cents amount) {
     const std::uint64_t m =
         amount < 0 ? 0 - static_cast<std::uint64_t>(amount) : static_cast<std::uint64_t>(amount);
     total = m > kBound - std::min(total, kBound) ? kBound + 1 : total + m;

@@ -190,7 +190,7 @@ inline void putOptionalName(std::string& o, const std::optional<PersonName>& n) 
     o += "null";
 }
 
-inline void putOptionalCents(std::string& o, const std::optional<Cents>& c) {
+inline void putOptionalCents(std::string& o, const std::optional<money::Cents>& c) {
   if (c)
     putInt(o, *c);
   else

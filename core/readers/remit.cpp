@@ -10,17 +10,19 @@ namespace {
 
 // Amounts are bounded by the money reader, but sums of many can still
 // exceed int64 in a crafted file; they stop at the bounds instead.
-Cents addCents(Cents a, Cents b) {
-  Cents out = 0;
+money::Cents addCents(money::Cents a, money::Cents b) {
+  money::Cents out = 0;
   if (__builtin_add_overflow(a, b, &out))
-    return b > 0 ? std::numeric_limits<Cents>::max() : std::numeric_limits<Cents>::min();
+    return b > 0 ? std::numeric_limits<money::Cents>::max()
+                 : std::numeric_limits<money::Cents>::min();
   return out;
 }
 
-Cents subCents(Cents a, Cents b) {
-  Cents out = 0;
+money::Cents subCents(money::Cents a, money::Cents b) {
+  money::Cents out = 0;
   if (__builtin_sub_overflow(a, b, &out))
-    return b < 0 ? std::numeric_limits<Cents>::max() : std::numeric_limits<Cents>::min();
+    return b < 0 ? std::numeric_limits<money::Cents>::max()
+                 : std::numeric_limits<money::Cents>::min();
   return out;
 }
 
@@ -499,7 +501,7 @@ class TransactionReader {
     for (const PlbRecord& plb : payment_.plbs)
       totals.sumPlb = addCents(totals.sumPlb, sumAmounts(plb.adjustments));
     totals.expectedPayment = subCents(totals.sumClaimPaid, totals.sumPlb);
-    Cents signedPayment = payment_.creditDebit == "D" ? -payment_.amount : payment_.amount;
+    money::Cents signedPayment = payment_.creditDebit == "D" ? -payment_.amount : payment_.amount;
     totals.diff = subCents(signedPayment, totals.expectedPayment);
     totals.balanced = totals.diff == 0;
     if (!totals.balanced)
@@ -563,7 +565,7 @@ std::vector<std::string> CompositeSplitter::operator()(std::string_view composit
   return std::vector<std::string>(parts.begin(), parts.end());
 }
 
-std::string dollarsText(Cents cents) {
+std::string dollarsText(money::Cents cents) {
   unsigned long long magnitude = cents < 0 ? 0ULL - static_cast<unsigned long long>(cents)
                                            : static_cast<unsigned long long>(cents);
   char buf[32];
@@ -572,14 +574,14 @@ std::string dollarsText(Cents cents) {
   return buf;
 }
 
-Cents sumAmounts(const AdjustmentList& adjustments) {
-  Cents sum = 0;
+money::Cents sumAmounts(const AdjustmentList& adjustments) {
+  money::Cents sum = 0;
   for (const Adjustment& a : adjustments) sum = addCents(sum, a.amount);
   return sum;
 }
 
-Cents sumAmounts(const std::vector<PlbAdjustment>& adjustments) {
-  Cents sum = 0;
+money::Cents sumAmounts(const std::vector<PlbAdjustment>& adjustments) {
+  money::Cents sum = 0;
   for (const PlbAdjustment& a : adjustments) sum = addCents(sum, a.amount);
   return sum;
 }
@@ -590,7 +592,7 @@ void balanceLine(ServiceLine& line) {
 }
 
 void balanceClaim(RemitClaim& claim, std::vector<Issue>& issues) {
-  Cents diff = subCents(claim.charge, sumAmounts(claim.adjustments));
+  money::Cents diff = subCents(claim.charge, sumAmounts(claim.adjustments));
   for (ServiceLine& line : claim.serviceLines) {
     balanceLine(line);
     diff = subCents(diff, sumAmounts(line.adjustments));

@@ -22,7 +22,7 @@ namespace quorvial::readers {
 struct Adjustment {
   ShortText group;  // CAS01: CO, PR, OA, PI, CR …
   ShortText carc;   // the triplet's reason code
-  Cents amount = 0;
+  money::Cents amount = 0;
   std::optional<ShortText> quantity;  // only when the quantity element is not empty
   int segmentIndex = 0;               // the CAS segment
 
@@ -34,9 +34,9 @@ using AdjustmentList = InlineList<Adjustment, 2>;
 
 // One reason composite of a PLB segment with the amount after it.
 struct PlbAdjustment {
-  std::string reason;     // first component: WO, FB, L6, 72 …
-  std::string reference;  // the remaining components joined with ":"
-  Cents amount = 0;       // signed as written; positive reduces the payment
+  std::string reason;       // first component: WO, FB, L6, 72 …
+  std::string reference;    // the remaining components joined with ":"
+  money::Cents amount = 0;  // signed as written; positive reduces the payment
 
   bool operator==(const PlbAdjustment&) const = default;
 };
@@ -57,8 +57,8 @@ struct ServiceLine {
   ShortText qualifier;
   ShortText procedure;
   CodeList modifiers;           // at most 4
-  Cents charge = 0;             // SVC02
-  Cents paid = 0;               // SVC03
+  money::Cents charge = 0;      // SVC02
+  money::Cents paid = 0;        // SVC03
   ShortText revenueCode;        // SVC04
   ShortText units;              // SVC05, "1" when empty
   ShortText originalQualifier;  // SVC06-1
@@ -68,14 +68,14 @@ struct ServiceLine {
   ShortText serviceDate;
   ShortText serviceDateEnd;
   AdjustmentList adjustments;
-  std::optional<Cents> allowed;  // AMT*B6, or none
+  std::optional<money::Cents> allowed;  // AMT*B6, or none
   CodeList remarks;
   ShortText controlNumber;  // REF*6R
   ShortText renderingNpi;   // never filled from the 835 line loop
   int segmentStart = 0;
   int segmentEnd = 0;
   bool balanced = true;
-  Cents balanceDiff = 0;
+  money::Cents balanceDiff = 0;
 
   bool operator==(const ServiceLine&) const = default;
 };
@@ -84,9 +84,9 @@ struct RemitClaim {
   ShortText id;  // payment id + ":c" + position
   ShortText pcn;
   ShortText status;
-  Cents charge = 0;
-  Cents paid = 0;
-  Cents patientResponsibility = 0;
+  money::Cents charge = 0;
+  money::Cents paid = 0;
+  money::Cents patientResponsibility = 0;
   ShortText filingIndicator;
   ShortText payerClaimControl;
   ShortText facilityCode;
@@ -103,12 +103,12 @@ struct RemitClaim {
   AdjustmentList adjustments;
   std::vector<ServiceLine> serviceLines;
   CodeList remarks;
-  std::optional<Cents> coverageAmount;  // or none
-  std::optional<Cents> interestAmount;  // or none
+  std::optional<money::Cents> coverageAmount;  // or none
+  std::optional<money::Cents> interestAmount;  // or none
   int segmentStart = 0;
   int segmentEnd = 0;
   bool balanced = true;
-  Cents balanceDiff = 0;
+  money::Cents balanceDiff = 0;
 
   bool operator==(const RemitClaim&) const = default;
 };
@@ -132,10 +132,10 @@ struct Payee {
 };
 
 struct PaymentTotals {
-  Cents sumClaimPaid = 0;
-  Cents sumPlb = 0;
-  Cents expectedPayment = 0;
-  Cents diff = 0;
+  money::Cents sumClaimPaid = 0;
+  money::Cents sumPlb = 0;
+  money::Cents expectedPayment = 0;
+  money::Cents diff = 0;
   bool balanced = true;
 
   bool operator==(const PaymentTotals&) const = default;
@@ -149,7 +149,7 @@ struct Payment {
   std::string controlNumber;  // ST02
   std::string version;
   std::string handlingCode;  // BPR01
-  Cents amount = 0;          // BPR02 as written
+  money::Cents amount = 0;   // BPR02 as written
   std::string creditDebit = "C";
   std::string method;  // BPR04
   std::string paymentDate;
@@ -230,14 +230,14 @@ class CompositeSplitter {
 
 PlbRecord readPlb(const Segment& segment, CompositeSplitter& split, std::vector<Issue>& issues);
 
-Cents sumAmounts(const AdjustmentList& adjustments);
-Cents sumAmounts(const std::vector<PlbAdjustment>& adjustments);
+money::Cents sumAmounts(const AdjustmentList& adjustments);
+money::Cents sumAmounts(const std::vector<PlbAdjustment>& adjustments);
 void balanceLine(ServiceLine& line);
 void balanceClaim(RemitClaim& claim, std::vector<Issue>& issues);
 
 // Dollars with two decimals, "-" for negatives, no grouping, as the
 // reader's messages write amounts.
-std::string dollarsText(Cents cents);
+std::string dollarsText(money::Cents cents);
 
 void to_json(nlohmann::json& j, const Adjustment& a);
 void to_json(nlohmann::json& j, const PlbAdjustment& a);

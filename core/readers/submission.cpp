@@ -139,7 +139,7 @@ class TransactionReader {
     claim.source = variant_;
     claim.sourceFile = file_.name;
     claim.pcn = std::string(at(s, 1));
-    std::optional<Cents> charge = tryParseCents(at(s, 2));
+    std::optional<money::Cents> charge = money::tryParseCents(at(s, 2));
     if (!charge)
       file_.issues.push_back(
           makeIssue(Severity::error, "BAD_AMOUNT", "CLM02 not numeric for " + claim.pcn, s.index));
@@ -187,7 +187,7 @@ class TransactionReader {
     claim_->source = variant_;
     line.procedure = procedure.size() > 1 ? procedure[1] : line.revenueCode;
     line.modifiers = compositeModifiers(procedure);
-    line.charge = tryParseCents(charge).value_or(0);
+    line.charge = money::tryParseCents(charge).value_or(0);
     line.units = units.empty() ? "1" : std::string(units);
     claim_->lines.push_back(std::move(line));
     line_ = &claim_->lines.back();

@@ -17,7 +17,7 @@ namespace quorvial::readers {
 struct SubmittedLine {
   std::string procedure;
   std::vector<std::string> modifiers;
-  Cents charge = 0;
+  money::Cents charge = 0;
   std::string units;        // "1" when the file leaves it empty
   std::string serviceDate;  // ISO date or ""
   std::string controlNumber;
@@ -33,7 +33,7 @@ struct SubmittedClaim {
   std::string source;  // "837P", "837I", "837D" or "CSV"
   std::string sourceFile;
   std::string pcn;
-  Cents charge = 0;
+  money::Cents charge = 0;
   std::string submittedDate;
   std::string payerName;
   std::string payerId;

@@ -609,11 +609,11 @@ PersonName readName(const Segment& segment) {
                     elementAt(&segment, 8), elementAt(&segment, 9)};
 }
 
-Cents readAmount(const Segment& segment, std::size_t position, std::vector<Issue>& issues) {
+money::Cents readAmount(const Segment& segment, std::size_t position, std::vector<Issue>& issues) {
   std::string_view value = elementView(&segment, position);
   try {
-    return parseCents(value);
-  } catch (const InvalidAmountError&) {
+    return money::parseCents(value);
+  } catch (const money::InvalidAmountError&) {
     char pos[8];
     std::snprintf(pos, sizeof pos, "%02zu", position);
     issues.push_back(makeIssue(

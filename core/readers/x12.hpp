@@ -150,6 +150,6 @@ PersonName emptyName();
 PersonName readName(const Segment& segment);
 
 // The element in cents; 0 and a "BAD_AMOUNT" issue when it is not money.
-Cents readAmount(const Segment& segment, std::size_t position, std::vector<Issue>& issues);
+money::Cents readAmount(const Segment& segment, std::size_t position, std::vector<Issue>& issues);
 
 }  // namespace quorvial::readers

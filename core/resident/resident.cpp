@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace quorvial::storage {
+namespace quorvial::resident {
 
 namespace {
 
@@ -65,11 +65,11 @@ const engine::AnalysisResult& ResidentStore::analyzeScope(int scopeHandle,
     // built, so two analyses never take memory at once.
     session_ = Session{scopeHandle, found->second, nullptr};
     engine::AnalysisInput input;
-    for (const ScopedRemit& r : session_.scope.scope.remits) {
+    for (const privacy::ScopedRemit& r : session_.scope.scope.remits) {
       input.remitFiles.push_back(r.file);
       for (std::size_t p : r.payments) input.payments.push_back(&r.file->payments[p]);
     }
-    for (const ScopedSubmission& sub : session_.scope.scope.subs) {
+    for (const privacy::ScopedSubmission& sub : session_.scope.scope.subs) {
       input.submissionFiles.push_back(sub.file);
       for (std::size_t c : sub.claims) input.submittedClaims.push_back(&sub.file->claims[c]);
     }
@@ -97,7 +97,7 @@ const readers::SubmissionFile& ResidentStore::submission(int handle) const {
 
 int ResidentStore::makeScope(const std::vector<int>& remitHandles,
                              const std::vector<int>& subHandles, const std::string& tin,
-                             const ScopeOptions& options) {
+                             const privacy::ScopeOptions& options) {
   Scope made;
   std::vector<const readers::RemitFile*> remits;
   std::vector<const readers::SubmissionFile*> subs;
@@ -111,13 +111,13 @@ int ResidentStore::makeScope(const std::vector<int>& remitHandles,
     made.subs.push_back(subs_.at(handle));
     subs.push_back(made.subs.back().get());
   }
-  made.scope = filterByWorkspace(remits, subs, tin, options);
+  made.scope = privacy::filterByWorkspace(remits, subs, tin, options);
   int handle = next_++;
   scopes_[handle] = std::move(made);
   return handle;
 }
 
-const WorkspaceScope& ResidentStore::scope(int handle) const {
+const privacy::WorkspaceScope& ResidentStore::scope(int handle) const {
   auto found = scopes_.find(handle);
   if (found == scopes_.end()) unknown("scope", handle);
   return found->second.scope;
@@ -127,8 +127,9 @@ void ResidentStore::releaseScope(int handle) {
   scopes_.erase(handle);
 }
 
-const ScopedRemit& ResidentStore::scopedRemit(int scopeHandle, std::size_t position) const {
-  const WorkspaceScope& s = scope(scopeHandle);
+const privacy::ScopedRemit& ResidentStore::scopedRemit(int scopeHandle,
+                                                       std::size_t position) const {
+  const privacy::WorkspaceScope& s = scope(scopeHandle);
   if (position >= s.remits.size())
     throw std::invalid_argument("The scope holds no remittance file at position " +
                                 std::to_string(position) + ".");
@@ -136,15 +137,15 @@ const ScopedRemit& ResidentStore::scopedRemit(int scopeHandle, std::size_t posit
 }
 
 int ResidentStore::newRedactor(bool enabled) {
-  redactor_ = std::make_unique<Redactor>(enabled);
+  redactor_ = std::make_unique<privacy::Redactor>(enabled);
   redactorHandle_ = next_++;
   return redactorHandle_;
 }
 
-Redactor& ResidentStore::redactor(int handle) {
+privacy::Redactor& ResidentStore::redactor(int handle) {
   if (!redactor_ || handle != redactorHandle_)
     throw std::invalid_argument("This redactor has been replaced; use the current one.");
   return *redactor_;
 }
 
-}  // namespace quorvial::storage
+}  // namespace quorvial::resident

@@ -15,7 +15,7 @@
 #include "core/readers/remit.hpp"
 #include "core/readers/submission.hpp"
 
-namespace quorvial::storage {
+namespace quorvial::resident {
 
 class ResidentStore {
  public:
@@ -33,11 +33,11 @@ class ResidentStore {
   const readers::AckFile& ack(int handle) const;
 
   int makeScope(const std::vector<int>& remitHandles, const std::vector<int>& subHandles,
-                const std::string& tin, const ScopeOptions& options);
-  const WorkspaceScope& scope(int handle) const;
+                const std::string& tin, const privacy::ScopeOptions& options);
+  const privacy::WorkspaceScope& scope(int handle) const;
   void releaseScope(int handle);
   // The scoped file at `position` of the scope's remittances.
-  const ScopedRemit& scopedRemit(int scopeHandle, std::size_t position) const;
+  const privacy::ScopedRemit& scopedRemit(int scopeHandle, std::size_t position) const;
 
   // Analyses a scope's payments and claims with these acknowledgement
   // files, and keeps the result for the writers until the next analysis.
@@ -50,11 +50,11 @@ class ResidentStore {
 
   // Replaces the shared Redactor; the previous handle stops working.
   int newRedactor(bool enabled);
-  Redactor& redactor(int handle);
+  privacy::Redactor& redactor(int handle);
 
  private:
   struct Scope {
-    WorkspaceScope scope;
+    privacy::WorkspaceScope scope;
     std::vector<std::shared_ptr<const readers::RemitFile>> remits;
     std::vector<std::shared_ptr<const readers::SubmissionFile>> subs;
   };
@@ -73,7 +73,7 @@ class ResidentStore {
   Session session_;
   std::map<int, Scope> scopes_;
   int redactorHandle_ = 0;
-  std::unique_ptr<Redactor> redactor_;
+  std::unique_ptr<privacy::Redactor> redactor_;
 };
 
-}  // namespace quorvial::storage
+}  // namespace quorvial::resident

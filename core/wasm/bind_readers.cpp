@@ -5,6 +5,7 @@
 using emscripten::val;
 using quorvial::wasm::guarded;
 namespace readers = quorvial::readers;
+namespace money = quorvial::money;
 
 namespace {
 
@@ -12,31 +13,31 @@ namespace {
 double parseCentsValue(const val& value) {
   return guarded([&]() -> double {
     if (value.isNull() || value.isUndefined()) return 0;
-    if (value.isNumber()) return static_cast<double>(readers::parseCents(value.as<double>()));
-    if (value.isString()) return static_cast<double>(readers::parseCents(value.as<std::string>()));
-    return static_cast<double>(readers::parseCents(val::global("String")(value).as<std::string>()));
+    if (value.isNumber()) return static_cast<double>(money::parseCents(value.as<double>()));
+    if (value.isString()) return static_cast<double>(money::parseCents(value.as<std::string>()));
+    return static_cast<double>(money::parseCents(val::global("String")(value).as<std::string>()));
   });
 }
 
 val tryParseCentsValue(const val& value) {
   if (value.isNull() || value.isUndefined()) return val(0);
-  std::optional<readers::Cents> cents;
+  std::optional<money::Cents> cents;
   if (value.isNumber())
-    cents = readers::tryParseCents(value.as<double>());
+    cents = money::tryParseCents(value.as<double>());
   else
-    cents = readers::tryParseCents(val::global("String")(value).as<std::string>());
+    cents = money::tryParseCents(val::global("String")(value).as<std::string>());
   return cents ? val(static_cast<double>(*cents)) : val::null();
 }
 
 std::string formatCentsValue(double cents, const val& options) {
-  readers::FormatOptions opts;
+  money::FormatOptions opts;
   if (!options.isUndefined() && !options.isNull()) {
     val symbol = options["symbol"];
     val sign = options["sign"];
     if (!symbol.isUndefined()) opts.symbol = symbol.as<bool>();
     if (!sign.isUndefined()) opts.sign = sign.as<bool>();
   }
-  return readers::formatCents(cents, opts);
+  return money::formatCents(cents, opts);
 }
 
 std::string parseCsvJson(const std::string& text) {

@@ -13,7 +13,7 @@ using nlohmann::json;
 using quorvial::wasm::guarded;
 using quorvial::wasm::residentStore;
 using quorvial::wasm::textToJs;
-namespace storage = quorvial::storage;
+namespace privacy = quorvial::privacy;
 namespace readers = quorvial::readers;
 namespace engine = quorvial::engine;
 
@@ -56,12 +56,12 @@ void removeFile(int handle) {
 std::string filterByWorkspaceJson(const val& remitHandles, const val& subHandles,
                                   const std::string& tin, const std::string& optionsJson) {
   return guarded([&] {
-    auto options = storage::scopeOptionsFromJson(
+    auto options = privacy::scopeOptionsFromJson(
         optionsJson.empty() ? json::object()
                             : engine::parseJsonText(optionsJson, "The scope options"));
     int handle =
         residentStore().makeScope(handlesFrom(remitHandles), handlesFrom(subHandles), tin, options);
-    json out = storage::scopeJson(residentStore().scope(handle));
+    json out = privacy::scopeJson(residentStore().scope(handle));
     out["scopeHandle"] = handle;
     return dump(out);
   });
@@ -75,7 +75,7 @@ int createRedactor(bool enabled) {
   return residentStore().newRedactor(enabled);
 }
 
-storage::Redactor& redactor(int handle) {
+privacy::Redactor& redactor(int handle) {
   return residentStore().redactor(handle);
 }
 
@@ -84,14 +84,14 @@ void redactorSeed(int handle, int scopeHandle) {
 }
 
 std::string redactorToken(int handle, const std::string& kind, const std::string& value) {
-  return guarded([&] { return redactor(handle).token(storage::tokenKindFromName(kind), value); });
+  return guarded([&] { return redactor(handle).token(privacy::tokenKindFromName(kind), value); });
 }
 
 // One call for a whole column of values (the queue search asks for every
 // item's token on each keystroke).
 std::string redactorTokens(int handle, const std::string& kind, const std::string& valuesJson) {
   return guarded([&] {
-    storage::TokenKind k = storage::tokenKindFromName(kind);
+    privacy::TokenKind k = privacy::tokenKindFromName(kind);
     json values = engine::parseJsonText(valuesJson, "The values");
     json out = json::array();
     if (values.is_array())
@@ -143,7 +143,7 @@ std::string redactorItemReason(int handle, const std::string& itemJson) {
 
 val segmentLinesJson(int handle, int fileHandle, const val& first, const val& last) {
   return guarded([&] {
-    auto lines = storage::segmentLines(residentStore().remit(fileHandle), redactor(handle),
+    auto lines = privacy::segmentLines(residentStore().remit(fileHandle), redactor(handle),
                                        optionalInt(first), optionalInt(last));
     json out = json::array();
     for (const auto& line : lines) out.push_back({{"index", line.index}, {"text", line.text}});
@@ -153,23 +153,23 @@ val segmentLinesJson(int handle, int fileHandle, const val& first, const val& la
 
 val rawSegmentTextValue(int handle, int fileHandle) {
   return guarded([&] {
-    return textToJs(storage::rawSegmentText(residentStore().remit(fileHandle), redactor(handle)));
+    return textToJs(privacy::rawSegmentText(residentStore().remit(fileHandle), redactor(handle)));
   });
 }
 
 val rawX12ExportValue(int handle, int scopeHandle) {
   return guarded([&] {
-    return textToJs(storage::rawX12Export(residentStore().scope(scopeHandle), redactor(handle)));
+    return textToJs(privacy::rawX12Export(residentStore().scope(scopeHandle), redactor(handle)));
   });
 }
 
 std::string rawX12ExportNameValue(bool masked, const std::string& utcDate) {
-  return storage::rawX12ExportName(masked, utcDate);
+  return privacy::rawX12ExportName(masked, utcDate);
 }
 
 }  // namespace
 
-EMSCRIPTEN_BINDINGS(quorvial_storage) {
+EMSCRIPTEN_BINDINGS(quorvial_resident) {
   emscripten::function("addRemitText", &addRemitText);
   emscripten::function("addSubmissionText", &addSubmissionText);
   emscripten::function("removeFile", &removeFile);

@@ -11,7 +11,7 @@ inline queries::EngineState& engineState() {
   return state;
 }
 
-inline storage::ResidentStore& residentStore() {
+inline resident::ResidentStore& residentStore() {
   return engineState().store();
 }
 

@@ -37,8 +37,9 @@ namespace {
 
 namespace engine = quorvial::engine;
 namespace exports = quorvial::exports;
-namespace storage = quorvial::storage;
+namespace privacy = quorvial::privacy;
 namespace cli = quorvial::cli;
+namespace resident = quorvial::resident;
 using cli::ExportContext;
 using cli::ExportOutput;
 
@@ -90,8 +91,8 @@ ExportOutput calendarExport(const ExportContext& c) {
 }
 
 ExportOutput rawExport(const ExportContext& c) {
-  return {storage::rawX12ExportName(c.masked, c.utcDate),
-          storage::rawX12Export(c.scope, c.redactor)};
+  return {privacy::rawX12ExportName(c.masked, c.utcDate),
+          privacy::rawX12Export(c.scope, c.redactor)};
 }
 
 const ExportKind exportKinds[] = {
@@ -255,14 +256,14 @@ int exportCommand(const std::vector<std::string>& args) {
   }
 
   cli::Loaded loaded = cli::loadFiles(paths);
-  storage::ResidentStore store;
+  resident::ResidentStore store;
   std::vector<int> remits, subs, acks;
   for (auto& f : loaded.remits) remits.push_back(store.addRemit(std::move(f)));
   for (auto& f : loaded.submissions) subs.push_back(store.addSubmission(std::move(f)));
   for (auto& f : loaded.acks) acks.push_back(store.addAck(std::move(f)));
   const int scope = store.makeScope(remits, subs, workspace.tin, {});
   const engine::AnalysisResult& analysis = store.analyzeScope(scope, analysisOptions, acks);
-  storage::Redactor& redactor = store.redactor(store.newRedactor(masked));
+  privacy::Redactor& redactor = store.redactor(store.newRedactor(masked));
   redactor.seed(store.scope(scope));
 
   const ExportContext context{store.scope(scope), analysis, redactor,  store,  today, now,

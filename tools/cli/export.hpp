@@ -13,10 +13,10 @@ namespace quorvial::cli {
 
 // What every writer may read.
 struct ExportContext {
-  const storage::WorkspaceScope& scope;
+  const privacy::WorkspaceScope& scope;
   const engine::AnalysisResult& analysis;
-  storage::Redactor& redactor;
-  const storage::ResidentStore& store;
+  privacy::Redactor& redactor;
+  const resident::ResidentStore& store;
   std::string today;    // the analysis date
   std::string now;      // ISO 8601 UTC with milliseconds and Z
   std::string utcDate;  // the date of `now`

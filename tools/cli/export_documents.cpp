@@ -83,7 +83,7 @@ ExportOutput claimExtractExport(const ExportContext& c) {
     throw std::invalid_argument("name the claim with --claim ID (its id or its PCN)");
   const readers::Payment* byPcnPayment = nullptr;
   const readers::RemitClaim* byPcn = nullptr;
-  for (const storage::ScopedRemit& scoped : c.scope.remits)
+  for (const privacy::ScopedRemit& scoped : c.scope.remits)
     for (std::size_t p : scoped.payments) {
       const readers::Payment& payment = scoped.file->payments[p];
       for (const readers::RemitClaim& claim : payment.claims) {

@@ -7,12 +7,12 @@ namespace {
 
 using readers::Payment;
 
-std::string plain(storage::TokenKind, std::string_view value) {
+std::string plain(privacy::TokenKind, std::string_view value) {
   return std::string(value);
 }
 
-Payment payment(readers::Cents amount, readers::Cents claims,
-                std::vector<readers::PlbAdjustment> plbs, std::string creditDebit = "C") {
+Payment payment(money::Cents amount, money::Cents claims, std::vector<readers::PlbAdjustment> plbs,
+                std::string creditDebit = "C") {
   Payment p;
   p.id = "r1:t0";
   p.amount = amount;
@@ -64,21 +64,21 @@ TEST(JournalEntry, Lines) {
 }
 
 TEST(PaymentCard, MaskedFieldsAndAdjustments) {
-  storage::Redactor redactor(true);
-  const TokenFn token = [&](storage::TokenKind k, std::string_view v) {
+  privacy::Redactor redactor(true);
+  const TokenFn token = [&](privacy::TokenKind k, std::string_view v) {
     return redactor.token(k, v);
   };
   Payment p = payment(96000, 100000, {{"WO", "ICN77", 4000}, {"72", "", 0}});
   p.payee = {"CLINIC", "", "12-3456789", "FI"};
   const nlohmann::json card = paymentCardJson(p, token);
-  EXPECT_EQ(card["trace"], redactor.token(storage::TokenKind::trace, "EFT123"));
+  EXPECT_EQ(card["trace"], redactor.token(privacy::TokenKind::trace, "EFT123"));
   EXPECT_NE(card["trace"], "EFT123");
-  EXPECT_EQ(card["payeeName"], redactor.token(storage::TokenKind::org, "CLINIC"));
+  EXPECT_EQ(card["payeeName"], redactor.token(privacy::TokenKind::org, "CLINIC"));
   // Without an NPI the payee is named by its TIN, with the same token.
   EXPECT_EQ(card["payeeId"], card["payeeTin"]);
   EXPECT_EQ(card["plbs"].size(), 2u);
   EXPECT_EQ(card["plbs"][0]["label"], "Overpayment recovery");
-  EXPECT_EQ(card["plbs"][0]["reference"], redactor.token(storage::TokenKind::icn, "ICN77"));
+  EXPECT_EQ(card["plbs"][0]["reference"], redactor.token(privacy::TokenKind::icn, "ICN77"));
   EXPECT_EQ(card["plbs"][1]["reference"], "");
   EXPECT_EQ(card["plbs"][1]["label"], "Authorized return");
   EXPECT_NE(card["journal"].get<std::string>().find(card["trace"].get<std::string>()),

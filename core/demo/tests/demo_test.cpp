@@ -31,7 +31,7 @@ std::vector<Segment> segmentsWithId(const readers::SegmentList& segments, const 
 }
 
 Cents element(const Segment& s, std::size_t position) {
-  return readers::parseCents(readers::elementAt(&s, position));
+  return money::parseCents(readers::elementAt(&s, position));
 }
 
 TEST(Demo, AmountAndDateText) {

@@ -78,7 +78,7 @@ TEST(DemoAnalysis, QueueOrderScoresAndDeadlines) {
   struct Expected {
     std::string type;
     std::string pcn;
-    readers::Cents recoverable;
+    money::Cents recoverable;
     double score;
     int daysLeft;
   };

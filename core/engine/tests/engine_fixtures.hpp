@@ -21,8 +21,8 @@ inline std::string multiFixture(const std::string& name) {
   return buffer.str();
 }
 
+using money::Cents;
 using readers::Adjustment;
-using readers::Cents;
 
 inline Adjustment adj(std::string group, std::string carc, Cents amount) {
   return Adjustment{std::move(group), std::move(carc), amount, std::nullopt, 0};

@@ -117,7 +117,7 @@ TEST(AppealLetter, KindFollowsTypeThenCodes) {
   };
   Fixture f = fixture();
   for (const Case& c : cases) {
-    storage::Redactor redactor;
+    privacy::Redactor redactor;
     const AppealLetter letter =
         composeAppealLetter(f.context(item(c.type, c.codes, c.reason)), redactor, "2026-12-16");
     ASSERT_EQ(letter.paragraphs.size(), 12u);
@@ -130,7 +130,7 @@ TEST(AppealLetter, KindFollowsTypeThenCodes) {
 
 TEST(AppealLetter, ParagraphsOfALetterWithItsClaim) {
   Fixture f = fixture();
-  storage::Redactor redactor;
+  privacy::Redactor redactor;
   WorkItem w = item("underpayment", {"CO-45"});
   w.paid = -1250;
   const AppealLetter letter = composeAppealLetter(f.context(w), redactor, "2026-12-16");
@@ -163,7 +163,7 @@ TEST(AppealLetter, ParagraphsOfALetterWithItsClaim) {
 
 TEST(AppealLetter, PlaceholdersWithoutClaimOrPayment) {
   Fixture f = fixture();
-  storage::Redactor redactor;
+  privacy::Redactor redactor;
   WorkItem ghost = item("ghost_ar", {});
   ghost.deadline = "";
   AppealContext context = f.context(ghost, false);
@@ -204,7 +204,7 @@ TEST(AppealLetter, ClaimWithoutRemittanceTakesTheSubmittedClaim) {
   struct Case {
     const char* type;
     std::vector<std::string> codes;
-    readers::Cents recoverable;
+    money::Cents recoverable;
     const char* subject;
     const char* body;
     const char* enclosures;
@@ -248,7 +248,7 @@ TEST(AppealLetter, ClaimWithoutRemittanceTakesTheSubmittedClaim) {
        "277CA A7:21"},
   };
   for (const Case& c : cases) {
-    storage::Redactor redactor;
+    privacy::Redactor redactor;
     WorkItem w = item(c.type, c.codes,
                       "Follow-up lead: submitted 300 days ago with no matching 835 loaded. Load "
                       "the clearinghouse 277CA to confirm the payer accepted it.");
@@ -275,7 +275,7 @@ TEST(AppealLetter, ClaimWithoutRemittanceTakesTheSubmittedClaim) {
   }
 
   // With masking on the claim's identifiers show as tokens.
-  storage::Redactor on(true);
+  privacy::Redactor on(true);
   WorkItem w = item("ghost_ar", {"NO-835"});
   w.claimId.reset();
   AppealContext context = f.context(w, false);
@@ -287,7 +287,7 @@ TEST(AppealLetter, ClaimWithoutRemittanceTakesTheSubmittedClaim) {
 
   // A remittance without the payee's NPI takes the submitted claim's; one
   // that has it keeps its own.
-  storage::Redactor off;
+  privacy::Redactor off;
   f.payment.payee.npi = "";
   AppealContext remitted = f.context(item("denial", {"CO-16"}));
   remitted.submitted = &sub;
@@ -297,7 +297,7 @@ TEST(AppealLetter, ClaimWithoutRemittanceTakesTheSubmittedClaim) {
 
 TEST(AppealLetter, MaskingUsesTokensAndTheNameStaysUnmarked) {
   Fixture f = fixture();
-  storage::Redactor redactor(true);
+  privacy::Redactor redactor(true);
   WorkItem plb = item("plb", {"PLB-WO"}, "PLB WO takeback of $50.00 (ref REF77).");
   plb.pcn = "REF77";
   plb.procedure = "PLB WO";
@@ -317,7 +317,7 @@ TEST(AppealLetter, MaskingUsesTokensAndTheNameStaysUnmarked) {
       composeAppealLetter(f.context(item("denial", {})), redactor, "2026-12-16").paragraphs[2],
       "From: Main Street | NPI: PAYEE-1 | TIN: PAYEE-2");
 
-  storage::Redactor off;
+  privacy::Redactor off;
   WorkItem none = item("denial", {});
   none.pcn = "";
   EXPECT_EQ(appealLetterFileName(none, off, "docx"), "quorvial_appeal_claim.docx");
@@ -327,7 +327,7 @@ TEST(AppealLetter, MaskingUsesTokensAndTheNameStaysUnmarked) {
 
 TEST(AppealLetter, PdfFoldsTheLetter) {
   Fixture f = fixture();
-  storage::Redactor redactor;
+  privacy::Redactor redactor;
   const std::string pdf =
       appealLetterPdf(f.context(item("denial", {"CO-197"})), redactor, "2026-12-16");
   testing::expectValidXref(pdf);
@@ -343,7 +343,7 @@ TEST(AppealLetter, PdfFoldsTheLetter) {
 
 TEST(AppealLetter, WordProcessorParts) {
   Fixture f = fixture();
-  storage::Redactor redactor;
+  privacy::Redactor redactor;
   const auto parts =
       appealLetterDocxParts(f.context(item("denial", {"CO-197"})), redactor, "2026-12-16");
   ASSERT_EQ(parts.size(), 3u);

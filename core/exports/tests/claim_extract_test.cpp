@@ -56,7 +56,7 @@ Fixture sample() {
 
 TEST(ClaimExtract, HeaderSummaryAndLines) {
   Fixture f = sample();
-  storage::Redactor redactor;
+  privacy::Redactor redactor;
   const std::string pdf = claimExtractPdf(f.payment, f.claim, redactor, "2026-12-16");
   testing::expectValidXref(pdf);
   EXPECT_TRUE(shows(pdf, "Explanation of Benefits / Single-Claim Remittance Extract"));
@@ -85,7 +85,7 @@ TEST(ClaimExtract, HeaderSummaryAndLines) {
 
 TEST(ClaimExtract, CodeExplanationsOncePerCodeClaimLevelFirst) {
   Fixture f = sample();
-  storage::Redactor redactor;
+  privacy::Redactor redactor;
   const auto texts = shownTexts(claimExtractPdf(f.payment, f.claim, redactor, "2026-12-16"));
   std::vector<std::string> codes;
   for (std::size_t i = 0; i + 1 < texts.size(); ++i)
@@ -103,7 +103,7 @@ TEST(ClaimExtract, StatusPeriodAndClaimLevelRow) {
   f.claim.serviceLines.clear();
   f.claim.balanced = true;
   f.claim.crossoverPayer = "MEDIGAP CO";
-  storage::Redactor redactor;
+  privacy::Redactor redactor;
   const std::string pdf = claimExtractPdf(f.payment, f.claim, redactor, "2026-12-16");
   EXPECT_EQ(after(pdf, "Claim Status (CLP02)"), "5 - Other");
   EXPECT_EQ(after(pdf, "Statement Period"), "2026-03-02 to 2026-03-09");
@@ -119,9 +119,9 @@ TEST(ClaimExtract, StatusPeriodAndClaimLevelRow) {
 
 TEST(ClaimExtract, MaskingUsesTheViewsTokens) {
   Fixture f = sample();
-  storage::Redactor redactor(true);
+  privacy::Redactor redactor(true);
   // A view asked for this claim's number first.
-  const std::string shown = redactor.token(storage::TokenKind::pcn, f.claim.pcn);
+  const std::string shown = redactor.token(privacy::TokenKind::pcn, f.claim.pcn);
   const std::string pdf = claimExtractPdf(f.payment, f.claim, redactor, "2026-12-16");
   EXPECT_EQ(after(pdf, "PCN (CLP01)"), shown);
   EXPECT_EQ(after(pdf, "Payee / Provider"), "ORG-1");
@@ -134,7 +134,7 @@ TEST(ClaimExtract, MaskingUsesTheViewsTokens) {
   EXPECT_EQ(pdf.find("DOE"), std::string::npos);
   EXPECT_EQ(claimExtractFileName(f.claim, redactor), "quorvial_eob_PCN-1_redacted.pdf");
 
-  storage::Redactor off;
+  privacy::Redactor off;
   EXPECT_EQ(claimExtractFileName(f.claim, off), "quorvial_eob_PCN100A.pdf");
   f.claim.pcn = "";
   EXPECT_EQ(claimExtractFileName(f.claim, off), "quorvial_eob_claim.pdf");

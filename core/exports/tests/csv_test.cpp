@@ -71,7 +71,7 @@ TEST(CsvCell, CentsPlain) {
 
 TEST(LinesCsv, RowsInOrderWithEveryColumn) {
   const readers::RemitFile file = fixtureRemit();
-  storage::Redactor off;
+  privacy::Redactor off;
   const std::vector<std::string> lines =
       csvLines(buildLinesCsv(wholeScope(file), fixtureAnalysis(), off));
   ASSERT_EQ(lines.size(), 6u);
@@ -102,11 +102,11 @@ TEST(LinesCsv, RowsInOrderWithEveryColumn) {
 
 TEST(LinesCsv, MaskingUsesTheSharedTokens) {
   const readers::RemitFile file = fixtureRemit();
-  const storage::WorkspaceScope scope = wholeScope(file);
-  storage::Redactor on(true);
+  const privacy::WorkspaceScope scope = wholeScope(file);
+  privacy::Redactor on(true);
   on.seed(scope);
   const std::vector<std::string> lines = csvLines(buildLinesCsv(scope, fixtureAnalysis(), on));
-  using storage::TokenKind;
+  using privacy::TokenKind;
   const std::string expected =
       "r1.835,\"Acme, Health\"," + on.token(TokenKind::payer, "P123") + "," +
       on.token(TokenKind::trace, "TRN1") + ",2026-03-20,123.45," +
@@ -118,7 +118,7 @@ TEST(LinesCsv, MaskingUsesTheSharedTokens) {
 }
 
 TEST(LinesCsv, NothingInScopeGivesTheHeaderAlone) {
-  storage::Redactor off;
+  privacy::Redactor off;
   const std::string text = buildLinesCsv({}, {}, off);
   EXPECT_EQ(csvLines(text).size(), 1u);
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
@@ -126,7 +126,7 @@ TEST(LinesCsv, NothingInScopeGivesTheHeaderAlone) {
 
 TEST(LayoutCsv, PmPostingCompactColumnsAndRows) {
   const readers::RemitFile file = fixtureRemit();
-  storage::Redactor off;
+  privacy::Redactor off;
   const engine::ExportLayout pm = engine::presetLayouts()[1];
   ASSERT_EQ(pm.id, "preset-pm-posting");
   const std::vector<std::string> lines =
@@ -148,8 +148,8 @@ TEST(LayoutCsv, PmPostingCompactColumnsAndRows) {
 
 TEST(LayoutCsv, ClaimsAndQueueTargets) {
   const readers::RemitFile file = fixtureRemit();
-  const storage::WorkspaceScope scope = wholeScope(file);
-  storage::Redactor off;
+  const privacy::WorkspaceScope scope = wholeScope(file);
+  privacy::Redactor off;
   engine::ExportLayout claims =
       engine::makeLayout("c", "Claims", "claims",
                          std::vector<std::string>{"pcn", "billed", "patient_resp", "balanced"});
@@ -164,7 +164,7 @@ TEST(LayoutCsv, ClaimsAndQueueTargets) {
   EXPECT_EQ(c[2], "PCN2,7.00,0.00,No,");
 
   const engine::ExportLayout queue = engine::presetLayouts()[2];
-  storage::Redactor on(true);
+  privacy::Redactor on(true);
   on.seed(scope);
   const std::vector<std::string> q = csvLines(buildLayoutCsv(queue, scope, fixtureAnalysis(), on));
   ASSERT_EQ(q.size(), 3u);
@@ -172,7 +172,7 @@ TEST(LayoutCsv, ClaimsAndQueueTargets) {
       q[0],
       "Rank,Type,Payer,PCN,Patient,Procedure,DOS,Billed,Paid,Expected,Recoverable (est.),Deadline,"
       "Days Left,Codes,Reason");
-  const std::string icn = on.token(storage::TokenKind::icn, "FCN77");
+  const std::string icn = on.token(privacy::TokenKind::icn, "FCN77");
   EXPECT_EQ(
       q[2],
       "2,PLB takeback,\"Acme, Health\"," + icn + "," + on.patientKeyDisplay("SMITH|J") +

@@ -16,7 +16,7 @@ using testing::fixtureItem;
 constexpr const char* kNow = "2026-03-01T14:05:09.123Z";
 
 TEST(DeadlinesIcs, EventBytes) {
-  storage::Redactor off;
+  privacy::Redactor off;
   const std::vector<engine::WorkItem> items{
       fixtureItem("r1:t0:c0:l0|under/x", "underpayment", "PCN1", "2026-08-31", 258)};
   EXPECT_EQ(
@@ -37,7 +37,7 @@ TEST(DeadlinesIcs, EventBytes) {
 }
 
 TEST(DeadlinesIcs, WhichItemsAndTheirEnd) {
-  storage::Redactor off;
+  privacy::Redactor off;
   const std::vector<engine::WorkItem> none{fixtureItem("a", "denial", "P", "", 10),
                                            fixtureItem("b", "denial", "P", "2026-01-01", -1)};
   EXPECT_EQ(buildDeadlinesIcs(none, {}, off, kNow),
@@ -67,7 +67,7 @@ std::vector<std::string> uidsOf(const std::string& ics) {
 }
 
 TEST(DeadlinesIcs, UidsFollowTheItemKeyAndSettledItemsGetNone) {
-  storage::Redactor off;
+  privacy::Redactor off;
   // The same claims loaded again get other file ids, so other item ids.
   auto load = [](const std::string& file) {
     std::vector<engine::WorkItem> items = {
@@ -108,7 +108,7 @@ TEST(DeadlinesIcs, EscapingAndFolding) {
   // A crafted payer name cannot start a property of its own.
   engine::WorkItem item = fixtureItem("x", "denial", "P", "2026-05-01", 3);
   item.payer = "Evil\rATTACH:http://x";
-  storage::Redactor off;
+  privacy::Redactor off;
   EXPECT_EQ(buildDeadlinesIcs({item}, {}, off, kNow).find("\rATTACH"), std::string::npos);
 
   std::string folded;
@@ -133,17 +133,17 @@ TEST(DeadlinesIcs, EscapingAndFolding) {
 
 TEST(DeadlinesIcs, MaskedProviderLevelItemUsesItsIcnToken) {
   const readers::RemitFile file = testing::fixtureRemit();
-  storage::Redactor on(true);
+  privacy::Redactor on(true);
   on.seed(testing::wholeScope(file));
   const engine::AnalysisResult analysis = fixtureAnalysis();
   const std::string text = buildDeadlinesIcs(analysis.items, {}, on, kNow);
-  const std::string icn = on.token(storage::TokenKind::icn, "FCN77");
+  const std::string icn = on.token(privacy::TokenKind::icn, "FCN77");
   EXPECT_NE(text.find("SUMMARY:Deadline: Acme\\, Health " + icn + " 99213 ($20.00)\r\n"),
             std::string::npos);
   EXPECT_NE(text.find("DESCRIPTION:PLB WO takeback (ref " + icn + ") not tied to a claim.\\nRule"),
             std::string::npos);
   EXPECT_NE(text.find("SUMMARY:Deadline: Acme\\, Health " +
-                      on.token(storage::TokenKind::pcn, "PCN1") + " "),
+                      on.token(privacy::TokenKind::pcn, "PCN1") + " "),
             std::string::npos);
   EXPECT_EQ(text.find("FCN77"), std::string::npos);
   EXPECT_EQ(text.find("PCN1"), std::string::npos);

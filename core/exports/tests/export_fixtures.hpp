@@ -103,8 +103,8 @@ inline engine::AnalysisResult fixtureAnalysis() {
   return a;
 }
 
-inline storage::WorkspaceScope wholeScope(const readers::RemitFile& file) {
-  return storage::filterByWorkspace({&file}, {}, "");
+inline privacy::WorkspaceScope wholeScope(const readers::RemitFile& file) {
+  return privacy::filterByWorkspace({&file}, {}, "");
 }
 
 }  // namespace quorvial::exports::testing

@@ -17,7 +17,7 @@ using testing::after;
 using testing::shownTexts;
 using testing::shows;
 
-WorkItem item(std::string type, std::string pcn, readers::Cents recoverable, bool expired = false) {
+WorkItem item(std::string type, std::string pcn, money::Cents recoverable, bool expired = false) {
   WorkItem w;
   w.id = pcn;
   w.type = *engine::itemTypeFromKey(type);
@@ -63,8 +63,8 @@ AnalysisResult sample() {
 
 std::string report(const AnalysisResult& r, const std::map<std::string, WorkItemState>& states = {},
                    bool mask = false, std::string tin = "") {
-  storage::Redactor redactor(mask);
-  storage::WorkspaceScope scope;
+  privacy::Redactor redactor(mask);
+  privacy::WorkspaceScope scope;
   scope.remits.resize(2);
   return buildMonthlyReport("Main Street Clinic", tin, scope, r, states, redactor, "2026-12-16");
 }

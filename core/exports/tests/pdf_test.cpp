@@ -208,7 +208,7 @@ TEST(PdfTable, ContinuedTableRepeatsItsHeaderAndKeepsItWithARow) {
 
 TEST(MoneyText, FormsOfEachDocument) {
   struct Case {
-    readers::Cents cents;
+    money::Cents cents;
     const char* grouped;
     const char* plain;
   } cases[] = {

@@ -81,14 +81,14 @@ std::string valueOf(std::optional<SheetCell> cell) {
 }
 
 TEST(Workbook, MoneyAndNumberForms) {
-  const std::pair<readers::Cents, const char*> money[] = {
+  const std::pair<money::Cents, const char*> money[] = {
       {0, "0.00"},
       {5, "0.05"},
       {-5, "-0.05"},
       {-100, "-1.00"},
       {123456789, "1234567.89"},
-      {std::numeric_limits<readers::Cents>::max(), "92233720368547758.07"},
-      {std::numeric_limits<readers::Cents>::min(), "-92233720368547758.08"}};
+      {std::numeric_limits<money::Cents>::max(), "92233720368547758.07"},
+      {std::numeric_limits<money::Cents>::min(), "-92233720368547758.08"}};
   for (const auto& [cents, text] : money) EXPECT_EQ(valueOf(moneyCell(cents)), text) << cents;
   const std::pair<double, const char*> numbers[] = {{0, "0"},
                                                     {-0.0, "0"},
@@ -157,7 +157,7 @@ std::string textAt(const SheetSpec& sheet, std::size_t row, std::size_t column) 
 
 TEST(Workbook, SixSheetsOfTheFixture) {
   const readers::RemitFile file = fixtureRemit();
-  storage::Redactor off;
+  privacy::Redactor off;
   const auto sheets =
       workbookSheets(wholeScope(file), fixtureAnalysis(), off, "2026-03-01T14:05:09.000Z");
   ASSERT_EQ(sheets.size(), 6u);
@@ -206,12 +206,12 @@ TEST(Workbook, SixSheetsOfTheFixture) {
 
 TEST(Workbook, MaskingGivesOneTokenOnEverySheet) {
   const readers::RemitFile file = fixtureRemit();
-  const storage::WorkspaceScope scope = wholeScope(file);
-  storage::Redactor on(true);
+  const privacy::WorkspaceScope scope = wholeScope(file);
+  privacy::Redactor on(true);
   on.seed(scope);
   const auto sheets = workbookSheets(scope, fixtureAnalysis(), on, "2026-03-01T14:05:09.000Z");
-  const std::string pcn = on.token(storage::TokenKind::pcn, "PCN1");
-  const std::string icn = on.token(storage::TokenKind::icn, "FCN77");
+  const std::string pcn = on.token(privacy::TokenKind::pcn, "PCN1");
+  const std::string icn = on.token(privacy::TokenKind::icn, "FCN77");
   EXPECT_EQ(textAt(sheets[0], 16, 1), "PHI masked (deterministic tokens)");
   EXPECT_EQ(textAt(sheets[1], 0, 4), pcn);
   EXPECT_EQ(textAt(sheets[2], 0, 0), pcn);
@@ -229,13 +229,13 @@ TEST(Workbook, MaskingGivesOneTokenOnEverySheet) {
 }
 
 TEST(Workbook, EmptyQueueStillHasItsHeaderAndFilter) {
-  storage::Redactor off;
+  privacy::Redactor off;
   const PackageParts parts = buildWorkbook({}, {}, off, "2026-03-01T14:05:09.000Z");
   ASSERT_EQ(parts.size(), 11u);
   EXPECT_NE(parts[10].bytes.find("<autoFilter ref=\"A1:S1\"/>"), std::string::npos);
   // The package built sheet by sheet equals the one of the six sheets.
   const readers::RemitFile file = fixtureRemit();
-  storage::Redactor a(true), b(true);
+  privacy::Redactor a(true), b(true);
   EXPECT_EQ(buildWorkbook(wholeScope(file), fixtureAnalysis(), a, "2026-03-01T14:05:09.000Z"),
             zipWorkbook(workbookSheets(wholeScope(file), fixtureAnalysis(), b,
                                        "2026-03-01T14:05:09.000Z")));
@@ -262,7 +262,7 @@ class RecordingSink final : public PartSink {
 TEST(Workbook, StreamedInPiecesTheSameBytesWithTheShareRisingToOne) {
   const readers::RemitFile file = fixtureRemit();
   for (const std::size_t pieceBytes : {std::size_t{1}, std::size_t{300}, std::size_t{1} << 20}) {
-    storage::Redactor a(true), b(true);
+    privacy::Redactor a(true), b(true);
     RecordingSink sink;
     writeWorkbook(wholeScope(file), fixtureAnalysis(), a, "2026-03-01T14:05:09.000Z", sink,
                   pieceBytes);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvial::readers {
+namespace quorvial::money {
 namespace {
 
 TEST(ParseCents, AcceptedTexts) {
@@ -93,4 +93,4 @@ TEST(FormatCents, DisplayForms) {
 }
 
 }  // namespace
-}  // namespace quorvial::readers
+}  // namespace quorvial::money

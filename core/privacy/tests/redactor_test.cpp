@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace quorvial::storage {
+namespace quorvial::privacy {
 namespace {
 
 using readers::RemitFile;
@@ -288,20 +288,20 @@ TEST(RawExport, KeepsOnlyTheScopedClientsTransactions) {
 }
 
 }  // namespace
-}  // namespace quorvial::storage
+}  // namespace quorvial::privacy
 
 #include <cstdlib>
 
 #include "core/demo/demo.hpp"
 #include "core/resident/resident.hpp"
 
-namespace quorvial::storage {
+namespace quorvial::privacy {
 namespace {
 
 // The masked raw export of the sample data for a pinned day. The same text
 // is checked against the WebAssembly build, so both number tokens alike.
 TEST(RawExport, SampleDataGolden) {
-  ResidentStore store;
+  resident::ResidentStore store;
   auto files = demo::generateDemoFiles("2026-12-16");
   int subs = store.addSubmission(readers::parse837(files[0].text, files[0].name, {"s1"}));
   std::vector<int> remits;
@@ -330,4 +330,4 @@ TEST(RawExport, SampleDataGolden) {
 }
 
 }  // namespace
-}  // namespace quorvial::storage
+}  // namespace quorvial::privacy

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvial::storage {
+namespace quorvial::privacy {
 namespace {
 
 using readers::Payment;
@@ -120,4 +120,4 @@ TEST(Scope, AssignedFilesBelongToTheirWorkspace) {
 }
 
 }  // namespace
-}  // namespace quorvial::storage
+}  // namespace quorvial::privacy

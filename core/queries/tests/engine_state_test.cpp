@@ -107,12 +107,12 @@ struct Loaded {
     return engine::analyzeRemits(r, s, options);
   }
 
-  storage::WorkspaceScope wholeScope() const {
+  privacy::WorkspaceScope wholeScope() const {
     std::vector<const readers::RemitFile*> r;
     std::vector<const readers::SubmissionFile*> s;
     for (const auto& f : remits) r.push_back(&f);
     for (const auto& f : subs) s.push_back(&f);
-    return storage::filterByWorkspace(r, s, "");
+    return privacy::filterByWorkspace(r, s, "");
   }
 };
 
@@ -127,7 +127,7 @@ std::string joined(const std::vector<std::string>& parts) {
 }
 
 // The queue as the view would list it from the whole result.
-json referenceQueue(const engine::AnalysisResult& result, storage::Redactor& red,
+json referenceQueue(const engine::AnalysisResult& result, privacy::Redactor& red,
                     const QueueFilter& f, const ItemStates& states) {
   json rows = json::array();
   engine::Cents listed = 0;
@@ -217,7 +217,7 @@ TEST_P(EngineAnswers, QueuePagesEqualTheFilteredWholeQueue) {
   Loaded l(filesOf(GetParam().set), GetParam().set, GetParam().masked);
   engine::AnalysisResult whole = l.wholeResult();
   ASSERT_FALSE(whole.items.empty());
-  storage::Redactor red(GetParam().masked);
+  privacy::Redactor red(GetParam().masked);
   red.seed(l.wholeScope());
 
   // Decisions on a few items: one written off, one appealed with amounts.
@@ -271,7 +271,7 @@ TEST_P(EngineAnswers, QueuePagesEqualTheFilteredWholeQueue) {
 TEST_P(EngineAnswers, ClaimPagesAndDetailsEqualTheWholeRecords) {
   Loaded l(filesOf(GetParam().set), GetParam().set, GetParam().masked);
   engine::AnalysisResult whole = l.wholeResult();
-  storage::Redactor red(GetParam().masked);
+  privacy::Redactor red(GetParam().masked);
   red.seed(l.wholeScope());
 
   std::vector<std::pair<const readers::Payment*, const readers::RemitClaim*>> claims;
@@ -298,12 +298,12 @@ TEST_P(EngineAnswers, ClaimPagesAndDetailsEqualTheWholeRecords) {
       {"all", c0->patient.last},
       {"all", red.displayName(c0->patient.last, c0->patient.first)},
       {"all", lower(p0->payer.name)},
-      {"all", red.token(storage::TokenKind::pcn, c0->pcn)}};
+      {"all", red.token(privacy::TokenKind::pcn, c0->pcn)}};
   for (const ClaimsFilter& f : filters) {
     SCOPED_TRACE(f.outcome + " / " + f.search);
     std::vector<std::string> expected;
     for (const auto& [p, c] : claims) {
-      std::string pcn = red.token(storage::TokenKind::pcn, c->pcn);
+      std::string pcn = red.token(privacy::TokenKind::pcn, c->pcn);
       std::string name = red.displayName(c->patient.last, c->patient.first);
       std::vector<std::string> procs;
       for (const auto& line : c->serviceLines) procs.push_back(line.procedure);
@@ -337,15 +337,15 @@ TEST_P(EngineAnswers, ClaimPagesAndDetailsEqualTheWholeRecords) {
     const auto& [p, c] = claims[i];
     json d = json::parse(l.state.claimDetail(l.id(), c->id));
     ASSERT_FALSE(d.is_null());
-    EXPECT_EQ(d["pcn"], red.token(storage::TokenKind::pcn, c->pcn));
-    EXPECT_EQ(d["memberId"], red.token(storage::TokenKind::member, c->patient.id));
-    EXPECT_EQ(d["icn"], red.token(storage::TokenKind::icn, c->payerClaimControl));
+    EXPECT_EQ(d["pcn"], red.token(privacy::TokenKind::pcn, c->pcn));
+    EXPECT_EQ(d["memberId"], red.token(privacy::TokenKind::member, c->patient.id));
+    EXPECT_EQ(d["icn"], red.token(privacy::TokenKind::icn, c->payerClaimControl));
     EXPECT_EQ(d["payer"], p->payer.name);
     EXPECT_EQ(d["fileName"], l.remits[fileOf[i]].name);
     EXPECT_EQ(d["masked"], GetParam().masked);
     json segments = json::array();
     for (const auto& s :
-         storage::segmentLines(l.remits[fileOf[i]], red, c->segmentStart, c->segmentEnd))
+         privacy::segmentLines(l.remits[fileOf[i]], red, c->segmentStart, c->segmentEnd))
       segments.push_back({{"index", s.index}, {"text", s.text}});
     EXPECT_EQ(d["segments"], segments);
     ASSERT_EQ(d["serviceLines"].size(), c->serviceLines.size());
@@ -544,7 +544,7 @@ std::vector<bank::BankDeposit> depositsFor(const std::vector<readers::RemitFile>
     for (const auto& p : f.payments) payments.push_back(&p);
   EXPECT_GE(payments.size(), 3u);
   std::vector<bank::BankDeposit> out;
-  auto deposit = [&](const readers::Payment& p, std::string trace, readers::Cents amount) {
+  auto deposit = [&](const readers::Payment& p, std::string trace, money::Cents amount) {
     out.push_back({"d" + std::to_string(out.size()), "CSV", "bank.csv", p.paymentDate, amount,
                    std::move(trace), "ERA"});
   };

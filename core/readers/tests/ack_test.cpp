@@ -67,7 +67,7 @@ TEST(Parse277ca, ClaimAcknowledgementsInFileOrder) {
 
   struct Expect {
     std::string id, pcn, category, statusCode, entity, level, statusDate;
-    std::optional<Cents> charge;
+    std::optional<money::Cents> charge;
     std::vector<std::string> messages;
     int segmentIndex;
   };
@@ -204,7 +204,7 @@ TEST(Parse277ca, ClaimStatusPrecedence) {
     std::string name;
     std::vector<std::string> segments;
     std::string category, statusCode, level, statusDate;
-    std::optional<Cents> charge;
+    std::optional<money::Cents> charge;
     std::vector<std::string> messages;
   };
   const Case cases[] = {

@@ -291,8 +291,8 @@ TEST(CsvImport, ClaimChargeStopsAtTheBound) {
   const SubmissionFile file = buildCsvClaims(rows, mapping, "big.csv", "csv0");
   ASSERT_EQ(file.claims.size(), 2u);
   EXPECT_EQ(file.claims[0].lines.size(), 9300u);
-  EXPECT_EQ(file.claims[0].charge, std::numeric_limits<Cents>::max());
-  EXPECT_EQ(file.claims[1].charge, std::numeric_limits<Cents>::min());
+  EXPECT_EQ(file.claims[0].charge, std::numeric_limits<money::Cents>::max());
+  EXPECT_EQ(file.claims[1].charge, std::numeric_limits<money::Cents>::min());
 }
 
 TEST(CsvImport, PendingImportPrefersAFittingTemplate) {

@@ -8,7 +8,7 @@
 #include "core/demo/demo.hpp"
 #include "core/engine/analysis.hpp"
 
-namespace quorvial::storage {
+namespace quorvial::resident {
 namespace {
 
 TEST(ResidentAnalysis, ScopesAndSettingsChangesGiveFreshResults) {
@@ -64,4 +64,4 @@ TEST(ResidentAnalysis, ScopesAndSettingsChangesGiveFreshResults) {
 }
 
 }  // namespace
-}  // namespace quorvial::storage
+}  // namespace quorvial::resident
