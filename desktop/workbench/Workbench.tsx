@@ -1,22 +1,13 @@
 // The page's root: holds every piece of state, takes files in, has the
 // engine scope and analyse them, and shows the header, the landing page or
 // the toolbar with the tabs.
-import {
-  startTransition,
-  useCallback,
-  useEffect,
-  useMemo,
-  useRef,
-  useState,
-  type DragEvent,
-  type SetStateAction,
-} from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent, type SetStateAction } from 'react';
 
 import { platform, type HostBridge, type IncomingBatch } from '../bridge';
 import { normalizePersistedState, newWorkspace } from '../core/workspace';
 import type { CsvTemplate, MonthlySnapshot, PendingCsvImport, Workspace } from '../core/types';
-import { createEngine, EngineProvider, isSuperseded } from '../engine';
-import type { AnalyzeArgs, AnalyzeReply, Engine, ExportRequest, IngestEntry } from '../engine';
+import { createEngine, EngineProvider } from '../engine';
+import type { Engine, ExportRequest, IngestEntry } from '../engine';
 import { DemoBanner } from '../demo/DemoBanner';
 import { exportAndSave } from '../exports/saveExport';
 import { flaggedClaimId, markStep, withoutDemoParam } from '../demo/demoSteps';
@@ -45,6 +36,8 @@ import * as ops from './state';
 import { analysisFileLimit, type WorkbenchState } from './state';
 import { WatchFolderControl } from '../bridge/WatchFolderControl';
 import { Card } from './kit/Card';
+import { useAnalysis } from './useAnalysis';
+import { messageOf } from './wiring';
 import { useTokens } from './useTokens';
 
 const exportLabels: Record<Exclude<ExportKind, 'rawX12'>, string> = {
@@ -77,10 +70,6 @@ function entryHandles(entries: IngestEntry[]): number[] {
   return entries.flatMap((entry) =>
     entry.type === '835' || entry.type === '837' || entry.type === 'ack' ? [entry.file.handle] : [],
   );
-}
-
-function messageOf(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
 }
 
 export function Workbench({
@@ -121,78 +110,15 @@ export function Workbench({
     [analysedRemits, state.workspaces],
   );
   const anythingLoaded = analysedRemits.length > 0 || state.submissions.length > 0;
-  const { settings, feeSchedule, mpfs } = active;
-  const analyzeArgs = useMemo<AnalyzeArgs | null>(
-    () =>
-      anythingLoaded
-        ? {
-            remits: analysedRemits.map((f) => f.handle),
-            submissions: state.submissions.map((f) => f.handle),
-            acks: state.acks.map((f) => f.handle),
-            tin: active.tin,
-            includeUnknownTin: state.includeUnknownTin,
-            assignedFileWs: state.assignedFileWs,
-            activeWsId: active.id,
-            options: {
-              ghostDays: settings.ghostDays,
-              minSamples: settings.minSamples,
-              lookbackDays: settings.lookbackDays,
-              rules: settings.rules,
-              feeSchedule,
-              mpfs,
-            },
-          }
-        : null,
-    [
-      anythingLoaded,
-      analysedRemits,
-      state.submissions,
-      state.acks,
-      active.tin,
-      active.id,
-      state.includeUnknownTin,
-      state.assignedFileWs,
-      settings,
-      feeSchedule,
-      mpfs,
-    ],
-  );
-
-  // The analysis: asked again only when its arguments change; an older
-  // answer never replaces the answer to newer arguments. While intakes are
-  // still being read it waits: the engine reads them one after another, and
-  // analysing every partial set in between would only hold the rest up.
-  const [analysed, setAnalysed] = useState<{ args: AnalyzeArgs; reply: AnalyzeReply } | null>(null);
-  const [analysisError, setAnalysisError] = useState<string | null>(null);
+  const { reply, analysing, analysisError, redactorVersion, openItems, forgetAnalysis } = useAnalysis({
+    engine,
+    state,
+    active,
+    analysedRemits,
+    anythingLoaded,
+  });
   const parsing = state.parsing;
   const [progress, setProgress] = useState<IntakeCounts | null>(null);
-  // What was asked last; an answer to anything else is stale.
-  const asked = useRef<{ engine: Engine; args: AnalyzeArgs } | null>(null);
-  useEffect(() => {
-    if (analyzeArgs === null || parsing) return;
-    if (asked.current?.engine === engine && asked.current.args === analyzeArgs) return;
-    const request = { engine, args: analyzeArgs };
-    asked.current = request;
-    engine.call('analyze', analyzeArgs, { supersede: 'workbench-analysis' }).then(
-      (reply) => {
-        if (asked.current !== request) return;
-        // The views an analysis opens (the dashboard first) are many nodes:
-        // drawn as a transition, React builds them in slices between which
-        // the page's thread stays free, and shows them all at once.
-        startTransition(() => {
-          setAnalysisError(null);
-          setAnalysed({ args: analyzeArgs, reply });
-        });
-      },
-      (error: unknown) => {
-        if (asked.current !== request || isSuperseded(error)) return;
-        setAnalysisError(messageOf(error));
-        setAnalysed(null);
-      },
-    );
-  }, [engine, analyzeArgs, parsing]);
-  const reply = analyzeArgs !== null ? (analysed?.reply ?? null) : null;
-  const analysing = analyzeArgs !== null && analysed?.args !== analyzeArgs && analysisError === null;
   // The progress of the drops read last stays up through their analysis, then clears.
   useEffect(() => {
     if (!parsing && !analysing) setProgress(null);
@@ -202,38 +128,6 @@ export function Workbench({
   useEffect(() => {
     latest.current = { state, engine, analysisId: analysis?.analysisId ?? null };
   });
-
-  // The Redactor: rebuilt in the engine when masking changes (the analysis
-  // also seeds a new one); views ask again for masked texts on each version.
-  const [maskVersion, setMaskVersion] = useState(0);
-  useEffect(() => {
-    let current = true;
-    engine.call('setMasking', { enabled: state.maskPhi }).then(
-      () => current && setMaskVersion((v) => v + 1),
-      () => undefined,
-    );
-    return () => {
-      current = false;
-    };
-  }, [engine, state.maskPhi]);
-  const redactorVersion = maskVersion * 100000 + (analysis?.analysisId ?? 0);
-
-  // The open item count, from the analysis and the active workspace's decisions.
-  const [openCount, setOpenCount] = useState<{ analysisId: number; count: number } | null>(null);
-  useEffect(() => {
-    if (analysis === null) return undefined;
-    let current = true;
-    engine
-      .call('itemStats', { analysisId: analysis.analysisId, states: active.items }, { supersede: 'workbench-stats' })
-      .then(
-        (stats) => current && setOpenCount({ analysisId: analysis.analysisId, count: stats.openCount }),
-        () => undefined,
-      );
-    return () => {
-      current = false;
-    };
-  }, [engine, analysis, active.items]);
-  const openItems = analysis !== null && openCount?.analysisId === analysis.analysisId ? openCount.count : 0;
 
   const persisted = ops.persistedState(state);
 
@@ -369,9 +263,9 @@ export function Workbench({
   const clearAll = useCallback(() => {
     latest.current.engine.call('clear', {}).catch(() => undefined);
     // The cleared files' analysis is never shown again, not even while the next files are analysed.
-    setAnalysed(null);
+    forgetAnalysis();
     update(ops.clearAll);
-  }, [update]);
+  }, [update, forgetAnalysis]);
 
   const exitDemo = useCallback(() => {
     clearAll();
