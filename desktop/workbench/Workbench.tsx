@@ -5,20 +5,18 @@ import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent, type
 
 import { platform, type HostBridge, type IncomingBatch } from '../bridge';
 import { normalizePersistedState, newWorkspace } from '../core/workspace';
-import type { CsvTemplate, MonthlySnapshot, PendingCsvImport, Workspace } from '../core/types';
+import type { CsvTemplate, MonthlySnapshot, Workspace } from '../core/types';
 import { createEngine, EngineProvider } from '../engine';
-import type { Engine, ExportRequest, IngestEntry } from '../engine';
+import type { Engine, ExportRequest } from '../engine';
 import { DemoBanner } from '../demo/DemoBanner';
 import { exportAndSave } from '../exports/saveExport';
 import { flaggedClaimId, markStep, withoutDemoParam } from '../demo/demoSteps';
 import { WalkthroughCard } from '../demo/WalkthroughCard';
 import type { BankDeposit, DepositTarget } from './deposits';
 import { exportName, incomingNoticeText, isolateCandidates, utcDate, type ExportKind } from './derive';
-import { leftOutNote, readDrop, type IntakeProgress as IntakeCounts } from './intake';
 import { LandingView } from './landing/LandingView';
 import { VaultBanner } from './landing/VaultBanner';
 import { dialogSlots, exportSlots, tabPanels, type DialogView, type WorkbenchView } from './panels';
-import { routeParseEntries } from './routing';
 import { DropOverlay } from './shell/DropOverlay';
 import { ExportStatusLine } from './shell/ExportFailure';
 import { useExportRuns } from './exportRuns';
@@ -37,7 +35,8 @@ import { analysisFileLimit, type WorkbenchState } from './state';
 import { WatchFolderControl } from '../bridge/WatchFolderControl';
 import { Card } from './kit/Card';
 import { useAnalysis } from './useAnalysis';
-import { messageOf } from './wiring';
+import { useDemoStart, useEngineFallback, useIntake } from './useIntake';
+import { useLatest, type Latest } from './wiring';
 import { useTokens } from './useTokens';
 
 const exportLabels: Record<Exclude<ExportKind, 'rawX12'>, string> = {
@@ -65,13 +64,6 @@ function defaultPageEngine(): Engine {
   return createEngine({ worker: false });
 }
 
-/** The engine handles of the files that entries read. */
-function entryHandles(entries: IngestEntry[]): number[] {
-  return entries.flatMap((entry) =>
-    entry.type === '835' || entry.type === '837' || entry.type === 'ack' ? [entry.file.handle] : [],
-  );
-}
-
 export function Workbench({
   initialDemo,
   engine: givenEngine,
@@ -87,17 +79,7 @@ export function Workbench({
       setState((s) => ops.settleQueueQuery(typeof change === 'function' ? change(s) : change)),
     [],
   );
-  // An engine on the page's thread replaces the worker once the worker failed.
-  const [pageEngine, setPageEngine] = useState<Engine | null>(null);
-  const engine = pageEngine ?? givenEngine;
-
-  // The latest state and engine, for handlers that run after an await.
-  const latest = useRef<{ state: WorkbenchState; engine: Engine; analysisId: number | null }>({
-    state,
-    engine,
-    analysisId: null,
-  });
-  useEffect(() => () => pageEngine?.terminate(), [pageEngine]);
+  const { engine, takeOver } = useEngineFallback(givenEngine, createPageEngine);
 
   // ---- derived values, each from its own inputs -------------------------
   const active = useMemo(
@@ -117,17 +99,10 @@ export function Workbench({
     analysedRemits,
     anythingLoaded,
   });
-  const parsing = state.parsing;
-  const [progress, setProgress] = useState<IntakeCounts | null>(null);
-  // The progress of the drops read last stays up through their analysis, then clears.
-  useEffect(() => {
-    if (!parsing && !analysing) setProgress(null);
-  }, [parsing, analysing]);
   const scope = reply?.scope ?? null;
   const analysis = reply?.analysis ?? null;
-  useEffect(() => {
-    latest.current = { state, engine, analysisId: analysis?.analysisId ?? null };
-  });
+  // The latest state and engine, for handlers that run after an await.
+  const latest = useLatest<Latest>({ state, engine, analysisId: analysis?.analysisId ?? null });
 
   const persisted = ops.persistedState(state);
 
@@ -141,131 +116,17 @@ export function Workbench({
   // ---- operations ---------------------------------------------------------
   const pickerRef = useRef<HTMLInputElement>(null);
   const openPicker = useCallback(() => pickerRef.current?.click(), []);
-  const inFlight = useRef(0);
-  // Files of the drops under way, and how many of them are read.
-  const reading = useRef<IntakeCounts>({ read: 0, total: 0 });
-  // Counts the sample-data loads: an intake that was started before the
-  // latest one would otherwise add its files to the sample files.
-  const intakeGeneration = useRef(0);
-  const pageEngineRef = useRef<Engine | null>(null);
-
-  const ingestFiles = useCallback(
-    async (files: File[]) => {
-      if (files.length === 0) return;
-      const { state: before, engine: current } = latest.current;
-      const generation = intakeGeneration.current;
-      const replace = before.demo;
-      if (replace) {
-        const handles = ops.loadedHandles(before);
-        update((s) => ops.leaveDemo(s));
-        if (handles.length > 0) current.call('forget', { handles }).catch(() => undefined);
-      }
-      inFlight.current += 1;
-      reading.current.total += files.length;
-      setProgress({ ...reading.current });
-      update((s) => ({ ...s, parsing: true }));
-      // The drop's remittance files, for the note on those beyond the analysed ones.
-      const added = new Set<number>();
-      let first = true;
-      let ms = 0;
-      let stale = false;
-      try {
-        let createdFallback = false;
-        const fallback = () => {
-          // One engine on the page takes over, however many intakes saw the worker fail.
-          if (!pageEngineRef.current) {
-            pageEngineRef.current = createPageEngine();
-            createdFallback = true;
-            setPageEngine(pageEngineRef.current);
-          }
-          return pageEngineRef.current;
-        };
-        await readDrop(files, current, fallback, (result, count) => {
-          reading.current.read += count;
-          setProgress({ ...reading.current });
-          if (stale || generation !== intakeGeneration.current) {
-            stale = true;
-            const handles = entryHandles(result.entries);
-            if (handles.length > 0) result.engine.call('forget', { handles }).catch(() => undefined);
-            return;
-          }
-          // Only the drop's first intake replaces the sample files; the rest add to it.
-          const replaceNow = replace && first;
-          first = false;
-          const lostWorker = result.replacedEngine && createdFallback;
-          if (lostWorker) createdFallback = false;
-          ms += result.ms;
-          for (const entry of result.entries) if (entry.type === '835') added.add(entry.file.handle);
-          update((s) => {
-            let next = s;
-            if (lostWorker) {
-              // The files read before live in the failed worker; they must be added again.
-              const lost = [...s.remits, ...s.submissions, ...s.acks].map((file) => ({
-                name: file.name,
-                message: 'The background reader stopped; add this file again.',
-              }));
-              next = { ...s, remits: [], submissions: [], acks: [], parseErrors: [...s.parseErrors, ...lost] };
-            }
-            next = routeParseEntries(next, result.entries, replaceNow, next.csvTemplates, performance.now());
-            return { ...next, parseMs: ms };
-          });
-        });
-        if (!stale && added.size > 0)
-          update((s) => {
-            const note = leftOutNote(s.remits, added);
-            return note === null ? s : { ...s, parseErrors: [...s.parseErrors, note] };
-          });
-      } finally {
-        // Cleared when the last intake in flight ends, not the first.
-        inFlight.current -= 1;
-        if (inFlight.current === 0) {
-          reading.current = { read: 0, total: 0 };
-          update((s) => ({ ...s, parsing: false }));
-        }
-      }
-    },
-    [update, createPageEngine],
-  );
-  const ingestRef = useRef(ingestFiles);
-  useEffect(() => {
-    ingestRef.current = ingestFiles;
+  const { ingestFiles, loadDemo, clearAll, confirmCsv, cancelCsv, progress } = useIntake({
+    update,
+    latest,
+    takeOver,
+    now,
+    forgetAnalysis,
+    parsing: state.parsing,
+    analysing,
   });
-
-  const loadDemo = useCallback(async () => {
-    const started = performance.now();
-    intakeGeneration.current += 1;
-    const { state: before, engine: current } = latest.current;
-    const handles = ops.loadedHandles(before);
-    try {
-      const demoReply = await current.call('loadDemo', { today: utcDate(now()) });
-      if (handles.length > 0) current.call('forget', { handles }).catch(() => undefined);
-      update((s) => {
-        const routed = routeParseEntries(s, demoReply.entries, true, s.csvTemplates, performance.now());
-        return {
-          ...routed,
-          demo: true,
-          demoStep: 1,
-          demoDone: [1],
-          walkthroughHidden: false,
-          activeTab: 'payments',
-          parseMs: Math.round(performance.now() - started),
-        };
-      });
-    } catch (error) {
-      update((s) => ({ ...s, parseErrors: [...s.parseErrors, { name: 'Sample data', message: messageOf(error) }] }));
-    }
-  }, [update, now]);
-  const loadDemoRef = useRef(loadDemo);
-  useEffect(() => {
-    loadDemoRef.current = loadDemo;
-  });
-
-  const clearAll = useCallback(() => {
-    latest.current.engine.call('clear', {}).catch(() => undefined);
-    // The cleared files' analysis is never shown again, not even while the next files are analysed.
-    forgetAnalysis();
-    update(ops.clearAll);
-  }, [update, forgetAnalysis]);
+  const latestIngest = useLatest(ingestFiles);
+  useDemoStart(initialDemo, bridge, loadDemo);
 
   const exitDemo = useCallback(() => {
     clearAll();
@@ -278,16 +139,16 @@ export function Workbench({
   }, [exitDemo, openPicker]);
   const showFlaggedClaim = useCallback(async () => {
     update((s) => ({ ...markStep(s, 2), activeTab: 'queue' }));
-    const { engine: current, analysisId } = latest.current;
+    const { engine: current, analysisId } = latest();
     if (analysisId === null) return;
     try {
       const claimId = await flaggedClaimId(current, analysisId);
       // Files loaded or cleared meanwhile make the answer another analysis's.
-      if (claimId !== null && latest.current.analysisId === analysisId) update((s) => ({ ...s, openClaimId: claimId }));
+      if (claimId !== null && latest().analysisId === analysisId) update((s) => ({ ...s, openClaimId: claimId }));
     } catch (error) {
       console.error('the flagged claim could not be found', error);
     }
-  }, [update]);
+  }, [update, latest]);
 
   const addWorkspace = useCallback(
     (name: string, tin: string) =>
@@ -317,9 +178,9 @@ export function Workbench({
   const addDeposits = useCallback(
     (target: DepositTarget, deposits: BankDeposit[]) => {
       update((s) => ops.addDeposits(s, target, deposits));
-      return latest.current.state.workspaces.some((ws) => ws.id === target.workspaceId);
+      return latest().state.workspaces.some((ws) => ws.id === target.workspaceId);
     },
-    [update],
+    [update, latest],
   );
   const saveSnapshot = useCallback(
     (snapshot: MonthlySnapshot) => update((s) => ops.saveSnapshot(s, snapshot)),
@@ -357,11 +218,11 @@ export function Workbench({
   const exportRuns = useExportRuns<ExportRequest>(
     useCallback(
       (kind, request, onProgress) => {
-        const masked = latest.current.state.maskPhi;
+        const masked = latest().state.maskPhi;
         const date = utcDate(now());
-        return exportAndSave(latest.current.engine, request, () => exportName(kind, date, masked), onProgress);
+        return exportAndSave(latest().engine, request, () => exportName(kind, date, masked), onProgress);
       },
-      [now],
+      [now, latest],
     ),
   );
   const saveExport = exportRuns.start;
@@ -370,46 +231,21 @@ export function Workbench({
     saveExport('rawX12', { kind: 'rawX12', today: utcDate(now()) });
   }, [scope, saveExport, now]);
 
-  // CSV files waiting for their mapping: the dialog works on the first.
-  const confirmCsv = useCallback(
-    (mapping: PendingCsvImport['mapping']) => {
-      const first = latest.current.state.pendingCsvs[0];
-      if (!first) return;
-      update((s) => ({ ...s, pendingCsvs: s.pendingCsvs.slice(1) }));
-      latest.current.engine.call('confirmCsv', { name: first.name, rows: first.rows, mapping }).then(
-        (file) => update((s) => ({ ...s, submissions: [...s.submissions, file] })),
-        (error: unknown) =>
-          update((s) => ({ ...s, parseErrors: [...s.parseErrors, { name: first.name, message: messageOf(error) }] })),
-      );
-    },
-    [update],
-  );
-  const cancelCsv = useCallback(() => update((s) => ({ ...s, pendingCsvs: s.pendingCsvs.slice(1) })), [update]);
-
   // ---- host subscriptions, made once --------------------------------------
   const [noticeSerial, setNoticeSerial] = useState(0);
   useEffect(() => {
     const onBatch = (batch: IncomingBatch) => {
-      void ingestRef.current(batch.files);
+      void latestIngest()(batch.files);
       update((s) => ({ ...s, incomingNotice: incomingNoticeText(batch) }));
       setNoticeSerial((n) => n + 1);
     };
     return bridge.onIncomingFiles?.(onBatch);
-  }, [bridge, update]);
+  }, [bridge, update, latestIngest]);
   useEffect(() => {
     if (state.incomingNotice === null) return undefined;
     const timer = setTimeout(() => update((s) => ({ ...s, incomingNotice: null })), noticeMs);
     return () => clearTimeout(timer);
   }, [state.incomingNotice, noticeSerial, update]);
-
-  const demoStarted = useRef(false);
-  useEffect(() => {
-    if (initialDemo && !demoStarted.current) {
-      demoStarted.current = true;
-      void loadDemoRef.current();
-    }
-  }, [initialDemo]);
-  useEffect(() => bridge.onLoadDemo?.(() => void loadDemoRef.current()), [bridge]);
 
   useEffect(() => {
     const ask = dialogSlots.hasVault;

@@ -1,6 +1,6 @@
 // What the workbench root hands its hooks: the one state change, and the
 // latest state and engine for handlers that run after an await.
-import { useEffect, useRef, type RefObject, type SetStateAction } from 'react';
+import { useCallback, useEffect, useRef, type SetStateAction } from 'react';
 
 import type { Engine } from '../engine';
 import type { WorkbenchState } from './state';
@@ -15,13 +15,16 @@ export interface Latest {
   analysisId: number | null;
 }
 
-/** A ref that holds the value of the latest committed render. */
-export function useLatest<T>(value: T): RefObject<T> {
+/**
+ * The value of the latest committed render, read by a handler when it runs
+ * (never during a render). The getter itself never changes.
+ */
+export function useLatest<T>(value: T): () => T {
   const ref = useRef(value);
   useEffect(() => {
     ref.current = value;
   });
-  return ref;
+  return useCallback(() => ref.current, []);
 }
 
 export function messageOf(error: unknown): string {
