@@ -4,15 +4,14 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent, type SetStateAction } from 'react';
 
 import { platform, type HostBridge, type IncomingBatch } from '../bridge';
-import { normalizePersistedState, newWorkspace } from '../core/workspace';
-import type { CsvTemplate, MonthlySnapshot, Workspace } from '../core/types';
+import { newWorkspace } from '../core/workspace';
+import type { Workspace } from '../core/types';
 import { createEngine, EngineProvider } from '../engine';
 import type { Engine, ExportRequest } from '../engine';
 import { DemoBanner } from '../demo/DemoBanner';
 import { exportAndSave } from '../exports/saveExport';
 import { flaggedClaimId, markStep, withoutDemoParam } from '../demo/demoSteps';
 import { WalkthroughCard } from '../demo/WalkthroughCard';
-import type { BankDeposit, DepositTarget } from './deposits';
 import { exportName, incomingNoticeText, isolateCandidates, utcDate, type ExportKind } from './derive';
 import { LandingView } from './landing/LandingView';
 import { VaultBanner } from './landing/VaultBanner';
@@ -35,6 +34,7 @@ import { analysisFileLimit, type WorkbenchState } from './state';
 import { WatchFolderControl } from '../bridge/WatchFolderControl';
 import { Card } from './kit/Card';
 import { useAnalysis } from './useAnalysis';
+import { useVaultCheck, useWorkspaces } from './useWorkspaces';
 import { useDemoStart, useEngineFallback, useIntake } from './useIntake';
 import { useLatest, type Latest } from './wiring';
 import { useTokens } from './useTokens';
@@ -150,63 +150,9 @@ export function Workbench({
     }
   }, [update, latest]);
 
-  const addWorkspace = useCallback(
-    (name: string, tin: string) =>
-      update((s) => ops.addWorkspace(s, newWorkspace(ops.workspaceId(now(), s.workspaces), name, tin))),
-    [update, now],
-  );
-  const selectWorkspace = useCallback((id: string) => update((s) => ops.selectWorkspace(s, id)), [update]);
-  const removeWorkspace = useCallback((id: string) => update((s) => ops.removeWorkspace(s, id)), [update]);
-  const updateActiveWorkspace = useCallback(
-    (change: (ws: Workspace) => Workspace) => update((s) => ops.updateActiveWorkspace(s, change)),
-    [update],
-  );
-  const setActiveItems = useCallback(
-    (items: Workspace['items'] | ((p: Workspace['items']) => Workspace['items'])) =>
-      update((s) => ops.setActiveItems(s, items)),
-    [update],
-  );
-  const setActiveSettings = useCallback(
-    (next: Workspace['settings']) => update((s) => ops.setActiveSettings(s, next)),
-    [update],
-  );
-  const setActiveDeposits = useCallback(
-    (deposits: BankDeposit[] | ((p: BankDeposit[]) => BankDeposit[])) =>
-      update((s) => ops.setActiveDeposits(s, deposits)),
-    [update],
-  );
-  const addDeposits = useCallback(
-    (target: DepositTarget, deposits: BankDeposit[]) => {
-      update((s) => ops.addDeposits(s, target, deposits));
-      return latest().state.workspaces.some((ws) => ws.id === target.workspaceId);
-    },
-    [update, latest],
-  );
-  const saveSnapshot = useCallback(
-    (snapshot: MonthlySnapshot) => update((s) => ops.saveSnapshot(s, snapshot)),
-    [update],
-  );
-  const restoreState = useCallback(
-    (stored: unknown) => {
-      const normalized = normalizePersistedState(stored);
-      update((s) => ops.restoreState(s, normalized));
-    },
-    [update],
-  );
-  const setCsvTemplates = useCallback(
-    (csvTemplates: CsvTemplate[]) => update((s) => ({ ...s, csvTemplates })),
-    [update],
-  );
-  const importTemplates = useCallback(
-    (templates: CsvTemplate[]) =>
-      update((s) => ({ ...s, csvTemplates: ops.mergeTemplates(s.csvTemplates, templates) })),
-    [update],
-  );
+  const workspaceOps = useWorkspaces(update, latest, now);
+  const { addWorkspace, selectWorkspace, updateActiveWorkspace, restoreState, importTemplates } = workspaceOps;
   const setActiveTab = useCallback((activeTab: TabValue) => update((s) => ({ ...s, activeTab })), [update]);
-  const setVaultExists = useCallback(
-    (vaultExists: boolean) => update((s) => (s.vaultExists === vaultExists ? s : { ...s, vaultExists })),
-    [update],
-  );
   const onFilterQueue = useCallback(
     (queueQuery: string) => update((s) => ({ ...s, queueQuery, activeTab: 'queue' })),
     [update],
@@ -247,18 +193,7 @@ export function Workbench({
     return () => clearTimeout(timer);
   }, [state.incomingNotice, noticeSerial, update]);
 
-  useEffect(() => {
-    const ask = dialogSlots.hasVault;
-    if (!ask) return undefined;
-    let current = true;
-    ask().then(
-      (exists) => current && update((s) => ({ ...s, vaultExists: exists })),
-      () => undefined,
-    );
-    return () => {
-      current = false;
-    };
-  }, [update]);
+  useVaultCheck(update);
 
   // ---- drag and drop --------------------------------------------------------
   const rootRef = useRef<HTMLDivElement>(null);
@@ -318,21 +253,21 @@ export function Workbench({
           activeWorkspaceId: active.id,
           selectWorkspace,
           addWorkspace,
-          removeWorkspace,
+          removeWorkspace: workspaceOps.removeWorkspace,
           updateActiveWorkspace,
           itemStates: active.items,
-          setActiveItems,
-          setActiveSettings,
-          saveSnapshot,
+          setActiveItems: workspaceOps.setActiveItems,
+          setActiveSettings: workspaceOps.setActiveSettings,
+          saveSnapshot: workspaceOps.saveSnapshot,
           deposits: state.depositsByWorkspace[active.id] ?? [],
-          setActiveDeposits,
-          addDeposits,
+          setActiveDeposits: workspaceOps.setActiveDeposits,
+          addDeposits: workspaceOps.addDeposits,
           persistedState: persisted,
           restoreState,
           csvTemplates: state.csvTemplates,
-          setCsvTemplates,
+          setCsvTemplates: workspaceOps.setCsvTemplates,
           importTemplates,
-          setVaultExists,
+          setVaultExists: workspaceOps.setVaultExists,
           setActiveTab,
           queueQuery: state.queueQuery,
           onFilterQueue,
@@ -364,8 +299,8 @@ export function Workbench({
     csvTemplates: state.csvTemplates,
     confirmCsv,
     cancelCsv,
-    saveTemplate: (template) => update((s) => ops.saveTemplate(s, template)),
-    deleteTemplate: (id) => update((s) => ops.deleteTemplate(s, id)),
+    saveTemplate: workspaceOps.saveTemplate,
+    deleteTemplate: workspaceOps.deleteTemplate,
     importTemplates,
     vaultExists: state.vaultExists,
     restoreState,
