@@ -7,18 +7,16 @@ import { platform, type HostBridge, type IncomingBatch } from '../bridge';
 import { newWorkspace } from '../core/workspace';
 import type { Workspace } from '../core/types';
 import { createEngine, EngineProvider } from '../engine';
-import type { Engine, ExportRequest } from '../engine';
+import type { Engine } from '../engine';
 import { DemoBanner } from '../demo/DemoBanner';
-import { exportAndSave } from '../exports/saveExport';
 import { flaggedClaimId, markStep, withoutDemoParam } from '../demo/demoSteps';
 import { WalkthroughCard } from '../demo/WalkthroughCard';
-import { exportName, incomingNoticeText, isolateCandidates, utcDate, type ExportKind } from './derive';
+import { incomingNoticeText, isolateCandidates, utcDate } from './derive';
 import { LandingView } from './landing/LandingView';
 import { VaultBanner } from './landing/VaultBanner';
-import { dialogSlots, exportSlots, tabPanels, type DialogView, type WorkbenchView } from './panels';
+import { dialogSlots, tabPanels, type DialogView, type WorkbenchView } from './panels';
 import { DropOverlay } from './shell/DropOverlay';
 import { ExportStatusLine } from './shell/ExportFailure';
-import { useExportRuns } from './exportRuns';
 import { Header, vaultButtonLabel } from './shell/Header';
 import { IncomingNotice } from './shell/IncomingNotice';
 import { IntakeProgress } from './shell/IntakeProgress';
@@ -27,24 +25,18 @@ import { ParseErrors } from './shell/ParseErrors';
 import { ScopeNotice } from './shell/ScopeNotice';
 import { summaryLine } from './shell/summaryLine';
 import type { TabValue } from './shell/tabList';
-import { Toolbar, type ExportButton } from './shell/Toolbar';
+import { Toolbar } from './shell/Toolbar';
 import { WorkbenchTabs } from './shell/WorkbenchTabs';
 import * as ops from './state';
 import { analysisFileLimit, type WorkbenchState } from './state';
 import { WatchFolderControl } from '../bridge/WatchFolderControl';
 import { Card } from './kit/Card';
 import { useAnalysis } from './useAnalysis';
+import { exportButtons, exportWorkbook, useExports } from './useExports';
 import { useVaultCheck, useWorkspaces } from './useWorkspaces';
 import { useDemoStart, useEngineFallback, useIntake } from './useIntake';
 import { useLatest, type Latest } from './wiring';
 import { useTokens } from './useTokens';
-
-const exportLabels: Record<Exclude<ExportKind, 'rawX12'>, string> = {
-  workbook: 'Excel (6 tabs)',
-  linesCsv: 'CSV',
-  monthlyReport: 'Client Monthly PDF',
-  deadlines: 'Deadlines .ics',
-};
 
 export const pickerAccept = '.835,.837,.277,.999,.era,.edi,.x12,.txt,.zip,.csv,.dat,.ack,.rsp';
 export const noticeMs = 8000;
@@ -161,21 +153,7 @@ export function Workbench({
 
   // The exports building, the line naming a long one, and the last failure
   // (shown until the next export starts or the user dismisses it).
-  const exportRuns = useExportRuns<ExportRequest>(
-    useCallback(
-      (kind, request, onProgress) => {
-        const masked = latest().state.maskPhi;
-        const date = utcDate(now());
-        return exportAndSave(latest().engine, request, () => exportName(kind, date, masked), onProgress);
-      },
-      [now, latest],
-    ),
-  );
-  const saveExport = exportRuns.start;
-  const exportRawX12 = useCallback(() => {
-    if ((scope?.remitFiles ?? 0) === 0) return;
-    saveExport('rawX12', { kind: 'rawX12', today: utcDate(now()) });
-  }, [scope, saveExport, now]);
+  const exportRuns = useExports(latest, now);
 
   // ---- host subscriptions, made once --------------------------------------
   const [noticeSerial, setNoticeSerial] = useState(0);
@@ -272,20 +250,16 @@ export function Workbench({
           queueQuery: state.queueQuery,
           onFilterQueue,
           openClaim,
-          saveExport,
+          saveExport: exportRuns.start,
         }
       : null;
 
-  const exportWorkbook = () => {
-    const build = exportSlots.workbook;
-    if (wb !== null && build) saveExport('workbook', build(wb));
-  };
   const runWalkthroughStep = (n: number) => {
     if (n === 1) update((s) => ({ ...markStep(s, 1), activeTab: 'payments' }));
     else if (n === 2) void showFlaggedClaim();
     else {
       update((s) => markStep(s, 3));
-      exportWorkbook();
+      exportWorkbook(wb, exportRuns);
     }
   };
   const desktop = bridge.kind === 'desktop';
@@ -324,32 +298,13 @@ export function Workbench({
     dialogSlots.restore && !anythingLoaded
       ? vaultButtonLabel(state.vaultRestored, state.vaultExists, state.workspaces.length)
       : null;
-  // The toolbar's exports in their order; one whose writer is not there has no button.
-  const exportButtons: ExportButton[] = [];
-  for (const kind of ['workbook', 'linesCsv', 'layouts', 'monthlyReport', 'deadlines'] as const) {
-    if (kind === 'layouts') {
-      if (dialogSlots.layouts)
-        exportButtons.push({
-          label: 'Custom CSV Layouts',
-          disabled: wb === null,
-          onClick: () => update((s) => ({ ...s, layoutsOpen: true })),
-        });
-      continue;
-    }
-    const build = exportSlots[kind];
-    if (build)
-      exportButtons.push({
-        label: exportLabels[kind],
-        disabled: wb === null,
-        busy: exportRuns.isBusy(kind),
-        onClick: () => wb && saveExport(kind, build(wb)),
-      });
-  }
-  exportButtons.push({
-    label: state.maskPhi ? 'Raw X12 (redacted)' : 'Raw X12',
-    disabled: (scope?.remitFiles ?? 0) === 0,
-    busy: exportRuns.isBusy('rawX12'),
-    onClick: exportRawX12,
+  const toolbarExports = exportButtons({
+    wb,
+    remitFiles: scope?.remitFiles ?? 0,
+    maskPhi: state.maskPhi,
+    runs: exportRuns,
+    now,
+    openLayouts: () => update((s) => ({ ...s, layoutsOpen: true })),
   });
 
   const summary =
@@ -442,7 +397,7 @@ export function Workbench({
               watch={bridge.watch}
               onImportFolder={bridge.importFolder && (() => void bridge.importFolder?.())}
               onAddFiles={openPicker}
-              exports={exportButtons}
+              exports={toolbarExports}
               onClearAll={clearAll}
             >
               <ExportStatusLine
