@@ -3,7 +3,7 @@
 // the toolbar with the tabs.
 import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent, type SetStateAction } from 'react';
 
-import { platform, type HostBridge, type IncomingBatch } from '../bridge';
+import { platform, type HostBridge } from '../bridge';
 import { newWorkspace } from '../core/workspace';
 import type { Workspace } from '../core/types';
 import { createEngine, EngineProvider } from '../engine';
@@ -11,7 +11,7 @@ import type { Engine } from '../engine';
 import { DemoBanner } from '../demo/DemoBanner';
 import { flaggedClaimId, markStep, withoutDemoParam } from '../demo/demoSteps';
 import { WalkthroughCard } from '../demo/WalkthroughCard';
-import { incomingNoticeText, isolateCandidates, utcDate } from './derive';
+import { isolateCandidates, utcDate } from './derive';
 import { LandingView } from './landing/LandingView';
 import { VaultBanner } from './landing/VaultBanner';
 import { dialogSlots, tabPanels, type DialogView, type WorkbenchView } from './panels';
@@ -32,6 +32,7 @@ import { analysisFileLimit, type WorkbenchState } from './state';
 import { WatchFolderControl } from '../bridge/WatchFolderControl';
 import { Card } from './kit/Card';
 import { useAnalysis } from './useAnalysis';
+import { useHostBatches } from './useHostBatches';
 import { exportButtons, exportWorkbook, useExports } from './useExports';
 import { useVaultCheck, useWorkspaces } from './useWorkspaces';
 import { useDemoStart, useEngineFallback, useIntake } from './useIntake';
@@ -39,7 +40,6 @@ import { useLatest, type Latest } from './wiring';
 import { useTokens } from './useTokens';
 
 export const pickerAccept = '.835,.837,.277,.999,.era,.edi,.x12,.txt,.zip,.csv,.dat,.ack,.rsp';
-export const noticeMs = 8000;
 
 export interface WorkbenchProps {
   initialDemo: boolean;
@@ -117,7 +117,6 @@ export function Workbench({
     parsing: state.parsing,
     analysing,
   });
-  const latestIngest = useLatest(ingestFiles);
   useDemoStart(initialDemo, bridge, loadDemo);
 
   const exitDemo = useCallback(() => {
@@ -155,22 +154,8 @@ export function Workbench({
   // (shown until the next export starts or the user dismisses it).
   const exportRuns = useExports(latest, now);
 
-  // ---- host subscriptions, made once --------------------------------------
-  const [noticeSerial, setNoticeSerial] = useState(0);
-  useEffect(() => {
-    const onBatch = (batch: IncomingBatch) => {
-      void latestIngest()(batch.files);
-      update((s) => ({ ...s, incomingNotice: incomingNoticeText(batch) }));
-      setNoticeSerial((n) => n + 1);
-    };
-    return bridge.onIncomingFiles?.(onBatch);
-  }, [bridge, update, latestIngest]);
-  useEffect(() => {
-    if (state.incomingNotice === null) return undefined;
-    const timer = setTimeout(() => update((s) => ({ ...s, incomingNotice: null })), noticeMs);
-    return () => clearTimeout(timer);
-  }, [state.incomingNotice, noticeSerial, update]);
-
+  // ---- the host and the vault ----------------------------------------------
+  useHostBatches(bridge, update, ingestFiles, state.incomingNotice);
   useVaultCheck(update);
 
   // ---- drag and drop --------------------------------------------------------
