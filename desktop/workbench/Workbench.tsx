@@ -1,7 +1,7 @@
 // The page's root: holds every piece of state, takes files in, has the
 // engine scope and analyse them, and shows the header, the landing page or
 // the toolbar with the tabs.
-import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent, type SetStateAction } from 'react';
+import { useCallback, useMemo, useRef, useState, type SetStateAction } from 'react';
 
 import { platform, type HostBridge } from '../bridge';
 import { newWorkspace } from '../core/workspace';
@@ -32,6 +32,7 @@ import { analysisFileLimit, type WorkbenchState } from './state';
 import { WatchFolderControl } from '../bridge/WatchFolderControl';
 import { Card } from './kit/Card';
 import { useAnalysis } from './useAnalysis';
+import { useDragDrop } from './useDragDrop';
 import { useHostBatches } from './useHostBatches';
 import { exportButtons, exportWorkbook, useExports } from './useExports';
 import { useVaultCheck, useWorkspaces } from './useWorkspaces';
@@ -158,36 +159,7 @@ export function Workbench({
   useHostBatches(bridge, update, ingestFiles, state.incomingNotice);
   useVaultCheck(update);
 
-  // ---- drag and drop --------------------------------------------------------
-  const rootRef = useRef<HTMLDivElement>(null);
-  const setDragging = useCallback(
-    (dragging: boolean) => update((s) => (s.dragging === dragging ? s : { ...s, dragging })),
-    [update],
-  );
-  useEffect(() => {
-    // A drag that ends anywhere (dropped outside, cancelled) clears the state.
-    const clear = () => setDragging(false);
-    window.addEventListener('drop', clear);
-    window.addEventListener('dragend', clear);
-    return () => {
-      window.removeEventListener('drop', clear);
-      window.removeEventListener('dragend', clear);
-    };
-  }, [setDragging]);
-  const onDragOver = (event: DragEvent) => {
-    event.preventDefault();
-    setDragging(true);
-  };
-  const onDragLeave = (event: DragEvent) => {
-    const to = event.relatedTarget;
-    if (to instanceof Node && rootRef.current?.contains(to)) return;
-    setDragging(false);
-  };
-  const onDrop = (event: DragEvent) => {
-    event.preventDefault();
-    setDragging(false);
-    void ingestFiles([...event.dataTransfer.files]);
-  };
+  const dropTarget = useDragDrop(update, ingestFiles);
 
   // ---- what views and dialogs receive ---------------------------------------
   const today = utcDate(now());
@@ -312,14 +284,10 @@ export function Workbench({
   return (
     <EngineProvider engine={engine}>
       <div
-        ref={rootRef}
+        {...dropTarget}
         data-slot="workbench"
         data-parsing={state.parsing ? 'true' : 'false'}
         className="min-h-screen"
-        onDragOver={onDragOver}
-        onDragEnter={onDragOver}
-        onDragLeave={onDragLeave}
-        onDrop={onDrop}
       >
         <Header
           maskPhi={state.maskPhi}
