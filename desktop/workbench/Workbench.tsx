@@ -9,7 +9,6 @@ import type { Workspace } from '../core/types';
 import { createEngine, EngineProvider } from '../engine';
 import type { Engine } from '../engine';
 import { DemoBanner } from '../demo/DemoBanner';
-import { flaggedClaimId, markStep, withoutDemoParam } from '../demo/demoSteps';
 import { WalkthroughCard } from '../demo/WalkthroughCard';
 import { isolateCandidates, utcDate } from './derive';
 import { LandingView } from './landing/LandingView';
@@ -34,6 +33,7 @@ import { Card } from './kit/Card';
 import { useAnalysis } from './useAnalysis';
 import { useDragDrop } from './useDragDrop';
 import { useHostBatches } from './useHostBatches';
+import { useWalkthrough } from './useWalkthrough';
 import { exportButtons, exportWorkbook, useExports } from './useExports';
 import { useVaultCheck, useWorkspaces } from './useWorkspaces';
 import { useDemoStart, useEngineFallback, useIntake } from './useIntake';
@@ -120,28 +120,6 @@ export function Workbench({
   });
   useDemoStart(initialDemo, bridge, loadDemo);
 
-  const exitDemo = useCallback(() => {
-    clearAll();
-    const shortened = withoutDemoParam(window.location.href);
-    if (shortened !== null) window.history.replaceState(window.history.state, '', shortened);
-  }, [clearAll]);
-  const tryOwnFiles = useCallback(() => {
-    exitDemo();
-    openPicker();
-  }, [exitDemo, openPicker]);
-  const showFlaggedClaim = useCallback(async () => {
-    update((s) => ({ ...markStep(s, 2), activeTab: 'queue' }));
-    const { engine: current, analysisId } = latest();
-    if (analysisId === null) return;
-    try {
-      const claimId = await flaggedClaimId(current, analysisId);
-      // Files loaded or cleared meanwhile make the answer another analysis's.
-      if (claimId !== null && latest().analysisId === analysisId) update((s) => ({ ...s, openClaimId: claimId }));
-    } catch (error) {
-      console.error('the flagged claim could not be found', error);
-    }
-  }, [update, latest]);
-
   const workspaceOps = useWorkspaces(update, latest, now);
   const { addWorkspace, selectWorkspace, updateActiveWorkspace, restoreState, importTemplates } = workspaceOps;
   const setActiveTab = useCallback((activeTab: TabValue) => update((s) => ({ ...s, activeTab })), [update]);
@@ -211,14 +189,13 @@ export function Workbench({
         }
       : null;
 
-  const runWalkthroughStep = (n: number) => {
-    if (n === 1) update((s) => ({ ...markStep(s, 1), activeTab: 'payments' }));
-    else if (n === 2) void showFlaggedClaim();
-    else {
-      update((s) => markStep(s, 3));
-      exportWorkbook(wb, exportRuns);
-    }
-  };
+  const walkthrough = useWalkthrough({
+    update,
+    latest,
+    clearAll,
+    openPicker,
+    exportWorkbook: () => exportWorkbook(wb, exportRuns),
+  });
   const desktop = bridge.kind === 'desktop';
 
   const dialogView: DialogView = {
@@ -297,7 +274,12 @@ export function Workbench({
           loadedAt={state.loadedAt}
         >
           {state.demo && anythingLoaded && (
-            <DemoBanner done={state.demoDone} desktop={desktop} onUseOwnFiles={tryOwnFiles} onExit={exitDemo} />
+            <DemoBanner
+              done={state.demoDone}
+              desktop={desktop}
+              onUseOwnFiles={walkthrough.tryOwnFiles}
+              onExit={walkthrough.exitDemo}
+            />
           )}
         </Header>
         {state.dragging && loadedView && <DropOverlay />}
@@ -364,8 +346,8 @@ export function Workbench({
                 current={state.demoStep}
                 done={state.demoDone}
                 desktop={desktop}
-                onStep={runWalkthroughStep}
-                onUseOwnFiles={tryOwnFiles}
+                onStep={walkthrough.runStep}
+                onUseOwnFiles={walkthrough.tryOwnFiles}
                 onDismiss={() => update((s) => ({ ...s, walkthroughHidden: true }))}
               />
             )}
