@@ -1,6 +1,7 @@
-// The page's root: holds every piece of state, takes files in, has the
-// engine scope and analyse them, and shows the header, the landing page or
-// the toolbar with the tabs.
+// The page's root: holds every piece of state and wires it to the hooks that
+// act on it (taking files in, the analysis, the workspaces, the exports, the
+// host's batches, dragging, the walkthrough), then shows the header, the
+// landing page or the toolbar with the tabs, and the dialogs.
 import { useCallback, useMemo, useRef, useState, type SetStateAction } from 'react';
 
 import { platform, type HostBridge } from '../bridge';
@@ -32,13 +33,13 @@ import { WatchFolderControl } from '../bridge/WatchFolderControl';
 import { Card } from './kit/Card';
 import { useAnalysis } from './useAnalysis';
 import { useDragDrop } from './useDragDrop';
-import { useHostBatches } from './useHostBatches';
-import { useWalkthrough } from './useWalkthrough';
 import { exportButtons, exportWorkbook, useExports } from './useExports';
-import { useVaultCheck, useWorkspaces } from './useWorkspaces';
+import { useHostBatches } from './useHostBatches';
 import { useDemoStart, useEngineFallback, useIntake } from './useIntake';
-import { useLatest, type Latest } from './wiring';
 import { useTokens } from './useTokens';
+import { useWalkthrough } from './useWalkthrough';
+import { useVaultCheck, useWorkspaces } from './useWorkspaces';
+import { useLatest, type Latest } from './wiring';
 
 export const pickerAccept = '.835,.837,.277,.999,.era,.edi,.x12,.txt,.zip,.csv,.dat,.ack,.rsp';
 
