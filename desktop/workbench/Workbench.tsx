@@ -1,36 +1,22 @@
-// The page's root: holds every piece of state, takes files in, has the
-// engine scope and analyse them, and shows the header, the landing page or
-// the toolbar with the tabs.
-import {
-  startTransition,
-  useCallback,
-  useEffect,
-  useMemo,
-  useRef,
-  useState,
-  type DragEvent,
-  type SetStateAction,
-} from 'react';
+// The page's root: holds every piece of state and wires it to the hooks that
+// act on it (taking files in, the analysis, the workspaces, the exports, the
+// host's batches, dragging, the walkthrough), then shows the header, the
+// landing page or the toolbar with the tabs, and the dialogs.
+import { useCallback, useMemo, useRef, useState, type SetStateAction } from 'react';
 
-import { platform, type HostBridge, type IncomingBatch } from '../bridge';
-import { normalizePersistedState, newWorkspace } from '../core/workspace';
-import type { CsvTemplate, MonthlySnapshot, PendingCsvImport, Workspace } from '../core/types';
-import { createEngine, EngineProvider, isSuperseded } from '../engine';
-import type { AnalyzeArgs, AnalyzeReply, Engine, ExportRequest, IngestEntry } from '../engine';
+import { platform, type HostBridge } from '../bridge';
+import { newWorkspace } from '../core/workspace';
+import type { Workspace } from '../core/types';
+import { createEngine, EngineProvider } from '../engine';
+import type { Engine } from '../engine';
 import { DemoBanner } from '../demo/DemoBanner';
-import { exportAndSave } from '../exports/saveExport';
-import { flaggedClaimId, markStep, withoutDemoParam } from '../demo/demoSteps';
 import { WalkthroughCard } from '../demo/WalkthroughCard';
-import type { BankDeposit, DepositTarget } from './deposits';
-import { exportName, incomingNoticeText, isolateCandidates, utcDate, type ExportKind } from './derive';
-import { leftOutNote, readDrop, type IntakeProgress as IntakeCounts } from './intake';
+import { isolateCandidates, utcDate } from './derive';
 import { LandingView } from './landing/LandingView';
 import { VaultBanner } from './landing/VaultBanner';
-import { dialogSlots, exportSlots, tabPanels, type DialogView, type WorkbenchView } from './panels';
-import { routeParseEntries } from './routing';
+import { dialogSlots, tabPanels, type DialogView, type WorkbenchView } from './panels';
 import { DropOverlay } from './shell/DropOverlay';
 import { ExportStatusLine } from './shell/ExportFailure';
-import { useExportRuns } from './exportRuns';
 import { Header, vaultButtonLabel } from './shell/Header';
 import { IncomingNotice } from './shell/IncomingNotice';
 import { IntakeProgress } from './shell/IntakeProgress';
@@ -39,23 +25,23 @@ import { ParseErrors } from './shell/ParseErrors';
 import { ScopeNotice } from './shell/ScopeNotice';
 import { summaryLine } from './shell/summaryLine';
 import type { TabValue } from './shell/tabList';
-import { Toolbar, type ExportButton } from './shell/Toolbar';
+import { Toolbar } from './shell/Toolbar';
 import { WorkbenchTabs } from './shell/WorkbenchTabs';
 import * as ops from './state';
 import { analysisFileLimit, type WorkbenchState } from './state';
 import { WatchFolderControl } from '../bridge/WatchFolderControl';
 import { Card } from './kit/Card';
+import { useAnalysis } from './useAnalysis';
+import { useDragDrop } from './useDragDrop';
+import { exportButtons, exportWorkbook, useExports } from './useExports';
+import { useHostBatches } from './useHostBatches';
+import { useDemoStart, useEngineFallback, useIntake } from './useIntake';
 import { useTokens } from './useTokens';
-
-const exportLabels: Record<Exclude<ExportKind, 'rawX12'>, string> = {
-  workbook: 'Excel (6 tabs)',
-  linesCsv: 'CSV',
-  monthlyReport: 'Client Monthly PDF',
-  deadlines: 'Deadlines .ics',
-};
+import { useWalkthrough } from './useWalkthrough';
+import { useVaultCheck, useWorkspaces } from './useWorkspaces';
+import { useLatest, type Latest } from './wiring';
 
 export const pickerAccept = '.835,.837,.277,.999,.era,.edi,.x12,.txt,.zip,.csv,.dat,.ack,.rsp';
-export const noticeMs = 8000;
 
 export interface WorkbenchProps {
   initialDemo: boolean;
@@ -70,17 +56,6 @@ export interface WorkbenchProps {
 
 function defaultPageEngine(): Engine {
   return createEngine({ worker: false });
-}
-
-/** The engine handles of the files that entries read. */
-function entryHandles(entries: IngestEntry[]): number[] {
-  return entries.flatMap((entry) =>
-    entry.type === '835' || entry.type === '837' || entry.type === 'ack' ? [entry.file.handle] : [],
-  );
-}
-
-function messageOf(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
 }
 
 export function Workbench({
@@ -98,17 +73,7 @@ export function Workbench({
       setState((s) => ops.settleQueueQuery(typeof change === 'function' ? change(s) : change)),
     [],
   );
-  // An engine on the page's thread replaces the worker once the worker failed.
-  const [pageEngine, setPageEngine] = useState<Engine | null>(null);
-  const engine = pageEngine ?? givenEngine;
-
-  // The latest state and engine, for handlers that run after an await.
-  const latest = useRef<{ state: WorkbenchState; engine: Engine; analysisId: number | null }>({
-    state,
-    engine,
-    analysisId: null,
-  });
-  useEffect(() => () => pageEngine?.terminate(), [pageEngine]);
+  const { engine, takeOver } = useEngineFallback(givenEngine, createPageEngine);
 
   // ---- derived values, each from its own inputs -------------------------
   const active = useMemo(
@@ -121,119 +86,17 @@ export function Workbench({
     [analysedRemits, state.workspaces],
   );
   const anythingLoaded = analysedRemits.length > 0 || state.submissions.length > 0;
-  const { settings, feeSchedule, mpfs } = active;
-  const analyzeArgs = useMemo<AnalyzeArgs | null>(
-    () =>
-      anythingLoaded
-        ? {
-            remits: analysedRemits.map((f) => f.handle),
-            submissions: state.submissions.map((f) => f.handle),
-            acks: state.acks.map((f) => f.handle),
-            tin: active.tin,
-            includeUnknownTin: state.includeUnknownTin,
-            assignedFileWs: state.assignedFileWs,
-            activeWsId: active.id,
-            options: {
-              ghostDays: settings.ghostDays,
-              minSamples: settings.minSamples,
-              lookbackDays: settings.lookbackDays,
-              rules: settings.rules,
-              feeSchedule,
-              mpfs,
-            },
-          }
-        : null,
-    [
-      anythingLoaded,
-      analysedRemits,
-      state.submissions,
-      state.acks,
-      active.tin,
-      active.id,
-      state.includeUnknownTin,
-      state.assignedFileWs,
-      settings,
-      feeSchedule,
-      mpfs,
-    ],
-  );
-
-  // The analysis: asked again only when its arguments change; an older
-  // answer never replaces the answer to newer arguments. While intakes are
-  // still being read it waits: the engine reads them one after another, and
-  // analysing every partial set in between would only hold the rest up.
-  const [analysed, setAnalysed] = useState<{ args: AnalyzeArgs; reply: AnalyzeReply } | null>(null);
-  const [analysisError, setAnalysisError] = useState<string | null>(null);
-  const parsing = state.parsing;
-  const [progress, setProgress] = useState<IntakeCounts | null>(null);
-  // What was asked last; an answer to anything else is stale.
-  const asked = useRef<{ engine: Engine; args: AnalyzeArgs } | null>(null);
-  useEffect(() => {
-    if (analyzeArgs === null || parsing) return;
-    if (asked.current?.engine === engine && asked.current.args === analyzeArgs) return;
-    const request = { engine, args: analyzeArgs };
-    asked.current = request;
-    engine.call('analyze', analyzeArgs, { supersede: 'workbench-analysis' }).then(
-      (reply) => {
-        if (asked.current !== request) return;
-        // The views an analysis opens (the dashboard first) are many nodes:
-        // drawn as a transition, React builds them in slices between which
-        // the page's thread stays free, and shows them all at once.
-        startTransition(() => {
-          setAnalysisError(null);
-          setAnalysed({ args: analyzeArgs, reply });
-        });
-      },
-      (error: unknown) => {
-        if (asked.current !== request || isSuperseded(error)) return;
-        setAnalysisError(messageOf(error));
-        setAnalysed(null);
-      },
-    );
-  }, [engine, analyzeArgs, parsing]);
-  const reply = analyzeArgs !== null ? (analysed?.reply ?? null) : null;
-  const analysing = analyzeArgs !== null && analysed?.args !== analyzeArgs && analysisError === null;
-  // The progress of the drops read last stays up through their analysis, then clears.
-  useEffect(() => {
-    if (!parsing && !analysing) setProgress(null);
-  }, [parsing, analysing]);
+  const { reply, analysing, analysisError, redactorVersion, openItems, forgetAnalysis } = useAnalysis({
+    engine,
+    state,
+    active,
+    analysedRemits,
+    anythingLoaded,
+  });
   const scope = reply?.scope ?? null;
   const analysis = reply?.analysis ?? null;
-  useEffect(() => {
-    latest.current = { state, engine, analysisId: analysis?.analysisId ?? null };
-  });
-
-  // The Redactor: rebuilt in the engine when masking changes (the analysis
-  // also seeds a new one); views ask again for masked texts on each version.
-  const [maskVersion, setMaskVersion] = useState(0);
-  useEffect(() => {
-    let current = true;
-    engine.call('setMasking', { enabled: state.maskPhi }).then(
-      () => current && setMaskVersion((v) => v + 1),
-      () => undefined,
-    );
-    return () => {
-      current = false;
-    };
-  }, [engine, state.maskPhi]);
-  const redactorVersion = maskVersion * 100000 + (analysis?.analysisId ?? 0);
-
-  // The open item count, from the analysis and the active workspace's decisions.
-  const [openCount, setOpenCount] = useState<{ analysisId: number; count: number } | null>(null);
-  useEffect(() => {
-    if (analysis === null) return undefined;
-    let current = true;
-    engine
-      .call('itemStats', { analysisId: analysis.analysisId, states: active.items }, { supersede: 'workbench-stats' })
-      .then(
-        (stats) => current && setOpenCount({ analysisId: analysis.analysisId, count: stats.openCount }),
-        () => undefined,
-      );
-    return () => {
-      current = false;
-    };
-  }, [engine, analysis, active.items]);
-  const openItems = analysis !== null && openCount?.analysisId === analysis.analysisId ? openCount.count : 0;
+  // The latest state and engine, for handlers that run after an await.
+  const latest = useLatest<Latest>({ state, engine, analysisId: analysis?.analysisId ?? null });
 
   const persisted = ops.persistedState(state);
 
@@ -247,211 +110,20 @@ export function Workbench({
   // ---- operations ---------------------------------------------------------
   const pickerRef = useRef<HTMLInputElement>(null);
   const openPicker = useCallback(() => pickerRef.current?.click(), []);
-  const inFlight = useRef(0);
-  // Files of the drops under way, and how many of them are read.
-  const reading = useRef<IntakeCounts>({ read: 0, total: 0 });
-  // Counts the sample-data loads: an intake that was started before the
-  // latest one would otherwise add its files to the sample files.
-  const intakeGeneration = useRef(0);
-  const pageEngineRef = useRef<Engine | null>(null);
-
-  const ingestFiles = useCallback(
-    async (files: File[]) => {
-      if (files.length === 0) return;
-      const { state: before, engine: current } = latest.current;
-      const generation = intakeGeneration.current;
-      const replace = before.demo;
-      if (replace) {
-        const handles = ops.loadedHandles(before);
-        update((s) => ops.leaveDemo(s));
-        if (handles.length > 0) current.call('forget', { handles }).catch(() => undefined);
-      }
-      inFlight.current += 1;
-      reading.current.total += files.length;
-      setProgress({ ...reading.current });
-      update((s) => ({ ...s, parsing: true }));
-      // The drop's remittance files, for the note on those beyond the analysed ones.
-      const added = new Set<number>();
-      let first = true;
-      let ms = 0;
-      let stale = false;
-      try {
-        let createdFallback = false;
-        const fallback = () => {
-          // One engine on the page takes over, however many intakes saw the worker fail.
-          if (!pageEngineRef.current) {
-            pageEngineRef.current = createPageEngine();
-            createdFallback = true;
-            setPageEngine(pageEngineRef.current);
-          }
-          return pageEngineRef.current;
-        };
-        await readDrop(files, current, fallback, (result, count) => {
-          reading.current.read += count;
-          setProgress({ ...reading.current });
-          if (stale || generation !== intakeGeneration.current) {
-            stale = true;
-            const handles = entryHandles(result.entries);
-            if (handles.length > 0) result.engine.call('forget', { handles }).catch(() => undefined);
-            return;
-          }
-          // Only the drop's first intake replaces the sample files; the rest add to it.
-          const replaceNow = replace && first;
-          first = false;
-          const lostWorker = result.replacedEngine && createdFallback;
-          if (lostWorker) createdFallback = false;
-          ms += result.ms;
-          for (const entry of result.entries) if (entry.type === '835') added.add(entry.file.handle);
-          update((s) => {
-            let next = s;
-            if (lostWorker) {
-              // The files read before live in the failed worker; they must be added again.
-              const lost = [...s.remits, ...s.submissions, ...s.acks].map((file) => ({
-                name: file.name,
-                message: 'The background reader stopped; add this file again.',
-              }));
-              next = { ...s, remits: [], submissions: [], acks: [], parseErrors: [...s.parseErrors, ...lost] };
-            }
-            next = routeParseEntries(next, result.entries, replaceNow, next.csvTemplates, performance.now());
-            return { ...next, parseMs: ms };
-          });
-        });
-        if (!stale && added.size > 0)
-          update((s) => {
-            const note = leftOutNote(s.remits, added);
-            return note === null ? s : { ...s, parseErrors: [...s.parseErrors, note] };
-          });
-      } finally {
-        // Cleared when the last intake in flight ends, not the first.
-        inFlight.current -= 1;
-        if (inFlight.current === 0) {
-          reading.current = { read: 0, total: 0 };
-          update((s) => ({ ...s, parsing: false }));
-        }
-      }
-    },
-    [update, createPageEngine],
-  );
-  const ingestRef = useRef(ingestFiles);
-  useEffect(() => {
-    ingestRef.current = ingestFiles;
+  const { ingestFiles, loadDemo, clearAll, confirmCsv, cancelCsv, progress } = useIntake({
+    update,
+    latest,
+    takeOver,
+    now,
+    forgetAnalysis,
+    parsing: state.parsing,
+    analysing,
   });
+  useDemoStart(initialDemo, bridge, loadDemo);
 
-  const loadDemo = useCallback(async () => {
-    const started = performance.now();
-    intakeGeneration.current += 1;
-    const { state: before, engine: current } = latest.current;
-    const handles = ops.loadedHandles(before);
-    try {
-      const demoReply = await current.call('loadDemo', { today: utcDate(now()) });
-      if (handles.length > 0) current.call('forget', { handles }).catch(() => undefined);
-      update((s) => {
-        const routed = routeParseEntries(s, demoReply.entries, true, s.csvTemplates, performance.now());
-        return {
-          ...routed,
-          demo: true,
-          demoStep: 1,
-          demoDone: [1],
-          walkthroughHidden: false,
-          activeTab: 'payments',
-          parseMs: Math.round(performance.now() - started),
-        };
-      });
-    } catch (error) {
-      update((s) => ({ ...s, parseErrors: [...s.parseErrors, { name: 'Sample data', message: messageOf(error) }] }));
-    }
-  }, [update, now]);
-  const loadDemoRef = useRef(loadDemo);
-  useEffect(() => {
-    loadDemoRef.current = loadDemo;
-  });
-
-  const clearAll = useCallback(() => {
-    latest.current.engine.call('clear', {}).catch(() => undefined);
-    // The cleared files' analysis is never shown again, not even while the next files are analysed.
-    setAnalysed(null);
-    update(ops.clearAll);
-  }, [update]);
-
-  const exitDemo = useCallback(() => {
-    clearAll();
-    const shortened = withoutDemoParam(window.location.href);
-    if (shortened !== null) window.history.replaceState(window.history.state, '', shortened);
-  }, [clearAll]);
-  const tryOwnFiles = useCallback(() => {
-    exitDemo();
-    openPicker();
-  }, [exitDemo, openPicker]);
-  const showFlaggedClaim = useCallback(async () => {
-    update((s) => ({ ...markStep(s, 2), activeTab: 'queue' }));
-    const { engine: current, analysisId } = latest.current;
-    if (analysisId === null) return;
-    try {
-      const claimId = await flaggedClaimId(current, analysisId);
-      // Files loaded or cleared meanwhile make the answer another analysis's.
-      if (claimId !== null && latest.current.analysisId === analysisId) update((s) => ({ ...s, openClaimId: claimId }));
-    } catch (error) {
-      console.error('the flagged claim could not be found', error);
-    }
-  }, [update]);
-
-  const addWorkspace = useCallback(
-    (name: string, tin: string) =>
-      update((s) => ops.addWorkspace(s, newWorkspace(ops.workspaceId(now(), s.workspaces), name, tin))),
-    [update, now],
-  );
-  const selectWorkspace = useCallback((id: string) => update((s) => ops.selectWorkspace(s, id)), [update]);
-  const removeWorkspace = useCallback((id: string) => update((s) => ops.removeWorkspace(s, id)), [update]);
-  const updateActiveWorkspace = useCallback(
-    (change: (ws: Workspace) => Workspace) => update((s) => ops.updateActiveWorkspace(s, change)),
-    [update],
-  );
-  const setActiveItems = useCallback(
-    (items: Workspace['items'] | ((p: Workspace['items']) => Workspace['items'])) =>
-      update((s) => ops.setActiveItems(s, items)),
-    [update],
-  );
-  const setActiveSettings = useCallback(
-    (next: Workspace['settings']) => update((s) => ops.setActiveSettings(s, next)),
-    [update],
-  );
-  const setActiveDeposits = useCallback(
-    (deposits: BankDeposit[] | ((p: BankDeposit[]) => BankDeposit[])) =>
-      update((s) => ops.setActiveDeposits(s, deposits)),
-    [update],
-  );
-  const addDeposits = useCallback(
-    (target: DepositTarget, deposits: BankDeposit[]) => {
-      update((s) => ops.addDeposits(s, target, deposits));
-      return latest.current.state.workspaces.some((ws) => ws.id === target.workspaceId);
-    },
-    [update],
-  );
-  const saveSnapshot = useCallback(
-    (snapshot: MonthlySnapshot) => update((s) => ops.saveSnapshot(s, snapshot)),
-    [update],
-  );
-  const restoreState = useCallback(
-    (stored: unknown) => {
-      const normalized = normalizePersistedState(stored);
-      update((s) => ops.restoreState(s, normalized));
-    },
-    [update],
-  );
-  const setCsvTemplates = useCallback(
-    (csvTemplates: CsvTemplate[]) => update((s) => ({ ...s, csvTemplates })),
-    [update],
-  );
-  const importTemplates = useCallback(
-    (templates: CsvTemplate[]) =>
-      update((s) => ({ ...s, csvTemplates: ops.mergeTemplates(s.csvTemplates, templates) })),
-    [update],
-  );
+  const workspaceOps = useWorkspaces(update, latest, now);
+  const { addWorkspace, selectWorkspace, updateActiveWorkspace, restoreState, importTemplates } = workspaceOps;
   const setActiveTab = useCallback((activeTab: TabValue) => update((s) => ({ ...s, activeTab })), [update]);
-  const setVaultExists = useCallback(
-    (vaultExists: boolean) => update((s) => (s.vaultExists === vaultExists ? s : { ...s, vaultExists })),
-    [update],
-  );
   const onFilterQueue = useCallback(
     (queueQuery: string) => update((s) => ({ ...s, queueQuery, activeTab: 'queue' })),
     [update],
@@ -460,106 +132,13 @@ export function Workbench({
 
   // The exports building, the line naming a long one, and the last failure
   // (shown until the next export starts or the user dismisses it).
-  const exportRuns = useExportRuns<ExportRequest>(
-    useCallback(
-      (kind, request, onProgress) => {
-        const masked = latest.current.state.maskPhi;
-        const date = utcDate(now());
-        return exportAndSave(latest.current.engine, request, () => exportName(kind, date, masked), onProgress);
-      },
-      [now],
-    ),
-  );
-  const saveExport = exportRuns.start;
-  const exportRawX12 = useCallback(() => {
-    if ((scope?.remitFiles ?? 0) === 0) return;
-    saveExport('rawX12', { kind: 'rawX12', today: utcDate(now()) });
-  }, [scope, saveExport, now]);
+  const exportRuns = useExports(latest, now);
 
-  // CSV files waiting for their mapping: the dialog works on the first.
-  const confirmCsv = useCallback(
-    (mapping: PendingCsvImport['mapping']) => {
-      const first = latest.current.state.pendingCsvs[0];
-      if (!first) return;
-      update((s) => ({ ...s, pendingCsvs: s.pendingCsvs.slice(1) }));
-      latest.current.engine.call('confirmCsv', { name: first.name, rows: first.rows, mapping }).then(
-        (file) => update((s) => ({ ...s, submissions: [...s.submissions, file] })),
-        (error: unknown) =>
-          update((s) => ({ ...s, parseErrors: [...s.parseErrors, { name: first.name, message: messageOf(error) }] })),
-      );
-    },
-    [update],
-  );
-  const cancelCsv = useCallback(() => update((s) => ({ ...s, pendingCsvs: s.pendingCsvs.slice(1) })), [update]);
+  // ---- the host and the vault ----------------------------------------------
+  useHostBatches(bridge, update, ingestFiles, state.incomingNotice);
+  useVaultCheck(update);
 
-  // ---- host subscriptions, made once --------------------------------------
-  const [noticeSerial, setNoticeSerial] = useState(0);
-  useEffect(() => {
-    const onBatch = (batch: IncomingBatch) => {
-      void ingestRef.current(batch.files);
-      update((s) => ({ ...s, incomingNotice: incomingNoticeText(batch) }));
-      setNoticeSerial((n) => n + 1);
-    };
-    return bridge.onIncomingFiles?.(onBatch);
-  }, [bridge, update]);
-  useEffect(() => {
-    if (state.incomingNotice === null) return undefined;
-    const timer = setTimeout(() => update((s) => ({ ...s, incomingNotice: null })), noticeMs);
-    return () => clearTimeout(timer);
-  }, [state.incomingNotice, noticeSerial, update]);
-
-  const demoStarted = useRef(false);
-  useEffect(() => {
-    if (initialDemo && !demoStarted.current) {
-      demoStarted.current = true;
-      void loadDemoRef.current();
-    }
-  }, [initialDemo]);
-  useEffect(() => bridge.onLoadDemo?.(() => void loadDemoRef.current()), [bridge]);
-
-  useEffect(() => {
-    const ask = dialogSlots.hasVault;
-    if (!ask) return undefined;
-    let current = true;
-    ask().then(
-      (exists) => current && update((s) => ({ ...s, vaultExists: exists })),
-      () => undefined,
-    );
-    return () => {
-      current = false;
-    };
-  }, [update]);
-
-  // ---- drag and drop --------------------------------------------------------
-  const rootRef = useRef<HTMLDivElement>(null);
-  const setDragging = useCallback(
-    (dragging: boolean) => update((s) => (s.dragging === dragging ? s : { ...s, dragging })),
-    [update],
-  );
-  useEffect(() => {
-    // A drag that ends anywhere (dropped outside, cancelled) clears the state.
-    const clear = () => setDragging(false);
-    window.addEventListener('drop', clear);
-    window.addEventListener('dragend', clear);
-    return () => {
-      window.removeEventListener('drop', clear);
-      window.removeEventListener('dragend', clear);
-    };
-  }, [setDragging]);
-  const onDragOver = (event: DragEvent) => {
-    event.preventDefault();
-    setDragging(true);
-  };
-  const onDragLeave = (event: DragEvent) => {
-    const to = event.relatedTarget;
-    if (to instanceof Node && rootRef.current?.contains(to)) return;
-    setDragging(false);
-  };
-  const onDrop = (event: DragEvent) => {
-    event.preventDefault();
-    setDragging(false);
-    void ingestFiles([...event.dataTransfer.files]);
-  };
+  const dropTarget = useDragDrop(update, ingestFiles);
 
   // ---- what views and dialogs receive ---------------------------------------
   const today = utcDate(now());
@@ -588,41 +167,36 @@ export function Workbench({
           activeWorkspaceId: active.id,
           selectWorkspace,
           addWorkspace,
-          removeWorkspace,
+          removeWorkspace: workspaceOps.removeWorkspace,
           updateActiveWorkspace,
           itemStates: active.items,
-          setActiveItems,
-          setActiveSettings,
-          saveSnapshot,
+          setActiveItems: workspaceOps.setActiveItems,
+          setActiveSettings: workspaceOps.setActiveSettings,
+          saveSnapshot: workspaceOps.saveSnapshot,
           deposits: state.depositsByWorkspace[active.id] ?? [],
-          setActiveDeposits,
-          addDeposits,
+          setActiveDeposits: workspaceOps.setActiveDeposits,
+          addDeposits: workspaceOps.addDeposits,
           persistedState: persisted,
           restoreState,
           csvTemplates: state.csvTemplates,
-          setCsvTemplates,
+          setCsvTemplates: workspaceOps.setCsvTemplates,
           importTemplates,
-          setVaultExists,
+          setVaultExists: workspaceOps.setVaultExists,
           setActiveTab,
           queueQuery: state.queueQuery,
           onFilterQueue,
           openClaim,
-          saveExport,
+          saveExport: exportRuns.start,
         }
       : null;
 
-  const exportWorkbook = () => {
-    const build = exportSlots.workbook;
-    if (wb !== null && build) saveExport('workbook', build(wb));
-  };
-  const runWalkthroughStep = (n: number) => {
-    if (n === 1) update((s) => ({ ...markStep(s, 1), activeTab: 'payments' }));
-    else if (n === 2) void showFlaggedClaim();
-    else {
-      update((s) => markStep(s, 3));
-      exportWorkbook();
-    }
-  };
+  const walkthrough = useWalkthrough({
+    update,
+    latest,
+    clearAll,
+    openPicker,
+    exportWorkbook: () => exportWorkbook(wb, exportRuns),
+  });
   const desktop = bridge.kind === 'desktop';
 
   const dialogView: DialogView = {
@@ -634,8 +208,8 @@ export function Workbench({
     csvTemplates: state.csvTemplates,
     confirmCsv,
     cancelCsv,
-    saveTemplate: (template) => update((s) => ops.saveTemplate(s, template)),
-    deleteTemplate: (id) => update((s) => ops.deleteTemplate(s, id)),
+    saveTemplate: workspaceOps.saveTemplate,
+    deleteTemplate: workspaceOps.deleteTemplate,
     importTemplates,
     vaultExists: state.vaultExists,
     restoreState,
@@ -659,32 +233,13 @@ export function Workbench({
     dialogSlots.restore && !anythingLoaded
       ? vaultButtonLabel(state.vaultRestored, state.vaultExists, state.workspaces.length)
       : null;
-  // The toolbar's exports in their order; one whose writer is not there has no button.
-  const exportButtons: ExportButton[] = [];
-  for (const kind of ['workbook', 'linesCsv', 'layouts', 'monthlyReport', 'deadlines'] as const) {
-    if (kind === 'layouts') {
-      if (dialogSlots.layouts)
-        exportButtons.push({
-          label: 'Custom CSV Layouts',
-          disabled: wb === null,
-          onClick: () => update((s) => ({ ...s, layoutsOpen: true })),
-        });
-      continue;
-    }
-    const build = exportSlots[kind];
-    if (build)
-      exportButtons.push({
-        label: exportLabels[kind],
-        disabled: wb === null,
-        busy: exportRuns.isBusy(kind),
-        onClick: () => wb && saveExport(kind, build(wb)),
-      });
-  }
-  exportButtons.push({
-    label: state.maskPhi ? 'Raw X12 (redacted)' : 'Raw X12',
-    disabled: (scope?.remitFiles ?? 0) === 0,
-    busy: exportRuns.isBusy('rawX12'),
-    onClick: exportRawX12,
+  const toolbarExports = exportButtons({
+    wb,
+    remitFiles: scope?.remitFiles ?? 0,
+    maskPhi: state.maskPhi,
+    runs: exportRuns,
+    now,
+    openLayouts: () => update((s) => ({ ...s, layoutsOpen: true })),
   });
 
   const summary =
@@ -707,14 +262,10 @@ export function Workbench({
   return (
     <EngineProvider engine={engine}>
       <div
-        ref={rootRef}
+        {...dropTarget}
         data-slot="workbench"
         data-parsing={state.parsing ? 'true' : 'false'}
         className="min-h-screen"
-        onDragOver={onDragOver}
-        onDragEnter={onDragOver}
-        onDragLeave={onDragLeave}
-        onDrop={onDrop}
       >
         <Header
           maskPhi={state.maskPhi}
@@ -724,7 +275,12 @@ export function Workbench({
           loadedAt={state.loadedAt}
         >
           {state.demo && anythingLoaded && (
-            <DemoBanner done={state.demoDone} desktop={desktop} onUseOwnFiles={tryOwnFiles} onExit={exitDemo} />
+            <DemoBanner
+              done={state.demoDone}
+              desktop={desktop}
+              onUseOwnFiles={walkthrough.tryOwnFiles}
+              onExit={walkthrough.exitDemo}
+            />
           )}
         </Header>
         {state.dragging && loadedView && <DropOverlay />}
@@ -777,7 +333,7 @@ export function Workbench({
               watch={bridge.watch}
               onImportFolder={bridge.importFolder && (() => void bridge.importFolder?.())}
               onAddFiles={openPicker}
-              exports={exportButtons}
+              exports={toolbarExports}
               onClearAll={clearAll}
             >
               <ExportStatusLine
@@ -791,8 +347,8 @@ export function Workbench({
                 current={state.demoStep}
                 done={state.demoDone}
                 desktop={desktop}
-                onStep={runWalkthroughStep}
-                onUseOwnFiles={tryOwnFiles}
+                onStep={walkthrough.runStep}
+                onUseOwnFiles={walkthrough.tryOwnFiles}
                 onDismiss={() => update((s) => ({ ...s, walkthroughHidden: true }))}
               />
             )}
