@@ -8,24 +8,7 @@
 // With SHOTS=<dir> it saves the busy toolbar and the failure at 1280×800 and
 // 1920×1080 in both schemes.
 //   node tests/browser/exportBusy.mjs   (needs dist/)
-import { runBrowserTest, until } from './launch.mjs';
-
-/** With SHOTS set, the window at both sizes in both schemes. */
-async function shots(page, name) {
-  if (!process.env.SHOTS) return;
-  for (const [width, height] of [
-    [1280, 800],
-    [1920, 1080],
-  ]) {
-    await page.setViewportSize({ width, height });
-    for (const scheme of ['light', 'dark']) {
-      await page.emulateMedia({ colorScheme: scheme });
-      await page.waitForTimeout(600);
-      await page.screenshot({ path: `${process.env.SHOTS}/${name}-${width}-${scheme}.png` });
-    }
-  }
-  await page.emulateMedia({ colorScheme: null });
-}
+import { openSampleData, runBrowserTest, shotsAtBothSizes, until } from './launch.mjs';
 
 await runBrowserTest(async ({ page, base, check, problems }) => {
   await page.addInitScript(() => {
@@ -46,12 +29,7 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
       return inner(input, init);
     };
   });
-  await page.goto(`${base}?demo=1`);
-  await until(
-    'the sample data',
-    async () => /^3 ERA files/.test((await page.locator('[data-slot="summary"]').textContent()) ?? ''),
-    30000,
-  );
+  await openSampleData(page, base);
   const toolbar = page.locator('[data-slot="toolbar"]');
   const workbook = toolbar.getByRole('button', { name: 'Excel (6 tabs)', exact: true });
   const saved = () => page.evaluate(() => window.__saved.length);
@@ -91,7 +69,7 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
   );
   await page.getByRole('tab', { name: /^Recovery queue/ }).click();
 
-  await shots(page, 'export-busy');
+  if (process.env.SHOTS) await shotsAtBothSizes(page, process.env.SHOTS, 'export-busy', { settle: 600 });
 
   await page.evaluate(() => window.__release());
   await until('the workbook to end', async () => (await workbook.getAttribute('aria-busy')) === null, 30000);
@@ -107,7 +85,7 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
     "a refused save shows the host's reason beside the toolbar",
     (await failure.textContent()) === 'The file could not be saved: The disk is full.',
   );
-  await shots(page, 'export-failure');
+  if (process.env.SHOTS) await shotsAtBothSizes(page, process.env.SHOTS, 'export-failure', { settle: 600 });
   await page.evaluate(() => (window.__refuse = null));
   await workbook.click();
   await until('the failure to clear', async () => (await failure.count()) === 0, 30000);

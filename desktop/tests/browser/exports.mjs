@@ -15,7 +15,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { desktop, runBrowserTest, until } from './launch.mjs';
+import { desktop, openSampleData, runBrowserTest, until } from './launch.mjs';
 
 const root = join(desktop, '..');
 const cli = join(root, 'build', 'native', 'bin', 'quorvial-core');
@@ -87,12 +87,7 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
       };
     });
 
-    await page.goto(`${base}?demo=1`);
-    await until(
-      'the sample data',
-      async () => /^3 ERA files/.test((await page.locator('[data-slot="summary"]').textContent()) ?? ''),
-      30000,
-    );
+    await openSampleData(page, base);
     const savedCount = () => page.evaluate(() => window.__saved.length);
     // Presses a button and writes the one file it saves into `folder`; returns its name.
     const press = async (button, folder) => {

@@ -142,6 +142,16 @@ export async function shotsAtBothSizes(page, dir, name, { fullPage = false, sett
   await page.setViewportSize({ width: 1280, height: 800 });
 }
 
+/** Opens the sample data (`?demo=1`) and waits until its three remittances are read. */
+export async function openSampleData(page, base) {
+  await page.goto(`${base}?demo=1`);
+  await until(
+    'the sample data',
+    async () => /^3 ERA files/.test((await page.locator('[data-slot="summary"]').textContent()) ?? ''),
+    30000,
+  );
+}
+
 /**
  * Runs `body` with a page of the built program and reports the checks it
  * makes; exits non-zero when one fails. `problems` collects console errors,
