@@ -178,7 +178,7 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
     'acme-750-2024.835',
     claims.replaceAll('20261201', '20240105').replaceAll('20261101', '20231201'),
   );
-  const lost = /^Suspected \/ flagged \(est\.\)\$0\.00(\d+) items · \$(\d+\.\d\d) past filing$/.exec(expired);
+  const lost = /^Suspected \/ flagged \(est\.\)\$0\.00([\d,]+) items · \$([\d,]+\.\d\d) past filing$/.exec(expired);
   check(
     'on files past every deadline "Suspected / flagged" is $0.00 and its hint names what was recoverable before',
     openDollars > 0 && lost !== null && dollars(lost[2]) === openDollars,

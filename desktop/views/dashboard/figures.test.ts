@@ -1,5 +1,6 @@
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 
+import { loadCore } from '../../core';
 import type { AnalysisSummary, LineClass, MatchSummary } from '../../core/types';
 import { countHint, deadlineAlertLead, outcomeBars, suspectedHint, tieOut } from './figures';
 
@@ -37,9 +38,14 @@ describe('tie-out card', () => {
 });
 
 describe('key-figure hints', () => {
+  beforeAll(async () => {
+    await loadCore();
+  });
+
   it('names the expired amount only when there is one', () => {
     expect(suspectedHint(12, 0)).toBe('12 work items · verify before appeal');
     expect(suspectedHint(12, 15230)).toBe('12 items · $152.30 past filing');
+    expect(suspectedHint(1500, 1087500000)).toBe('1,500 items · $10,875,000.00 past filing');
     expect(countHint(1, 'confirmed / in appeal')).toBe('1 item confirmed / in appeal');
     expect(countHint(0, 'marked recovered')).toBe('0 items marked recovered');
     expect(suspectedHint(56645, 0)).toBe('56,645 work items · verify before appeal');

@@ -1,8 +1,9 @@
 // The texts of the dashboard's figures: the tie-out card, the key-figure
 // hints, the deadline alert and the outcome bars.
+import { formatCents } from '../../core/bindings';
 import type { AnalysisSummary, Cents, LineClass, MatchSummary } from '../../core/types';
 import { formatCount } from '../../workbench/atoms/count';
-import { plainDollars, plural } from '../format';
+import { plural } from '../format';
 
 export interface TieOut {
   value: string;
@@ -25,7 +26,8 @@ export function tieOut(summary: AnalysisSummary, match: MatchSummary, warnings: 
 
 export function suspectedHint(itemCount: number, expiredAmount: Cents): string {
   return expiredAmount > 0
-    ? `${formatCount(itemCount)} items · $${plainDollars(expiredAmount)} past filing`
+    ? // Grouped like the card's own amount: a month lost to deadlines runs to eight figures.
+      `${formatCount(itemCount)} items · ${formatCents(expiredAmount)} past filing`
     : `${formatCount(itemCount)} work items · verify before appeal`;
 }
 
