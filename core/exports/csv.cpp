@@ -1,5 +1,7 @@
 #include "core/exports/csv.hpp"
 
+#include <unordered_map>
+
 #include "core/codes/carc.hpp"
 #include "core/codes/rarc.hpp"
 #include "core/exports/remits.hpp"
@@ -8,8 +10,28 @@ namespace quorvial::exports {
 
 using privacy::TokenKind;
 
+void appendDollars(std::string& out, money::Cents cents) {
+  unsigned long long magnitude = cents < 0 ? 0ULL - static_cast<unsigned long long>(cents)
+                                           : static_cast<unsigned long long>(cents);
+  char buf[24];
+  char* end = buf + sizeof buf;
+  char* at = end;
+  *--at = static_cast<char>('0' + magnitude % 10);
+  *--at = static_cast<char>('0' + magnitude / 10 % 10);
+  *--at = '.';
+  unsigned long long dollars = magnitude / 100;
+  do {
+    *--at = static_cast<char>('0' + dollars % 10);
+    dollars /= 10;
+  } while (dollars != 0);
+  if (cents < 0) *--at = '-';
+  out.append(at, static_cast<std::size_t>(end - at));
+}
+
 std::string centsPlain(std::optional<money::Cents> cents) {
-  return cents ? readers::dollarsText(*cents) : std::string();
+  std::string out;
+  if (cents) appendDollars(out, *cents);
+  return out;
 }
 
 bool isPlainNumber(std::string_view text) {
@@ -32,7 +54,11 @@ void appendCsvCell(std::string& out, std::string_view value) {
   const bool leadsFormula =
       !value.empty() && (value[0] == '=' || value[0] == '+' || value[0] == '-' || value[0] == '@');
   const bool guard = leadsFormula && !isPlainNumber(value);
-  const bool quote = guard || value.find_first_of("\",\r\n") != std::string_view::npos;
+  bool quote = guard;
+  for (std::size_t i = 0; i < value.size() && !quote; ++i) {
+    const char c = value[i];
+    quote = c == '"' || c == ',' || c == '\r' || c == '\n';
+  }
   if (!quote) {
     out += value;
     return;
@@ -54,10 +80,7 @@ std::string csvCell(std::string_view value) {
 
 std::string joinWords(const std::vector<std::string>& words, std::string_view separator) {
   std::string out;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) out += separator;
-    out += words[i];
-  }
+  appendWords(out, words, separator);
   return out;
 }
 
@@ -104,6 +127,17 @@ class CsvWriter {
     first_ = false;
     out_ += written;
   }
+  // Amounts are plain numbers and never quoted.
+  void dollars(std::optional<money::Cents> cents) {
+    if (!first_) out_ += ',';
+    first_ = false;
+    if (cents) appendDollars(out_, *cents);
+  }
+  void empty(int count) {
+    if (count <= 0) return;
+    out_.append(static_cast<std::size_t>(first_ ? count - 1 : count), ',');
+    first_ = false;
+  }
   void end() {
     out_ += "\r\n";
     first_ = true;
@@ -114,17 +148,58 @@ class CsvWriter {
   bool first_ = true;
 };
 
-// Group, reason code, its title and category, amount; all empty without one.
-void adjustmentCells(CsvWriter& row, const readers::Adjustment* a) {
-  row.cell(a ? a->group : "");
-  row.cell(a ? a->carc : "");
-  row.cell(a ? carcTitle(a->carc) : "");
-  row.cell(a ? carcCategory(a->carc) : "");
-  row.cell(a ? centsPlain(a->amount) : "");
+// Cells of the reason and remark codes, written once per distinct code: a
+// month's adjustments use a few hundred codes between them.
+class CodeCells {
+ public:
+  // The code, its title and its category as three written cells; three
+  // empty cells for no code.
+  std::string_view carc(std::string_view code) {
+    auto [it, added] = carcs_.try_emplace(code);
+    if (added) {
+      CsvWriter cells(it->second);
+      const codes::CarcEntry* entry = codes::carcLookup(code);
+      cells.cell(code);
+      cells.cell(entry ? std::string_view(entry->title) : std::string_view());
+      cells.cell(entry ? std::string_view(codes::categoryLabel(entry->category))
+                       : std::string_view());
+    }
+    return it->second;
+  }
+  // The text the remark table has for a code; empty when it has none.
+  std::string_view rarcText(std::string_view code) {
+    auto [it, added] = rarcs_.try_emplace(code);
+    if (added) {
+      const codes::RarcEntry* entry = codes::rarcLookup(code);
+      if (entry != nullptr) it->second = entry->text;
+    }
+    return it->second;
+  }
+
+ private:
+  std::unordered_map<std::string_view, std::string> carcs_;
+  std::unordered_map<std::string_view, std::string_view> rarcs_;
+};
+
+std::string_view dateOf(const readers::ServiceLine& line, const readers::RemitClaim& claim) {
+  return line.serviceDate.empty() ? claim.statementFrom : line.serviceDate;
 }
 
-std::string dateOf(const readers::ServiceLine& line, const readers::RemitClaim& claim) {
-  return line.serviceDate.empty() ? claim.statementFrom : line.serviceDate;
+// The remark codes and their texts, the last two cells before the
+// classification.
+void remarkCells(CsvWriter& cells, const readers::CodeList& remarks, CodeCells& codeCells,
+                 std::string& scratch) {
+  scratch.clear();
+  appendWords(scratch, remarks, " ");
+  cells.cell(scratch);
+  scratch.clear();
+  for (std::string_view code : remarks) {
+    const std::string_view text = codeCells.rarcText(code);
+    if (text.empty()) continue;
+    if (!scratch.empty()) scratch += " | ";
+    scratch += text;
+  }
+  cells.cell(scratch);
 }
 
 }  // namespace
@@ -132,6 +207,7 @@ std::string dateOf(const readers::ServiceLine& line, const readers::RemitClaim& 
 std::string buildLinesCsv(const privacy::WorkspaceScope& scope,
                           const engine::AnalysisResult& analysis, privacy::Redactor& redactor) {
   const AnalysedLines analysed(analysis);
+  CodeCells codeCells;
   std::string out(kBom);
   CsvWriter row(out);
   for (const char* name : linesCsvHeader) row.cells(name);
@@ -145,66 +221,91 @@ std::string buildLinesCsv(const privacy::WorkspaceScope& scope,
   });
   constexpr std::size_t kSample = 200;
   std::size_t written = 0;
-  std::string prefix;
+  // Each row is its claim's cells (columns 1 to 14, the first six its
+  // payment's), its line's cells or the claim level's, the adjustment's, and
+  // the remarks and classification after; every part is written once and
+  // copied into each of its rows.
+  std::string paymentCells;
+  std::string claimCells;
+  std::string lineCells;
+  std::string tailCells;
+  std::string scratch;
+  auto adjustmentCells = [&](const readers::Adjustment* a) {
+    if (a == nullptr) {
+      row.empty(5);
+      return;
+    }
+    row.cell(a->group);
+    row.cells(codeCells.carc(a->carc));
+    row.dollars(a->amount);
+  };
   forEachPayment(scope, [&](const readers::RemitFile& file, const readers::Payment& payment) {
+    paymentCells.clear();
+    CsvWriter p(paymentCells);
+    p.cell(file.name);
+    p.cell(payment.payer.name);
+    p.cell(redactor.token(TokenKind::payer, payment.payer.id));
+    p.cell(redactor.token(TokenKind::trace, payment.traceNumber));
+    p.cell(payment.paymentDate);
+    p.dollars(payment.amount);
     for (const readers::RemitClaim& claim : payment.claims) {
       if (++written == kSample + 1 && claims > kSample)
         out.reserve(out.size() + (claims - kSample) * (out.size() / kSample) * 21 / 20 + 4096);
-      // Columns 1 to 14 are the same on every row of the claim.
-      prefix.clear();
-      CsvWriter p(prefix);
-      p.cell(file.name);
-      p.cell(payment.payer.name);
-      p.cell(redactor.token(TokenKind::payer, payment.payer.id));
-      p.cell(redactor.token(TokenKind::trace, payment.traceNumber));
-      p.cell(payment.paymentDate);
-      p.cell(centsPlain(payment.amount));
-      p.cell(redactor.token(TokenKind::pcn, claim.pcn));
-      p.cell(claim.status);
-      p.cell(redactor.token(TokenKind::icn, claim.payerClaimControl));
-      p.cell(redactor.displayName(claim.patient.last, claim.patient.first));
-      p.cell(redactor.token(TokenKind::member, claim.patient.id));
-      p.cell(centsPlain(claim.charge));
-      p.cell(centsPlain(claim.paid));
-      p.cell(centsPlain(claim.patientResponsibility));
+      claimCells.clear();
+      CsvWriter c(claimCells);
+      c.cell(redactor.token(TokenKind::pcn, claim.pcn));
+      c.cell(claim.status);
+      c.cell(redactor.token(TokenKind::icn, claim.payerClaimControl));
+      c.cell(redactor.displayName(claim.patient.last, claim.patient.first));
+      c.cell(redactor.token(TokenKind::member, claim.patient.id));
+      c.dollars(claim.charge);
+      c.dollars(claim.paid);
+      c.dollars(claim.patientResponsibility);
 
-      const std::string claimRemarks = joinWords(claim.remarks);
-      const std::string claimRemarkTexts = rarcDescriptions(claim.remarks);
+      if (!claim.adjustments.empty() || claim.serviceLines.empty()) {
+        tailCells.clear();
+        CsvWriter t(tailCells);
+        remarkCells(t, claim.remarks, codeCells, scratch);
+        t.cell("");
+        t.cell("");
+      }
       auto claimRow = [&](const readers::Adjustment* a) {
-        row.cells(prefix);
-        for (int i = 0; i < 8; ++i) row.cell("");
+        row.cells(paymentCells);
+        row.cells(claimCells);
+        row.empty(8);
         row.cell("claim");
-        adjustmentCells(row, a);
-        row.cell(claimRemarks);
-        row.cell(claimRemarkTexts);
-        row.cell("");
-        row.cell("");
+        adjustmentCells(a);
+        row.cells(tailCells);
         row.end();
       };
       for (const readers::Adjustment& a : claim.adjustments) claimRow(&a);
 
       for (const readers::ServiceLine& line : claim.serviceLines) {
         const engine::AnalysedLine* found = analysed.find(line.id);
-        const std::string remarks = joinWords(line.remarks);
-        const std::string remarkTexts = rarcDescriptions(line.remarks);
-        const std::string modifiers = joinWords(line.modifiers);
-        const std::string cls = classLabel(found);
+        lineCells.clear();
+        CsvWriter l(lineCells);
+        l.cell(dateOf(line, claim));
+        l.cell(line.procedure);
+        scratch.clear();
+        appendWords(scratch, line.modifiers, " ");
+        l.cell(scratch);
+        l.cell(line.originalProcedure);
+        l.cell(line.units);
+        l.dollars(line.charge);
+        l.dollars(line.allowed);
+        l.dollars(line.paid);
+        l.cell("line");
+        tailCells.clear();
+        CsvWriter t(tailCells);
+        remarkCells(t, line.remarks, codeCells, scratch);
+        t.cell(found ? engine::labelOf(found->cls) : std::string_view());
+        t.cell(found ? std::string_view(found->reason) : std::string_view());
         auto lineRow = [&](const readers::Adjustment* a) {
-          row.cells(prefix);
-          row.cell(dateOf(line, claim));
-          row.cell(line.procedure);
-          row.cell(modifiers);
-          row.cell(line.originalProcedure);
-          row.cell(line.units);
-          row.cell(centsPlain(line.charge));
-          row.cell(centsPlain(line.allowed));
-          row.cell(centsPlain(line.paid));
-          row.cell("line");
-          adjustmentCells(row, a);
-          row.cell(remarks);
-          row.cell(remarkTexts);
-          row.cell(cls);
-          row.cell(found ? found->reason : "");
+          row.cells(paymentCells);
+          row.cells(claimCells);
+          row.cells(lineCells);
+          adjustmentCells(a);
+          row.cells(tailCells);
           row.end();
         };
         if (line.adjustments.empty()) lineRow(nullptr);
@@ -357,7 +458,7 @@ std::string remitValue(Key key, const LineRow& r, privacy::Redactor& red) {
     case Key::member_id:
       return red.token(TokenKind::member, r.claim.patient.id);
     case Key::dos:
-      return line ? dateOf(*line, r.claim) : "";
+      return line ? std::string(dateOf(*line, r.claim)) : std::string();
     case Key::paid_cpt:
       return line ? line->procedure : "";
     case Key::modifiers:

@@ -21,6 +21,7 @@ inline constexpr std::string_view kCsvMediaType = "text/csv;charset=utf-8";
 // Two decimals, a leading "-" for negatives, no currency sign or grouping;
 // empty when absent.
 std::string centsPlain(std::optional<money::Cents> cents);
+void appendDollars(std::string& out, money::Cents cents);
 
 // A plain number: an optional "-", digits, at most one "." among them.
 bool isPlainNumber(std::string_view text);
@@ -35,6 +36,15 @@ void appendCsvCell(std::string& out, std::string_view value);
 // Codes joined by a space, and the texts the remark table has for them
 // joined by " | " (codes without a text skipped).
 std::string joinWords(const std::vector<std::string>& words, std::string_view separator = " ");
+template <typename Words>
+void appendWords(std::string& out, const Words& words, std::string_view separator) {
+  bool first = true;
+  for (std::string_view word : words) {
+    if (!first) out += separator;
+    first = false;
+    out += word;
+  }
+}
 std::string rarcDescriptions(const std::vector<std::string>& codes);
 
 inline constexpr const char* linesCsvHeader[32] = {"file",

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 
 #include "core/codes/carc.hpp"
@@ -67,6 +68,11 @@ TEST(CsvCell, CentsPlain) {
   EXPECT_EQ(centsPlain(-1250), "-12.50");
   EXPECT_EQ(centsPlain(123456789), "1234567.89");
   EXPECT_EQ(csvCell(centsPlain(-1250)), "-12.50");
+  // The same text as the readers' messages give, to the extremes.
+  for (money::Cents c : {money::Cents{-5}, money::Cents{-100}, money::Cents{99}, money::Cents{100},
+                         money::Cents{-123456789}, std::numeric_limits<money::Cents>::max(),
+                         std::numeric_limits<money::Cents>::min()})
+    EXPECT_EQ(centsPlain(c), readers::dollarsText(c)) << c;
 }
 
 TEST(LinesCsv, RowsInOrderWithEveryColumn) {
