@@ -2,7 +2,7 @@
 // act on it (taking files in, the analysis, the workspaces, the exports, the
 // host's batches, dragging, the walkthrough), then shows the header, the
 // landing page or the toolbar with the tabs, and the dialogs.
-import { useCallback, useMemo, useRef, useState, type SetStateAction } from 'react';
+import { Suspense, useCallback, useEffect, useMemo, useRef, useState, type SetStateAction } from 'react';
 
 import { platform, type HostBridge } from '../bridge';
 import { newWorkspace } from '../core/workspace';
@@ -13,6 +13,7 @@ import { DemoBanner } from '../demo/DemoBanner';
 import { WalkthroughCard } from '../demo/WalkthroughCard';
 import { isolateCandidates, utcDate } from './derive';
 import { LandingView } from './landing/LandingView';
+import { PanelPlaceholder, preloadViewsWhenIdle } from './lazyView';
 import { VaultBanner } from './landing/VaultBanner';
 import { dialogSlots, tabPanels, type DialogView, type WorkbenchView } from './panels';
 import { DropOverlay } from './shell/DropOverlay';
@@ -120,6 +121,12 @@ export function Workbench({
     analysing,
   });
   useDemoStart(initialDemo, bridge, loadDemo);
+  // The views past the landing page load once it is drawn and the page is idle.
+  useEffect(() => preloadViewsWhenIdle(), []);
+  // The layouts dialog stays mounted once first opened, so it keeps its
+  // selection while closed; before that it is not needed on the page.
+  const [layoutsShown, setLayoutsShown] = useState(false);
+  if (state.layoutsOpen && !layoutsShown) setLayoutsShown(true);
 
   const workspaceOps = useWorkspaces(update, latest, now);
   const { addWorkspace, selectWorkspace, updateActiveWorkspace, restoreState, importTemplates } = workspaceOps;
@@ -380,7 +387,7 @@ export function Workbench({
                 activeTab={state.activeTab}
                 onTab={setActiveTab}
                 openCount={openItems}
-                panel={(tab) => tabPanels[tab]?.(wb) ?? null}
+                panel={(tab) => <Suspense fallback={<PanelPlaceholder />}>{tabPanels[tab]?.(wb) ?? null}</Suspense>}
               />
             ) : (
               scope !== null &&
@@ -396,10 +403,12 @@ export function Workbench({
             )}
           </main>
         )}
-        {pending !== null && dialogSlots.csvMapping?.(dialogView)}
-        {state.vaultDialogOpen && dialogSlots.restore?.(dialogView)}
-        {dialogSlots.layouts?.(dialogView)}
-        {state.openClaimId !== null && dialogSlots.claimDrawer?.(dialogView)}
+        <Suspense fallback={null}>
+          {pending !== null && dialogSlots.csvMapping?.(dialogView)}
+          {state.vaultDialogOpen && dialogSlots.restore?.(dialogView)}
+          {layoutsShown && dialogSlots.layouts?.(dialogView)}
+          {state.openClaimId !== null && dialogSlots.claimDrawer?.(dialogView)}
+        </Suspense>
         <input
           ref={pickerRef}
           type="file"

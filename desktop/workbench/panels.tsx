@@ -4,23 +4,26 @@
 // empty panel, a dialog without one is never offered.
 import type { ReactNode } from 'react';
 
-import { CodeLibraryView } from '../codes/CodeLibraryView';
-import { ClaimDrawer } from '../views/ClaimDrawer';
-import { ClaimsView } from '../views/ClaimsView';
-import { DashboardView } from '../views/DashboardView';
-import { RecoveryQueueView } from '../views/RecoveryQueueView';
-import { ClaimExtractButton, ItemDocuments } from '../views/documents';
-import { FeeSchedulesView } from '../views/FeeSchedulesView';
-import { TrendsView } from '../views/TrendsView';
-
-import { LayoutsDialog } from '../exports/LayoutsDialog';
 import type { ExportRequest } from '../engine';
 import type { ExportKind } from './derive';
+import { lazyView } from './lazyView';
 import type { TabValue } from './shell/tabList';
 import type { DialogView, WorkbenchView } from './viewRecord';
 import { hasVault } from '../storage/vault';
 import { csvMappingSlot, restoreSlot, settingsPanel } from './vaultSlots';
-import { PaymentsView } from '../bank/PaymentsView';
+
+// The landing page shows none of these: each loads with its first use.
+const CodeLibraryView = lazyView(() => import('../codes/CodeLibraryView').then((m) => m.CodeLibraryView));
+const ClaimDrawer = lazyView(() => import('../views/ClaimDrawer').then((m) => m.ClaimDrawer));
+const ClaimsView = lazyView(() => import('../views/ClaimsView').then((m) => m.ClaimsView));
+const DashboardView = lazyView(() => import('../views/DashboardView').then((m) => m.DashboardView));
+const RecoveryQueueView = lazyView(() => import('../views/RecoveryQueueView').then((m) => m.RecoveryQueueView));
+const ClaimExtractButton = lazyView(() => import('../views/documents').then((m) => m.ClaimExtractButton));
+const ItemDocuments = lazyView(() => import('../views/documents').then((m) => m.ItemDocuments));
+const FeeSchedulesView = lazyView(() => import('../views/FeeSchedulesView').then((m) => m.FeeSchedulesView));
+const TrendsView = lazyView(() => import('../views/TrendsView').then((m) => m.TrendsView));
+const LayoutsDialog = lazyView(() => import('../exports/LayoutsDialog').then((m) => m.LayoutsDialog));
+const PaymentsView = lazyView(() => import('../bank/PaymentsView').then((m) => m.PaymentsView));
 
 export type { DialogView, WorkbenchView } from './viewRecord';
 

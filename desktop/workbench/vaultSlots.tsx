@@ -2,11 +2,14 @@
 // the workbench.
 import type { CsvTemplate } from '../core/types';
 import type { Engine } from '../engine';
-import { RestoreDialog } from '../storage/RestoreDialog';
-import { SettingsView } from '../views/SettingsView';
 import type { TemplatesUpdate } from '../views/settings/TemplatesCard';
-import { CsvMappingDialog, type PreviewRedactor } from './CsvMappingDialog';
+import type { PreviewRedactor } from './CsvMappingDialog';
+import { lazyView } from './lazyView';
 import type { DialogView, WorkbenchView } from './viewRecord';
+
+const RestoreDialog = lazyView(() => import('../storage/RestoreDialog').then((m) => m.RestoreDialog));
+const SettingsView = lazyView(() => import('../views/SettingsView').then((m) => m.SettingsView));
+const CsvMappingDialog = lazyView(() => import('./CsvMappingDialog').then((m) => m.CsvMappingDialog));
 
 export function settingsPanel(wb: WorkbenchView) {
   const setCsvTemplates = (update: TemplatesUpdate) =>
