@@ -7,6 +7,8 @@
 // lies about its size is stopped at the limit, not inflated to its end.
 import { Inflate, unzipSync, type UnzipFileInfo } from 'fflate';
 
+import { crc32 } from './crc32';
+
 export const maxMemberBytes = 200 * 1024 * 1024;
 export const maxArchiveBytes = 1024 * 1024 * 1024;
 
@@ -96,22 +98,7 @@ function locate(d: Uint8Array): Located[] {
   return located;
 }
 
-const crcTable = (() => {
-  const t = new Uint32Array(256);
-  for (let i = 0; i < 256; ++i) {
-    let c = i;
-    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    t[i] = c >>> 0;
-  }
-  return t;
-})();
-
-/** The zip format's CRC-32 of `data`. */
-export function crc32(data: Uint8Array): number {
-  let c = 0xffffffff;
-  for (let i = 0; i < data.length; ++i) c = crcTable[(c ^ data[i]!) & 0xff]! ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
+export { crc32 };
 
 function skipped(info: UnzipFileInfo): boolean {
   return info.name.endsWith('/') || info.name.startsWith('__MACOSX') || info.originalSize === 0;
