@@ -15,7 +15,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { desktop, openSampleData, runBrowserTest, until } from './launch.mjs';
+import { desktop, openSampleData, runBrowserTest, toolbarAction, until } from './launch.mjs';
 
 const root = join(desktop, '..');
 const cli = join(root, 'build', 'native', 'bin', 'quorvial-core');
@@ -99,7 +99,6 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
       writeFileSync(join(folder, name), Buffer.from(base64, 'base64'));
       return name;
     };
-    const toolbar = page.locator('[data-slot="toolbar"]');
     const exact = (scope, name) => scope.getByRole('button', { name, exact: true });
 
     for (const mode of ['plain', 'masked']) {
@@ -109,8 +108,8 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
       const saved = [];
       const raw = mode === 'masked' ? 'Raw X12 (redacted)' : 'Raw X12';
       for (const label of ['Excel (6 tabs)', 'CSV', 'Deadlines .ics', raw])
-        saved.push(await press(exact(toolbar, label), folders[`toolbar/${mode}`]));
-      saved.push(await press(exact(toolbar, 'Client Monthly PDF'), folders[`documents/${mode}`]));
+        saved.push(await press(await toolbarAction(page, label), folders[`toolbar/${mode}`]));
+      saved.push(await press(await toolbarAction(page, 'Client Monthly PDF'), folders[`documents/${mode}`]));
 
       // The queue item's documents, then its claim's drawer.
       await page.getByRole('tab', { name: /^Recovery queue/ }).click();

@@ -142,6 +142,32 @@ export async function shotsAtBothSizes(page, dir, name, { fullPage = false, sett
   await page.setViewportSize({ width: 1280, height: 800 });
 }
 
+/**
+ * The toolbar's action `name`, ready to press: its button on the bar, or,
+ * when the bar has moved it into the "More" menu, its item in the opened
+ * menu. Waits until one of them is there.
+ */
+export async function toolbarAction(page, name, timeout = 30000) {
+  const button = page.locator('[data-slot="toolbar"]').getByRole('button', { name, exact: true });
+  const item = page.getByRole('menuitem', { name, exact: true });
+  const more = page.locator('[data-slot="toolbar-more"]');
+  let found = null;
+  await until(
+    `the toolbar to offer "${name}"`,
+    async () => {
+      if (await button.isVisible()) found = button;
+      else if ((await more.count()) > 0) {
+        if ((await more.getAttribute('aria-expanded')) !== 'true') await more.click();
+        if (await item.isVisible()) found = item;
+        else await page.keyboard.press('Escape');
+      }
+      return found !== null;
+    },
+    timeout,
+  );
+  return found;
+}
+
 /** Opens the sample data (`?demo=1`) and waits until its three remittances are read. */
 export async function openSampleData(page, base) {
   await page.goto(`${base}?demo=1`);

@@ -13,7 +13,7 @@ import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { desktop, runBrowserTest, shotsAtBothSizes, until } from './launch.mjs';
+import { desktop, runBrowserTest, shotsAtBothSizes, toolbarAction, until } from './launch.mjs';
 
 const cli = join(desktop, '..', 'build', 'native', 'bin', 'quorvial-core');
 const python = existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
@@ -121,8 +121,9 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
       if (masked) {
         await page.keyboard.press('Escape');
         await page.getByRole('checkbox', { name: 'Mask patient PHI' }).check();
-        await page.getByRole('button', { name: 'Raw X12 (redacted)' }).waitFor();
-        await layoutsButton().click();
+        await toolbarAction(page, 'Raw X12 (redacted)');
+        await page.keyboard.press('Escape');
+        await (await toolbarAction(page, 'Custom CSV Layouts')).click();
         await dialog.waitFor();
       }
       const before = await saved();

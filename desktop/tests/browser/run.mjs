@@ -10,7 +10,7 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { desktop, runBrowserTest } from './launch.mjs';
+import { desktop, runBrowserTest, toolbarAction } from './launch.mjs';
 
 const fixtures = join(desktop, '..', 'core', 'readers', 'tests', 'fixtures', '835');
 const balanced = readFileSync(join(fixtures, 'balanced.835'));
@@ -142,14 +142,16 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
   );
   check('the isolate button is gone', (await page.getByRole('button', { name: /Isolate TIN/ }).count()) === 0);
   await page.getByRole('checkbox', { name: 'Mask patient PHI' }).check();
-  await page.getByRole('button', { name: 'Raw X12 (redacted)' }).waitFor();
+  await toolbarAction(page, 'Raw X12 (redacted)');
+  await page.keyboard.press('Escape');
   await page.waitForFunction(
     () => !document.querySelector('[data-slot="scope-text"]')?.textContent?.includes('123456789'),
   );
   const masked = await text('[data-slot="scope-text"]');
   check('masking shows the workspace TIN as a token', /\(TIN PAYEE-\d+\)/.test(masked), masked);
   await page.getByRole('checkbox', { name: 'Mask patient PHI' }).uncheck();
-  await page.getByRole('button', { name: 'Raw X12', exact: true }).waitFor();
+  await toolbarAction(page, 'Raw X12');
+  await page.keyboard.press('Escape');
   check('masking off shows the TIN again', (await text('[data-slot="scope-text"]')).includes('(TIN 123456789)'));
 
   // A workspace whose TIN no file has: the no-match card.

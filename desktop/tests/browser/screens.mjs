@@ -137,6 +137,67 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
   }
   await shot('corpus-dashboard');
 
+  // The toolbar: one line at 1920, the buttons in one row of their own at
+  // 1280; every export either on the bar or in the "More" menu, which opens
+  // from the keyboard.
+  const exportLabels = [
+    'Excel (6 tabs)',
+    'CSV',
+    'Custom CSV Layouts',
+    'Client Monthly PDF',
+    'Deadlines .ics',
+    'Raw X12',
+  ];
+  const toolbarRows = () =>
+    page.evaluate(() => {
+      const bar = document.querySelector('[data-slot="toolbar"]');
+      const box = bar.getBoundingClientRect();
+      const items = [...bar.querySelectorAll('[data-slot="toolbar-info"] > *, [data-slot="toolbar-actions"] > *')].map(
+        (el) => el.getBoundingClientRect(),
+      );
+      const tops = new Set(items.map((r) => Math.round(r.top + r.height / 2)));
+      return {
+        layout: bar.dataset.layout,
+        rows: tops.size,
+        outside: items.filter((r) => r.left < box.left - 0.5 || r.right > box.right + 0.5).length,
+        onBar: [...bar.querySelectorAll('[data-slot="toolbar-actions"] button')].map((b) => b.textContent),
+      };
+    });
+  for (const [size, rowsWanted] of [
+    [sizes[1], 1],
+    [sizes[0], 2],
+  ]) {
+    await resize(size);
+    const bar = await toolbarRows();
+    check(
+      `toolbar at ${size[0]}: ${rowsWanted === 1 ? 'one line' : 'the buttons in a row of their own'}, nothing outside it`,
+      bar.rows === rowsWanted && bar.outside === 0 && bar.layout === (rowsWanted === 1 ? 'line' : 'rows'),
+      JSON.stringify(bar),
+    );
+    const more = page.locator('[data-slot="toolbar-more"]');
+    let inMenu = [];
+    if ((await more.count()) > 0) {
+      await more.focus();
+      await page.keyboard.press('Enter');
+      const menu = page.getByRole('menu');
+      await menu.waitFor();
+      inMenu = await menu.getByRole('menuitem').allTextContents();
+      await page.keyboard.press('Escape');
+      await menu.waitFor({ state: 'hidden' });
+      check(
+        `toolbar at ${size[0]}: the menu gives the focus back to "More"`,
+        await more.evaluate((el) => el === document.activeElement),
+      );
+    }
+    const reachable = exportLabels.filter((label) => bar.onBar.includes(label) || inMenu.includes(label));
+    check(
+      `toolbar at ${size[0]}: every export is on the bar or in "More", once`,
+      reachable.length === exportLabels.length &&
+        bar.onBar.filter((t) => exportLabels.includes(t)).length + inMenu.length === exportLabels.length,
+      `bar: ${bar.onBar.join(', ')} · menu: ${inMenu.join(', ')}`,
+    );
+  }
+
   // The queue: every item expired.
   await queueTab.click();
   const rows = page.locator('[data-slot="queue-row"]');
