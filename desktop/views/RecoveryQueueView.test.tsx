@@ -7,7 +7,8 @@ import { loadCore } from '../core';
 import { EngineProvider } from '../engine';
 import { createFakeEngine } from '../engine/testing/fakeEngine';
 import type { ItemStates, StatesUpdate } from './queue/decisions';
-import { RecoveryQueueView } from './RecoveryQueueView';
+import { queueColumns, RecoveryQueueView } from './RecoveryQueueView';
+import { fitColumns } from './tableLayout';
 import { analysisHead, queuePageOf, queueRow } from './testing/queueFixture';
 
 beforeAll(async () => {
@@ -115,5 +116,16 @@ describe('RecoveryQueueView', { timeout: 30_000 }, () => {
     await screen.findAllByText(/^PCN-/);
     openRow(0);
     expect(screen.getByDisplayValue('Called payer')).toBeTruthy();
+  });
+});
+
+describe('queue columns in a 1280-pixel window', () => {
+  // The queue's box in a 1280-pixel window: the page's padding and the card's border taken off.
+  const box = 1246;
+  it.each([19, 1_500, 99_999])('%i items: the table fits the box and the payer keeps its room', (total) => {
+    const specs = queueColumns(total);
+    const widths = fitColumns(specs, box);
+    expect(widths.reduce((a, b) => a + b, 0)).toBe(box);
+    expect(widths[specs.findIndex((c) => c.name === 'Payer')]).toBeGreaterThanOrEqual(172);
   });
 });

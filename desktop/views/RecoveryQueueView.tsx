@@ -34,28 +34,30 @@ export const queueRowHeight = 60;
 
 // The minimums fit a 1280-pixel window with DejaVu, the widest of the
 // usual fonts: "Expired 1226d ago", two six-character codes a line, "Confirmed
-// variance" in the status select, amounts to $9,999.99; the position column
-// as wide as the list's last position. Wider windows give the rest mostly to
-// the payer, then to the identifiers, codes and type.
+// variance" in the status select, amounts to $9,999.99 ($99,999.99 for the
+// recoverable), and a payer as long as "UnitedHealthcare" or "Blue Cross Blue
+// Shield" whole; the position column as wide as the list's last position, so
+// the table fits at 1280 up to 99,999 items. Wider windows give the rest
+// mostly to the payer, then to the identifiers, codes and type.
 export const queueColumns = (total: number): ColumnSpec[] => [
-  { name: '#', min: 16 + Math.ceil(formatCount(Math.max(total, 1)).length * 7.7) },
-  { name: 'Type', min: 120, grow: 1 },
-  { name: 'Payer', min: 104, grow: 4 },
-  { name: 'PCN / Patient', min: 104, grow: 1.5 },
-  { name: 'Procedure · DOS', min: 88, grow: 0.5 },
-  { name: 'Billed', min: 92, grow: 0.25 },
-  { name: 'Paid', min: 92, grow: 0.25 },
-  { name: 'Recoverable', min: 108, grow: 0.75 },
-  { name: 'Deadline', min: 144, grow: 0.25 },
-  { name: 'Codes', min: 136, grow: 1.5 },
-  { name: 'Status', min: 172 },
+  { name: '#', min: 12 + Math.ceil(formatCount(Math.max(total, 1)).length * 7.7) },
+  { name: 'Type', min: 116, grow: 1 },
+  { name: 'Payer', min: 172, grow: 4 },
+  { name: 'PCN / Patient', min: 100, grow: 1.5 },
+  { name: 'Procedure · DOS', min: 84, grow: 0.5 },
+  { name: 'Billed', min: 88, grow: 0.25 },
+  { name: 'Paid', min: 88, grow: 0.25 },
+  { name: 'Recoverable', min: 100, grow: 0.75 },
+  { name: 'Deadline', min: 140, grow: 0.25 },
+  { name: 'Codes', min: 132, grow: 1.5 },
+  { name: 'Status', min: 164 },
 ];
 const columns = queueColumns(0).map((c) => c.name);
 const codesColumn = columns.indexOf('Codes');
 const amountColumns = ['Billed', 'Paid', 'Recoverable'];
-// Cells are padded 0.5rem on each side.
-const cellPadding = 16;
-const cell = 'px-2';
+// Cells are padded 0.375rem on each side.
+const cellPadding = 12;
+const cell = 'px-1.5';
 const statusSelectClasses =
   'h-8 w-full rounded-lg border border-line bg-card pl-2 text-xs text-fg focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-brand';
 
@@ -370,7 +372,7 @@ export function RecoveryQueueView({
                     {open && (
                       <tr ref={setDetail} className="bg-subtle">
                         <td />
-                        <td colSpan={10} className="px-2 pt-2 pb-4">
+                        <td colSpan={10} className="px-1.5 pt-2 pb-4">
                           <QueueDetail
                             key={row.key}
                             row={row}

@@ -262,6 +262,35 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
       layout.mainWidth >= size[0] - 20,
       `${layout.mainWidth} of ${size[0]}`,
     );
+    // Typical payer names fit the payer column (the longest cut after
+    // "Shield"), and no other cell runs out of its column.
+    const columns = await page.evaluate(() => {
+      const context = document.createElement('canvas').getContext('2d');
+      const payer = document.querySelector('[data-slot="queue-row"] td:nth-child(3) > div');
+      const style = getComputedStyle(payer);
+      context.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+      const names = ['UnitedHealthcare', 'Blue Cross Blue Shield'];
+      const overflowing = [];
+      for (const row of document.querySelectorAll('[data-slot="queue-row"]'))
+        for (const td of row.children)
+          if (td.scrollWidth > td.clientWidth + 1)
+            overflowing.push(`${row.firstElementChild.textContent}:${td.cellIndex}`);
+      return {
+        room: payer.clientWidth,
+        cut: names.filter((name) => context.measureText(name).width > payer.clientWidth),
+        overflowing,
+      };
+    });
+    check(
+      `queue at ${size[0]}: "UnitedHealthcare" and "Blue Cross Blue Shield" fit the payer column`,
+      columns.cut.length === 0,
+      `${columns.room}px; cut: ${columns.cut.join(', ')}`,
+    );
+    check(
+      `queue at ${size[0]}: no cell runs out of its column`,
+      columns.overflowing.length === 0,
+      columns.overflowing.slice(0, 5).join(' '),
+    );
     check(
       `queue at ${size[0]}: a cut payer or patient shows whole on hover`,
       (await cutWithoutTitle('[data-slot="queue-row"] .truncate')).length === 0,
@@ -272,6 +301,26 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
       (await cutPlaceholders()).join(' | '),
     );
   }
+  // An open item's code lines: the texts start in one column right of the
+  // codes, and a long one wraps under its own start.
+  await rows.first().click();
+  await page.locator('[data-slot="code-line"]').first().waitFor();
+  for (const size of sizes) {
+    await resize(size);
+    const lines = await page.evaluate(() =>
+      [...document.querySelectorAll('[data-slot="code-line"]')].map((line) => {
+        const code = line.firstElementChild.getBoundingClientRect();
+        const text = line.querySelector('[data-slot="code-text"]').getBoundingClientRect();
+        return { code: code.right, left: Math.round(text.left) };
+      }),
+    );
+    check(
+      `queue detail at ${size[0]}: the code lines' texts start in one column, right of the codes`,
+      lines.length >= 2 && new Set(lines.map((l) => l.left)).size === 1 && lines.every((l) => l.code <= l.left),
+      JSON.stringify(lines),
+    );
+  }
+  await rows.first().click();
   await resize(sizes[1]);
   const payerCell = rows.first().locator('td').nth(2).locator('div');
   check(

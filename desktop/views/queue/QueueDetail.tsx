@@ -87,13 +87,20 @@ export function QueueDetail({ row, items, setItems, onOpenClaim, actions }: Queu
           <span className="font-semibold">Next step:</span> {row.nextStep}
         </p>
         {lines.length > 0 && (
+          // The codes in a column of their own; a long text wraps under its own start, not under the code.
           <ul className="space-y-1" data-slot="code-lines">
             {lines.map((line) => (
-              <li key={line.code} className="flex flex-wrap items-center gap-x-1.5 gap-y-1">
-                <span className="font-mono font-semibold">{line.code}</span>
-                <span>— {line.text}</span>
-                {line.patientResponsibility && <span className="text-muted">(patient responsibility)</span>}
-                {line.scenario && <Badge tone="brand">{line.scenario}</Badge>}
+              <li key={line.code} data-slot="code-line" className="flex items-baseline gap-1.5">
+                <span className="min-w-[6ch] shrink-0 font-mono font-semibold">{line.code}</span>
+                <span className="min-w-0 flex-1" data-slot="code-text">
+                  — {line.text}
+                  {line.patientResponsibility && <span className="text-muted"> (patient responsibility)</span>}
+                  {line.scenario && (
+                    <Badge tone="brand" className="ml-1.5 align-text-bottom">
+                      {line.scenario}
+                    </Badge>
+                  )}
+                </span>
               </li>
             ))}
           </ul>
