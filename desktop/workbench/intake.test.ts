@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import type { Engine, IngestReply } from '../engine';
-import { leftOutNote, progressLine, readDrop, splitIntake } from './intake';
+import { alreadyLoadedNote, leftOutNote, progressLine, readDrop, splitIntake } from './intake';
 
 const files = (n: number) => Array.from({ length: n }, (_, i) => new File(['x'], `f${i}.835`));
 
@@ -28,11 +28,13 @@ describe('a drop read as intakes', () => {
       },
     } as unknown as Engine;
     const taken: number[] = [];
+    // A clock that stands still: the sizes are asked without a yield however busy the machine is.
     const drop = readDrop(
       files(450),
       engine,
       () => engine,
       (result, count) => taken.push(result.ms, count),
+      () => 0,
     );
     await new Promise((resolve) => setTimeout(resolve, 0));
     expect(asked.map((names) => names.length)).toEqual([200, 200, 50]);
@@ -66,6 +68,28 @@ describe('the note on remittance files left out of the analysis', () => {
     const note = leftOutNote(remits(loaded), added);
     expect(note?.name ?? null).toBe(name);
     if (note) expect(note).toMatchObject({ message: 'Only the first 500 ERA files are analysed.', info: true });
+  });
+});
+
+describe('the files of a drop already loaded, as one line', () => {
+  const lines = (n: number) =>
+    Array.from({ length: n }, (_, i) => ({ name: `era-${i + 1}.835`, message: `Already loaded: era-${i + 1}.835` }));
+  it.each([
+    [0, null],
+    // One file keeps the engine's own line.
+    [1, { name: 'era-1.835', message: 'Already loaded: era-1.835', info: true }],
+    [2, { name: '2 files already loaded', message: 'era-1.835, era-2.835', info: true }],
+    [3, { name: '3 files already loaded', message: 'era-1.835, era-2.835, era-3.835', info: true }],
+    [
+      1500,
+      { name: '1,500 files already loaded', message: 'era-1.835, era-2.835, era-3.835 and 1,497 more', info: true },
+    ],
+  ])('%d files', (n, expected) => {
+    const note = alreadyLoadedNote(lines(n));
+    if (expected === null) return expect(note).toBeNull();
+    expect(note).toMatchObject(expected);
+    // Every name of a counted line is kept, in the drop's order.
+    expect(note?.names).toEqual(n > 1 ? lines(n).map((l) => l.name) : undefined);
   });
 });
 

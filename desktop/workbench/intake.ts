@@ -9,6 +9,8 @@ import { isEngineStopped } from '../engine';
 import type { IngestEntry, IngestFile, IngestReply } from '../engine';
 import { analysisFileLimit, type ParseErrorLine } from './state';
 
+const count = (n: number) => n.toLocaleString('en-US');
+
 /** The most files one intake reads (files inside archives count). */
 export const maxFilesPerIntake = 200;
 
@@ -132,9 +134,32 @@ export function leftOutNote(remits: readonly { handle: number }[], added: Readon
   const left = remits.slice(analysisFileLimit).filter((file) => added.has(file.handle)).length;
   if (left === 0) return null;
   return {
-    name: `${left.toLocaleString('en-US')} ERA file${left === 1 ? '' : 's'} not analysed`,
+    name: `${count(left)} ERA file${left === 1 ? '' : 's'} not analysed`,
     message: `Only the first ${analysisFileLimit} ERA files are analysed.`,
     info: true,
+  };
+}
+
+/** How many names a line that counts files shows before "and n more". */
+const namesShown = 3;
+
+/**
+ * A drop's files that were already loaded, as one line: the engine's own
+ * line for a single file; for more, their count, the first names and the
+ * whole list to open. None when there are none.
+ */
+export function alreadyLoadedNote(lines: readonly { name: string; message: string }[]): ParseErrorLine | null {
+  const [first] = lines;
+  if (first === undefined) return null;
+  if (lines.length === 1) return { name: first.name, message: first.message, info: true };
+  const names = lines.map((line) => line.name);
+  const rest = names.length - namesShown;
+  const shown = names.slice(0, namesShown).join(', ');
+  return {
+    name: `${count(names.length)} files already loaded`,
+    message: rest > 0 ? `${shown} and ${count(rest)} more` : shown,
+    info: true,
+    names,
   };
 }
 
@@ -147,6 +172,5 @@ export interface IntakeProgress {
 /** The progress line: the files read while reading, then the analysis. */
 export function progressLine(progress: IntakeProgress, reading: boolean): string {
   if (!reading) return 'Analysing…';
-  const count = (n: number) => n.toLocaleString('en-US');
   return `Reading ${count(progress.read)} of ${count(progress.total)} file${progress.total === 1 ? '' : 's'}…`;
 }

@@ -11,6 +11,8 @@ export interface ParseErrorLine {
   message: string;
   /** Set for a note that is no failure (a file already loaded). */
   info?: true;
+  /** The files a line stands for when it counts several of them. */
+  names?: string[];
 }
 
 export interface WorkbenchState {

@@ -7,7 +7,7 @@ import type { HostBridge } from '../bridge';
 import type { PendingCsvImport } from '../core/types';
 import type { Engine, IngestEntry } from '../engine';
 import { utcDate } from './derive';
-import { leftOutNote, readDrop, type IntakeProgress as IntakeCounts } from './intake';
+import { alreadyLoadedNote, leftOutNote, readDrop, type IntakeProgress as IntakeCounts } from './intake';
 import { routeParseEntries } from './routing';
 import * as ops from './state';
 import { messageOf, useLatest, type Latest, type Update } from './wiring';
@@ -87,6 +87,8 @@ export function useIntake({ update, latest, takeOver, now, forgetAnalysis, parsi
       update((s) => ({ ...s, parsing: true }));
       // The drop's remittance files, for the note on those beyond the analysed ones.
       const added = new Set<number>();
+      // The drop's files that were already loaded: one line for all of them once the drop is read.
+      const already: { name: string; message: string }[] = [];
       let first = true;
       let ms = 0;
       let stale = false;
@@ -114,6 +116,11 @@ export function useIntake({ update, latest, takeOver, now, forgetAnalysis, parsi
           if (lostWorker) createdFallback = false;
           ms += result.ms;
           for (const entry of result.entries) if (entry.type === '835') added.add(entry.file.handle);
+          const entries = result.entries.filter((entry) => {
+            if (entry.type !== 'info') return true;
+            already.push({ name: entry.name, message: entry.message });
+            return false;
+          });
           update((s) => {
             let next = s;
             if (lostWorker) {
@@ -124,14 +131,15 @@ export function useIntake({ update, latest, takeOver, now, forgetAnalysis, parsi
               }));
               next = { ...s, remits: [], submissions: [], acks: [], parseErrors: [...s.parseErrors, ...lost] };
             }
-            next = routeParseEntries(next, result.entries, replaceNow, next.csvTemplates, performance.now());
+            next = routeParseEntries(next, entries, replaceNow, next.csvTemplates, performance.now());
             return { ...next, parseMs: ms };
           });
         });
-        if (!stale && added.size > 0)
+        if (!stale && (added.size > 0 || already.length > 0))
           update((s) => {
-            const note = leftOutNote(s.remits, added);
-            return note === null ? s : { ...s, parseErrors: [...s.parseErrors, note] };
+            const notes = [alreadyLoadedNote(already), added.size > 0 ? leftOutNote(s.remits, added) : null];
+            const shown = notes.filter((note) => note !== null);
+            return shown.length === 0 ? s : { ...s, parseErrors: [...s.parseErrors, ...shown] };
           });
       } finally {
         // Cleared when the last intake in flight ends, not the first.

@@ -144,9 +144,11 @@ await runBrowserTest(async ({ context, page, base, check, problems }) => {
   const again = page.locator('[data-slot="parse-notes"] [data-slot="parse-error"]');
   await again.first().waitFor({ timeout: 20000 });
   check(
-    'a file loaded again is named, not read',
-    (await again.count()) === remits.length &&
-      (await again.first().textContent()) === `${remits[0].name}: Already loaded: ${remits[0].name}` &&
+    'files loaded again are counted on one line, not read',
+    (await again.count()) === 1 &&
+      ((await again.first().textContent()) ?? '').startsWith(
+        `${remits.length} files already loaded: ${remits[0].name}, `,
+      ) &&
       (await page.locator('[data-slot="payment-card"]').count()) === 3,
     await again.first().textContent(),
   );

@@ -1,8 +1,9 @@
 // Browser test of a month's drop on the built page: 600 files picked at once
 // (300 ERAs and their 837s from the seeded corpus generator) are all read,
 // in intakes of at most 200, under a progress bar that counts the files
-// read; a folder of 250 files from the host is read whole; and a pick of
-// 837s alone shows no false "Balanced ✓".
+// read; picked again, the loaded ones give one line that counts them; a
+// folder of 250 files from the host is read whole; and a pick of 837s alone
+// shows no false "Balanced ✓".
 //   node tests/browser/drop.mjs   (needs build/native/bin/quorvial-corpus)
 /* global MutationObserver */
 import { execFileSync } from 'node:child_process';
@@ -101,6 +102,27 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
   check('nothing is left unread', (await page.locator('[data-slot="parse-errors"]').count()) === 0);
   const tieOut = (await page.locator('[data-slot="tie-out"] [data-slot="kpi-value"]').textContent()) ?? '';
   check('the ERAs tie out', tieOut === 'Balanced ✓' || / off$/.test(tieOut), tieOut);
+
+  // The first 250 of them picked again: one line counts them, their names open under it.
+  await page.setInputFiles('[data-slot="file-picker"]', files.slice(0, 250));
+  const notes = page.locator('[data-slot="parse-notes"] [data-slot="parse-error"]');
+  await notes.first().waitFor({ timeout: 60000 });
+  await analysed('300 ERA files');
+  const noted = await notes.allTextContents();
+  check(
+    'picked again, 250 loaded files give one line that counts them',
+    noted.length === 1 && noted[0].startsWith('250 files already loaded: '),
+    noted.slice(0, 3).join(' | '),
+  );
+  check('and nothing is read twice', ((await summary()) ?? '').startsWith('300 ERA files · 300 payments'));
+  await page.getByRole('button', { name: 'Show names' }).click();
+  const listed = await page.locator('[data-slot="parse-error-names"] li').allTextContents();
+  const picked = files.slice(0, 250).map((path) => path.slice(path.lastIndexOf('/') + 1));
+  check(
+    'its names open under it, in the order picked',
+    listed.length === 250 && listed.every((name, at) => name === picked[at]),
+    `${listed.length} names`,
+  );
 
   // A folder import of 250 files from the host: every one is read.
   await page.getByRole('button', { name: 'Clear all' }).click();

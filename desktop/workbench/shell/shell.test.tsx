@@ -5,6 +5,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { vaultButtonLabel } from './Header';
 import { NetworkBadge } from './NetworkBadge';
+import { ParseErrors } from './ParseErrors';
 import type { TabValue } from './tabList';
 import { WorkbenchTabs } from './WorkbenchTabs';
 
@@ -91,5 +92,34 @@ describe('tab keys', () => {
       expect([key, selected()]).toEqual([key, label]);
     }
     vi.restoreAllMocks();
+  });
+});
+
+describe('the lines of a drop', () => {
+  it('shows a counted line once, its names on opening, apart from the failures', () => {
+    const names = ['a.835', 'b.835', 'c.835', 'd.835'];
+    const { container } = render(
+      <ParseErrors
+        errors={[
+          { name: 'bad.835', message: 'Not recognized as an 835, 837, 277CA, 999 or CSV file.' },
+          { name: '4 files already loaded', message: 'a.835, b.835, c.835 and 1 more', info: true, names },
+          { name: 'e.835', message: 'Already loaded: e.835', info: true },
+        ]}
+      />,
+    );
+    const notes = container.querySelector('[data-slot="parse-notes"]');
+    expect([...(notes?.querySelectorAll('[data-slot="parse-error"]') ?? [])].map((l) => l.textContent)).toEqual([
+      '4 files already loaded: a.835, b.835, c.835 and 1 more Show names',
+      'e.835: Already loaded: e.835',
+    ]);
+    expect(container.querySelector('[data-slot="parse-errors"]')?.textContent).toContain('bad.835');
+    expect(container.querySelector('[data-slot="parse-error-names"]')).toBeNull();
+    const toggle = screen.getByRole('button', { name: 'Show names' });
+    fireEvent.click(toggle);
+    expect(toggle.getAttribute('aria-expanded')).toBe('true');
+    const listed = [...container.querySelectorAll('[data-slot="parse-error-names"] li')].map((li) => li.textContent);
+    expect(listed).toEqual(names);
+    fireEvent.click(screen.getByRole('button', { name: 'Hide names' }));
+    expect(container.querySelector('[data-slot="parse-error-names"]')).toBeNull();
   });
 });
