@@ -9,6 +9,7 @@
 #include "core/readers/csv.hpp"
 #include "core/readers/decode.hpp"
 #include "core/readers/json.hpp"
+#include "core/readers/json_writer.hpp"
 #include "core/readers/remit.hpp"
 #include "core/readers/sniff.hpp"
 #include "core/readers/submission.hpp"
@@ -207,34 +208,65 @@ ReadRecord readTakenFileRecord(std::string_view name, std::string&& bytes, std::
   return readDecoded(name, size, nullptr, counter, [&] { return keptUtf8Text(std::move(bytes)); });
 }
 
+namespace {
+
+// The JSON text of a read file's ParseEntry, appended to `o`.
+void appendEntry(std::string& o, const ReadRecord& r) {
+  switch (r.type) {
+    case ReadRecord::Type::remit:
+      // Written straight to text: a large remittance's records as a JSON
+      // tree would take several times the file in memory.
+      o += "{\"type\":\"835\",\"file\":";
+      appendRemitFileJson(o, *r.remit);
+      o += '}';
+      return;
+    case ReadRecord::Type::submission:
+      o += dumpJson(nlohmann::json{{"type", "837"}, {"file", *r.submission}});
+      return;
+    case ReadRecord::Type::ack:
+      o += dumpJson(nlohmann::json{{"type", "ack"}, {"file", *r.ack}});
+      return;
+    case ReadRecord::Type::csv: {
+      nlohmann::json entry{{"type", "csv"}, {"name", r.name}, {"rows", r.rows}};
+      if (!r.warnings.empty()) entry["warnings"] = r.warnings;
+      o += dumpJson(entry);
+      return;
+    }
+    case ReadRecord::Type::error:
+      o += dumpJson(errorEntry(r.name, r.message));
+      return;
+  }
+}
+
+}  // namespace
+
 std::string readFile(std::string_view name, std::string_view bytes, std::int64_t& counter) {
   ReadRecord r = readFileRecord(name, bytes, counter);
   try {
-    switch (r.type) {
-      case ReadRecord::Type::remit: {
-        // Written straight to text: a large remittance's records as a JSON
-        // tree would take several times the file in memory.
-        std::string entry = "{\"type\":\"835\",\"file\":";
-        appendRemitFileJson(entry, *r.remit);
-        entry += '}';
-        return entry;
-      }
-      case ReadRecord::Type::submission:
-        return dumpJson(nlohmann::json{{"type", "837"}, {"file", *r.submission}});
-      case ReadRecord::Type::ack:
-        return dumpJson(nlohmann::json{{"type", "ack"}, {"file", *r.ack}});
-      case ReadRecord::Type::csv: {
-        nlohmann::json entry{{"type", "csv"}, {"name", r.name}, {"rows", r.rows}};
-        if (!r.warnings.empty()) entry["warnings"] = r.warnings;
-        return dumpJson(entry);
-      }
-      case ReadRecord::Type::error:
-        break;
-    }
-    return dumpJson(errorEntry(r.name, r.message));
+    std::string entry;
+    appendEntry(entry, r);
+    return entry;
   } catch (const std::bad_alloc&) {
     return dumpJson(errorEntry(name, std::string(kParseFailedPrefix) + "out of memory"));
   }
+}
+
+void writeFile(std::ostream& out, std::string_view name, std::string&& bytes,
+               std::int64_t& counter) {
+  ReadRecord r = readTakenFileRecord(name, std::move(bytes), counter);
+  std::string entry;
+  {
+    jsonout::Spill spill(entry, out);
+    try {
+      appendEntry(entry, r);
+      spill.flush();
+      return;
+    } catch (const std::bad_alloc&) {
+      // Once part of the entry is written it cannot be taken back.
+      if (spill.spilled()) throw;
+    }
+  }
+  out << dumpJson(errorEntry(name, std::string(kParseFailedPrefix) + "out of memory"));
 }
 
 std::optional<nlohmann::json> capEntry(std::size_t expandedCount) {

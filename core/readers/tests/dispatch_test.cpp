@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "core/readers/csv.hpp"
+#include "core/readers/json_writer.hpp"
 #include "core/readers/x12.hpp"
 
 namespace quorvial::readers {
@@ -238,7 +241,7 @@ TEST(Dispatch, TakenBytesReadAsTheirView) {
       {"notes.txt", "hello"},
       {"empty.835", ""},
   };
-  std::int64_t viewCounter = 0, takenCounter = 0;
+  std::int64_t viewCounter = 0, takenCounter = 0, textCounter = 0, writtenCounter = 0;
   for (const auto& [name, bytes] : files) {
     SCOPED_TRACE(name);
     const ReadRecord viewed = readFileRecord(name, bytes, viewCounter);
@@ -247,6 +250,45 @@ TEST(Dispatch, TakenBytesReadAsTheirView) {
     EXPECT_EQ(taken.type, viewed.type);
     EXPECT_EQ(recordJson(taken), recordJson(viewed));
     EXPECT_EQ(takenCounter, viewCounter);
+    // Written out as it is made, the entry is the same text.
+    std::ostringstream written;
+    writeFile(written, name, std::string(bytes), writtenCounter);
+    EXPECT_EQ(written.str(), readFile(name, bytes, textCounter));
+    EXPECT_EQ(writtenCounter, textCounter);
+  }
+}
+
+// A text written out in pieces between list items joins into the text held
+// whole, however small the pieces.
+TEST(Dispatch, SpilledJsonJoinsIntoTheWholeText) {
+  std::string many = kIsa + "GS*HP*S*R*20240105*1200*1*X*005010X221A1~ST*835*0001~"
+                            "BPR*I*100*C*CHK************20240105~TRN*1*123*1~"
+                            "N1*PR*ACME~N1*PE*CLINIC*XX*1234567893~";
+  for (int i = 0; i < 40; ++i)
+    many += "CLP*P" + std::to_string(i) + "*1*100*90**MC*ICN~CAS*CO*45*10~NM1*QC*1*DOE*JANE~"
+            "SVC*HC:99213*100*90~DTM*472*20240105~CAS*CO*45*10~";
+  many += "SE*9*0001~GE*1*1~IEA*1*1~";
+  std::int64_t counter = 0;
+  const ReadRecord record = readFileRecord("many.835", many, counter);
+  ASSERT_EQ(record.type, ReadRecord::Type::remit);
+  for (std::size_t at : {std::size_t{1}, std::size_t{100}, std::size_t{5000}}) {
+    SCOPED_TRACE(at);
+    std::ostringstream out;
+    std::string buffer = "[";
+    {
+      jsonout::Spill spill(buffer, out, at);
+      appendRemitFileJson(buffer, *record.remit);
+      EXPECT_TRUE(spill.spilled());
+      // Nothing above the threshold is held but the last item written.
+      EXPECT_LT(buffer.size(), at + 2000);
+      spill.flush();
+    }
+    EXPECT_EQ(out.str(), "[" + remitFileJson(*record.remit));
+    // A spill lasts as long as its scope: the same buffer is not written out
+    // after it.
+    buffer.clear();
+    appendRemitFileJson(buffer, *record.remit);
+    EXPECT_EQ(buffer, remitFileJson(*record.remit));
   }
 }
 
