@@ -261,11 +261,13 @@ TEST(Dispatch, TakenBytesReadAsTheirView) {
 // A text written out in pieces between list items joins into the text held
 // whole, however small the pieces.
 TEST(Dispatch, SpilledJsonJoinsIntoTheWholeText) {
-  std::string many = kIsa + "GS*HP*S*R*20240105*1200*1*X*005010X221A1~ST*835*0001~"
-                            "BPR*I*100*C*CHK************20240105~TRN*1*123*1~"
-                            "N1*PR*ACME~N1*PE*CLINIC*XX*1234567893~";
+  std::string many = kIsa +
+                     "GS*HP*S*R*20240105*1200*1*X*005010X221A1~ST*835*0001~"
+                     "BPR*I*100*C*CHK************20240105~TRN*1*123*1~"
+                     "N1*PR*ACME~N1*PE*CLINIC*XX*1234567893~";
   for (int i = 0; i < 40; ++i)
-    many += "CLP*P" + std::to_string(i) + "*1*100*90**MC*ICN~CAS*CO*45*10~NM1*QC*1*DOE*JANE~"
+    many += "CLP*P" + std::to_string(i) +
+            "*1*100*90**MC*ICN~CAS*CO*45*10~NM1*QC*1*DOE*JANE~"
             "SVC*HC:99213*100*90~DTM*472*20240105~CAS*CO*45*10~";
   many += "SE*9*0001~GE*1*1~IEA*1*1~";
   std::int64_t counter = 0;
