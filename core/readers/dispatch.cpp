@@ -138,16 +138,19 @@ namespace {
 
 // One file of `size` bytes read from the text `decode` gives. `bytes` are
 // the file's bytes while the caller still holds them; null when they became
-// the text itself (which they can only when they were UTF-8).
-template <class Decode>
+// the text itself (which they can only when they were UTF-8). `release` is
+// called once the file is known to be X12, when only a CSV file's rows
+// would need the bytes again.
+template <class Decode, class Release>
 ReadRecord readDecoded(std::string_view name, std::size_t size, const std::string_view* bytes,
-                       std::int64_t& counter, Decode decode) {
+                       std::int64_t& counter, Decode decode, Release release) {
   try {
     std::string text = decode();
     // A file wrapped at a fixed width is read as its unwrapped form.
     std::string asWritten;
     const std::size_t wrapped = unwrap(text, bytes ? nullptr : &asWritten);
     const std::string_view type = sniffFileType(text);
+    if (type == "835" || type == "837" || type == "ack") release();
     ReadRecord r;
     if (type == "835") {
       const std::string id = "r" + std::to_string(++counter);
@@ -197,15 +200,23 @@ ReadRecord readDecoded(std::string_view name, std::size_t size, const std::strin
 }  // namespace
 
 ReadRecord readFileRecord(std::string_view name, std::string_view bytes, std::int64_t& counter) {
-  return readDecoded(name, bytes.size(), &bytes, counter, [&] { return decodeText(bytes); });
+  return readDecoded(
+      name, bytes.size(), &bytes, counter, [&] { return decodeText(bytes); }, [] {});
 }
 
 ReadRecord readTakenFileRecord(std::string_view name, std::string&& bytes, std::int64_t& counter) {
-  // Other bytes are decoded to a text of their own, and stay for the CSV
-  // reading.
-  if (!isUtf8(bytes)) return readFileRecord(name, std::string_view(bytes), counter);
   const std::size_t size = bytes.size();
-  return readDecoded(name, size, nullptr, counter, [&] { return keptUtf8Text(std::move(bytes)); });
+  if (isUtf8(bytes))
+    return readDecoded(
+        name, size, nullptr, counter, [&] { return keptUtf8Text(std::move(bytes)); }, [] {});
+  // Other bytes are decoded to a text of their own. They stay for a CSV
+  // file's rows; an X12 file lets them go before its reader runs, so a large
+  // windows-1252 or UTF-16 file is not held twice while it is read.
+  std::string taken = std::move(bytes);
+  const std::string_view view(taken);
+  return readDecoded(
+      name, size, &view, counter, [&] { return decodeText(view); },
+      [&] { std::string().swap(taken); });
 }
 
 namespace {

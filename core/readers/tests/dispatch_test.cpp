@@ -238,6 +238,13 @@ TEST(Dispatch, TakenBytesReadAsTheirView) {
       {"latin.csv", "Name,DOS\nJos\xE9,1\n"},
       {"wrapped.csv", wrappedCsv},
       {"utf16.csv", wide("Claim,DOS\nP1,2024-01-05\n", 2, true, true)},
+      {"utf16.835", wide(utf8, 2, false, true)},
+      {"latin-wrapped.835",
+       [&] {
+         std::string w;
+         for (std::size_t at = 0; at < k835.size(); at += 80) w += k835.substr(at, 80) + "\n";
+         return w;
+       }()},
       {"notes.txt", "hello"},
       {"empty.835", ""},
   };
