@@ -1,6 +1,7 @@
 #include "core/readers/dispatch.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -48,6 +49,32 @@ struct MagnitudeSum {
 
 namespace {
 
+// Where each line ends (its "\r" or "\n"), asked in increasing order of
+// `at`: memchr scans, the next "\n" remembered so that a file of "\r" line
+// ends is not scanned to its end for every line. find_first_of would look
+// each character up in the set in turn, most of the cost on a file of one
+// long line.
+class LineEnds {
+ public:
+  explicit LineEnds(std::string_view all) : all_(all) {}
+  std::size_t from(std::size_t at) {
+    if (!known_ || (feed_ != std::string_view::npos && feed_ < at)) {
+      known_ = true;
+      const void* f = std::memchr(all_.data() + at, '\n', all_.size() - at);
+      feed_ = f ? static_cast<std::size_t>(static_cast<const char*>(f) - all_.data())
+                : std::string_view::npos;
+    }
+    const std::size_t upTo = feed_ == std::string_view::npos ? all_.size() : feed_;
+    const void* r = std::memchr(all_.data() + at, '\r', upTo - at);
+    return r ? static_cast<std::size_t>(static_cast<const char*>(r) - all_.data()) : feed_;
+  }
+
+ private:
+  std::string_view all_;
+  bool known_ = false;
+  std::size_t feed_ = 0;  // the next "\n" at or after the last line asked for; npos: none
+};
+
 // unwrapFixedWidth, giving the text as it was to `before` when it unwraps
 // it and `before` is not null.
 std::size_t unwrap(std::string& text, std::string* before) {
@@ -60,14 +87,19 @@ std::size_t unwrap(std::string& text, std::string* before) {
   std::vector<std::string_view> lines;
   std::size_t width = 0;
   bool cutInside = false;  // a line that does not end with a segment's end
+  LineEnds ends(all);
   for (std::size_t at = 0; at < all.size();) {
-    const std::size_t end = all.find_first_of("\r\n", at);
+    const std::size_t end = ends.from(at);
     const std::string_view line =
         all.substr(at, end == std::string_view::npos ? all.npos : end - at);
     const bool finalBlank = end == std::string_view::npos && text::isBlank(line);
-    // The line before this one is not the last: it must be of the width.
-    if (!lines.empty() && !finalBlank && text::utf16Length(lines.back()) != width) return 0;
-    if (lines.empty()) width = text::utf16Length(line);
+    // The line before this one is not the last: it must be of the width,
+    // the first line's (counted only once a second line shows it matters:
+    // a file of one line may be the whole file).
+    if (!lines.empty() && !finalBlank) {
+      if (lines.size() == 1) width = text::utf16Length(lines.front());
+      if (text::utf16Length(lines.back()) != width) return 0;
+    }
     lines.push_back(line);
     if (end == std::string_view::npos) break;
     if (!line.empty() && line.back() != '~' && line.back() != '\'') cutInside = true;

@@ -172,8 +172,10 @@ TEST(Dispatch, LineWrappedFilesReadUnwrapped) {
   const auto plain835 = first("a.835", k835)["file"];
   const auto plain837 = first("a.837", k837)["file"];
   for (std::size_t width : {64, 80, 100})
-    for (const std::string lineEnd : {"\r\n", "\n"}) {
-      SCOPED_TRACE(std::to_string(width) + (lineEnd == "\n" ? " LF" : " CR LF"));
+    for (const std::string lineEnd : {"\r\n", "\n", "\r"}) {
+      SCOPED_TRACE(std::to_string(width) + (lineEnd == "\n"   ? " LF"
+                                            : lineEnd == "\r" ? " CR"
+                                                              : " CR LF"));
       const auto remit = first("a.835", wrap(k835, width, lineEnd));
       ASSERT_EQ(remit["type"], "835");
       EXPECT_EQ(remit["file"]["payments"], plain835["payments"]);
