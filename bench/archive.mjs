@@ -104,8 +104,9 @@ if (args[0] === '--engine') {
   const ms = performance.now() - started;
   const entry = entries[0] ?? {};
   const message = entry.type === '835' ? `${entry.file.claims} claims` : (entry.message ?? entry.type);
-  const peakMB = process.resourceUsage().maxRSS / 1024;
-  process.stdout.write(JSON.stringify({ ms, inflatedMs, peakMB, baseMB: base, message, holds }));
+  // In MB of 10^6 bytes, as the member's size is given.
+  const peakMB = (process.resourceUsage().maxRSS * 1024) / 1e6;
+  process.stdout.write(JSON.stringify({ ms, inflatedMs, peakMB, baseMB: (base * 1024) / 1e6, message, holds }));
   process.exit(0);
 }
 
@@ -185,9 +186,10 @@ if (existsSync(cli)) {
     encoding: 'utf8',
   });
   const [seconds, kb] = run.stderr.trim().split('\n').pop().split(' ').map(Number);
+  const peakMB = (kb * 1024) / 1e6;
   console.log(
-    `  cli parse       ${(seconds * 1000).toFixed(0).padStart(6)} ms   peak ${(kb / 1024).toFixed(0).padStart(5)} MB ` +
-      `(${times(kb / 1024)})   ${run.status === 0 ? 'read' : `exit ${run.status}`}`,
+    `  cli parse       ${(seconds * 1000).toFixed(0).padStart(6)} ms   peak ${peakMB.toFixed(0).padStart(5)} MB ` +
+      `(${times(peakMB)})   ${run.status === 0 ? 'read' : `exit ${run.status}`}`,
   );
 }
 const engine = spawnSync(
