@@ -1,6 +1,7 @@
 #include "core/queries/engine_state.hpp"
 
 #include <set>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "core/engine/json_read.hpp"
@@ -65,6 +66,26 @@ std::string EngineState::ingestTakenFile(std::string_view name, std::string&& by
               std::move(digest), once);
 }
 
+std::string& EngineState::holdBytes(std::size_t size, int& held) {
+  held = ++lastHeld_;
+  std::string& bytes = held_[held];
+  bytes.resize(size);
+  return bytes;
+}
+
+std::string EngineState::ingestHeld(std::string_view name, int held, std::int64_t& counter,
+                                    bool once) {
+  auto found = held_.find(held);
+  if (found == held_.end()) throw std::invalid_argument("No file bytes are held under that number");
+  std::string bytes = std::move(found->second);
+  held_.erase(found);
+  return ingestTakenFile(name, std::move(bytes), counter, once);
+}
+
+void EngineState::dropHeld() {
+  held_.clear();
+}
+
 std::string EngineState::keep(readers::ReadRecord record, std::string_view name, std::string digest,
                               bool once) {
   using Type = readers::ReadRecord::Type;
@@ -115,6 +136,7 @@ void EngineState::forget(const std::vector<int>& handles) {
 }
 
 void EngineState::clear() {
+  held_.clear();
   keptByDigest_.clear();
   store_.clear();
   scopeHandle_ = 0;

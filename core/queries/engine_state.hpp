@@ -86,6 +86,16 @@ class EngineState {
   // The same, taking the bytes: a UTF-8 file keeps them as its text.
   std::string ingestTakenFile(std::string_view name, std::string&& bytes, std::int64_t& counter,
                               bool once = false);
+  // A buffer of `size` bytes that the page fills with a file's bytes where
+  // they will stay (a member inflated straight into it), and its number:
+  // ingestHeld then reads it as ingestTakenFile reads taken bytes, so the
+  // file is never copied on its way in. Buffers never read are freed by
+  // dropHeld (and clear).
+  std::string& holdBytes(std::size_t size, int& held);
+  // Throws std::invalid_argument when no buffer is held under that number.
+  std::string ingestHeld(std::string_view name, int held, std::int64_t& counter, bool once = false);
+  void dropHeld();
+  std::size_t heldCount() const { return held_.size(); }
   // The claims of a mapped CSV file, kept as a submission file.
   std::string confirmCsv(const readers::CsvRows& rows, const readers::ColumnMapping& mapping,
                          const std::string& name, std::optional<std::string> fileId);
@@ -145,6 +155,9 @@ class EngineState {
   bool masking_ = false;
   int redactorHandle_ = 0;
   long long csvCounter_ = 0;
+  // Buffers handed out by holdBytes and not read yet, by number.
+  std::map<int, std::string> held_;
+  int lastHeld_ = 0;
   // The X12 files read with `once` and still kept, by their bytes' digest.
   struct KeptFile {
     int handle;

@@ -111,8 +111,18 @@ std::string decodeUtf8Lenient(std::string_view bytes) {
 }
 
 std::string decodeWindows1252(std::string_view bytes) {
+  // Sized exactly before it is written: a text of hundreds of megabytes is
+  // not grown by doubling, nor given room it never uses.
+  std::size_t size = bytes.size();
+  for (char c : bytes) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b >= 0xA0)
+      ++size;
+    else if (b >= 0x80)
+      size += kHighControls[b - 0x80] < 0x800 ? 1 : 2;
+  }
   std::string out;
-  out.reserve(bytes.size() + bytes.size() / 8);
+  out.reserve(size);
   for (char c : bytes) {
     const unsigned char b = static_cast<unsigned char>(c);
     if (b < 0x80)
@@ -151,8 +161,11 @@ std::optional<std::string> decodeByByteOrderMark(std::string_view bytes) {
     for (std::size_t k = 0; k < w; ++k) v |= byte(at + k) << (8 * (little ? k : w - 1 - k));
     return v;
   };
+  // Room for the most a unit can give (three bytes for two, four for four,
+  // a pair of units four for four), so the text is never grown by doubling;
+  // what stays unused is never touched.
   std::string out;
-  out.reserve(bytes.size());
+  out.reserve(width == 2 ? bytes.size() / 2 * 3 + 3 : bytes.size() + 3);
   std::size_t i = w;
   for (; i + w <= bytes.size(); i += w) {
     std::uint32_t cp = unit(i);
@@ -172,7 +185,9 @@ std::optional<std::string> decodeByByteOrderMark(std::string_view bytes) {
 
 std::string decodeText(std::string_view bytes) {
   if (auto marked = decodeByByteOrderMark(bytes)) return std::move(*marked);
-  if (auto strict = decodeUtf8Strict(bytes)) return std::move(*strict);
+  // Checked before anything is copied: bytes that turn out not to be UTF-8
+  // late in a large file would otherwise leave a copy of all before it.
+  if (isUtf8(bytes)) return std::string(dropBom(bytes));
   return decodeWindows1252(bytes);
 }
 

@@ -1,6 +1,7 @@
 #include "core/readers/dispatch.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -9,6 +10,7 @@
 #include "core/readers/csv.hpp"
 #include "core/readers/decode.hpp"
 #include "core/readers/json.hpp"
+#include "core/readers/json_writer.hpp"
 #include "core/readers/remit.hpp"
 #include "core/readers/sniff.hpp"
 #include "core/readers/submission.hpp"
@@ -47,6 +49,32 @@ struct MagnitudeSum {
 
 namespace {
 
+// Where each line ends (its "\r" or "\n"), asked in increasing order of
+// `at`: memchr scans, the next "\n" remembered so that a file of "\r" line
+// ends is not scanned to its end for every line. find_first_of would look
+// each character up in the set in turn, most of the cost on a file of one
+// long line.
+class LineEnds {
+ public:
+  explicit LineEnds(std::string_view all) : all_(all) {}
+  std::size_t from(std::size_t at) {
+    if (!known_ || (feed_ != std::string_view::npos && feed_ < at)) {
+      known_ = true;
+      const void* f = std::memchr(all_.data() + at, '\n', all_.size() - at);
+      feed_ = f ? static_cast<std::size_t>(static_cast<const char*>(f) - all_.data())
+                : std::string_view::npos;
+    }
+    const std::size_t upTo = feed_ == std::string_view::npos ? all_.size() : feed_;
+    const void* r = std::memchr(all_.data() + at, '\r', upTo - at);
+    return r ? static_cast<std::size_t>(static_cast<const char*>(r) - all_.data()) : feed_;
+  }
+
+ private:
+  std::string_view all_;
+  bool known_ = false;
+  std::size_t feed_ = 0;  // the next "\n" at or after the last line asked for; npos: none
+};
+
 // unwrapFixedWidth, giving the text as it was to `before` when it unwraps
 // it and `before` is not null.
 std::size_t unwrap(std::string& text, std::string* before) {
@@ -59,14 +87,19 @@ std::size_t unwrap(std::string& text, std::string* before) {
   std::vector<std::string_view> lines;
   std::size_t width = 0;
   bool cutInside = false;  // a line that does not end with a segment's end
+  LineEnds ends(all);
   for (std::size_t at = 0; at < all.size();) {
-    const std::size_t end = all.find_first_of("\r\n", at);
+    const std::size_t end = ends.from(at);
     const std::string_view line =
         all.substr(at, end == std::string_view::npos ? all.npos : end - at);
     const bool finalBlank = end == std::string_view::npos && text::isBlank(line);
-    // The line before this one is not the last: it must be of the width.
-    if (!lines.empty() && !finalBlank && text::utf16Length(lines.back()) != width) return 0;
-    if (lines.empty()) width = text::utf16Length(line);
+    // The line before this one is not the last: it must be of the width,
+    // the first line's (counted only once a second line shows it matters:
+    // a file of one line may be the whole file).
+    if (!lines.empty() && !finalBlank) {
+      if (lines.size() == 1) width = text::utf16Length(lines.front());
+      if (text::utf16Length(lines.back()) != width) return 0;
+    }
     lines.push_back(line);
     if (end == std::string_view::npos) break;
     if (!line.empty() && line.back() != '~' && line.back() != '\'') cutInside = true;
@@ -137,16 +170,19 @@ namespace {
 
 // One file of `size` bytes read from the text `decode` gives. `bytes` are
 // the file's bytes while the caller still holds them; null when they became
-// the text itself (which they can only when they were UTF-8).
-template <class Decode>
+// the text itself (which they can only when they were UTF-8). `release` is
+// called once the file is known to be X12, when only a CSV file's rows
+// would need the bytes again.
+template <class Decode, class Release>
 ReadRecord readDecoded(std::string_view name, std::size_t size, const std::string_view* bytes,
-                       std::int64_t& counter, Decode decode) {
+                       std::int64_t& counter, Decode decode, Release release) {
   try {
     std::string text = decode();
     // A file wrapped at a fixed width is read as its unwrapped form.
     std::string asWritten;
     const std::size_t wrapped = unwrap(text, bytes ? nullptr : &asWritten);
     const std::string_view type = sniffFileType(text);
+    if (type == "835" || type == "837" || type == "ack") release();
     ReadRecord r;
     if (type == "835") {
       const std::string id = "r" + std::to_string(++counter);
@@ -196,45 +232,84 @@ ReadRecord readDecoded(std::string_view name, std::size_t size, const std::strin
 }  // namespace
 
 ReadRecord readFileRecord(std::string_view name, std::string_view bytes, std::int64_t& counter) {
-  return readDecoded(name, bytes.size(), &bytes, counter, [&] { return decodeText(bytes); });
+  return readDecoded(
+      name, bytes.size(), &bytes, counter, [&] { return decodeText(bytes); }, [] {});
 }
 
 ReadRecord readTakenFileRecord(std::string_view name, std::string&& bytes, std::int64_t& counter) {
-  // Other bytes are decoded to a text of their own, and stay for the CSV
-  // reading.
-  if (!isUtf8(bytes)) return readFileRecord(name, std::string_view(bytes), counter);
   const std::size_t size = bytes.size();
-  return readDecoded(name, size, nullptr, counter, [&] { return keptUtf8Text(std::move(bytes)); });
+  if (isUtf8(bytes))
+    return readDecoded(
+        name, size, nullptr, counter, [&] { return keptUtf8Text(std::move(bytes)); }, [] {});
+  // Other bytes are decoded to a text of their own. They stay for a CSV
+  // file's rows; an X12 file lets them go before its reader runs, so a large
+  // windows-1252 or UTF-16 file is not held twice while it is read.
+  std::string taken = std::move(bytes);
+  const std::string_view view(taken);
+  return readDecoded(
+      name, size, &view, counter, [&] { return decodeText(view); },
+      [&] { std::string().swap(taken); });
 }
+
+namespace {
+
+// The JSON text of a read file's ParseEntry, appended to `o`.
+void appendEntry(std::string& o, const ReadRecord& r) {
+  switch (r.type) {
+    case ReadRecord::Type::remit:
+      // Written straight to text: a large remittance's records as a JSON
+      // tree would take several times the file in memory.
+      o += "{\"type\":\"835\",\"file\":";
+      appendRemitFileJson(o, *r.remit);
+      o += '}';
+      return;
+    case ReadRecord::Type::submission:
+      o += dumpJson(nlohmann::json{{"type", "837"}, {"file", *r.submission}});
+      return;
+    case ReadRecord::Type::ack:
+      o += dumpJson(nlohmann::json{{"type", "ack"}, {"file", *r.ack}});
+      return;
+    case ReadRecord::Type::csv: {
+      nlohmann::json entry{{"type", "csv"}, {"name", r.name}, {"rows", r.rows}};
+      if (!r.warnings.empty()) entry["warnings"] = r.warnings;
+      o += dumpJson(entry);
+      return;
+    }
+    case ReadRecord::Type::error:
+      o += dumpJson(errorEntry(r.name, r.message));
+      return;
+  }
+}
+
+}  // namespace
 
 std::string readFile(std::string_view name, std::string_view bytes, std::int64_t& counter) {
   ReadRecord r = readFileRecord(name, bytes, counter);
   try {
-    switch (r.type) {
-      case ReadRecord::Type::remit: {
-        // Written straight to text: a large remittance's records as a JSON
-        // tree would take several times the file in memory.
-        std::string entry = "{\"type\":\"835\",\"file\":";
-        appendRemitFileJson(entry, *r.remit);
-        entry += '}';
-        return entry;
-      }
-      case ReadRecord::Type::submission:
-        return dumpJson(nlohmann::json{{"type", "837"}, {"file", *r.submission}});
-      case ReadRecord::Type::ack:
-        return dumpJson(nlohmann::json{{"type", "ack"}, {"file", *r.ack}});
-      case ReadRecord::Type::csv: {
-        nlohmann::json entry{{"type", "csv"}, {"name", r.name}, {"rows", r.rows}};
-        if (!r.warnings.empty()) entry["warnings"] = r.warnings;
-        return dumpJson(entry);
-      }
-      case ReadRecord::Type::error:
-        break;
-    }
-    return dumpJson(errorEntry(r.name, r.message));
+    std::string entry;
+    appendEntry(entry, r);
+    return entry;
   } catch (const std::bad_alloc&) {
     return dumpJson(errorEntry(name, std::string(kParseFailedPrefix) + "out of memory"));
   }
+}
+
+void writeFile(std::ostream& out, std::string_view name, std::string&& bytes,
+               std::int64_t& counter) {
+  ReadRecord r = readTakenFileRecord(name, std::move(bytes), counter);
+  std::string entry;
+  {
+    jsonout::Spill spill(entry, out);
+    try {
+      appendEntry(entry, r);
+      spill.flush();
+      return;
+    } catch (const std::bad_alloc&) {
+      // Once part of the entry is written it cannot be taken back.
+      if (spill.spilled()) throw;
+    }
+  }
+  out << dumpJson(errorEntry(name, std::string(kParseFailedPrefix) + "out of memory"));
 }
 
 std::optional<nlohmann::json> capEntry(std::size_t expandedCount) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,11 @@ ReadRecord readTakenFileRecord(std::string_view name, std::string&& bytes, std::
 // its reader runs, so a file the reader refuses keeps its number). Never
 // throws for bad input.
 std::string readFile(std::string_view name, std::string_view bytes, std::int64_t& counter);
+
+// The same entry written to `out` as it is made, taking the bytes (a UTF-8
+// file keeps them as its text): a large file's entry is never held whole.
+void writeFile(std::ostream& out, std::string_view name, std::string&& bytes,
+               std::int64_t& counter);
 
 // The last entry when `expandedCount` files exceed the cap, else none.
 std::optional<nlohmann::json> capEntry(std::size_t expandedCount);

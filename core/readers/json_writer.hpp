@@ -10,6 +10,7 @@
 #include <exception>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,45 @@ inline void putBool(std::string& o, bool v) {
   o += v ? "true" : "false";
 }
 
+// A text written out in pieces as it grows, instead of held whole: while a
+// Spill is alive, the writers hand what `buffer` holds to `out` (and empty
+// it) between list items once it reaches `at` bytes. Nothing keeps a place
+// in the buffer across items, so the pieces join into the same text.
+class Spill {
+ public:
+  Spill(std::string& buffer, std::ostream& out, std::size_t at = 1 << 20)
+      : buffer_(buffer), out_(out), at_(at), outer_(active()) {
+    active() = this;
+  }
+  ~Spill() { active() = outer_; }
+  Spill(const Spill&) = delete;
+  Spill& operator=(const Spill&) = delete;
+
+  // Whatever is left, at the end.
+  void flush() {
+    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    written_ += buffer_.size();
+    buffer_.clear();
+  }
+  // Whether any of the text has been handed out.
+  bool spilled() const { return written_ > 0; }
+  static void between(std::string& o) {
+    Spill* spill = active();
+    if (spill != nullptr && &o == &spill->buffer_ && o.size() >= spill->at_) spill->flush();
+  }
+
+ private:
+  static Spill*& active() {
+    static thread_local Spill* current = nullptr;
+    return current;
+  }
+  std::string& buffer_;
+  std::ostream& out_;
+  std::size_t at_;
+  std::size_t written_ = 0;
+  Spill* outer_;
+};
+
 // Writes the braces and the commas between fields. Closing the brace can
 // run out of memory on a huge record: the destructor may then throw (the
 // reader turns it into the file's error entry), except while an earlier
@@ -126,6 +166,7 @@ void putList(std::string& o, const List& items, Put put) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) o += ',';
     put(o, items[i]);
+    Spill::between(o);
   }
   o += ']';
 }
@@ -157,6 +198,7 @@ inline void putSegments(std::string& o, const SegmentList& segments) {
       putText(o, segment.elements[e]);
     }
     o += ']';
+    Spill::between(o);
   }
   o += ']';
 }

@@ -3,6 +3,8 @@
 // The one EngineState of this module instance holds the loaded files, the
 // scope, the analysis and the Redactor between calls.
 #include <map>
+#include <new>
+#include <stdexcept>
 
 #include "core/bank/exports.hpp"
 #include "core/bank/payments_view.hpp"
@@ -48,6 +50,42 @@ val ingestFile(const std::string& name, const val& bytes, double counter, bool o
     result.set("counter", val(static_cast<double>(next)));
     return result;
   });
+}
+
+// A buffer in the core for a file's bytes, and a view of it for the page to
+// fill: a zip member is inflated straight into the text it becomes. The view
+// lasts until the core next allocates (its memory may grow), so the page
+// fills it at once.
+val holdBytes(double size) {
+  return guarded([&] {
+    int held = 0;
+    std::string* bytes = nullptr;
+    try {
+      bytes = &engineState().holdBytes(static_cast<std::size_t>(size), held);
+    } catch (const std::bad_alloc&) {
+      throw std::runtime_error("out of memory");
+    }
+    val result = val::object();
+    result.set("held", val(held));
+    result.set("bytes", val(emscripten::typed_memory_view(
+                            bytes->size(), reinterpret_cast<unsigned char*>(bytes->data()))));
+    return result;
+  });
+}
+
+val ingestHeld(const std::string& name, int held, double counter, bool once) {
+  return guarded([&] {
+    std::int64_t next = static_cast<std::int64_t>(counter);
+    std::string entry = engineState().ingestHeld(name, held, next, once);
+    val result = val::object();
+    result.set("entryJson", jsonToJs(std::move(entry)));
+    result.set("counter", val(static_cast<double>(next)));
+    return result;
+  });
+}
+
+void dropHeld() {
+  engineState().dropHeld();
 }
 
 std::string confirmCsv(const std::string& argsJson) {
@@ -324,6 +362,9 @@ void dropWorkbook() {
 
 EMSCRIPTEN_BINDINGS(quorvial_engine) {
   emscripten::function("engineIngestFile", &ingestFile);
+  emscripten::function("engineHoldBytes", &holdBytes);
+  emscripten::function("engineIngestHeld", &ingestHeld);
+  emscripten::function("engineDropHeld", &dropHeld);
   emscripten::function("engineConfirmCsv", &confirmCsv);
   emscripten::function("engineForget", &forget);
   emscripten::function("engineClear", &clearAll);

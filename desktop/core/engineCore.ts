@@ -32,6 +32,14 @@ declare module './module' {
       counter: number,
       once: boolean,
     ): { entryJson: string; counter: number };
+    engineHoldBytes(size: number): { held: number; bytes: Uint8Array };
+    engineIngestHeld(
+      name: string,
+      held: number,
+      counter: number,
+      once: boolean,
+    ): { entryJson: string; counter: number };
+    engineDropHeld(): void;
     engineConfirmCsv(argsJson: string): string;
     engineForget(argsJson: string): void;
     engineClear(): void;
@@ -64,8 +72,35 @@ export function engineIngestFile(
   counter: number,
   once = false,
 ): { entry: IngestEntry; counter: number } {
-  const result = coreModule().engineIngestFile(name, bytes, counter, once);
+  return ingested(coreModule().engineIngestFile(name, bytes, counter, once));
+}
+
+function ingested(result: { entryJson: string; counter: number }): { entry: IngestEntry; counter: number } {
   return { entry: JSON.parse(result.entryJson) as IngestEntry, counter: result.counter };
+}
+
+/**
+ * A buffer of `size` bytes in the core and its number, for a file's bytes to
+ * be written where they stay (an archive member inflated straight into the
+ * text it becomes). The view is good until the core next runs: fill it at once.
+ */
+export function engineHoldBytes(size: number): { held: number; bytes: Uint8Array } {
+  return coreModule().engineHoldBytes(size);
+}
+
+/** Reads and keeps the bytes held under `held`, as engineIngestFile reads bytes. */
+export function engineIngestHeld(
+  name: string,
+  held: number,
+  counter: number,
+  once = false,
+): { entry: IngestEntry; counter: number } {
+  return ingested(coreModule().engineIngestHeld(name, held, counter, once));
+}
+
+/** Frees the held buffers no file was read from (a damaged member, an archive refused part way). */
+export function engineDropHeld(): void {
+  coreModule().engineDropHeld();
 }
 
 export function engineConfirmCsv(args: {

@@ -4,6 +4,7 @@
 // tie-out say what the whole parse, analysis and tie-out say, masked and
 // unmasked.
 import { execFileSync } from 'node:child_process';
+import { deflateRawSync } from 'node:zlib';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -15,6 +16,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { generateDemoFiles, loadCore } from '../core';
 import type { AnalysisResult, DepositTieOut, ParseEntry, RemitFile } from '../core/types';
 import { createReader } from '../readers/parseFiles';
+import { rawZip, type RawMember } from '../readers/testZip';
 import type { Engine } from './client';
 import { createEngine, isSuperseded } from './client';
 import type { IngestEntry, QueueFilter, RemitSummary } from './protocol';
@@ -262,6 +264,63 @@ describe('the command map on the real core', () => {
         : { type: e.type, id: e.file.id, name: e.file.name };
     expect(reply.entries.map(shape)).toEqual(whole.map(shape));
     expect(Number.isInteger(reply.ms)).toBe(true);
+    engine.terminate();
+  }, 60_000);
+
+  it('reads archive members inflated into the core as parseFiles reads them, damaged ones and copies included', async () => {
+    const remit = (pcn: string, payer = 'ACME') =>
+      strToU8(
+        `ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *240105*1200*^*00501*000000001*0*P*:~` +
+          `GS*HP*S*R*20240105*1200*1*X*005010X221A1~ST*835*0001~BPR*I*100*C*CHK************20240105~` +
+          `TRN*1*${pcn}*1~N1*PR*${payer}~N1*PE*CLINIC*XX*1234567893~CLP*${pcn}*1*100*100**MC*ICN1~SE*7*0001~GE*1*1~IEA*1*1~`,
+        payer !== 'ACME',
+      );
+    const deflated = (name: string, text: Uint8Array): RawMember => ({
+      name,
+      method: 8,
+      data: deflateRawSync(text),
+      original: text,
+    });
+    const intake = () => [
+      {
+        name: 'claims.zip',
+        buffer: rawZip([
+          deflated('a.835', remit('A1')),
+          { name: 'stored.835', method: 0, data: remit('S1') },
+          { name: 'crc.835', method: 0, data: remit('C1'), crc: 1 },
+          // windows-1252: decoded in the core from the member's own buffer.
+          deflated('latin.835', remit('L1', 'ACM\u00c9')),
+          { name: 'locked.835', method: 0, data: remit('E1'), flags: 1 },
+          { name: 'notes.csv', method: 0, data: strToU8('Claim,DOS\nP1,2024-01-05\n') },
+        ]),
+      },
+      {
+        name: 'shared.zip',
+        buffer: rawZip([deflated('x.835', remit('X1')), { ...deflated('y.835', remit('X1')), sharesWith: 0 }]),
+      },
+      { name: 'plain.835', buffer: remit('P1') },
+    ];
+    const engine = createEngine();
+    await engine.call('clear', {});
+    const reply = await engine.call('ingest', { files: intake(), counter: 'worker' });
+    const whole = createReader().parseFiles(intake());
+    const shape = (e: IngestEntry | ParseEntry) => {
+      if (e.type !== '835') return e.type === 'csv' || e.type === 'error' || e.type === 'info' ? e : e.type;
+      const f = e.file;
+      const payers = 'payerNames' in f ? f.payerNames : f.payments.map((p) => p.payer.name);
+      return { id: f.id, name: f.name, size: f.size, payers };
+    };
+    expect(reply.entries.map((e) => e.type)).toEqual(['error', '835', '835', 'error', '835', 'error', 'csv', '835']);
+    expect(reply.entries.map(shape)).toEqual(whole.map(shape));
+    expect(reply.entries.map(shape)[4]).toMatchObject({ name: 'claims.zip/latin.835', payers: ['ACM\u00c9'] });
+    // Dropped again, the members read from the core's buffers are known by their bytes.
+    const again = await engine.call('ingest', { files: intake(), counter: 'worker' });
+    expect(again.entries.filter((e) => e.type === 'info').map((e) => e.name)).toEqual([
+      'claims.zip/a.835',
+      'claims.zip/stored.835',
+      'claims.zip/latin.835',
+      'plain.835',
+    ]);
     engine.terminate();
   }, 60_000);
 

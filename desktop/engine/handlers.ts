@@ -9,6 +9,9 @@ import {
   engineClaimsPage,
   engineClear,
   engineConfirmCsv,
+  engineDropHeld,
+  engineHoldBytes,
+  engineIngestHeld,
   engineExportFile,
   engineBeginWorkbook,
   engineDropWorkbook,
@@ -66,6 +69,38 @@ async function readBlobs(files: IngestFile[]): Promise<{ readable: ParseFile[]; 
     else errors.push(item);
   }
   return { readable, errors };
+}
+
+/**
+ * The engine's reader of the files the user loads: archive members are
+ * inflated into buffers held in the core and read there, so a member's bytes
+ * exist once, as the file's kept text; other files are copied in. An X12
+ * file loaded again byte for byte is not read twice.
+ */
+function userFileReader(): FileReader<IngestEntry> {
+  const held = new WeakMap<Uint8Array, number>();
+  const reader = createReader<IngestEntry>(
+    (name, bytes, counter) => {
+      const number = held.get(bytes);
+      return number === undefined
+        ? engineIngestFile(name, bytes, counter, true)
+        : engineIngestHeld(name, number, counter, true);
+    },
+    (size) => {
+      const buffer = engineHoldBytes(size);
+      held.set(buffer.bytes, buffer.held);
+      return buffer.bytes;
+    },
+  );
+  return {
+    parseFiles(files) {
+      try {
+        return reader.parseFiles(files);
+      } finally {
+        engineDropHeld();
+      }
+    },
+  };
 }
 
 function todayUtc(): string {
@@ -129,7 +164,7 @@ export async function loadHandlers(now: () => number = () => performance.now()):
   // A file the user loads again, byte for byte, is not read twice (every
   // figure would count twice); the sample data is always read afresh.
   const readers: Record<IdCounter, FileReader<IngestEntry>> = {
-    worker: createReader((name, bytes, counter) => engineIngestFile(name, bytes, counter, true)),
+    worker: userFileReader(),
     page: createReader(engineIngestFile),
   };
   const ingest = async (files: IngestFile[], counter: IdCounter): Promise<IngestReply> => {

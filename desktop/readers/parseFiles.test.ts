@@ -209,6 +209,34 @@ describe('parseFiles: damaged and hostile archives', () => {
     expect(drop.inflated).toBe(maxArchiveBytes - 10);
   });
 
+  it('writes each member into the buffer it is given, sized from the header', () => {
+    const given: Uint8Array[] = [];
+    const allocate = (size: number) => {
+      const buffer = new Uint8Array(size);
+      given.push(buffer);
+      return buffer;
+    };
+    const stored = strToU8(remit('S1'));
+    const { members } = readZip(
+      'a.zip',
+      rawZip([good, { name: 'stored.835', method: 0, data: stored }, { ...good, name: 'crc.835', crc: 1 }]),
+      Infinity,
+      { inflated: 0 },
+      allocate,
+    );
+    expect(given.map((b) => b.length)).toEqual([text.length, stored.length, text.length]);
+    expect(members[0]!.bytes).toBe(given[0]);
+    expect(members[1]!.bytes).toBe(given[1]);
+    expect(members[1]!.bytes).toEqual(stored);
+    expect(members[2]).toEqual({ name: 'a.zip/crc.835', bytes: new Uint8Array(0), error: 'damaged archive member' });
+    // An archive refused for what it declares is given no buffer.
+    given.length = 0;
+    expect(() => readZip('b.zip', rawZip([good]), Infinity, { inflated: maxArchiveBytes - 10 }, allocate)).toThrow(
+      dropTooLarge,
+    );
+    expect(given).toEqual([]);
+  });
+
   it('names an archive that holds no files', () => {
     const entries = createReader().parseFiles([
       file('empty.zip', rawZip([])),

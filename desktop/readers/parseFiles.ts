@@ -3,7 +3,7 @@
 // outcome. It never fails as a whole.
 import { readFile } from '../core/dispatch';
 import type { ParseEntry, ParseFile } from '../core/types';
-import { looksLikeZip, readZip } from './zip';
+import { looksLikeZip, readZip, type Allocate } from './zip';
 
 export const maxFilesPerParse = 200;
 
@@ -27,11 +27,12 @@ function messageOf(error: unknown): string {
 
 /**
  * A reader instance with its own file-id counter (the worker has one, the
- * page module another). `read` is the core call, replaceable in tests.
+ * page module another). `read` is the core call, replaceable in tests;
+ * `allocate` gives the buffers archive members are written into.
  */
 export function createReader(): FileReader;
-export function createReader<E>(read: ReadOne<E>): FileReader<E>;
-export function createReader<E>(read?: ReadOne<E>): FileReader<E> {
+export function createReader<E>(read: ReadOne<E>, allocate?: Allocate): FileReader<E>;
+export function createReader<E>(read?: ReadOne<E>, allocate?: Allocate): FileReader<E> {
   const readOne = read ?? (readFile as unknown as ReadOne<E>);
   let counter = 0;
   return {
@@ -53,7 +54,7 @@ export function createReader<E>(read?: ReadOne<E>): FileReader<E> {
           continue;
         }
         try {
-          const contents = readZip(file.name, bytes, Math.max(0, maxFilesPerParse - expanded.length), drop);
+          const contents = readZip(file.name, bytes, Math.max(0, maxFilesPerParse - expanded.length), drop, allocate);
           expanded.push(...contents.members);
           beyond += contents.beyond;
         } catch (error) {

@@ -131,8 +131,13 @@ const inputSlice = 1024;
  * whatever it holds, so the rest is counted (for the limit) and dropped, and
  * memory stays flat however much it inflates to.
  */
-function inflateLimited(data: Uint8Array, declared: number, limit: number): { bytes: Uint8Array; size: number } {
-  const out = new Uint8Array(Math.min(declared, limit));
+function inflateLimited(
+  data: Uint8Array,
+  declared: number,
+  limit: number,
+  allocate: Allocate,
+): { bytes: Uint8Array; size: number } {
+  const out = allocate(Math.min(declared, limit));
   let size = 0;
   const inflate = new Inflate((chunk) => {
     if (size < out.length) out.set(chunk.subarray(0, out.length - size), size);
@@ -146,19 +151,29 @@ function inflateLimited(data: Uint8Array, declared: number, limit: number): { by
 }
 
 /**
+ * Gives the buffer a member's `size` bytes are written into, sized from the
+ * archive's header: the engine hands out one in the core, where the member
+ * stays as the file's text, so it is neither grown nor copied again.
+ */
+export type Allocate = (size: number) => Uint8Array;
+
+const newBuffer: Allocate = (size) => new Uint8Array(size);
+
+/**
  * The kept members of an archive, named "<archive>/<last part of path>".
  * Only the first `room` kept members are inflated; the rest are counted.
  * A member whose data does not match its checksum or declared size comes
  * back with `error` set and no bytes, as does an encrypted member. Throws an
  * Error whose message follows "Could not open zip: " when the archive as a
  * whole cannot be read. `drop` counts what the drop's archives inflate, this
- * one's added to it.
+ * one's added to it. Each member's bytes go into a buffer from `allocate`.
  */
 export function readZip(
   archiveName: string,
   bytes: Uint8Array,
   room = Infinity,
   drop: DropBudget = { inflated: 0 },
+  allocate: Allocate = newBuffer,
 ): ZipContents {
   const listed: UnzipFileInfo[] = [];
   unzipSync(bytes, {
@@ -204,12 +219,19 @@ export function readZip(
     let data: Uint8Array;
     let size: number;
     if (info.compression === 0) {
-      data = bytes.slice(start, start + info.size);
-      size = data.length;
+      const stored = bytes.subarray(start, start + info.size);
+      size = stored.length;
       if (size > limit) throw new Error(tooLarge);
+      data = allocate(size);
+      data.set(stored);
     } else if (info.compression === 8) {
       try {
-        ({ bytes: data, size } = inflateLimited(bytes.subarray(start, start + info.size), info.originalSize, limit));
+        ({ bytes: data, size } = inflateLimited(
+          bytes.subarray(start, start + info.size),
+          info.originalSize,
+          limit,
+          allocate,
+        ));
       } catch (error) {
         if (error instanceof LimitReached) throw new Error(tooLarge, { cause: error });
         throw error;

@@ -17,9 +17,25 @@ std::map<std::string, CommandInfo>& commands() {
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("Cannot read " + path + ": " + std::strerror(errno));
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
+  // Read into one buffer of the file's size: a stream's buffer grows by
+  // doubling and is then copied out, three times a large file at its peak.
+  std::string bytes;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0) {
+    bytes.resize(static_cast<std::size_t>(size));
+    in.read(bytes.data(), size);
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+  }
+  // Whatever is there beyond the size first seen (a file still growing, or
+  // one whose size cannot be asked, such as a pipe).
+  in.clear();
+  std::ostringstream rest;
+  rest << in.rdbuf();
+  bytes += rest.str();
+  if (in.bad()) throw std::runtime_error("Cannot read " + path + ": " + std::strerror(errno));
+  return bytes;
 }
 
 std::string todayUtc() {

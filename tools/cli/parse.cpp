@@ -19,13 +19,18 @@ int parseCommand(const std::vector<std::string>& args) {
     return 2;
   }
   cli::Inputs inputs = cli::expandInputs(args);
-  // Entries are written one at a time: a large remittance's text is big
-  // enough that holding every entry at once would double the peak.
+  // Entries are written out as they are made, a file's in pieces: a large
+  // remittance's entry is several times its size, and held whole it would
+  // be most of the peak.
   std::cout << "[";
   bool first = true;
-  const auto emit = [&](const std::string& entry) {
-    std::cout << (first ? "" : ",") << entry;
+  const auto separate = [&] {
+    if (!first) std::cout << ',';
     first = false;
+  };
+  const auto emit = [&](const std::string& entry) {
+    separate();
+    std::cout << entry;
   };
   for (const auto& [name, reason] : inputs.archiveErrors)
     emit(readers::dumpJson(
@@ -38,9 +43,9 @@ int parseCommand(const std::vector<std::string>& args) {
           files[i].name, std::string(readers::kZipFailedPrefix) + files[i].error)));
       continue;
     }
-    emit(readers::readFile(files[i].name, files[i].bytes, counter));
-    files[i].bytes.clear();
-    files[i].bytes.shrink_to_fit();
+    separate();
+    // Handed over: a UTF-8 file's bytes become its kept text.
+    readers::writeFile(std::cout, files[i].name, std::move(files[i].bytes), counter);
   }
   if (auto cap = readers::capEntry(files.size() + inputs.beyond)) emit(readers::dumpJson(*cap));
   std::cout << "]\n";

@@ -1,8 +1,11 @@
 #include "core/readers/remit.hpp"
 
 #include <iostream>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <string>
 
+#include "core/readers/json_writer.hpp"
 #include "tools/cli/commands.hpp"
 
 namespace {
@@ -13,13 +16,19 @@ int remitCommand(const std::vector<std::string>& args) {
     std::cerr << "usage: quorvial-core parse835 FILE [FILE-ID]\n";
     return 2;
   }
-  std::string text = quorvial::cli::readFile(args[0]);
+  // The file's bytes are its text, kept by the records without a copy; the
+  // JSON goes out as it is written, never held whole.
+  auto text = std::make_shared<const std::string>(quorvial::cli::readFile(args[0]));
   quorvial::readers::Parse835Options options{args.size() > 1 ? args[1] : "r1",
-                                             static_cast<std::int64_t>(text.size())};
+                                             static_cast<std::int64_t>(text->size())};
   try {
-    std::cout << quorvial::readers::remitFileJson(
-                     quorvial::readers::parse835(text, args[0], options))
-              << "\n";
+    const quorvial::readers::RemitFile file =
+        quorvial::readers::parse835(std::move(text), args[0], options);
+    std::string out;
+    quorvial::readers::jsonout::Spill spill(out, std::cout);
+    quorvial::readers::appendRemitFileJson(out, file);
+    spill.flush();
+    std::cout << "\n";
     return 0;
   } catch (const quorvial::readers::X12FatalError& e) {
     std::cout << R"({"error":)" << nlohmann::json(e.what()).dump() << "}\n";

@@ -524,6 +524,42 @@ TEST(EngineState, IngestOnceReadsAByteIdenticalFileOnce) {
   EXPECT_EQ(json::parse(state.ingestFile("era.835", era, counter, true))["type"], "835");
 }
 
+TEST(EngineState, HeldBytesAreReadWhereTheyWereWritten) {
+  const auto files = demoFiles();
+  EngineState viewed, held;
+  std::int64_t viewCounter = 0, heldCounter = 0;
+  for (const auto& file : {files[1], files[0], File{"notes.txt", "hello"}}) {
+    SCOPED_TRACE(file.name);
+    int number = 0;
+    std::string& buffer = held.holdBytes(file.bytes.size(), number);
+    ASSERT_EQ(buffer.size(), file.bytes.size());
+    buffer.replace(0, buffer.size(), file.bytes);
+    const char* where = buffer.data();
+    const json entry = json::parse(held.ingestHeld(file.name, number, heldCounter, true));
+    EXPECT_EQ(entry, json::parse(viewed.ingestFile(file.name, file.bytes, viewCounter, true)));
+    EXPECT_EQ(heldCounter, viewCounter);
+    // A buffer is read once: its number is gone with it.
+    EXPECT_THROW(held.ingestHeld(file.name, number, heldCounter), std::invalid_argument);
+    // A UTF-8 remittance keeps the very buffer as its text.
+    if (entry["type"] == "835") {
+      const auto& segments = held.store().remit(entry["file"]["handle"].get<int>()).segments;
+      const char* first = segments[0].raw.data();
+      EXPECT_TRUE(first >= where && first < where + file.bytes.size());
+    }
+  }
+  // A held buffer no file took (a damaged member) is freed with the rest.
+  int number = 0;
+  held.holdBytes(10, number);
+  held.holdBytes(20, number);
+  EXPECT_EQ(held.heldCount(), 2u);
+  held.dropHeld();
+  EXPECT_EQ(held.heldCount(), 0u);
+  EXPECT_THROW(held.ingestHeld("x", number, heldCounter), std::invalid_argument);
+  held.holdBytes(10, number);
+  held.clear();
+  EXPECT_EQ(held.heldCount(), 0u);
+}
+
 // The payments list, page by page, against the whole list of cards and the
 // whole tie-out, for the sample data and the multi-payer fixtures together
 // (both carry provider-level references, which are masked in list order).

@@ -72,6 +72,29 @@ TEST(DecodeText, AFileWithOneBadByteIsReadWholeAsWindows1252) {
   EXPECT_EQ(decodeText("\xC3\xA9 and \xE9"), "\xC3\x83\xC2\xA9 and \xC3\xA9");
 }
 
+// A file that is not UTF-8 is decoded into one text of its final size,
+// however many of its bytes take two or three in UTF-8, and wherever the
+// first byte that is not UTF-8 stands.
+TEST(DecodeText, Windows1252TextIsSizedOnce) {
+  std::string every;
+  for (int b = 0x80; b <= 0xFF; ++b) every += static_cast<char>(b);
+  const std::string cases[] = {
+      every + every,
+      std::string(40, 'a') + "\xE9",
+      "\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80",
+      "\xC3\xA9 then late: " + std::string(100, 'x') + "\x9D\xFF",
+  };
+  for (const auto& bytes : cases) {
+    SCOPED_TRACE(bytes.size());
+    const std::string text = decodeText(bytes);
+    EXPECT_EQ(text, decodeWindows1252(bytes));
+    EXPECT_EQ(text.capacity(), text.size());
+  }
+  // Seventeen of 0x80-0x9F (the euro sign, quotes, dashes) take three bytes,
+  // the other fifteen and 0xA0-0xFF two.
+  EXPECT_EQ(decodeText(every).size(), 17u * 3 + 15u * 2 + 96u * 2);
+}
+
 // UTF-16 and UTF-32 by their byte-order marks: pairs joined, broken pairs
 // and code points past U+10FFFF as U+FFFD, a cut-off last unit too.
 TEST(DecodeText, ByteOrderMarks) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "core/readers/csv.hpp"
+#include "core/readers/json_writer.hpp"
 #include "core/readers/x12.hpp"
 
 namespace quorvial::readers {
@@ -169,8 +172,10 @@ TEST(Dispatch, LineWrappedFilesReadUnwrapped) {
   const auto plain835 = first("a.835", k835)["file"];
   const auto plain837 = first("a.837", k837)["file"];
   for (std::size_t width : {64, 80, 100})
-    for (const std::string lineEnd : {"\r\n", "\n"}) {
-      SCOPED_TRACE(std::to_string(width) + (lineEnd == "\n" ? " LF" : " CR LF"));
+    for (const std::string lineEnd : {"\r\n", "\n", "\r"}) {
+      SCOPED_TRACE(std::to_string(width) + (lineEnd == "\n"   ? " LF"
+                                            : lineEnd == "\r" ? " CR"
+                                                              : " CR LF"));
       const auto remit = first("a.835", wrap(k835, width, lineEnd));
       ASSERT_EQ(remit["type"], "835");
       EXPECT_EQ(remit["file"]["payments"], plain835["payments"]);
@@ -235,10 +240,17 @@ TEST(Dispatch, TakenBytesReadAsTheirView) {
       {"latin.csv", "Name,DOS\nJos\xE9,1\n"},
       {"wrapped.csv", wrappedCsv},
       {"utf16.csv", wide("Claim,DOS\nP1,2024-01-05\n", 2, true, true)},
+      {"utf16.835", wide(utf8, 2, false, true)},
+      {"latin-wrapped.835",
+       [&] {
+         std::string w;
+         for (std::size_t at = 0; at < k835.size(); at += 80) w += k835.substr(at, 80) + "\n";
+         return w;
+       }()},
       {"notes.txt", "hello"},
       {"empty.835", ""},
   };
-  std::int64_t viewCounter = 0, takenCounter = 0;
+  std::int64_t viewCounter = 0, takenCounter = 0, textCounter = 0, writtenCounter = 0;
   for (const auto& [name, bytes] : files) {
     SCOPED_TRACE(name);
     const ReadRecord viewed = readFileRecord(name, bytes, viewCounter);
@@ -247,6 +259,47 @@ TEST(Dispatch, TakenBytesReadAsTheirView) {
     EXPECT_EQ(taken.type, viewed.type);
     EXPECT_EQ(recordJson(taken), recordJson(viewed));
     EXPECT_EQ(takenCounter, viewCounter);
+    // Written out as it is made, the entry is the same text.
+    std::ostringstream written;
+    writeFile(written, name, std::string(bytes), writtenCounter);
+    EXPECT_EQ(written.str(), readFile(name, bytes, textCounter));
+    EXPECT_EQ(writtenCounter, textCounter);
+  }
+}
+
+// A text written out in pieces between list items joins into the text held
+// whole, however small the pieces.
+TEST(Dispatch, SpilledJsonJoinsIntoTheWholeText) {
+  std::string many = kIsa +
+                     "GS*HP*S*R*20240105*1200*1*X*005010X221A1~ST*835*0001~"
+                     "BPR*I*100*C*CHK************20240105~TRN*1*123*1~"
+                     "N1*PR*ACME~N1*PE*CLINIC*XX*1234567893~";
+  for (int i = 0; i < 40; ++i)
+    many += "CLP*P" + std::to_string(i) +
+            "*1*100*90**MC*ICN~CAS*CO*45*10~NM1*QC*1*DOE*JANE~"
+            "SVC*HC:99213*100*90~DTM*472*20240105~CAS*CO*45*10~";
+  many += "SE*9*0001~GE*1*1~IEA*1*1~";
+  std::int64_t counter = 0;
+  const ReadRecord record = readFileRecord("many.835", many, counter);
+  ASSERT_EQ(record.type, ReadRecord::Type::remit);
+  for (std::size_t at : {std::size_t{1}, std::size_t{100}, std::size_t{5000}}) {
+    SCOPED_TRACE(at);
+    std::ostringstream out;
+    std::string buffer = "[";
+    {
+      jsonout::Spill spill(buffer, out, at);
+      appendRemitFileJson(buffer, *record.remit);
+      EXPECT_TRUE(spill.spilled());
+      // Nothing above the threshold is held but the last item written.
+      EXPECT_LT(buffer.size(), at + 2000);
+      spill.flush();
+    }
+    EXPECT_EQ(out.str(), "[" + remitFileJson(*record.remit));
+    // A spill lasts as long as its scope: the same buffer is not written out
+    // after it.
+    buffer.clear();
+    appendRemitFileJson(buffer, *record.remit);
+    EXPECT_EQ(buffer, remitFileJson(*record.remit));
   }
 }
 

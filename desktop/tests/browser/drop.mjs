@@ -2,9 +2,9 @@
 // (300 ERAs and their 837s from the seeded corpus generator) are all read,
 // in intakes of at most 200, under a progress bar that counts the files
 // read; picked again, the loaded ones give one line that counts them; a
-// folder of 250 files from the host is read whole; and a pick of 837s alone
-// shows no false "Balanced ✓".
-//   node tests/browser/drop.mjs   (needs build/native/bin/quorvial-corpus)
+// folder of 250 files from the host is read whole; a pick of 837s alone
+// shows no false "Balanced ✓"; and an archive of 40 is read whole.
+//   node tests/browser/drop.mjs   (needs build/native/bin/quorvial-corpus and zip)
 /* global MutationObserver */
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
@@ -159,5 +159,21 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
     .locator('[data-slot="tie-out"] [data-slot="kpi-value"]')
     .evaluate((el) => el.classList.contains('text-muted'));
   check('in the muted colour', muted);
+
+  // One archive of 20 ERAs and their 837s: each member inflated in the
+  // engine's worker into the text it keeps, and read there.
+  await page.getByRole('button', { name: 'Clear all' }).click();
+  await page.locator('[data-slot="landing"]').waitFor();
+  const archive = join(corpus, 'month.zip');
+  execFileSync('zip', ['-q', '-j', archive, ...remits.slice(0, 20), ...claims.slice(0, 20)]);
+  await page.setInputFiles('[data-slot="file-picker"]', [archive]);
+  await analysed('20 ERA files');
+  const zipLine = (await summary()) ?? '';
+  check(
+    'an archive of 40 files is read member by member',
+    /^20 ERA files · 20 payments · [\d,]+ claims · [\d,]+ submitted/.test(zipLine),
+    zipLine,
+  );
+  check('with nothing left unread', (await page.locator('[data-slot="parse-errors"]').count()) === 0);
   check('no console or page errors', problems.length === 0, problems.join('\n'));
 });
