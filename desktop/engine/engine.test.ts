@@ -254,7 +254,17 @@ describe('the command map on the real core', () => {
     ];
     const engine = createEngine();
     await engine.call('clear', {});
-    const reply = await engine.call('ingest', { files: intake(), counter: 'worker' });
+    const shares: number[] = [];
+    const reply = await engine.call(
+      'ingest',
+      { files: intake(), counter: 'worker' },
+      { onProgress: (share) => shares.push(share) },
+    );
+    // The share moves file by file: half as the bytes come, half as the files are read.
+    expect(shares.length).toBeGreaterThan(intake().length);
+    expect(shares).toEqual([...shares].sort((x, y) => x - y));
+    expect(shares).toContain(0.5);
+    expect(shares.at(-1)).toBe(1);
     const whole = createReader().parseFiles(intake());
     const shape = (e: IngestEntry | ParseEntry) =>
       e.type === 'csv' || e.type === 'error' || e.type === 'info'

@@ -44,18 +44,27 @@ function messageOf(error: unknown): string {
 /**
  * The intake's bytes, read here from the picked files: a file that cannot be
  * read (removed, refused) gets its error entry, ahead of the files read.
+ * `onReceived` hears of each file whose bytes have come (or failed to).
  */
-async function readBlobs(files: IngestFile[]): Promise<{ readable: ParseFile[]; errors: IngestEntry[] }> {
+async function readBlobs(
+  files: IngestFile[],
+  onReceived: () => void = () => undefined,
+): Promise<{ readable: ParseFile[]; errors: IngestEntry[] }> {
   const read = await Promise.all(
     files.map((file): Promise<ParseFile | IngestEntry> | ParseFile => {
-      if ('buffer' in file) return file;
+      if ('buffer' in file) {
+        onReceived();
+        return file;
+      }
       return blobBytes(file.file).then(
-        (buffer): ParseFile => ({ name: file.name, buffer }),
-        (error: unknown): IngestEntry => ({
-          type: 'error',
-          name: file.name,
-          message: `Could not read the file: ${messageOf(error)}`,
-        }),
+        (buffer): ParseFile => {
+          onReceived();
+          return { name: file.name, buffer };
+        },
+        (error: unknown): IngestEntry => {
+          onReceived();
+          return { type: 'error', name: file.name, message: `Could not read the file: ${messageOf(error)}` };
+        },
       );
     }),
   );
@@ -132,10 +141,15 @@ export async function loadHandlers(now: () => number = () => performance.now()):
     worker: createReader((name, bytes, counter) => engineIngestFile(name, bytes, counter, true)),
     page: createReader(engineIngestFile),
   };
-  const ingest = async (files: IngestFile[], counter: IdCounter): Promise<IngestReply> => {
+  // The share done of an intake: half receiving its files' bytes, half reading them.
+  const ingest = async (files: IngestFile[], counter: IdCounter, report?: Report): Promise<IngestReply> => {
     const started = now();
-    const { readable, errors } = await readBlobs(files);
-    const entries = readers[counter].parseFiles(readable);
+    let received = 0;
+    const { readable, errors } = await readBlobs(files, () => {
+      received += 1;
+      report?.(received / files.length / 2);
+    });
+    const entries = readers[counter].parseFiles(readable, (read, total) => report?.(0.5 + read / total / 2));
     return { entries: [...errors, ...entries], ms: Math.round(now() - started) };
   };
   const encoder = new TextEncoder();
@@ -147,7 +161,7 @@ export async function loadHandlers(now: () => number = () => performance.now()):
 
   return {
     shareCore: () => ({ module: compiledCore() }),
-    ingest: ({ files, counter }) => ingest(files, counter),
+    ingest: ({ files, counter }, report) => ingest(files, counter, report),
     loadDemo: ({ today }) =>
       ingest(
         generateDemoFiles(today).map((f) => ({ name: f.name, buffer: encoder.encode(f.text) })),
