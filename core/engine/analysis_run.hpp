@@ -58,16 +58,6 @@ struct ExpectedAllowed {
   std::optional<std::string> label;
 };
 
-// A line's work item as its rule found it, before it is made.
-struct LineItem {
-  ItemType type;
-  Cents atStake = 0;
-  std::optional<Cents> expected;
-  Adjustments restingOn;
-  std::optional<std::string> ruleLabel;  // else the deadline rule's
-  EvidenceTier tier = EvidenceTier::era_code;
-};
-
 struct Run {
   const AnalysisOptions* options = nullptr;  // of the run under way
   AnalysisResult result;
@@ -100,9 +90,7 @@ struct Run {
   bool anyAck = false;            // some submitted claim has an acknowledgement
   FeeIndex fees;                  // of the options' fee schedule
   std::vector<RuleChoice> rules;  // few payers: searched in order
-  // The lines' items as classification finds them (per run; the storage stays).
-  std::vector<std::pair<std::size_t, LineItem>> lineItems;
-  std::size_t lastRule = 0;  // consecutive lines mostly share the payer's
+  std::size_t lastRule = 0;       // consecutive lines mostly share the payer's
 
   Adjustments adjustments(PoolRange range) const {
     return Adjustments(adjustmentPool.data() + range.begin, range.end - range.begin);
@@ -170,6 +158,14 @@ void addExact(Cents& sum, Cents amount);
 
 // Appends a line's work item; the line's payer, claim and payment give its
 // deadline rule and dates.
+struct LineItem {
+  ItemType type;
+  Cents atStake = 0;
+  std::optional<Cents> expected;
+  Adjustments restingOn;
+  std::optional<std::string> ruleLabel;  // else the deadline rule's
+  EvidenceTier tier = EvidenceTier::era_code;
+};
 void addLineItem(Run& run, std::size_t lineIndex, const LineItem& found);
 
 }  // namespace quorvial::engine::detail

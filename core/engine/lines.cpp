@@ -415,8 +415,7 @@ void classifyLines(Run& run) {
   // submissions' items that follow: growing it moves every item made so far.
   // No rule reads an item, so the lines and items come out as if each item
   // were made as its line is classified.
-  std::vector<std::pair<std::size_t, LineItem>>& found = run.lineItems;
-  found.clear();
+  std::vector<std::pair<std::size_t, LineItem>> found;
   for (std::size_t i = 0; i < run.result.lines.size(); ++i) {
     AnalysedLine& line = run.result.lines[i];
     const std::string& billed =
@@ -430,7 +429,6 @@ void classifyLines(Run& run) {
     for (const readers::PlbRecord& plb : payment->plbs) later += plb.adjustments.size();
   run.result.items.reserve(run.itemCount + found.size() + later);
   for (const auto& [i, item] : found) addLineItem(run, i, item);
-  found.clear();
 }
 
 }  // namespace quorvial::engine::detail
