@@ -410,25 +410,13 @@ Found classify(Classifying& c) {
 }  // namespace
 
 void classifyLines(Run& run) {
-  // Every line is classified before the first item is made, so that the
-  // items' list is sized once for them and for the provider-level and unpaid
-  // submissions' items that follow: growing it moves every item made so far.
-  // No rule reads an item, so the lines and items come out as if each item
-  // were made as its line is classified.
-  std::vector<std::pair<std::size_t, LineItem>> found;
   for (std::size_t i = 0; i < run.result.lines.size(); ++i) {
     AnalysedLine& line = run.result.lines[i];
     const std::string& billed =
         !line.originalProcedure.empty() ? line.originalProcedure : line.submittedProcedure;
     Classifying c{run, i, line, run.sources[i], billed};
-    if (Found item = classify(c)) found.emplace_back(i, std::move(*item));
+    if (Found item = classify(c)) addLineItem(run, i, *item);
   }
-  std::size_t later =
-      static_cast<std::size_t>(std::count(run.matched.begin(), run.matched.end(), false));
-  for (const readers::Payment* payment : run.payments)
-    for (const readers::PlbRecord& plb : payment->plbs) later += plb.adjustments.size();
-  run.result.items.reserve(run.itemCount + found.size() + later);
-  for (const auto& [i, item] : found) addLineItem(run, i, item);
 }
 
 }  // namespace quorvial::engine::detail
