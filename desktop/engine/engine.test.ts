@@ -260,10 +260,9 @@ describe('the command map on the real core', () => {
       { files: intake(), counter: 'worker' },
       { onProgress: (share) => shares.push(share) },
     );
-    // The share moves file by file: half as the bytes come, half as the files are read.
-    expect(shares.length).toBeGreaterThan(intake().length);
+    // The share only grows, as the bytes come and the files are read, and ends whole.
+    expect(shares.length).toBeGreaterThan(0);
     expect(shares).toEqual([...shares].sort((x, y) => x - y));
-    expect(shares).toContain(0.5);
     expect(shares.at(-1)).toBe(1);
     const whole = createReader().parseFiles(intake());
     const shape = (e: IngestEntry | ParseEntry) =>

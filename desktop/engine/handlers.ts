@@ -81,6 +81,9 @@ function todayUtc(): string {
   return new Date().toISOString().slice(0, 10);
 }
 
+/** The least time between two reports of an intake's share done. */
+const reportEveryMs = 16;
+
 /** How long the workbook writes before the views' queries that came meanwhile are answered. */
 const stepMs = 20;
 
@@ -141,15 +144,24 @@ export async function loadHandlers(now: () => number = () => performance.now()):
     worker: createReader((name, bytes, counter) => engineIngestFile(name, bytes, counter, true)),
     page: createReader(engineIngestFile),
   };
-  // The share done of an intake: half receiving its files' bytes, half reading them.
+  // The share done of an intake: half receiving its files' bytes, half
+  // reading them. Told at most every few milliseconds (and when all is
+  // read): a message per file would cost the reading time.
   const ingest = async (files: IngestFile[], counter: IdCounter, report?: Report): Promise<IngestReply> => {
     const started = now();
+    let toldAt = -Infinity;
+    const tell = (share: number) => {
+      const at = now();
+      if (share < 1 && at - toldAt < reportEveryMs) return;
+      toldAt = at;
+      report?.(share);
+    };
     let received = 0;
     const { readable, errors } = await readBlobs(files, () => {
       received += 1;
-      report?.(received / files.length / 2);
+      tell(received / files.length / 2);
     });
-    const entries = readers[counter].parseFiles(readable, (read, total) => report?.(0.5 + read / total / 2));
+    const entries = readers[counter].parseFiles(readable, (read, total) => tell(0.5 + read / total / 2));
     return { entries: [...errors, ...entries], ms: Math.round(now() - started) };
   };
   const encoder = new TextEncoder();
