@@ -80,6 +80,12 @@ export function useIntake({ update, latest, takeOver, now, forgetAnalysis, parsi
       if (inFlight.current > 0) setProgress({ ...reading.current });
     }, progressRedrawMs);
   }, []);
+  // An intake's answer is drawn at once, with the count it completes.
+  const showProgressNow = useCallback(() => {
+    if (progressTimer.current !== null) clearTimeout(progressTimer.current);
+    progressTimer.current = null;
+    setProgress({ ...reading.current });
+  }, []);
   useEffect(
     () => () => {
       if (progressTimer.current !== null) clearTimeout(progressTimer.current);
@@ -126,6 +132,7 @@ export function useIntake({ update, latest, takeOver, now, forgetAnalysis, parsi
           showProgress();
         };
         const onIntake = (result: IntakeResult) => {
+          showProgressNow();
           if (stale || generation !== intakeGeneration.current) {
             stale = true;
             const handles = entryHandles(result.entries);
@@ -168,7 +175,7 @@ export function useIntake({ update, latest, takeOver, now, forgetAnalysis, parsi
         }
       }
     },
-    [update, takeOver, latest, showProgress],
+    [update, takeOver, latest, showProgress, showProgressNow],
   );
 
   // The progress of the drops read last stays up through their analysis, then clears.
