@@ -164,7 +164,7 @@ started = performance.now();
 const handles = { remits: [], submissions: [] };
 let fileCounter = 0;
 for (const { name, bytes: data } of inputs) {
-  const read = core.engineIngestFile(name, data, fileCounter);
+  const read = core.engineIngestFile(name, data, fileCounter, false);
   fileCounter = read.counter;
   const entry = JSON.parse(read.entryJson);
   (entry.type === '835' ? handles.remits : handles.submissions).push(entry.file.handle);

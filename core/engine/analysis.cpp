@@ -27,14 +27,29 @@ std::string payerDisplay(const readers::Payment& payment) {
   return "Unknown payer";
 }
 
-std::string baselineKey(std::string_view payer, std::string_view procedure,
-                        std::vector<std::string> modifiers) {
+std::size_t writeBaselineKey(std::string& out, std::string_view upperPayer,
+                             std::string_view procedure, std::vector<std::string_view>& modifiers) {
   // Sorted by UTF-16 code unit as the page sorts strings; modifiers are
   // ASCII in practice, where byte order is the same.
   std::sort(modifiers.begin(), modifiers.end());
-  std::string joined;
-  for (std::size_t i = 0; i < modifiers.size(); ++i) joined += (i ? "," : "") + modifiers[i];
-  return text::toUpper(payer) + "|" + std::string(procedure) + "|" + joined;
+  out.assign(upperPayer);
+  out += '|';
+  out += procedure;
+  out += '|';
+  const std::size_t bare = out.size();
+  for (std::size_t i = 0; i < modifiers.size(); ++i) {
+    if (i != 0) out += ',';
+    out += modifiers[i];
+  }
+  return bare;
+}
+
+std::string baselineKey(std::string_view payer, std::string_view procedure,
+                        std::vector<std::string> modifiers) {
+  std::vector<std::string_view> sorted(modifiers.begin(), modifiers.end());
+  std::string key;
+  writeBaselineKey(key, text::toUpper(payer), procedure, sorted);
+  return key;
 }
 
 bool isDenialAdjustment(const Adjustment& a) {

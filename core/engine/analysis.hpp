@@ -216,6 +216,8 @@ struct AnalysisInput {
   std::vector<const readers::Payment*> payments;      // in file and transaction order
   std::vector<const readers::SubmissionFile*> submissionFiles;  // for their issues
   std::vector<const readers::SubmittedClaim*> submittedClaims;  // in file order
+
+  bool operator==(const AnalysisInput&) const = default;
 };
 AnalysisResult analyzeInput(const AnalysisInput& input, const AnalysisOptions& options);
 
@@ -239,6 +241,7 @@ class AnalysisSession {
   const AnalysisResult& analyze(const AnalysisOptions& options);
   // The last result; throws when there has been none (or it failed).
   const AnalysisResult& result() const;
+  const AnalysisInput& input() const { return input_; }
 
  private:
   AnalysisInput input_;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "core/engine/analysis.hpp"
+#include "core/engine/key_groups.hpp"
 #include "core/engine/matching.hpp"
 #include "core/engine/pricing.hpp"
 
@@ -27,9 +28,11 @@ struct PoolRange {
 struct LineSource {
   const readers::Payment* payment = nullptr;
   const readers::RemitClaim* claim = nullptr;
-  std::string renderingNpi;  // the line's, else its claim's
-  std::string baselineKey;   // of the line's payer, procedure and modifiers
-  std::string bareKey;       // the same without modifiers
+  std::string_view renderingNpi;  // the line's, else its claim's (in the records)
+  // In Run::lineKeys: the key of the line's payer, procedure and modifiers,
+  // and the same without modifiers.
+  std::int32_t baselineKey = -1;
+  std::int32_t bareKey = -1;
   const readers::SubmittedClaim* submitted = nullptr;  // the claim's pair, if any
   PoolRange nonPr, pr, co45, denials;                  // the line's adjustments by kind
   Cents co45Sum = 0;
@@ -69,12 +72,19 @@ struct Run {
   std::vector<const readers::SubmittedClaim*> submitted;
   std::vector<bool> matched;          // beside `submitted`
   std::vector<std::int32_t> pairing;  // per remitted claim in order: submitted index, or -1
-  std::unordered_map<std::string, const readers::RemitClaim*> claimByIcn;
+  std::vector<const readers::RemitClaim*> remitClaims;  // in order, as `pairing`
+  KeyGroups claimByIcn;  // positions in remitClaims by normalised payer claim number
   // Every payer, procedure and modifiers seen on a usable line, with its
   // baseline figures, in the order first seen; which of them count depends
   // on the options' minimum number of samples.
   std::vector<Baseline> candidates;
   std::unordered_map<std::string, std::size_t> candidateOf;
+  // The baseline keys of the lines, each once: their numbers, their texts
+  // by number (held by the map's nodes), and their candidates by number (-1
+  // when none).
+  std::unordered_map<std::string, std::int32_t> lineKeyNumbers;
+  std::vector<const std::string*> lineKeys;
+  std::vector<std::int32_t> candidateOfKey;
   std::unordered_map<std::string, double> payerRatios;
   std::vector<AckMatch> acks;     // beside `submitted`, per run
   bool anyAck = false;            // some submitted claim has an acknowledgement
@@ -118,6 +128,10 @@ struct Run {
 std::string payerDisplay(const readers::Payment& payment);
 std::string baselineKey(std::string_view payer, std::string_view procedure,
                         std::vector<std::string> modifiers);
+// The same into `out` for a payer already upper-cased; sorts `modifiers`.
+// Returns the length of the key without modifiers (a prefix of it).
+std::size_t writeBaselineKey(std::string& out, std::string_view upperPayer,
+                             std::string_view procedure, std::vector<std::string_view>& modifiers);
 bool isPr(const Adjustment& adjustment);
 bool isDenialAdjustment(const Adjustment& adjustment);
 bool isLowerLevel(std::string_view paid, std::string_view billed);

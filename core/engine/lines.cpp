@@ -8,6 +8,7 @@
 #include "core/engine/pricing.hpp"
 #include "core/engine/reasons.hpp"
 #include "core/engine/scoring.hpp"
+#include "core/text/unicode.hpp"
 
 namespace quorvial::engine::detail {
 
@@ -107,12 +108,24 @@ void buildLines(Run& run) {
   // Claims of many lines pair theirs through an index, kept for every
   // remitted claim paired with the same submitted one.
   std::unordered_map<const readers::SubmittedClaim*, SubmittedLineMatcher> indexed;
+  // A line's baseline keys, written here and numbered the first time seen.
+  std::string key;
+  std::vector<std::string_view> modifiers;
+  auto keyNumber = [&run](std::string_view text) {
+    auto [it, added] = run.lineKeyNumbers.try_emplace(std::string(text), 0);
+    if (added) {
+      it->second = static_cast<std::int32_t>(run.lineKeys.size());
+      run.lineKeys.push_back(&it->first);
+    }
+    return it->second;
+  };
   for (const readers::Payment* payment : run.payments) {
     const std::string payer = payerDisplay(*payment);
+    const std::string upperPayer = text::toUpper(payer);
     for (const readers::RemitClaim& claim : payment->claims) {
       const std::int32_t paired = run.pairing[claimIndex++];
       const readers::SubmittedClaim* submitted = paired >= 0 ? run.submitted[paired] : nullptr;
-      std::set<std::size_t> used;
+      std::uint64_t used = 0;  // scanned claims have fewer than 64 lines
       SubmittedLineMatcher* matcher = nullptr;
       if (submitted != nullptr && SubmittedLineMatcher::indexed(*submitted)) {
         matcher = &indexed.try_emplace(submitted, *submitted).first->second;
@@ -136,9 +149,13 @@ void buildLines(Run& run) {
         LineSource& source = run.sources.emplace_back();
         source.payment = payment;
         source.claim = &claim;
-        source.renderingNpi = l.renderingNpi.empty() ? claim.renderingNpi : l.renderingNpi;
-        source.baselineKey = baselineKey(a.payer, a.procedure, a.modifiers);
-        source.bareKey = baselineKey(a.payer, a.procedure, {});
+        // A claim-level line has none of its own: the view is always into a record.
+        source.renderingNpi = l.renderingNpi.empty() ? std::string_view(claim.renderingNpi)
+                                                     : std::string_view(l.renderingNpi);
+        modifiers.assign(a.modifiers.begin(), a.modifiers.end());
+        const std::size_t bare = writeBaselineKey(key, upperPayer, a.procedure, modifiers);
+        source.baselineKey = keyNumber(key);
+        source.bareKey = keyNumber(std::string_view(key).substr(0, bare));
         source.submitted = submitted;
       };
       if (claim.serviceLines.empty()) {
@@ -162,18 +179,22 @@ void buildLines(Run& run) {
 void learnSamples(Run& run) {
   std::unordered_map<std::string, std::vector<double>> ratios;
   std::vector<std::vector<Cents>> samples;
+  run.candidateOfKey.assign(run.lineKeys.size(), -1);
   for (std::size_t i = 0; i < run.result.lines.size(); ++i) {
     const AnalysedLine& l = run.result.lines[i];
     if (l.claimStatus == "22") continue;
     if (l.paid > 0 && l.allowed > 0 && l.procedure != "(claim)" && !run.sources[i].has186 &&
         (l.originalProcedure.empty() || l.originalProcedure == l.procedure)) {
-      const std::string& k = run.sources[i].baselineKey;
-      auto [it, inserted] = run.candidateOf.try_emplace(k, samples.size());
-      if (inserted) {
+      const std::int32_t k = run.sources[i].baselineKey;
+      std::int32_t& candidate = run.candidateOfKey[static_cast<std::size_t>(k)];
+      if (candidate < 0) {
+        candidate = static_cast<std::int32_t>(samples.size());
+        const std::string& text = *run.lineKeys[static_cast<std::size_t>(k)];
+        run.candidateOf.emplace(text, samples.size());
         samples.emplace_back();
-        run.candidates.emplace_back().key = k;
+        run.candidates.emplace_back().key = text;
       }
-      samples[it->second].push_back(l.allowed);
+      samples[static_cast<std::size_t>(candidate)].push_back(l.allowed);
     }
     if (l.paid > 0 && l.charge > 0 && l.allowed > 0)
       ratios[l.payer].push_back(static_cast<double>(l.allowed) / static_cast<double>(l.charge));
@@ -218,14 +239,10 @@ void learnSamples(Run& run) {
   }
   // Every run asks for each line's baselines and payer ratio: they are
   // looked up here once, by position.
-  auto candidateOf = [&run](const std::string& key) {
-    auto found = run.candidateOf.find(key);
-    return found == run.candidateOf.end() ? -1 : static_cast<std::int32_t>(found->second);
-  };
   for (std::size_t i = 0; i < run.result.lines.size(); ++i) {
     LineSource& source = run.sources[i];
-    source.baselineCandidate = candidateOf(source.baselineKey);
-    source.bareCandidate = candidateOf(source.bareKey);
+    source.baselineCandidate = run.candidateOfKey[static_cast<std::size_t>(source.baselineKey)];
+    source.bareCandidate = run.candidateOfKey[static_cast<std::size_t>(source.bareKey)];
     auto ratio = run.payerRatios.find(run.result.lines[i].payer);
     source.payerRatio = ratio == run.payerRatios.end() ? nullptr : &ratio->second;
   }

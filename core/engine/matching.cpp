@@ -25,13 +25,68 @@ std::string withoutLeadingZeros(std::string_view s) {
   return first == std::string_view::npos ? std::string() : std::string(s.substr(first));
 }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+template <typename Parts>
+std::string joined(const Parts& parts, std::string_view separator) {
   std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i != 0) out += separator;
-    out += parts[i];
+  bool first = true;
+  for (const auto& part : parts) {
+    if (!first) out += separator;
+    out += std::string_view(part);
+    first = false;
   }
   return out;
+}
+
+// Whether the parts joined with "," spell `text` (without joining them).
+template <typename Parts>
+bool joinsTo(const Parts& parts, std::string_view text) {
+  bool first = true;
+  for (const auto& part : parts) {
+    if (!first) {
+      if (text.empty() || text.front() != ',') return false;
+      text.remove_prefix(1);
+    }
+    const std::string_view p(part);
+    if (!text.starts_with(p)) return false;
+    text.remove_prefix(p.size());
+    first = false;
+  }
+  return text.empty();
+}
+
+// The scan, over any record of the lines already used: `isUsed(i)` and `use(i)`.
+template <typename IsUsed, typename Use>
+const readers::SubmittedLine* scanLines(const readers::SubmittedClaim& claim,
+                                        const readers::ServiceLine& line, IsUsed isUsed, Use use) {
+  const auto& lines = claim.lines;
+  auto take = [&](std::size_t i) {
+    use(i);
+    return &lines[i];
+  };
+  if (!line.controlNumber.empty()) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (!isUsed(i) && !lines[i].controlNumber.empty() &&
+          lines[i].controlNumber == line.controlNumber)
+        return take(i);
+  }
+  // The free lines of the same date (or either without one), in order.
+  auto candidate = [&](std::size_t i) {
+    return !isUsed(i) && (line.serviceDate.empty() || lines[i].serviceDate.empty() ||
+                          lines[i].serviceDate == line.serviceDate);
+  };
+  const std::string_view billedCode =
+      line.originalProcedure.empty() ? line.procedure : line.originalProcedure;
+  const std::string billedModifiers =
+      joined(line.originalModifiers.empty() ? line.modifiers : line.originalModifiers, ",");
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (candidate(i) && lines[i].procedure == billedCode &&
+        joinsTo(lines[i].modifiers, billedModifiers))
+      return take(i);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (candidate(i) && lines[i].procedure == billedCode) return take(i);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (candidate(i) && lines[i].charge == line.charge) return take(i);
+  return nullptr;
 }
 
 }  // namespace
@@ -39,36 +94,17 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 const readers::SubmittedLine* matchSubmittedLine(const readers::SubmittedClaim& claim,
                                                  const readers::ServiceLine& line,
                                                  std::set<std::size_t>& used) {
-  const auto& lines = claim.lines;
-  auto take = [&](std::size_t i) {
-    used.insert(i);
-    return &lines[i];
-  };
-  if (!line.controlNumber.empty()) {
-    for (std::size_t i = 0; i < lines.size(); ++i)
-      if (!used.count(i) && !lines[i].controlNumber.empty() &&
-          lines[i].controlNumber == line.controlNumber)
-        return take(i);
-  }
-  std::vector<std::size_t> candidates;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (used.count(i)) continue;
-    if (line.serviceDate.empty() || lines[i].serviceDate.empty() ||
-        lines[i].serviceDate == line.serviceDate)
-      candidates.push_back(i);
-  }
-  const std::string& billedCode =
-      line.originalProcedure.empty() ? line.procedure : line.originalProcedure;
-  std::string billedModifiers =
-      joined(line.originalModifiers.empty() ? line.modifiers : line.originalModifiers, ",");
-  for (std::size_t i : candidates)
-    if (lines[i].procedure == billedCode && joined(lines[i].modifiers, ",") == billedModifiers)
-      return take(i);
-  for (std::size_t i : candidates)
-    if (lines[i].procedure == billedCode) return take(i);
-  for (std::size_t i : candidates)
-    if (lines[i].charge == line.charge) return take(i);
-  return nullptr;
+  return scanLines(
+      claim, line, [&](std::size_t i) { return used.count(i) != 0; },
+      [&](std::size_t i) { used.insert(i); });
+}
+
+const readers::SubmittedLine* matchSubmittedLine(const readers::SubmittedClaim& claim,
+                                                 const readers::ServiceLine& line,
+                                                 std::uint64_t& used) {
+  return scanLines(
+      claim, line, [&](std::size_t i) { return (used >> i & 1u) != 0; },
+      [&](std::size_t i) { used |= std::uint64_t{1} << i; });
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 // Ties remitted claims and lines to submitted ones, and submitted claims to
 // their 277CA claim statuses and 999 batch responses.
+#include <cstdint>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -18,6 +19,11 @@ namespace quorvial::engine {
 const readers::SubmittedLine* matchSubmittedLine(const readers::SubmittedClaim& claim,
                                                  const readers::ServiceLine& line,
                                                  std::set<std::size_t>& used);
+// The same with the used positions as bits, for a claim of at most 64 lines
+// (as every claim SubmittedLineMatcher does not index).
+const readers::SubmittedLine* matchSubmittedLine(const readers::SubmittedClaim& claim,
+                                                 const readers::ServiceLine& line,
+                                                 std::uint64_t& used);
 
 // matchSubmittedLine for every line of the remitted claims paired with one
 // submitted claim, with the same answers: a claim of many lines on both
@@ -27,6 +33,7 @@ class SubmittedLineMatcher {
  public:
   // Claims of fewer lines are scanned: an index would cost more than it saves.
   static constexpr std::size_t kIndexedFrom = 32;
+  static_assert(kIndexedFrom <= 64, "the claims scanned keep their used lines in 64 bits");
   static bool indexed(const readers::SubmittedClaim& claim) {
     return claim.lines.size() >= kIndexedFrom;
   }

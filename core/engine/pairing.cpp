@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "core/engine/analysis_run.hpp"
+#include "core/engine/key_groups.hpp"
 #include "core/engine/reasons.hpp"
 #include "core/text/unicode.hpp"
 
@@ -12,7 +13,8 @@ namespace quorvial::engine::detail {
 
 namespace {
 
-using Candidates = std::vector<std::size_t>;  // positions in Run::submitted
+using Candidates = std::vector<std::uint32_t>;  // positions in Run::submitted
+using Hits = KeyGroups::Positions;              // the same, in an index
 
 std::string normalisedKey(std::string_view s) {
   return text::toUpper(text::trim(s));
@@ -31,24 +33,37 @@ void countDuplicatePayments(Run& run) {
 // The submitted claims by normalised PCN, by the payer claim number a
 // corrected claim refers to, and by patient and date; each list in file order.
 struct SubmittedIndex {
-  std::unordered_map<std::string, Candidates> byPcn, byIcn, byPatientDate;
+  KeyGroups byPcn, byIcn, byPatientDate;
 
-  explicit SubmittedIndex(const std::vector<const readers::SubmittedClaim*>& claims) {
+  explicit SubmittedIndex(const std::vector<const readers::SubmittedClaim*>& claims)
+      : byPcn(claims.size()), byPatientDate(claims.size()) {
+    std::string key;
     for (std::size_t i = 0; i < claims.size(); ++i) {
       const readers::SubmittedClaim& c = *claims[i];
-      if (!c.pcn.empty()) byPcn[normalisedKey(c.pcn)].push_back(i);
-      if (c.originalIcn && !c.originalIcn->empty())
-        byIcn[normalisedKey(*c.originalIcn)].push_back(i);
-      byPatientDate[patientKey(c.patient.last, c.patient.first) + "|" + c.serviceDate].push_back(i);
+      const auto at = static_cast<std::uint32_t>(i);
+      if (!c.pcn.empty()) byPcn.add(normalisedKey(c.pcn), at);
+      if (c.originalIcn && !c.originalIcn->empty()) byIcn.add(normalisedKey(*c.originalIcn), at);
+      patientDateKey(key, c.patient.last, c.patient.first, c.serviceDate);
+      byPatientDate.add(key, at);
     }
+    byPcn.finish();
+    byIcn.finish();
+    byPatientDate.finish();
   }
 
-  static const Candidates& hits(const std::unordered_map<std::string, Candidates>& index,
-                                const std::string& key) {
-    static const Candidates kNone;
-    if (key.empty()) return kNone;
-    auto it = index.find(key);
-    return it == index.end() ? kNone : it->second;
+  static void patientDateKey(std::string& key, std::string_view last, std::string_view first,
+                             std::string_view date) {
+    key = patientKey(last, first);
+    key += '|';
+    key += date;
+  }
+
+  // The group of a key in an index; an empty key has none.
+  static std::int32_t group(const KeyGroups& index, std::string_view key) {
+    return key.empty() ? KeyGroups::kNone : index.find(key);
+  }
+  static Hits hits(const KeyGroups& index, std::string_view key) {
+    return index.positions(group(index, key));
   }
 };
 
@@ -82,9 +97,9 @@ struct SharedPcn {
   std::unordered_map<Cents, std::pair<std::size_t, std::size_t>> byCharge;
 };
 
-SharedPcn sharedPcn(const Run& run, const Candidates& hits, const std::string& dos) {
+SharedPcn sharedPcn(const Run& run, Hits hits, const std::string& dos) {
   SharedPcn out;
-  out.kept = hits;
+  out.kept.assign(hits.begin(), hits.end());
   if (!dos.empty()) {
     Candidates sameDate;
     for (std::size_t i : out.kept)
@@ -94,8 +109,8 @@ SharedPcn sharedPcn(const Run& run, const Candidates& hits, const std::string& d
   }
   std::vector<std::string> ids;
   ids.reserve(out.kept.size());
-  for (std::size_t i : out.kept) {
-    ids.push_back(run.submitted[i]->id);
+  for (std::uint32_t i : out.kept) {
+    ids.emplace_back(run.submitted[i]->id);
     auto [it, created] = out.byCharge.try_emplace(run.submitted[i]->charge, 0, i);
     ++it->second.first;
   }
@@ -105,7 +120,7 @@ SharedPcn sharedPcn(const Run& run, const Candidates& hits, const std::string& d
 
 Candidates withCharge(const Run& run, const Candidates& among, Cents charge) {
   Candidates out;
-  for (std::size_t i : among)
+  for (std::uint32_t i : among)
     if (run.submitted[i]->charge == charge) out.push_back(i);
   return out;
 }
@@ -133,12 +148,13 @@ Pairing bySharedPcn(const SharedPcn& shared, const readers::RemitClaim& claim) {
 // Patient and date: claims not matched yet come first; a charge settles a tie.
 Pairing byPatientAndDate(const Run& run, const readers::RemitClaim& claim,
                          const SubmittedIndex& index, const std::string& dos) {
-  const Candidates& all = SubmittedIndex::hits(
-      index.byPatientDate, patientKey(claim.patient.last, claim.patient.first) + "|" + dos);
+  std::string key;
+  SubmittedIndex::patientDateKey(key, claim.patient.last, claim.patient.first, dos);
+  const Hits all = SubmittedIndex::hits(index.byPatientDate, key);
   Pairing p;
-  for (std::size_t i : all)
+  for (std::uint32_t i : all)
     if (!run.matched[i]) p.kept.push_back(i);
-  if (p.kept.empty()) p.kept = all;
+  if (p.kept.empty()) p.kept.assign(all.begin(), all.end());
   if (p.kept.size() == 1) {
     p.status = MatchStatus::low_confidence_patient_dos;
     p.note = reasons::patientDateNote();
@@ -160,14 +176,15 @@ Pairing byPatientAndDate(const Run& run, const readers::RemitClaim& claim,
 // with them, for one run of the pairing.
 struct SharedLists {
   std::unordered_map<std::string, SharedPcn> byPcnAndDate;
-  std::unordered_map<const Candidates*, SubmittedIds> idsOf;
+  // By the list's first position in its index: lists of an index never overlap.
+  std::unordered_map<const std::uint32_t*, SubmittedIds> idsOf;
 
-  const SubmittedIds& ids(const Run& run, const Candidates& list) {
-    auto [it, created] = idsOf.try_emplace(&list);
+  const SubmittedIds& ids(const Run& run, Hits list) {
+    auto [it, created] = idsOf.try_emplace(list.data());
     if (created) {
       std::vector<std::string> ids;
       ids.reserve(list.size());
-      for (std::size_t i : list) ids.push_back(run.submitted[i]->id);
+      for (std::uint32_t i : list) ids.emplace_back(run.submitted[i]->id);
       it->second = SubmittedIds(std::move(ids));
     }
     return it->second;
@@ -176,17 +193,16 @@ struct SharedLists {
 
 // The first rule that applies.
 Pairing pairClaim(const Run& run, const readers::RemitClaim& claim, const SubmittedIndex& index,
-                  const Candidates& pcnHits, const std::string& pcnKey, SharedLists& lists) {
+                  Hits pcnHits, const std::string& pcnKey, SharedLists& lists) {
   const std::string dos = dateOfService(claim);
-  if (pcnHits.size() == 1) return {MatchStatus::exact_pcn, pcnHits, std::nullopt};
+  if (pcnHits.size() == 1) return {MatchStatus::exact_pcn, {pcnHits.front()}, std::nullopt};
   if (pcnHits.size() > 1) {
     auto [it, created] = lists.byPcnAndDate.try_emplace(pcnKey + '\n' + dos);
     if (created) it->second = sharedPcn(run, pcnHits, dos);
     return bySharedPcn(it->second, claim);
   }
-  const Candidates& icnHits =
-      SubmittedIndex::hits(index.byIcn, normalisedKey(claim.payerClaimControl));
-  if (icnHits.size() == 1) return {MatchStatus::exact_icn, icnHits, std::nullopt};
+  const Hits icnHits = SubmittedIndex::hits(index.byIcn, normalisedKey(claim.payerClaimControl));
+  if (icnHits.size() == 1) return {MatchStatus::exact_icn, {icnHits.front()}, std::nullopt};
   if (icnHits.size() > 1)
     return {MatchStatus::multiple_candidates,
             {icnHits.front()},
@@ -222,17 +238,26 @@ void matchClaims(Run& run) {
   const SubmittedIndex index(run.submitted);
   SharedLists lists;
   // The PCN lists whose claims have all joined the matched set already.
-  std::unordered_set<const Candidates*> markedPcns;
+  std::vector<bool> markedPcns(index.byPcn.groups(), false);
+  std::size_t remitted = 0;
+  for (const readers::Payment* payment : run.payments) remitted += payment->claims.size();
+  run.remitClaims.reserve(remitted);
+  run.pairing.reserve(remitted);
+  run.result.claimMatches.reserve(remitted);
+  KeyGroups byIcn(remitted);
 
   for (const readers::Payment* payment : run.payments) {
     for (const readers::RemitClaim& claim : payment->claims) {
       if (!claim.payerClaimControl.empty())
-        run.claimByIcn[normalisedKey(claim.payerClaimControl)] = &claim;
+        byIcn.add(normalisedKey(claim.payerClaimControl),
+                  static_cast<std::uint32_t>(run.remitClaims.size()));
+      run.remitClaims.push_back(&claim);
       run.pairing.push_back(-1);
       if (run.submitted.empty()) continue;
 
       const std::string pcnKey = normalisedKey(claim.pcn);
-      const Candidates& pcnHits = SubmittedIndex::hits(index.byPcn, pcnKey);
+      const std::int32_t pcnGroup = SubmittedIndex::group(index.byPcn, pcnKey);
+      const Hits pcnHits = index.byPcn.positions(pcnGroup);
       Pairing p = pairClaim(run, claim, index, pcnHits, pcnKey, lists);
       countMatch(run.result.matchSummary, p.status);
       ClaimMatch match{p.status, {}, std::move(p.note)};
@@ -243,18 +268,23 @@ void matchClaims(Run& run) {
           match.submittedIds = *p.shared;
         } else {
           std::vector<std::string> ids;
-          for (std::size_t i : p.kept) ids.push_back(run.submitted[i]->id);
+          ids.reserve(p.kept.size());
+          for (std::uint32_t i : p.kept) ids.emplace_back(run.submitted[i]->id);
           match.submittedIds = SubmittedIds(std::move(ids));
         }
         run.matched[p.kept.front()] = true;
         run.pairing.back() = static_cast<std::int32_t>(p.kept.front());
         // Every claim that shares the PCN counts as matched, not only the pair.
-        if (markedPcns.insert(&pcnHits).second)
-          for (std::size_t i : pcnHits) run.matched[i] = true;
+        if (pcnGroup != KeyGroups::kNone && !markedPcns[static_cast<std::size_t>(pcnGroup)]) {
+          markedPcns[static_cast<std::size_t>(pcnGroup)] = true;
+          for (std::uint32_t i : pcnHits) run.matched[i] = true;
+        }
       }
       run.result.claimMatches.emplace_back(claim.id, std::move(match));
     }
   }
+  byIcn.finish();
+  run.claimByIcn = std::move(byIcn);
 }
 
 }  // namespace quorvial::engine::detail

@@ -77,6 +77,12 @@ std::string hintFor(const std::string& code, const std::string& dimension,
 
 void findPatterns(Run& run) {
   std::vector<PatternEntry> entries;
+  // Sized once for the lines that can make an entry.
+  entries.reserve(static_cast<std::size_t>(
+      std::count_if(run.result.lines.begin(), run.result.lines.end(), [](const AnalysedLine& l) {
+        return l.cls == LineClass::downcode || l.cls == LineClass::co45_zero ||
+               l.cls == LineClass::denial || l.cls == LineClass::partial_denial;
+      })));
   for (std::size_t i = 0; i < run.result.lines.size(); ++i) {
     const AnalysedLine& l = run.result.lines[i];
     const LineSource& source = run.sources[i];
@@ -249,8 +255,14 @@ void buildTotals(Run& run, const AnalysisInput& input) {
       if (a.carc == "45" && a.group != "PR") addExact(pr.co45, a.amount);
   }
   AnalysisSummary& s = r.summary;
+  // Items come grouped by payer less often, but runs of one payer are common.
+  lastPayer = nullptr;
   for (const WorkItem& item : r.items) {
-    addExact(row(item.payer).recoverable, item.recoverable);
+    if (lastPayer == nullptr || *lastPayer != item.payer) {
+      lastPayer = &item.payer;
+      lastRow = rowIndex(item.payer);
+    }
+    addExact(rows[lastRow].recoverable, item.recoverable);
     addExact(s.recoverable, item.recoverable);
     if (item.type == ItemType::underpayment || item.type == ItemType::downcode ||
         item.type == ItemType::co45_zero)

@@ -157,8 +157,9 @@ bool beyondLookback(const Run& run, const readers::PlbRecord& plb,
   const long long lookback = run.options->lookbackDays;
   std::string origin;
   if (!adj.reference.empty()) {
-    auto hit = run.claimByIcn.find(text::toUpper(text::trim(adj.reference)));
-    if (hit != run.claimByIcn.end()) origin = hit->second->statementFrom;
+    // The last claim under that number, as a later one replaces an earlier.
+    auto hits = run.claimByIcn.hits(text::toUpper(text::trim(adj.reference)));
+    if (!hits.empty()) origin = run.remitClaims[hits.back()]->statementFrom;
   }
   if (origin.empty() && !plb.fiscalPeriodDate.empty() &&
       daysBetween(plb.fiscalPeriodDate, base) > lookback)

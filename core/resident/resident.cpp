@@ -61,19 +61,27 @@ const engine::AnalysisResult& ResidentStore::analyzeScope(int scopeHandle,
   // The files are held where they were read; the analysis points at them.
   for (int handle : ackHandles) options.acks.push_back(&ack(handle));
   if (!session_.analyses || session_.scopeHandle != scopeHandle) {
-    // The old session (and the result it holds) goes before the new one is
-    // built, so two analyses never take memory at once.
-    session_ = Session{scopeHandle, found->second, nullptr};
     engine::AnalysisInput input;
-    for (const privacy::ScopedRemit& r : session_.scope.scope.remits) {
+    for (const privacy::ScopedRemit& r : found->second.scope.remits) {
       input.remitFiles.push_back(r.file);
       for (std::size_t p : r.payments) input.payments.push_back(&r.file->payments[p]);
     }
-    for (const privacy::ScopedSubmission& sub : session_.scope.scope.subs) {
+    for (const privacy::ScopedSubmission& sub : found->second.scope.subs) {
       input.submissionFiles.push_back(sub.file);
       for (std::size_t c : sub.claims) input.submittedClaims.push_back(&sub.file->claims[c]);
     }
-    session_.analyses = std::make_unique<engine::AnalysisSession>(std::move(input));
+    if (session_.analyses && session_.analyses->input() == input) {
+      // Another scope of the very same payments and claims (a workspace
+      // change that leaves every one of them in): the session's matched
+      // claims and built lines hold for it as they are.
+      session_.scopeHandle = scopeHandle;
+      session_.scope = found->second;
+    } else {
+      // The old session (and the result it holds) goes before the new one
+      // is built, so two analyses never take memory at once.
+      session_ = Session{scopeHandle, found->second, nullptr};
+      session_.analyses = std::make_unique<engine::AnalysisSession>(std::move(input));
+    }
   }
   return session_.analyses->analyze(options);
 }

@@ -207,7 +207,7 @@ export function createEngine(options: { worker?: boolean } = {}): Engine {
     return local;
   };
   return engineOver('page', {
-    send: (request, transfer) => transport().then((t) => t.send(request, transfer)),
+    send: (request, transfer, onProgress) => transport().then((t) => t.send(request, transfer, onProgress)),
     terminate: () => void local?.then((t) => t.terminate()),
   });
 }

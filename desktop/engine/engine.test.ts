@@ -256,7 +256,16 @@ describe('the command map on the real core', () => {
     ];
     const engine = createEngine();
     await engine.call('clear', {});
-    const reply = await engine.call('ingest', { files: intake(), counter: 'worker' });
+    const shares: number[] = [];
+    const reply = await engine.call(
+      'ingest',
+      { files: intake(), counter: 'worker' },
+      { onProgress: (share) => shares.push(share) },
+    );
+    // The share only grows, as the bytes come and the files are read, and ends whole.
+    expect(shares.length).toBeGreaterThan(0);
+    expect(shares).toEqual([...shares].sort((x, y) => x - y));
+    expect(shares.at(-1)).toBe(1);
     const whole = createReader().parseFiles(intake());
     const shape = (e: IngestEntry | ParseEntry) =>
       e.type === 'csv' || e.type === 'error' || e.type === 'info'

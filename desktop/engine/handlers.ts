@@ -47,18 +47,27 @@ function messageOf(error: unknown): string {
 /**
  * The intake's bytes, read here from the picked files: a file that cannot be
  * read (removed, refused) gets its error entry, ahead of the files read.
+ * `onReceived` hears of each file whose bytes have come (or failed to).
  */
-async function readBlobs(files: IngestFile[]): Promise<{ readable: ParseFile[]; errors: IngestEntry[] }> {
+async function readBlobs(
+  files: IngestFile[],
+  onReceived: () => void = () => undefined,
+): Promise<{ readable: ParseFile[]; errors: IngestEntry[] }> {
   const read = await Promise.all(
     files.map((file): Promise<ParseFile | IngestEntry> | ParseFile => {
-      if ('buffer' in file) return file;
+      if ('buffer' in file) {
+        onReceived();
+        return file;
+      }
       return blobBytes(file.file).then(
-        (buffer): ParseFile => ({ name: file.name, buffer }),
-        (error: unknown): IngestEntry => ({
-          type: 'error',
-          name: file.name,
-          message: `Could not read the file: ${messageOf(error)}`,
-        }),
+        (buffer): ParseFile => {
+          onReceived();
+          return { name: file.name, buffer };
+        },
+        (error: unknown): IngestEntry => {
+          onReceived();
+          return { type: 'error', name: file.name, message: `Could not read the file: ${messageOf(error)}` };
+        },
       );
     }),
   );
@@ -106,6 +115,9 @@ function userFileReader(): FileReader<IngestEntry> {
 function todayUtc(): string {
   return new Date().toISOString().slice(0, 10);
 }
+
+/** The least time between two reports of an intake's share done. */
+const reportEveryMs = 16;
 
 /** How long the workbook writes before the views' queries that came meanwhile are answered. */
 const stepMs = 20;
@@ -167,10 +179,24 @@ export async function loadHandlers(now: () => number = () => performance.now()):
     worker: userFileReader(),
     page: createReader(engineIngestFile),
   };
-  const ingest = async (files: IngestFile[], counter: IdCounter): Promise<IngestReply> => {
+  // The share done of an intake: half receiving its files' bytes, half
+  // reading them. Told at most every few milliseconds (and when all is
+  // read): a message per file would cost the reading time.
+  const ingest = async (files: IngestFile[], counter: IdCounter, report?: Report): Promise<IngestReply> => {
     const started = now();
-    const { readable, errors } = await readBlobs(files);
-    const entries = readers[counter].parseFiles(readable);
+    let toldAt = -Infinity;
+    const tell = (share: number) => {
+      const at = now();
+      if (share < 1 && at - toldAt < reportEveryMs) return;
+      toldAt = at;
+      report?.(share);
+    };
+    let received = 0;
+    const { readable, errors } = await readBlobs(files, () => {
+      received += 1;
+      tell(received / files.length / 2);
+    });
+    const entries = readers[counter].parseFiles(readable, (read, total) => tell(0.5 + read / total / 2));
     return { entries: [...errors, ...entries], ms: Math.round(now() - started) };
   };
   const encoder = new TextEncoder();
@@ -182,7 +208,7 @@ export async function loadHandlers(now: () => number = () => performance.now()):
 
   return {
     shareCore: () => ({ module: compiledCore() }),
-    ingest: ({ files, counter }) => ingest(files, counter),
+    ingest: ({ files, counter }, report) => ingest(files, counter, report),
     loadDemo: ({ today }) =>
       ingest(
         generateDemoFiles(today).map((f) => ({ name: f.name, buffer: encoder.encode(f.text) })),

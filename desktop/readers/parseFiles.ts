@@ -11,7 +11,8 @@ type ErrorEntry = Extract<ParseEntry, { type: 'error' }>;
 
 /** Reads files to entries of type E (ParseEntry, or what the engine keeps of them), errors included. */
 export interface FileReader<E = ParseEntry> {
-  parseFiles(files: ParseFile[]): (E | ErrorEntry)[];
+  /** `onRead` hears how many of the files (archive members counted) are read, of how many, after each. */
+  parseFiles(files: ParseFile[], onRead?: (read: number, total: number) => void): (E | ErrorEntry)[];
 }
 
 /** Reads one file out of its archive, raising the counter for every X12 file. */
@@ -36,7 +37,7 @@ export function createReader<E>(read?: ReadOne<E>, allocate?: Allocate): FileRea
   const readOne = read ?? (readFile as unknown as ReadOne<E>);
   let counter = 0;
   return {
-    parseFiles(files) {
+    parseFiles(files, onRead) {
       const archiveErrors: ErrorEntry[] = [];
       // A member that cannot be read keeps its place in the expanded list
       // (and its slot under the cap) with its error entry.
@@ -62,20 +63,21 @@ export function createReader<E>(read?: ReadOne<E>, allocate?: Allocate): FileRea
         }
       }
       const entries: (E | ErrorEntry)[] = archiveErrors;
-      for (const file of expanded) {
+      for (const [at, file] of expanded.entries()) {
         if (file.error !== undefined) {
           entries.push({ type: 'error', name: file.name, message: `Could not open zip: ${file.error}` });
-          continue;
+        } else {
+          try {
+            const result = readOne(file.name, file.bytes, counter);
+            counter = result.counter;
+            entries.push(result.entry);
+          } catch (error) {
+            // The core itself failed (out of memory, a trap): the file still
+            // gets its entry and the next one is read.
+            entries.push({ type: 'error', name: file.name, message: `Parse failed: ${messageOf(error)}` });
+          }
         }
-        try {
-          const result = readOne(file.name, file.bytes, counter);
-          counter = result.counter;
-          entries.push(result.entry);
-        } catch (error) {
-          // The core itself failed (out of memory, a trap): the file still
-          // gets its entry and the next one is read.
-          entries.push({ type: 'error', name: file.name, message: `Parse failed: ${messageOf(error)}` });
-        }
+        onRead?.(at + 1, expanded.length);
       }
       if (beyond > 0) {
         entries.push({

@@ -48,6 +48,44 @@ describe('a drop read as intakes', () => {
     await drop;
     expect(taken).toEqual([1, 200, 2, 200, 3, 50]);
   });
+
+  it('counts the files read as the engine reports each intake, before taking its answer', async () => {
+    const reports: ((share: number) => void)[] = [];
+    const answers: ((reply: IngestReply) => void)[] = [];
+    const engine = {
+      mode: 'worker',
+      terminate: () => undefined,
+      call: (_name: string, _args: unknown, options: { onProgress?: (share: number) => void }) => {
+        reports.push((share) => options.onProgress?.(share));
+        return new Promise<IngestReply>((resolve) => answers.push(resolve));
+      },
+    } as unknown as Engine;
+    const heard: (number | string)[] = [];
+    const drop = readDrop(
+      files(450),
+      engine,
+      () => engine,
+      (_result, count) => heard.push(`intake of ${count}`),
+      undefined,
+      (read) => heard.push(read),
+    );
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const steps: [number, number][] = [
+      [0, 0.25],
+      [0, 0.2], // a smaller share never takes the count back
+      [0, 0.5],
+      [1, 0.004], // less than one file of the second intake
+      [1, 0.5],
+    ];
+    for (const [at, share] of steps) reports[at]?.(share);
+    expect(heard).toEqual([50, 100, 200]);
+    answers[0]?.({ entries: [], ms: 1 });
+    answers[1]?.({ entries: [], ms: 1 });
+    answers[2]?.({ entries: [], ms: 1 });
+    await drop;
+    // Each answer completes its intake's files before it is taken, in order.
+    expect(heard).toEqual([50, 100, 200, 300, 'intake of 200', 400, 'intake of 200', 450, 'intake of 50']);
+  });
 });
 
 describe('the note on remittance files left out of the analysis', () => {

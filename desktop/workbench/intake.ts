@@ -58,7 +58,8 @@ function failedEntries(files: readonly IngestFile[], error: unknown): IngestEntr
 /**
  * Reads the files with `engine`; if its worker fails, with the engine
  * `fallback` makes. An intake always ends: with the entries read, or with
- * an error entry per file.
+ * an error entry per file. `onShare` hears the share done (0 to 1) as the
+ * engine reports it, file by file.
  */
 export async function readIntake(
   files: readonly File[],
@@ -66,6 +67,7 @@ export async function readIntake(
   fallback: () => Engine,
   now: () => number = () => performance.now(),
   settled = false,
+  onShare?: (share: number) => void,
 ): Promise<IntakeResult> {
   if (files.length === 0) return { entries: [], ms: 0, engine, replacedEngine: false };
   // A File crosses to the worker as a handle; its bytes stay where they are.
@@ -73,7 +75,7 @@ export async function readIntake(
   const intake: IngestFile[] = files.map((file) => ({ name: file.name, file }));
   const started = now();
   try {
-    const reply = await engine.call('ingest', { files: intake, counter: 'worker' });
+    const reply = await engine.call('ingest', { files: intake, counter: 'worker' }, { onProgress: onShare });
     return { entries: reply.entries, ms: reply.ms, engine, replacedEngine: false };
   } catch (error) {
     // A failed request keeps the engine; only a lost worker hands over to the page.
@@ -82,7 +84,7 @@ export async function readIntake(
     }
     const page = fallback();
     try {
-      const reply = await page.call('ingest', { files: intake, counter: 'worker' });
+      const reply = await page.call('ingest', { files: intake, counter: 'worker' }, { onProgress: onShare });
       const ms = Math.round(now() - started);
       return { entries: reply.entries, ms, engine: page, replacedEngine: true };
     } catch (second) {
@@ -103,7 +105,9 @@ export function splitIntake<T>(files: readonly T[], size = maxFilesPerIntake): T
  * Every intake is handed to the engine, in order, without waiting for the
  * answer to the one before, so the engine reads the next one while the page
  * takes in the one before; `onIntake` gets each answer, with the number of
- * files it covered, in the drop's order.
+ * files it covered, in the drop's order. `onRead` hears how many of the
+ * drop's files are read so far, as the engine reads them: it only grows, and
+ * an intake's files all count before its answer is taken.
  */
 export async function readDrop(
   files: readonly File[],
@@ -111,18 +115,36 @@ export async function readDrop(
   fallback: () => Engine,
   onIntake: (result: IntakeResult, files: number) => void,
   now: () => number = () => performance.now(),
+  onRead?: (files: number) => void,
 ): Promise<void> {
   const slices = splitIntake(files);
   const reads: Promise<IntakeResult>[] = [];
+  // Each intake's share done, and the files that makes of the drop.
+  const shares = slices.map(() => 0);
+  let told = 0;
+  const tell = () => {
+    const read = slices.reduce((n, slice, at) => n + Math.floor((shares[at] ?? 0) * slice.length), 0);
+    if (read <= told) return;
+    told = read;
+    onRead?.(read);
+  };
+  const share = (at: number, value: number) => {
+    shares[at] = Math.max(shares[at] ?? 0, Math.min(1, value));
+    tell();
+  };
   // The drop's own event ends first; the page shows the progress before any file is asked.
   await yieldToPage();
   // Each intake goes as soon as its files are settled: the engine starts on
   // the first while the page settles the next.
-  for (const slice of slices) {
+  for (const [at, slice] of slices.entries()) {
     await settleFiles(slice, now);
-    reads.push(readIntake(slice, engine, fallback, now, true));
+    reads.push(readIntake(slice, engine, fallback, now, true, (value) => share(at, value)));
   }
-  for (const [at, read] of reads.entries()) onIntake(await read, slices[at]?.length ?? 0);
+  for (const [at, read] of reads.entries()) {
+    const result = await read;
+    share(at, 1);
+    onIntake(result, slices[at]?.length ?? 0);
+  }
 }
 
 /**

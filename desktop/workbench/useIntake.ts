@@ -7,7 +7,13 @@ import type { HostBridge } from '../bridge';
 import type { PendingCsvImport } from '../core/types';
 import type { Engine, IngestEntry } from '../engine';
 import { utcDate } from './derive';
-import { alreadyLoadedNote, leftOutNote, readDrop, type IntakeProgress as IntakeCounts } from './intake';
+import {
+  alreadyLoadedNote,
+  leftOutNote,
+  readDrop,
+  type IntakeProgress as IntakeCounts,
+  type IntakeResult,
+} from './intake';
 import { routeParseEntries } from './routing';
 import * as ops from './state';
 import { messageOf, useLatest, type Latest, type Update } from './wiring';
@@ -40,6 +46,9 @@ export function useEngineFallback(given: Engine, createPageEngine: () => Engine)
   return { engine: pageEngine ?? given, takeOver };
 }
 
+/** The longest the progress card waits before it shows the files read meanwhile. */
+const progressRedrawMs = 50;
+
 export interface IntakeInputs {
   update: Update;
   latest: () => Latest;
@@ -66,6 +75,29 @@ export function useIntake({ update, latest, takeOver, now, forgetAnalysis, parsi
   const inFlight = useRef(0);
   // Files of the drops under way, and how many of them are read.
   const reading = useRef<IntakeCounts>({ read: 0, total: 0 });
+  // The engine tells of every file it reads; the card is drawn again at most
+  // this often, with the latest count, so a month's drop does not redraw the
+  // page a thousand times.
+  const progressTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const showProgress = useCallback(() => {
+    if (progressTimer.current !== null) return;
+    progressTimer.current = setTimeout(() => {
+      progressTimer.current = null;
+      if (inFlight.current > 0) setProgress({ ...reading.current });
+    }, progressRedrawMs);
+  }, []);
+  // An intake's answer is drawn at once, with the count it completes.
+  const showProgressNow = useCallback(() => {
+    if (progressTimer.current !== null) clearTimeout(progressTimer.current);
+    progressTimer.current = null;
+    setProgress({ ...reading.current });
+  }, []);
+  useEffect(
+    () => () => {
+      if (progressTimer.current !== null) clearTimeout(progressTimer.current);
+    },
+    [],
+  );
   // Counts the sample-data loads: an intake that was started before the
   // latest one would otherwise add its files to the sample files.
   const intakeGeneration = useRef(0);
@@ -100,9 +132,15 @@ export function useIntake({ update, latest, takeOver, now, forgetAnalysis, parsi
           if (taken.created) createdFallback = true;
           return taken.engine;
         };
-        await readDrop(files, current, fallback, (result, count) => {
-          reading.current.read += count;
-          setProgress({ ...reading.current });
+        // The files of this drop already counted among those read.
+        let counted = 0;
+        const onRead = (read: number) => {
+          reading.current.read += read - counted;
+          counted = read;
+          showProgress();
+        };
+        const onIntake = (result: IntakeResult) => {
+          showProgressNow();
           if (stale || generation !== intakeGeneration.current) {
             stale = true;
             const handles = entryHandles(result.entries);
@@ -134,7 +172,8 @@ export function useIntake({ update, latest, takeOver, now, forgetAnalysis, parsi
             next = routeParseEntries(next, entries, replaceNow, next.csvTemplates, performance.now());
             return { ...next, parseMs: ms };
           });
-        });
+        };
+        await readDrop(files, current, fallback, onIntake, undefined, onRead);
         if (!stale && (added.size > 0 || already.length > 0))
           update((s) => {
             const notes = [alreadyLoadedNote(already), added.size > 0 ? leftOutNote(s.remits, added) : null];
@@ -150,7 +189,7 @@ export function useIntake({ update, latest, takeOver, now, forgetAnalysis, parsi
         }
       }
     },
-    [update, takeOver, latest],
+    [update, takeOver, latest, showProgress, showProgressNow],
   );
 
   // The progress of the drops read last stays up through their analysis, then clears.

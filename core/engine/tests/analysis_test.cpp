@@ -294,12 +294,15 @@ TEST(Matching, IndexedLinePairingAgreesWithTheScan) {
     for (int remitted = 0; remitted < 2; ++remitted) {
       matcher.reset();
       std::set<std::size_t> used;
+      std::uint64_t usedBits = 0;  // the scan of claims of up to 64 lines
       for (std::size_t k = 0; k < count + 5; ++k) {
         auto l = line(codes[next(4)], 100 * (1 + next(6)), 0, {}, dates[next(3)]);
         if (next(3) == 0) l.modifiers = {mods[1 + next(2)]};
         if (next(4) == 0) l.originalProcedure = codes[next(4)];
         if (next(6) == 0) l.controlNumber = "L" + std::to_string(next(12));
-        EXPECT_EQ(matcher.match(l), matchSubmittedLine(sub, l, used)) << round << " " << k;
+        const readers::SubmittedLine* scanned = matchSubmittedLine(sub, l, used);
+        EXPECT_EQ(matcher.match(l), scanned) << round << " " << k;
+        if (count <= 64) EXPECT_EQ(matchSubmittedLine(sub, l, usedBits), scanned) << round;
       }
     }
   }

@@ -26,6 +26,8 @@ TEST(ResidentAnalysis, ScopesAndSettingsChangesGiveFreshResults) {
   int subs = store.addSubmission(claims);
   int all = store.makeScope(remits, {subs}, "", {});
   int first = store.makeScope({remits[0]}, {subs}, "", {});
+  // Another scope of every file (as a workspace change that keeps them all).
+  int again = store.makeScope(remits, {subs}, "", {});
 
   engine::AnalysisOptions plain;
   plain.today = "2026-12-16";
@@ -45,11 +47,12 @@ TEST(ResidentAnalysis, ScopesAndSettingsChangesGiveFreshResults) {
     int scope;
     const engine::AnalysisOptions* options;
   };
-  for (const Step& step : {Step{all, &plain}, Step{all, &changed}, Step{first, &changed},
-                           Step{all, &plain}, Step{all, &changed}}) {
+  for (const Step& step :
+       {Step{all, &plain}, Step{all, &changed}, Step{first, &changed}, Step{all, &plain},
+        Step{again, &changed}, Step{all, &plain}, Step{all, &changed}}) {
     std::string got = engine::analysisResultJson(store.analyzeScope(step.scope, *step.options, {}));
-    EXPECT_EQ(got, step.scope == all ? fresh(everyFile, *step.options)
-                                     : fresh({&remitFiles[0]}, *step.options));
+    EXPECT_EQ(got, step.scope != first ? fresh(everyFile, *step.options)
+                                       : fresh({&remitFiles[0]}, *step.options));
     EXPECT_EQ(engine::analysisResultJson(store.lastAnalysis()), got);
   }
 

@@ -99,6 +99,11 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
     reading.every((s, i) => i === 0 || Number(s.split('|')[1]) >= Number(reading[i - 1]?.split('|')[1])),
     seen.join(' / '),
   );
+  check(
+    'and moves within an intake, not only when one ends',
+    reading.some((s) => Number(s.split('|')[1]) % 200 !== 0),
+    seen.join(' / '),
+  );
   check('nothing is left unread', (await page.locator('[data-slot="parse-errors"]').count()) === 0);
   const tieOut = (await page.locator('[data-slot="tie-out"] [data-slot="kpi-value"]').textContent()) ?? '';
   check('the ERAs tie out', tieOut === 'Balanced ✓' || / off$/.test(tieOut), tieOut);
