@@ -1,10 +1,13 @@
 #pragma once
 // What every writer walks: the scoped remittance files' kept payments in
-// file and transaction order, and each service line's analysed line.
+// file and transaction order, each service line's analysed line, and the
+// identifiers as the current redactor shows them.
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
 #include "core/engine/analysis.hpp"
+#include "core/privacy/redactor.hpp"
 #include "core/privacy/scope.hpp"
 
 namespace quorvial::exports {
@@ -31,5 +34,29 @@ class AnalysedLines {
  private:
   std::unordered_map<std::string_view, const engine::AnalysedLine*> byId_;
 };
+
+// An identifier as the writers show it. With masking off the token is the
+// value itself, so no text is made for it; masked, the token is kept in
+// `held` (valid until `held` is next used).
+inline std::string_view shownToken(privacy::Redactor& red, privacy::TokenKind kind,
+                                   std::string_view value, std::string& held) {
+  if (!red.enabled()) return value;
+  held = red.token(kind, value);
+  return held;
+}
+
+// The patient's display name as the redactor gives it ("Last, First", or
+// the masked name), put together in `held`.
+inline std::string_view shownName(privacy::Redactor& red, std::string_view last,
+                                  std::string_view first, std::string& held) {
+  if (red.enabled()) {
+    held = red.displayName(last, first);
+  } else {
+    held.assign(last);
+    if (!last.empty() && !first.empty()) held += ", ";
+    held += first;
+  }
+  return held;
+}
 
 }  // namespace quorvial::exports

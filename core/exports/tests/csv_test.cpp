@@ -188,5 +188,30 @@ TEST(LayoutCsv, ClaimsAndQueueTargets) {
   EXPECT_NE(q[1].find(",258,"), std::string::npos);
 }
 
+// Every target writes the patient as the redactor gives the name, however
+// its parts are filled, masked or not.
+TEST(LayoutCsv, PatientNamesAsTheRedactorGivesThem) {
+  const std::pair<const char*, const char*> names[] = {
+      {"SMITH", "JOHN"}, {"SMITH", ""}, {"", "JOHN"}, {"", ""}};
+  for (const bool masked : {false, true})
+    for (const auto& [last, first] : names) {
+      readers::RemitFile file = fixtureRemit();
+      for (readers::RemitClaim& claim : file.payments[0].claims) {
+        claim.patient.last = last;
+        claim.patient.first = first;
+      }
+      privacy::Redactor red(masked), expected(masked);
+      const std::string name = csvCell(expected.displayName(last, first));
+      for (const char* target : {"lines", "claims"}) {
+        const engine::ExportLayout layout =
+            engine::makeLayout("p", "P", target, std::vector<std::string>{"patient"});
+        const std::vector<std::string> rows =
+            csvLines(buildLayoutCsv(layout, wholeScope(file), fixtureAnalysis(), red));
+        ASSERT_GE(rows.size(), 2u);
+        EXPECT_EQ(rows[1], name) << target << " " << last << "|" << first << masked;
+      }
+    }
+}
+
 }  // namespace
 }  // namespace quorvial::exports
