@@ -191,15 +191,9 @@ TEST(LayoutCsv, ClaimsAndQueueTargets) {
 // Every target writes the patient as the redactor gives the name, however
 // its parts are filled, masked or not.
 TEST(LayoutCsv, PatientNamesAsTheRedactorGivesThem) {
-  const std::pair<const char*, const char*> names[] = {
-      {"SMITH", "JOHN"}, {"SMITH", ""}, {"", "JOHN"}, {"", ""}};
   for (const bool masked : {false, true})
-    for (const auto& [last, first] : names) {
-      readers::RemitFile file = fixtureRemit();
-      for (readers::RemitClaim& claim : file.payments[0].claims) {
-        claim.patient.last = last;
-        claim.patient.first = first;
-      }
+    for (const auto& [last, first] : testing::patientNames) {
+      const readers::RemitFile file = testing::fixtureRemitNamed(last, first);
       privacy::Redactor red(masked), expected(masked);
       const std::string name = csvCell(expected.displayName(last, first));
       for (const char* target : {"lines", "claims"}) {

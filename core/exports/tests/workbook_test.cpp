@@ -241,15 +241,9 @@ TEST(Workbook, MaskingGivesOneTokenOnEverySheet) {
 // it, however the parts are filled and whether masked or not; the sheets
 // and the package written straight agree.
 TEST(Workbook, PatientNamesAsTheRedactorGivesThem) {
-  const std::pair<const char*, const char*> names[] = {
-      {"SMITH", "JOHN"}, {"SMITH", ""}, {"", "JOHN"}, {"", ""}, {"O<BRIEN", "A&\"B"}};
   for (const bool masked : {false, true})
-    for (const auto& [last, first] : names) {
-      readers::RemitFile file = fixtureRemit();
-      for (readers::RemitClaim& claim : file.payments[0].claims) {
-        claim.patient.last = last;
-        claim.patient.first = first;
-      }
+    for (const auto& [last, first] : testing::patientNames) {
+      const readers::RemitFile file = testing::fixtureRemitNamed(last, first);
       privacy::Redactor a(masked), b(masked), expected(masked);
       const std::string name = expected.displayName(last, first);
       const auto sheets =
