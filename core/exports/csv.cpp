@@ -523,6 +523,26 @@ void remitCell(CsvWriter& row, Key key, const LineRow& r, privacy::Redactor& red
   }
 }
 
+// Whether a key's value is the same in every row of a claim: its payment's
+// and its own fields.
+bool ofTheClaim(Key key) {
+  switch (key) {
+    case Key::file:
+    case Key::payer:
+    case Key::payer_id:
+    case Key::trace:
+    case Key::payment_date:
+    case Key::pcn:
+    case Key::clp02:
+    case Key::icn:
+    case Key::patient:
+    case Key::member_id:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // One cell of a queue row, as remitCell writes them.
 void queueCell(CsvWriter& row, Key key, const engine::WorkItem& item, std::size_t rank,
                privacy::Redactor& red, std::string& held) {
@@ -593,12 +613,27 @@ std::string buildLayoutCsv(const engine::ExportLayout& layout, const privacy::Wo
     });
   } else if (layout.target == "lines") {
     const AnalysedLines analysed(analysis);
+    // The cells of a claim's own fields are the same in each of its rows:
+    // written once, at its first row, and copied into the others.
+    std::vector<std::string> claimCells(keys.size());
     forEachPayment(scope, [&](const readers::RemitFile& file, const readers::Payment& payment) {
       for (const readers::RemitClaim& claim : payment.claims)
         for (const readers::ServiceLine& line : claim.serviceLines) {
           LineRow r{file, payment, claim, &line, nullptr, analysed.find(line.id)};
+          if (&line == &claim.serviceLines.front())
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+              if (!ofTheClaim(keys[i])) continue;
+              claimCells[i].clear();
+              CsvWriter one(claimCells[i]);
+              remitCell(one, keys[i], r, redactor, held);
+            }
           auto write = [&] {
-            for (Key key : keys) remitCell(row, key, r, redactor, held);
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+              if (ofTheClaim(keys[i]))
+                row.cells(claimCells[i]);
+              else
+                remitCell(row, keys[i], r, redactor, held);
+            }
             row.end();
           };
           if (line.adjustments.empty()) write();
