@@ -53,10 +53,24 @@ bool isOneOf(std::string_view value, std::initializer_list<const char*> options)
 
 }  // namespace
 
+const std::string& Redactor::keyOf(std::string_view trimmed) {
+  bool ascii = true;
+  for (char c : trimmed) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (!ascii) {
+    key_ = text::toUpper(trimmed);
+    return key_;
+  }
+  // ASCII upper-cases the same by the full mapping and by letter.
+  key_.assign(trimmed);
+  for (char& c : key_)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return key_;
+}
+
 std::string Redactor::token(TokenKind kind, std::string_view value) {
   std::string_view trimmed = text::trim(value);
   if (!enabled_ || trimmed.empty()) return std::string(value);
-  std::string key = text::toUpper(trimmed);
+  const std::string& key = keyOf(trimmed);
   KindMap& m = map(kind);
   auto found = m.index.find(key);
   if (found != m.index.end()) return m.entries[found->second].second;
