@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/engine/analysis.hpp"
 #include "core/privacy/redactor.hpp"
@@ -20,19 +21,29 @@ void forEachPayment(const privacy::WorkspaceScope& scope, Fn&& fn) {
 }
 
 // The analysed lines by line id; a line the analysis did not classify has none.
+// A writer asks for the lines in the order the analysis lists them, so the
+// one after the last found is tried before the table (where no id is there
+// twice: else the table's first one answers, as always).
 class AnalysedLines {
  public:
-  explicit AnalysedLines(const engine::AnalysisResult& analysis) {
+  explicit AnalysedLines(const engine::AnalysisResult& analysis) : lines_(analysis.lines) {
     byId_.reserve(analysis.lines.size());
-    for (const engine::AnalysedLine& line : analysis.lines) byId_.emplace(line.id, &line);
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+      unique_ = byId_.emplace(lines_[i].id, i).second && unique_;
   }
   const engine::AnalysedLine* find(std::string_view lineId) const {
+    if (unique_ && next_ < lines_.size() && lines_[next_].id == lineId) return &lines_[next_++];
     auto it = byId_.find(lineId);
-    return it == byId_.end() ? nullptr : it->second;
+    if (it == byId_.end()) return nullptr;
+    next_ = it->second + 1;
+    return &lines_[it->second];
   }
 
  private:
-  std::unordered_map<std::string_view, const engine::AnalysedLine*> byId_;
+  const std::vector<engine::AnalysedLine>& lines_;
+  std::unordered_map<std::string_view, std::size_t> byId_;
+  bool unique_ = true;
+  mutable std::size_t next_ = 0;
 };
 
 // An identifier as the writers show it. With masking off the token is the
