@@ -26,7 +26,7 @@ import {
 import { engineLoadStatement, enginePaymentsPage, enginePreparePayments, engineTieOut } from '../core/bank';
 import { generateDemoFiles } from '../core/demo';
 import { compiledCore, loadCore } from '../core/load';
-import { pieceBuffer, piecesAhead, pooledDeflater } from '../exports/deflatePool';
+import { pieceBuffer, piecesAhead, pooledDeflater, poolSize } from '../exports/deflatePool';
 import { PackageZip } from '../exports/zipStream';
 import { zipParts } from '../exports/zipParts';
 import type { FileReader } from '../readers/parseFiles';
@@ -109,15 +109,16 @@ async function steppedWorkbook(
     },
   };
   const { name, mediaType } = engineBeginWorkbook(request);
+  // Past `ahead` waiting pieces the core waits until a round of them (one a
+  // worker) is done, then writes that round in one go: no timer between
+  // pieces, and a view's query waits no longer than a round.
   const ahead = piecesAhead();
+  const resume = ahead - poolSize();
   try {
     let since = clock();
     while (engineStepWorkbook(sink)) {
-      if (zip.waiting > ahead) {
-        await zip.fewerWaiting(ahead);
-        await stepAside?.();
-        since = clock();
-      } else if (stepAside && clock() - since >= stepMs) {
+      if (zip.waiting > ahead) await zip.fewerWaiting(resume);
+      if (stepAside && clock() - since >= stepMs) {
         await stepAside();
         since = clock();
       }
