@@ -1,5 +1,6 @@
 #include "core/exports/csv.hpp"
 
+#include <charconv>
 #include <unordered_map>
 
 #include "core/codes/carc.hpp"
@@ -96,21 +97,6 @@ std::string rarcDescriptions(const std::vector<std::string>& codes) {
 }
 
 namespace {
-
-std::string carcTitle(std::string_view carc) {
-  const codes::CarcEntry* entry = codes::carcLookup(carc);
-  return entry ? entry->title : std::string();
-}
-
-std::string carcCategory(std::string_view carc) {
-  const codes::CarcEntry* entry = codes::carcLookup(carc);
-  if (entry == nullptr) return {};
-  return codes::categoryLabel(entry->category);
-}
-
-std::string classLabel(const engine::AnalysedLine* analysed) {
-  return analysed ? std::string(engine::labelOf(analysed->cls)) : std::string();
-}
 
 // Cells written one after another into the text, each row ended by CRLF.
 class CsvWriter {
@@ -433,108 +419,170 @@ struct LineRow {
   const engine::AnalysedLine* analysed = nullptr;
 };
 
-std::string remitValue(Key key, const LineRow& r, privacy::Redactor& red) {
+// A run of codes joined by `separator` into `held`.
+template <typename Words>
+std::string_view joined(std::string& held, const Words& words, std::string_view separator = " ") {
+  held.clear();
+  appendWords(held, words, separator);
+  return held;
+}
+
+// The remark table's texts for the codes, those without one skipped, joined
+// by " | " into `held`.
+template <typename Codes>
+std::string_view remarkTexts(std::string& held, const Codes& codes) {
+  held.clear();
+  for (std::string_view code : codes) {
+    const codes::RarcEntry* entry = codes::rarcLookup(code);
+    if (entry == nullptr || entry->text.empty()) continue;
+    if (!held.empty()) held += " | ";
+    held += entry->text;
+  }
+  return held;
+}
+
+std::string_view whole(char (&buffer)[24], long long value) {
+  return {buffer, static_cast<std::size_t>(
+                      std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer)};
+}
+
+// One cell of a remittance row. Fields, amounts and (with masking off)
+// identifiers are written as they are held; a value made of several parts
+// is put together in `held`, which every cell reuses.
+void remitCell(CsvWriter& row, Key key, const LineRow& r, privacy::Redactor& red,
+               std::string& held) {
   const readers::ServiceLine* line = r.line;
   const readers::Adjustment* a = r.adjustment;
+  const codes::CarcEntry* entry = nullptr;
   switch (key) {
     case Key::file:
-      return r.file.name;
+      return row.cell(r.file.name);
     case Key::payer:
-      return r.payment.payer.name;
+      return row.cell(r.payment.payer.name);
     case Key::payer_id:
-      return red.token(TokenKind::payer, r.payment.payer.id);
+      return row.cell(shownToken(red, TokenKind::payer, r.payment.payer.id, held));
     case Key::trace:
-      return red.token(TokenKind::trace, r.payment.traceNumber);
+      return row.cell(shownToken(red, TokenKind::trace, r.payment.traceNumber, held));
     case Key::payment_date:
-      return r.payment.paymentDate;
+      return row.cell(r.payment.paymentDate);
     case Key::pcn:
-      return red.token(TokenKind::pcn, r.claim.pcn);
+      return row.cell(shownToken(red, TokenKind::pcn, r.claim.pcn, held));
     case Key::clp02:
-      return r.claim.status;
+      return row.cell(r.claim.status);
     case Key::icn:
-      return red.token(TokenKind::icn, r.claim.payerClaimControl);
+      return row.cell(shownToken(red, TokenKind::icn, r.claim.payerClaimControl, held));
     case Key::patient:
-      return red.displayName(r.claim.patient.last, r.claim.patient.first);
+      return row.cell(shownName(red, r.claim.patient.last, r.claim.patient.first, held));
     case Key::member_id:
-      return red.token(TokenKind::member, r.claim.patient.id);
+      return row.cell(shownToken(red, TokenKind::member, r.claim.patient.id, held));
     case Key::dos:
-      return line ? std::string(dateOf(*line, r.claim)) : std::string();
+      return row.cell(line ? dateOf(*line, r.claim) : std::string_view());
     case Key::paid_cpt:
-      return line ? line->procedure : "";
+      return row.cell(line ? std::string_view(line->procedure) : std::string_view());
     case Key::modifiers:
-      return line ? joinWords(line->modifiers) : "";
+      return row.cell(line ? joined(held, line->modifiers) : std::string_view());
     case Key::billed_cpt:
-      return line ? line->originalProcedure : "";
+      return row.cell(line ? std::string_view(line->originalProcedure) : std::string_view());
     case Key::units:
-      return line ? line->units : "";
+      return row.cell(line ? std::string_view(line->units) : std::string_view());
     case Key::billed:
-      return centsPlain(line ? line->charge : r.claim.charge);
+      return row.dollars(line ? line->charge : r.claim.charge);
     case Key::allowed:
-      return line ? centsPlain(line->allowed) : "";
+      return row.dollars(line ? line->allowed : std::nullopt);
     case Key::paid:
-      return centsPlain(line ? line->paid : r.claim.paid);
+      return row.dollars(line ? line->paid : r.claim.paid);
     case Key::patient_resp:
-      return line ? "" : centsPlain(r.claim.patientResponsibility);
+      return row.dollars(line ? std::nullopt
+                              : std::optional<money::Cents>(r.claim.patientResponsibility));
     case Key::balanced:
-      return line ? "" : (r.claim.balanced ? "Yes" : "No");
+      return row.cell(line ? "" : (r.claim.balanced ? "Yes" : "No"));
     case Key::cas_group:
-      return a ? a->group : "";
+      return row.cell(a ? std::string_view(a->group) : std::string_view());
     case Key::carc:
-      return a ? a->carc : "";
+      return row.cell(a ? std::string_view(a->carc) : std::string_view());
     case Key::carc_desc:
-      return a ? carcTitle(a->carc) : "";
+      entry = a ? codes::carcLookup(a->carc) : nullptr;
+      return row.cell(entry ? std::string_view(entry->title) : std::string_view());
     case Key::carc_cat:
-      return a ? carcCategory(a->carc) : "";
+      entry = a ? codes::carcLookup(a->carc) : nullptr;
+      return row.cell(entry ? std::string_view(codes::categoryLabel(entry->category))
+                            : std::string_view());
     case Key::cas_amt:
-      return a && !a->carc.empty() ? centsPlain(a->amount) : "";
+      return row.dollars(a && !a->carc.empty() ? std::optional<money::Cents>(a->amount)
+                                               : std::nullopt);
     case Key::rarc:
-      return line ? joinWords(line->remarks) : "";
+      return row.cell(line ? joined(held, line->remarks) : std::string_view());
     case Key::rarc_desc:
-      return line ? rarcDescriptions(line->remarks) : "";
+      return row.cell(line ? remarkTexts(held, line->remarks) : std::string_view());
     case Key::classification:
-      return classLabel(r.analysed);
+      return row.cell(r.analysed ? engine::labelOf(r.analysed->cls) : std::string_view());
     case Key::reason:
-      return r.analysed ? r.analysed->reason : "";
+      return row.cell(r.analysed ? std::string_view(r.analysed->reason) : std::string_view());
     default:
-      return "";
+      return row.cell("");
   }
 }
 
-std::string queueValue(Key key, const engine::WorkItem& item, std::size_t rank,
-                       privacy::Redactor& red) {
+// Whether a key's value is the same in every row of a claim: its payment's
+// and its own fields.
+bool ofTheClaim(Key key) {
+  switch (key) {
+    case Key::file:
+    case Key::payer:
+    case Key::payer_id:
+    case Key::trace:
+    case Key::payment_date:
+    case Key::pcn:
+    case Key::clp02:
+    case Key::icn:
+    case Key::patient:
+    case Key::member_id:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// One cell of a queue row, as remitCell writes them.
+void queueCell(CsvWriter& row, Key key, const engine::WorkItem& item, std::size_t rank,
+               privacy::Redactor& red, std::string& held) {
+  char digits[24];
   switch (key) {
     case Key::rank:
-      return std::to_string(rank);
+      return row.cell(whole(digits, static_cast<long long>(rank)));
     case Key::type:
-      return std::string(engine::labelOf(item.type));
+      return row.cell(engine::labelOf(item.type));
     case Key::payer:
-      return item.payer;
+      return row.cell(item.payer);
     case Key::pcn:
-      return red.itemPcn(item);
+      // With masking off the identifier and the reason are the item's own.
+      return row.cell(red.enabled() ? std::string_view(held = red.itemPcn(item))
+                                    : std::string_view(item.pcn));
     case Key::patient:
-      return red.patientKeyDisplay(item.patientKey);
+      return row.cell(held = red.patientKeyDisplay(item.patientKey));
     case Key::procedure:
-      return item.procedure;
+      return row.cell(item.procedure);
     case Key::dos:
-      return item.serviceDate;
+      return row.cell(item.serviceDate);
     case Key::billed:
-      return centsPlain(item.billed);
+      return row.dollars(item.billed);
     case Key::paid:
-      return centsPlain(item.paid);
+      return row.dollars(item.paid);
     case Key::expected:
-      return centsPlain(item.expected);
+      return row.dollars(item.expected);
     case Key::recoverable:
-      return centsPlain(item.recoverable);
+      return row.dollars(item.recoverable);
     case Key::deadline:
-      return item.deadline;
+      return row.cell(item.deadline);
     case Key::days_left:
-      return item.daysLeft ? std::to_string(*item.daysLeft) : "";
+      return row.cell(item.daysLeft ? whole(digits, *item.daysLeft) : std::string_view());
     case Key::codes:
-      return joinWords(item.codes);
+      return row.cell(joined(held, item.codes));
     case Key::reason:
-      return red.itemReason(item);
+      return row.cell(red.enabled() ? std::string_view(held = red.itemReason(item))
+                                    : std::string_view(item.reason));
     default:
-      return "";
+      return row.cell("");
   }
 }
 
@@ -549,27 +597,43 @@ std::string buildLayoutCsv(const engine::ExportLayout& layout, const privacy::Wo
   row.end();
 
   const std::vector<Key> keys = outputKeys(layout);
+  std::string held;
   if (layout.target == "queue") {
     for (std::size_t i = 0; i < analysis.items.size(); ++i) {
-      for (Key key : keys) row.cell(queueValue(key, analysis.items[i], i + 1, redactor));
+      for (Key key : keys) queueCell(row, key, analysis.items[i], i + 1, redactor, held);
       row.end();
     }
   } else if (layout.target == "claims") {
     forEachPayment(scope, [&](const readers::RemitFile& file, const readers::Payment& payment) {
       for (const readers::RemitClaim& claim : payment.claims) {
         const LineRow r{file, payment, claim};
-        for (Key key : keys) row.cell(remitValue(key, r, redactor));
+        for (Key key : keys) remitCell(row, key, r, redactor, held);
         row.end();
       }
     });
   } else if (layout.target == "lines") {
     const AnalysedLines analysed(analysis);
+    // The cells of a claim's own fields are the same in each of its rows:
+    // written once, at its first row, and copied into the others.
+    std::vector<std::string> claimCells(keys.size());
     forEachPayment(scope, [&](const readers::RemitFile& file, const readers::Payment& payment) {
       for (const readers::RemitClaim& claim : payment.claims)
         for (const readers::ServiceLine& line : claim.serviceLines) {
           LineRow r{file, payment, claim, &line, nullptr, analysed.find(line.id)};
+          if (&line == &claim.serviceLines.front())
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+              if (!ofTheClaim(keys[i])) continue;
+              claimCells[i].clear();
+              CsvWriter one(claimCells[i]);
+              remitCell(one, keys[i], r, redactor, held);
+            }
           auto write = [&] {
-            for (Key key : keys) row.cell(remitValue(key, r, redactor));
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+              if (ofTheClaim(keys[i]))
+                row.cells(claimCells[i]);
+              else
+                remitCell(row, keys[i], r, redactor, held);
+            }
             row.end();
           };
           if (line.adjustments.empty()) write();

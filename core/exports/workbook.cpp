@@ -1,9 +1,14 @@
 #include "core/exports/workbook.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <memory>
+#include <unordered_map>
 
 #include "core/codes/carc.hpp"
 #include "core/exports/csv.hpp"
@@ -38,59 +43,116 @@ std::optional<SheetCell> numberCell(std::optional<double> number) {
 
 namespace {
 
-// Bytes that go into XML text as they stand: printable ASCII other than the
-// four escaped characters.
-constexpr bool plainXmlByte(unsigned char c) {
-  return c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>' && c != '"';
+// What escaping does with a byte: copies it, writes an entity for it, drops
+// it (C0 controls other than tab, line feed and carriage return), or reads
+// the UTF-8 sequence it begins.
+enum ByteClass : unsigned char { kCopy, kAmp, kLt, kGt, kQuot, kDrop, kWide };
+
+constexpr std::array<unsigned char, 256> kByteClasses = [] {
+  std::array<unsigned char, 256> classes{};
+  for (std::size_t c = 0; c < classes.size(); ++c) {
+    if (c >= 0x80)
+      classes[c] = kWide;
+    else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+      classes[c] = kDrop;
+    else
+      classes[c] = kCopy;
+  }
+  classes['&'] = kAmp;
+  classes['<'] = kLt;
+  classes['>'] = kGt;
+  classes['"'] = kQuot;
+  return classes;
+}();
+
+// The most bytes escaping writes for one byte of text ("&quot;").
+constexpr std::size_t kEscapedPerByte = 6;
+
+template <std::size_t N>
+char* put(char* at, const char (&text)[N]) {
+  std::memcpy(at, text, N - 1);
+  return at + (N - 1);
+}
+
+char* put(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+// Whether some byte of the word is zero.
+constexpr bool anyZeroByte(std::uint64_t word) {
+  return ((word - kOnes) & ~word & kHighs) != 0;
+}
+
+// Whether all eight bytes go into XML text as they stand: ASCII from the
+// space on, none of the four escaped characters.
+constexpr bool plainWord(std::uint64_t word) {
+  return (word & kHighs) == 0 && ((word - kOnes * 0x20) & ~word & kHighs) == 0 &&
+         !anyZeroByte(word ^ (kOnes * '&')) && !anyZeroByte(word ^ (kOnes * '<')) &&
+         !anyZeroByte(word ^ (kOnes * '>')) && !anyZeroByte(word ^ (kOnes * '"'));
+}
+
+// `value` escaped at `at`, which has room for kEscapedPerByte bytes per byte
+// of it; returns the end of what was written. Eight plain bytes at a time
+// are copied as one word.
+char* putXmlEscaped(char* at, std::string_view value) {
+  const char* const begin = value.data();
+  const char* const end = begin + value.size();
+  for (const char* s = begin; s < end;) {
+    if (end - s >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, s, sizeof word);
+      if (plainWord(word)) {
+        std::memcpy(at, &word, sizeof word);
+        at += sizeof word;
+        s += sizeof word;
+        continue;
+      }
+    }
+    const unsigned char c = static_cast<unsigned char>(*s);
+    const unsigned char kind = kByteClasses[c];
+    if (kind != kWide) {
+      ++s;
+      if (kind == kCopy)
+        *at++ = static_cast<char>(c);
+      else if (kind == kAmp)
+        at = put(at, "&amp;");
+      else if (kind == kLt)
+        at = put(at, "&lt;");
+      else if (kind == kGt)
+        at = put(at, "&gt;");
+      else if (kind == kQuot)
+        at = put(at, "&quot;");
+      continue;
+    }
+    // Malformed UTF-8 decodes as U+FFFD one byte at a time, and is written
+    // so; the two noncharacters XML cannot hold are dropped.
+    std::size_t next = static_cast<std::size_t>(s - begin);
+    const char32_t code = text::decodeAt(value, next);
+    if (code == 0xFFFD) {
+      at = put(at, "\xEF\xBF\xBD");
+    } else if (code != 0xFFFE && code != 0xFFFF) {
+      at = put(at, std::string_view(s, static_cast<std::size_t>(begin + next - s)));
+    }
+    s = begin + next;
+  }
+  return at;
 }
 
 }  // namespace
 
 void appendXmlEscaped(std::string& out, std::string_view value) {
-  for (std::size_t i = 0; i < value.size();) {
-    // Runs of plain bytes go in at once.
-    std::size_t run = i;
-    while (run < value.size() && plainXmlByte(static_cast<unsigned char>(value[run]))) ++run;
-    if (run > i) {
-      out.append(value.data() + i, run - i);
-      i = run;
-      if (i == value.size()) break;
-    }
-    const unsigned char c = static_cast<unsigned char>(value[i]);
-    if (c < 0x80) {
-      switch (c) {
-        case '&':
-          out += "&amp;";
-          break;
-        case '<':
-          out += "&lt;";
-          break;
-        case '>':
-          out += "&gt;";
-          break;
-        case '"':
-          out += "&quot;";
-          break;
-        default:
-          if (c == '\t' || c == '\n' || c == '\r') out += static_cast<char>(c);
-      }
-      ++i;
-      continue;
-    }
-    // Malformed UTF-8 decodes as U+FFFD one byte at a time, and is written so.
-    const std::size_t from = i;
-    const char32_t code = text::decodeAt(value, i);
-    if (code == 0xFFFD) {
-      out += "\xEF\xBF\xBD";
-    } else if (code != 0xFFFE && code != 0xFFFF) {
-      out.append(value, from, i - from);
-    }
-  }
+  const std::size_t from = out.size();
+  out.resize(from + value.size() * kEscapedPerByte);
+  char* const end = putXmlEscaped(out.data() + from, value);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 std::string xmlEscape(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
   appendXmlEscaped(out, text);
   return out;
 }
@@ -108,22 +170,30 @@ std::size_t writeColumnLetters(std::size_t index, char* buffer) {
   return count;
 }
 
+// Room for any unsigned 64-bit number.
+constexpr std::size_t kDigitsRoom = 20;
+
+char* putUnsigned(char* at, unsigned long long value) {
+  return std::to_chars(at, at + kDigitsRoom, value).ptr;
+}
+
 void appendUnsigned(std::string& out, unsigned long long value) {
-  char buffer[24];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
+  char buffer[kDigitsRoom];
+  out.append(buffer, putUnsigned(buffer, value));
 }
 
 // Cents as dollars with exactly two decimals: 12345 → 123.45, -1200 → -12.00.
-void appendDollars(std::string& out, money::Cents cents) {
+constexpr std::size_t kDollarsRoom = kDigitsRoom + 4;
+char* putDollars(char* at, money::Cents cents) {
   const unsigned long long magnitude = cents < 0 ? 0ULL - static_cast<unsigned long long>(cents)
                                                  : static_cast<unsigned long long>(cents);
-  if (cents < 0) out += '-';
-  appendUnsigned(out, magnitude / 100);
-  out += '.';
+  if (cents < 0) *at++ = '-';
+  at = putUnsigned(at, magnitude / 100);
   const unsigned fraction = static_cast<unsigned>(magnitude % 100);
-  out += static_cast<char>('0' + fraction / 10);
-  out += static_cast<char>('0' + fraction % 10);
+  *at++ = '.';
+  *at++ = static_cast<char>('0' + fraction / 10);
+  *at++ = static_cast<char>('0' + fraction % 10);
+  return at;
 }
 
 // A number in its shortest form, as the page prints it; whole numbers (the
@@ -138,6 +208,38 @@ void appendNumber(std::string& out, double value) {
   }
   out += money::numberToScriptText(value);
 }
+
+// Bytes written at a pointer: a writer asks once for the most room what it
+// writes next can take, writes it without further checks, and says where it
+// ended. The capacity only grows; clear() keeps it.
+class ByteOut {
+ public:
+  explicit ByteOut(std::size_t capacity) { grow(capacity); }
+
+  char* room(std::size_t bytes) {
+    if (bytes > capacity_ - size_) grow(bytes);
+    return data_.get() + size_;
+  }
+  void wrote(char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
+  void append(std::string_view text) { wrote(put(room(text.size()), text)); }
+
+  std::string_view view() const { return {data_.get(), size_}; }
+  std::size_t size() const { return size_; }
+  void clear() { size_ = 0; }
+
+ private:
+  void grow(std::size_t bytes) {
+    const std::size_t capacity = std::max({capacity_ * 2, size_ + bytes, std::size_t{4096}});
+    std::unique_ptr<char[]> data(new char[capacity]);
+    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
 
 }  // namespace
 
@@ -165,17 +267,17 @@ struct SheetHead {
 
 // Writes one worksheet part straight into its buffer, row by row and cell by
 // cell: begin() a row, one call per column (skip() for an absent cell),
-// end() it; finish() closes the part.
+// end() it; finish() closes the part. A text cell is one text() call, or
+// openText(), its pieces with more() and moreDollars(), then closeText().
 class SheetXmlWriter {
  public:
-  SheetXmlWriter(std::string& out, const SheetHead& head)
-      : out_(out), columns_(head.header.size()) {
-    out_ += kDeclaration;
-    out_ += "\n<worksheet xmlns=\"";
-    out_ += kMainNs;
-    out_ += "\" xmlns:r=\"";
-    out_ += kRelNs;
-    out_ +=
+  SheetXmlWriter(ByteOut& out, const SheetHead& head) : out_(out), columns_(head.header.size()) {
+    std::string start(kDeclaration);
+    start += "\n<worksheet xmlns=\"";
+    start += kMainNs;
+    start += "\" xmlns:r=\"";
+    start += kRelNs;
+    start +=
         "\"><sheetViews><sheetView workbookViewId=\"0\"><pane ySplit=\"1\" topLeftCell=\"A2\" "
         "activePane=\"bottomLeft\" state=\"frozen\"/></sheetView></sheetViews><cols>";
     for (std::size_t i = 0; i < head.header.size(); ++i) {
@@ -184,46 +286,55 @@ class SheetXmlWriter {
               ? (*head.widths)[i]
               : static_cast<double>(std::min<std::size_t>(
                     40, std::max<std::size_t>(10, text::utf16Length(head.header[i]) + 2)));
-      out_ += "<col min=\"";
-      appendUnsigned(out_, i + 1);
-      out_ += "\" max=\"";
-      appendUnsigned(out_, i + 1);
-      out_ += "\" width=\"";
-      appendNumber(out_, width);
-      out_ += "\" customWidth=\"1\"/>";
+      start += "<col min=\"";
+      appendUnsigned(start, i + 1);
+      start += "\" max=\"";
+      appendUnsigned(start, i + 1);
+      start += "\" width=\"";
+      appendNumber(start, width);
+      start += "\" customWidth=\"1\"/>";
     }
-    out_ += "</cols><sheetData>";
-    header_ = true;
+    start += "</cols><sheetData>";
+    out_.append(start);
+    references(columns_);
+    textStyle_ = '1';
     begin();
     for (const std::string& h : head.header) text(h);
     end();
-    header_ = false;
+    textStyle_ = '2';
   }
 
   void begin() {
     ++rows_;
-    const auto result = std::to_chars(rowNumber_, rowNumber_ + sizeof rowNumber_, rows_);
-    rowNumberSize_ = static_cast<std::size_t>(result.ptr - rowNumber_);
-    out_ += "<row r=\"";
-    out_.append(rowNumber_, rowNumberSize_);
-    out_ += "\">";
+    rowNumberSize_ = static_cast<std::size_t>(putUnsigned(rowNumber_, rows_) - rowNumber_);
+    char* at = out_.room(kRowRoom);
+    at = put(at, "<row r=\"");
+    at = putRowNumber(at);
+    at = put(at, "\">");
+    out_.wrote(at);
     column_ = 0;
   }
-  void end() { out_ += "</row>"; }
+  void end() { out_.wrote(put(out_.room(kRowRoom), "</row>")); }
 
   void skip() { ++column_; }
+
   void text(std::string_view value) {
-    reference();
-    out_ += header_ ? "\" t=\"inlineStr\" s=\"1\"><is><t xml:space=\"preserve\">"
-                    : "\" t=\"inlineStr\" s=\"2\"><is><t xml:space=\"preserve\">";
-    appendXmlEscaped(out_, value);
-    out_ += "</t></is></c>";
+    char* at = openTextAt(out_.room(kCellRoom + value.size() * kEscapedPerByte));
+    at = putXmlEscaped(at, value);
+    out_.wrote(put(at, "</t></is></c>"));
   }
+  void openText() { out_.wrote(openTextAt(out_.room(kCellRoom))); }
+  void more(std::string_view piece) {
+    out_.wrote(putXmlEscaped(out_.room(piece.size() * kEscapedPerByte), piece));
+  }
+  void moreDollars(money::Cents cents) { out_.wrote(putDollars(out_.room(kDollarsRoom), cents)); }
+  void closeText() { out_.wrote(put(out_.room(kCellRoom), "</t></is></c>")); }
+
   void money(money::Cents cents) {
-    reference();
-    out_ += "\" s=\"3\"><v>";
-    appendDollars(out_, cents);
-    out_ += "</v></c>";
+    char* at = reference(out_.room(kCellRoom));
+    at = put(at, "\" s=\"3\"><v>");
+    at = putDollars(at, cents);
+    out_.wrote(put(at, "</v></c>"));
   }
   void money(std::optional<money::Cents> cents) {
     if (cents)
@@ -232,10 +343,25 @@ class SheetXmlWriter {
       skip();
   }
   void number(double value) {
-    reference();
-    out_ += "\"><v>";
-    appendNumber(out_, value);
-    out_ += "</v></c>";
+    if (value == std::floor(value) && std::fabs(value) < 1e15) {
+      const long long whole = static_cast<long long>(value);
+      char* at = reference(out_.room(kCellRoom));
+      at = put(at, "\"><v>");
+      if (whole < 0) *at++ = '-';
+      at = putUnsigned(at, whole < 0 ? 0ULL - static_cast<unsigned long long>(whole)
+                                     : static_cast<unsigned long long>(whole));
+      out_.wrote(put(at, "</v></c>"));
+      return;
+    }
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    auto [found, added] = numberTexts_.try_emplace(bits);
+    if (added) found->second = money::numberToScriptText(value);
+    const std::string& written = found->second;
+    char* at = reference(out_.room(kCellRoom + written.size()));
+    at = put(at, "\"><v>");
+    at = put(at, written);
+    out_.wrote(put(at, "</v></c>"));
   }
   void number(std::optional<double> value) {
     if (value)
@@ -247,27 +373,63 @@ class SheetXmlWriter {
   std::size_t rows() const { return rows_; }
 
   void finish() {
-    out_ += "</sheetData><autoFilter ref=\"A1:";
-    char letters[16];
-    out_.append(letters, writeColumnLetters(columns_ == 0 ? 0 : columns_ - 1, letters));
-    appendUnsigned(out_, rows_);
-    out_ += "\"/></worksheet>";
+    char* at = out_.room(kRowRoom);
+    at = put(at, "</sheetData><autoFilter ref=\"A1:");
+    at += writeColumnLetters(columns_ == 0 ? 0 : columns_ - 1, at);
+    at = putUnsigned(at, rows_);
+    out_.wrote(put(at, "\"/></worksheet>"));
   }
 
  private:
-  // `<c r="` and the cell's reference, column letters then the row number.
-  void reference() {
-    out_ += "<c r=\"";
-    char letters[16];
-    out_.append(letters, writeColumnLetters(column_++, letters));
-    out_.append(rowNumber_, rowNumberSize_);
+  // `<c r="` and a column's letters, copied as a whole Reference.
+  struct Reference {
+    char bytes[24];
+    std::size_t size;
+  };
+  // Room for a row's opening or closing, or the cell around a value,
+  // including the whole-buffer copies of a reference and a row number.
+  static constexpr std::size_t kRowRoom = 96;
+  static constexpr std::size_t kCellRoom = 160;
+
+  void references(std::size_t count) {
+    while (references_.size() < count) {
+      Reference r{};
+      char* at = put(r.bytes, "<c r=\"");
+      at += writeColumnLetters(references_.size(), at);
+      r.size = static_cast<std::size_t>(at - r.bytes);
+      references_.push_back(r);
+    }
   }
 
-  std::string& out_;
+  char* putRowNumber(char* at) const {
+    std::memcpy(at, rowNumber_, sizeof rowNumber_);
+    return at + rowNumberSize_;
+  }
+
+  // `<c r="`, the column letters and the row number (C7), the column
+  // then moving on.
+  char* reference(char* at) {
+    if (column_ >= references_.size()) references(column_ + 1);
+    const Reference& r = references_[column_++];
+    std::memcpy(at, r.bytes, sizeof r.bytes);
+    return putRowNumber(at + r.size);
+  }
+
+  // A text cell's opening: style 1 in the header row, 2 below it.
+  char* openTextAt(char* at) {
+    at = put(reference(at), "\" t=\"inlineStr\" s=\"");
+    *at++ = textStyle_;
+    return put(at, "\"><is><t xml:space=\"preserve\">");
+  }
+
+  ByteOut& out_;
   std::size_t columns_;
+  std::vector<Reference> references_;
+  char textStyle_ = '2';
+  // A number that is not whole (a weight) is formatted once per value.
+  std::unordered_map<std::uint64_t, std::string> numberTexts_;
   std::size_t rows_ = 0;
   std::size_t column_ = 0;
-  bool header_ = false;
   char rowNumber_[24] = {};
   std::size_t rowNumberSize_ = 0;
 };
@@ -281,6 +443,10 @@ class SheetSpecWriter {
   void end() {}
   void skip() { sheet_.rows.back().emplace_back(); }
   void text(std::string_view value) { sheet_.rows.back().push_back(textCell(std::string(value))); }
+  void openText() { held_.clear(); }
+  void more(std::string_view piece) { held_ += piece; }
+  void moreDollars(money::Cents cents) { appendDollars(held_, cents); }
+  void closeText() { text(held_); }
   void money(money::Cents cents) { sheet_.rows.back().push_back(moneyCell(cents)); }
   void money(std::optional<money::Cents> cents) { sheet_.rows.back().push_back(moneyCell(cents)); }
   void number(double value) { sheet_.rows.back().push_back(numberCell(value)); }
@@ -288,6 +454,7 @@ class SheetSpecWriter {
 
  private:
   SheetSpec& sheet_;
+  std::string held_;
 };
 
 void writeSpecRows(SheetXmlWriter& writer, const SheetSpec& sheet) {
@@ -317,12 +484,11 @@ void writeSpecRows(SheetXmlWriter& writer, const SheetSpec& sheet) {
 }  // namespace
 
 std::string sheetXml(const SheetSpec& sheet) {
-  std::string out;
-  out.reserve(1024 + sheet.rows.size() * (sheet.header.size() * 64 + 16));
+  ByteOut out(1024 + sheet.rows.size() * (sheet.header.size() * 64 + 16));
   SheetXmlWriter writer(out, SheetHead{sheet.name, sheet.header, sheet.widths});
   writeSpecRows(writer, sheet);
   writer.finish();
-  return out;
+  return std::string(out.view());
 }
 
 namespace {
@@ -463,6 +629,36 @@ std::string_view yesNo(bool value) {
   return value ? "Yes" : "No";
 }
 
+// The patient's display name ("Last, First", or the masked name) as a text
+// cell.
+template <class W>
+void nameText(W& w, privacy::Redactor& red, std::string_view last, std::string_view first,
+              std::string& held) {
+  if (red.enabled()) {
+    held = red.displayName(last, first);
+    w.text(held);
+    return;
+  }
+  w.openText();
+  w.more(last);
+  if (!last.empty() && !first.empty()) w.more(", ");
+  w.more(first);
+  w.closeText();
+}
+
+// Codes joined by a space as a text cell.
+template <class W, class Words>
+void wordsText(W& w, const Words& words) {
+  w.openText();
+  bool first = true;
+  for (std::string_view word : words) {
+    if (!first) w.more(" ");
+    first = false;
+    w.more(word);
+  }
+  w.closeText();
+}
+
 // Each sheet is its head, a count of its data rows (to size the buffer) and
 // its rows, written through either writer.
 
@@ -533,14 +729,6 @@ void summaryRows(const Sources& s, W& w) {
   }
 }
 
-void appendAdjustmentText(std::string& out, const readers::Adjustment& a) {
-  out += a.group;
-  out += '-';
-  out += a.carc;
-  out += ' ';
-  out += centsPlain(a.amount);
-}
-
 SheetHead claimsHead() {
   return {"Claims",
           {"File", "Payer", "Check/EFT Trace (TRN02)", "Payment Date", "PCN (CLP01)",
@@ -566,24 +754,22 @@ std::size_t claimsCount(const Sources& s) {
 
 template <class W>
 void claimsRows(const Sources& s, W& w) {
-  std::string cas;
+  std::string held;
+  std::string trace;
   forEachPaymentOf(s, [&](const readers::RemitFile& file, const readers::Payment& payment) {
+    const std::string_view traceShown =
+        shownToken(s.red, TokenKind::trace, payment.traceNumber, trace);
     for (const readers::RemitClaim& c : payment.claims) {
-      cas.clear();
-      for (const readers::Adjustment& a : c.adjustments) {
-        if (!cas.empty()) cas += "; ";
-        appendAdjustmentText(cas, a);
-      }
       w.begin();
       w.text(file.name);
       w.text(payment.payer.name);
-      w.text(s.red.token(TokenKind::trace, payment.traceNumber));
+      w.text(traceShown);
       w.text(payment.paymentDate);
-      w.text(s.red.token(TokenKind::pcn, c.pcn));
+      w.text(shownToken(s.red, TokenKind::pcn, c.pcn, held));
       w.text(c.status);
-      w.text(s.red.displayName(c.patient.last, c.patient.first));
-      w.text(s.red.token(TokenKind::member, c.patient.id));
-      w.text(s.red.token(TokenKind::icn, c.payerClaimControl));
+      nameText(w, s.red, c.patient.last, c.patient.first, held);
+      w.text(shownToken(s.red, TokenKind::member, c.patient.id, held));
+      w.text(shownToken(s.red, TokenKind::icn, c.payerClaimControl, held));
       w.money(c.charge);
       w.money(c.paid);
       w.money(c.patientResponsibility);
@@ -591,7 +777,19 @@ void claimsRows(const Sources& s, W& w) {
       w.text(c.statementTo);
       w.text(yesNo(c.balanced));
       w.money(c.balanceDiff);
-      w.text(cas);
+      // The claim-level adjustments: "CO-45 12.00; PR-2 5.00".
+      w.openText();
+      bool first = true;
+      for (const readers::Adjustment& a : c.adjustments) {
+        if (!first) w.more("; ");
+        first = false;
+        w.more(a.group);
+        w.more("-");
+        w.more(a.carc);
+        w.more(" ");
+        w.moreDollars(a.amount);
+      }
+      w.closeText();
       w.end();
     }
   });
@@ -617,27 +815,35 @@ template <class W>
 void serviceLinesRows(const Sources& s, W& w) {
   std::optional<AnalysedLines> own;
   const AnalysedLines& analysed = s.lines ? *s.lines : own.emplace(s.analysis);
+  std::string pcn;
+  std::string patient;
+  std::string held;
   forEachPaymentOf(s, [&](const readers::RemitFile&, const readers::Payment& payment) {
     for (const readers::RemitClaim& c : payment.claims) {
-      const std::string pcn = s.red.token(TokenKind::pcn, c.pcn);
-      const std::string patient = s.red.displayName(c.patient.last, c.patient.first);
+      const std::string_view pcnShown = shownToken(s.red, TokenKind::pcn, c.pcn, pcn);
+      // The masked name once per claim; unmasked, it is written from its parts.
+      if (s.red.enabled()) patient = s.red.displayName(c.patient.last, c.patient.first);
       for (const readers::ServiceLine& l : c.serviceLines) {
         const engine::AnalysedLine* a = analysed.find(l.id);
         w.begin();
-        w.text(pcn);
+        w.text(pcnShown);
         w.text(payment.payer.name);
-        w.text(patient);
-        w.text(l.serviceDate.empty() ? c.statementFrom : l.serviceDate);
+        if (s.red.enabled())
+          w.text(patient);
+        else
+          nameText(w, s.red, c.patient.last, c.patient.first, held);
+        w.text(l.serviceDate.empty() ? std::string_view(c.statementFrom)
+                                     : std::string_view(l.serviceDate));
         w.text(l.procedure);
-        w.text(joinWords(l.modifiers));
+        wordsText(w, l.modifiers);
         w.text(l.originalProcedure);
         w.text(l.units);
         w.money(l.charge);
         w.money(l.allowed);
         w.money(l.paid);
         w.money(a ? a->patientResp : 0);
-        w.text(s.red.token(TokenKind::ctrl, l.controlNumber));
-        w.text(joinWords(l.remarks));
+        w.text(shownToken(s.red, TokenKind::ctrl, l.controlNumber, held));
+        wordsText(w, l.remarks);
         w.text(a ? engine::labelOf(a->cls) : std::string_view());
         w.text(a ? std::string_view(a->reason) : std::string_view());
         w.text(yesNo(l.balanced));
@@ -666,20 +872,13 @@ std::size_t casCount(const Sources& s) {
 
 template <class W>
 void casRows(const Sources& s, W& w) {
-  std::string description;
+  std::string pcn;
   forEachPaymentOf(s, [&](const readers::RemitFile&, const readers::Payment& payment) {
     for (const readers::RemitClaim& c : payment.claims) {
-      const std::string pcn = s.red.token(TokenKind::pcn, c.pcn);
+      const std::string_view pcnShown = shownToken(s.red, TokenKind::pcn, c.pcn, pcn);
       auto add = [&](std::string_view level, std::string_view cpt, const readers::Adjustment& a) {
-        description = a.group;
-        description += '-';
-        description += a.carc;
-        if (const codes::CarcEntry* entry = codes::carcLookup(a.carc)) {
-          description += ": ";
-          description += entry->title;
-        }
         w.begin();
-        w.text(pcn);
+        w.text(pcnShown);
         w.text(payment.payer.name);
         w.text(level);
         w.text(cpt);
@@ -687,7 +886,16 @@ void casRows(const Sources& s, W& w) {
         w.text(a.carc);
         w.money(a.amount);
         w.text(a.quantity ? std::string_view(*a.quantity) : std::string_view());
-        w.text(description);
+        // "CO-45: " and the code's title, or "CO-45" for a code the table lacks.
+        w.openText();
+        w.more(a.group);
+        w.more("-");
+        w.more(a.carc);
+        if (const codes::CarcEntry* entry = codes::carcLookup(a.carc)) {
+          w.more(": ");
+          w.more(entry->title);
+        }
+        w.closeText();
         w.end();
       };
       for (const readers::Adjustment& a : c.adjustments) add("Claim", "", a);
@@ -714,18 +922,20 @@ std::size_t plbCount(const Sources& s) {
 
 template <class W>
 void plbRows(const Sources& s, W& w) {
+  std::string held;
   forEachPaymentOf(s, [&](const readers::RemitFile& file, const readers::Payment& payment) {
     for (const readers::PlbRecord& plb : payment.plbs)
       for (const readers::PlbAdjustment& a : plb.adjustments) {
         w.begin();
         w.text(file.name);
         w.text(payment.payer.name);
-        w.text(s.red.token(TokenKind::trace, payment.traceNumber));
+        w.text(shownToken(s.red, TokenKind::trace, payment.traceNumber, held));
         w.text(payment.paymentDate);
-        w.text(s.red.token(TokenKind::payee, plb.providerId));
+        w.text(shownToken(s.red, TokenKind::payee, plb.providerId, held));
         w.text(plb.fiscalPeriodDate);
         w.text(a.reason);
-        w.text(a.reference.empty() ? "" : s.red.token(TokenKind::icn, a.reference));
+        w.text(a.reference.empty() ? std::string_view()
+                                   : shownToken(s.red, TokenKind::icn, a.reference, held));
         w.money(a.amount);
         w.end();
       }
@@ -747,6 +957,7 @@ std::size_t queueCount(const Sources& s) {
 
 template <class W>
 void queueRows(const Sources& s, W& w) {
+  std::string held;
   const std::size_t n = s.analysis.items.size();
   for (std::size_t i = s.sliced ? s.from : 0; i < (s.sliced ? std::min(s.to, n) : n); ++i) {
     const engine::WorkItem& item = s.analysis.items[i];
@@ -754,7 +965,11 @@ void queueRows(const Sources& s, W& w) {
     w.number(static_cast<double>(i + 1));
     w.text(engine::labelOf(item.type));
     w.text(item.payer);
-    w.text(s.red.itemPcn(item));
+    // With masking off the identifier and the reason are the item's own.
+    if (s.red.enabled())
+      w.text(held = s.red.itemPcn(item));
+    else
+      w.text(item.pcn);
     w.text(s.red.patientKeyDisplay(item.patientKey));
     w.text(item.procedure);
     w.text(item.serviceDate);
@@ -770,8 +985,11 @@ void queueRows(const Sources& s, W& w) {
     else
       w.skip();
     w.money(static_cast<money::Cents>(engine::roundHalfUp(item.score)));
-    w.text(joinWords(item.codes));
-    w.text(s.red.itemReason(item));
+    wordsText(w, item.codes);
+    if (s.red.enabled())
+      w.text(held = s.red.itemReason(item));
+    else
+      w.text(item.reason);
     w.text(item.ruleLabel);
     w.end();
   }
@@ -816,7 +1034,7 @@ class PieceWriter : public SheetXmlWriter {
     std::size_t total = 0;
   };
 
-  PieceWriter(std::string& buffer, const SheetHead& head, PartSink& sink, std::size_t pieceBytes,
+  PieceWriter(ByteOut& buffer, const SheetHead& head, PartSink& sink, std::size_t pieceBytes,
               Progress& progress)
       : SheetXmlWriter(buffer, head),
         buffer_(buffer),
@@ -841,8 +1059,8 @@ class PieceWriter : public SheetXmlWriter {
 
  private:
   void flush() {
-    if (buffer_.empty()) return;
-    sink_->bytes(buffer_);
+    if (buffer_.size() == 0) return;
+    sink_->bytes(buffer_.view());
     buffer_.clear();
     ++pieces_;
     sink_->progress(progress_.total == 0
@@ -851,7 +1069,7 @@ class PieceWriter : public SheetXmlWriter {
                               static_cast<double>(progress_.total));
   }
 
-  std::string& buffer_;
+  ByteOut& buffer_;
   PartSink* sink_;
   std::size_t pieceBytes_;
   Progress& progress_;
@@ -898,7 +1116,8 @@ struct WorkbookWriter::State {
       : now(nowIso),
         sources{scope, analysis, redactor, now},
         lines(analysis),
-        pieceBytes(pieceBytes) {
+        pieceBytes(pieceBytes),
+        buffer(pieceBytes + (64U << 10)) {
     forEachPayment(scope, [&](const readers::RemitFile& file, const readers::Payment& payment) {
       payments.push_back({&file, &payment});
     });
@@ -906,9 +1125,6 @@ struct WorkbookWriter::State {
     sources.lines = &lines;
     for (std::size_t which = 0; which < kSheets; ++which)
       progress.total += sheetKinds[which].count(sources);
-    // One buffer for every piece of every sheet, with room for the row
-    // that takes it past a piece's size.
-    buffer.reserve(pieceBytes + (64U << 10));
   }
 
   // A sheet's slices: the summary is one, the queue one per item, the
@@ -925,7 +1141,9 @@ struct WorkbookWriter::State {
   AnalysedLines lines;
   std::size_t pieceBytes;
   PieceWriter::Progress progress;
-  std::string buffer;
+  // One buffer for every piece of every sheet, with room for the row
+  // that takes it past a piece's size.
+  ByteOut buffer;
   bool headWritten = false;
   std::size_t which = 0;
   std::size_t position = 0;

@@ -53,10 +53,24 @@ bool isOneOf(std::string_view value, std::initializer_list<const char*> options)
 
 }  // namespace
 
+const std::string& Redactor::keyOf(std::string_view trimmed) {
+  bool ascii = true;
+  for (char c : trimmed) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (!ascii) {
+    key_ = text::toUpper(trimmed);
+    return key_;
+  }
+  // ASCII upper-cases the same by the full mapping and by letter.
+  key_.assign(trimmed);
+  for (char& c : key_)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return key_;
+}
+
 std::string Redactor::token(TokenKind kind, std::string_view value) {
   std::string_view trimmed = text::trim(value);
   if (!enabled_ || trimmed.empty()) return std::string(value);
-  std::string key = text::toUpper(trimmed);
+  const std::string& key = keyOf(trimmed);
   KindMap& m = map(kind);
   auto found = m.index.find(key);
   if (found != m.index.end()) return m.entries[found->second].second;
@@ -271,17 +285,31 @@ std::string Redactor::itemReason(const engine::WorkItem& item) {
 
 namespace {
 
-std::string segmentText(const RemitFile& file, Redactor& redactor, std::size_t index) {
-  // Each interchange of a file is written back with its own separators.
+// A segment written back at the end of `text`. Each interchange of a file is
+// written with its own separators; with masking off the elements go in as
+// they were read, without a copy of their own.
+void appendSegmentText(std::string& text, const RemitFile& file, Redactor& redactor,
+                       std::size_t index) {
   const readers::Delimiters& delimiters = file.delimitersAt(static_cast<int>(index));
-  std::vector<std::string> masked =
-      redactor.redactSegment(readers::elementTexts(file.segments[index]), delimiters.component);
-  std::string text;
-  for (std::size_t i = 0; i < masked.size(); ++i) {
-    if (i > 0) text += delimiters.element;
-    text += masked[i];
-  }
+  const readers::Segment segment = file.segments[index];
+  auto join = [&](const auto& elements) {
+    bool first = true;
+    for (std::string_view element : elements) {
+      if (!first) text += delimiters.element;
+      first = false;
+      text += element;
+    }
+  };
+  if (redactor.enabled())
+    join(redactor.redactSegment(readers::elementTexts(segment), delimiters.component));
+  else
+    join(segment.elements);
   if (!isLineBreak(delimiters.segment)) text += delimiters.segment;
+}
+
+std::string segmentText(const RemitFile& file, Redactor& redactor, std::size_t index) {
+  std::string text;
+  appendSegmentText(text, file, redactor, index);
   return text;
 }
 
@@ -304,12 +332,14 @@ std::string rawSegmentText(const RemitFile& file, Redactor& redactor) {
   std::string text;
   for (std::size_t i = 0; i < file.segments.size(); ++i) {
     if (i > 0) text += '\n';
-    text += segmentText(file, redactor, i);
+    appendSegmentText(text, file, redactor, i);
   }
   return text;
 }
 
-std::string rawSegmentText(const ScopedRemit& scoped, Redactor& redactor) {
+namespace {
+
+void appendRawSegmentText(std::string& text, const ScopedRemit& scoped, Redactor& redactor) {
   const RemitFile& file = *scoped.file;
   // 0: envelope (outside every transaction), 1: a payment left out, 2: kept.
   std::vector<char> state(file.segments.size(), 0);
@@ -320,14 +350,20 @@ std::string rawSegmentText(const ScopedRemit& scoped, Redactor& redactor) {
   };
   for (const Payment& payment : file.payments) mark(payment, 1);
   for (std::size_t p : scoped.payments) mark(file.payments[p], 2);
-  std::string text;
   bool firstLine = true;
   for (std::size_t i = 0; i < file.segments.size(); ++i) {
     if (state[i] == 1) continue;
     if (!firstLine) text += '\n';
     firstLine = false;
-    text += segmentText(file, redactor, i);
+    appendSegmentText(text, file, redactor, i);
   }
+}
+
+}  // namespace
+
+std::string rawSegmentText(const ScopedRemit& scoped, Redactor& redactor) {
+  std::string text;
+  appendRawSegmentText(text, scoped, redactor);
   return text;
 }
 
@@ -335,7 +371,10 @@ std::string rawX12Export(const WorkspaceScope& scope, Redactor& redactor) {
   std::string out;
   for (std::size_t i = 0; i < scope.remits.size(); ++i) {
     if (i > 0) out += "\n\n";
-    out += "### " + scope.remits[i].file->name + "\n" + rawSegmentText(scope.remits[i], redactor);
+    out += "### ";
+    out += scope.remits[i].file->name;
+    out += '\n';
+    appendRawSegmentText(out, scope.remits[i], redactor);
   }
   return out;
 }

@@ -82,9 +82,13 @@ class Redactor {
   };
   KindMap& map(TokenKind kind) { return maps_[static_cast<std::size_t>(kind)]; }
   void indexName(const std::string& key, const std::string& token);
+  // A value's key (upper-cased) in key_, which keeps its room between calls:
+  // asking for a known value makes no text but the token handed back.
+  const std::string& keyOf(std::string_view trimmed);
 
   bool enabled_;
   std::array<KindMap, tokenKindCount> maps_;
+  std::string key_;
   // Patient-key lookups without walking the name map: the first token for
   // each last name, and for each last name with a first character.
   std::unordered_map<std::string, std::string> firstByLast_;

@@ -29,7 +29,7 @@ import {
 import { engineLoadStatement, enginePaymentsPage, enginePreparePayments, engineTieOut } from '../core/bank';
 import { generateDemoFiles } from '../core/demo';
 import { compiledCore, loadCore } from '../core/load';
-import { pooledDeflater } from '../exports/deflatePool';
+import { pieceBuffer, piecesAhead, pooledDeflater, poolSize } from '../exports/deflatePool';
 import { PackageZip } from '../exports/zipStream';
 import { zipParts } from '../exports/zipParts';
 import type { FileReader } from '../readers/parseFiles';
@@ -126,8 +126,10 @@ const stepMs = 20;
  * The workbook zipped as the core writes it, a step at a time: each piece
  * copied out of the core's buffer and deflated in the pool while the core
  * writes the next; every few milliseconds the views' queries that came
- * meanwhile are answered. The share done is half the writing and half the
- * deflating.
+ * meanwhile are answered. The core writes faster than the pool deflates, so
+ * it waits while a few rounds of pieces are ahead: what the export holds
+ * stays a few pieces, not the whole workbook. The share done is half the
+ * writing and half the deflating.
  */
 async function steppedWorkbook(
   request: { kind: 'workbook'; analysisId: number; now: string },
@@ -143,16 +145,26 @@ async function steppedWorkbook(
   });
   const sink = {
     part: (path: string) => zip.part(path),
-    bytes: (view: Uint8Array) => zip.bytes(view.slice()),
+    bytes: (view: Uint8Array) => {
+      const piece = pieceBuffer(view.length);
+      piece.set(view);
+      zip.bytes(piece);
+    },
     progress: (share: number) => {
       written = share;
       tell();
     },
   };
   const { name, mediaType } = engineBeginWorkbook(request);
+  // Past `ahead` waiting pieces the core waits until a round of them (one a
+  // worker) is done, then writes that round in one go: no timer between
+  // pieces, and a view's query waits no longer than a round.
+  const ahead = piecesAhead();
+  const resume = ahead - poolSize();
   try {
     let since = clock();
     while (engineStepWorkbook(sink)) {
+      if (zip.waiting > ahead) await zip.fewerWaiting(resume);
       if (stepAside && clock() - since >= stepMs) {
         await stepAside();
         since = clock();

@@ -1,6 +1,6 @@
 // One of the deflate workers: says it runs, then deflates the pieces it is
-// sent, one at a time, and sends each back with its checksum, the buffers
-// moved, not copied.
+// sent, one at a time, and sends each back with its checksum and the
+// piece's buffer, the buffers moved, not copied.
 import { deflatePiece } from './zipStream';
 
 interface PieceRequest {
@@ -20,7 +20,8 @@ scope.addEventListener('message', (event) => {
   const { id, bytes } = event.data;
   try {
     const piece = deflatePiece(bytes);
-    scope.postMessage({ id, data: piece.data, crc: piece.crc }, [piece.data.buffer]);
+    // The piece's own buffer goes back too, for the next piece.
+    scope.postMessage({ id, data: piece.data, crc: piece.crc, spare: bytes.buffer }, [piece.data.buffer, bytes.buffer]);
   } catch (error) {
     scope.postMessage({ id, error: error instanceof Error ? error.message : String(error) }, []);
   }

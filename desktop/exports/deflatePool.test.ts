@@ -26,7 +26,9 @@ function fakeWorkers(mode: 'start' | 'fail') {
     postMessage({ id, bytes }: { id: number; bytes: Uint8Array }) {
       this.sent += 1;
       const piece = deflatePiece(bytes);
-      queueMicrotask(() => this.emit('message', { data: { id, data: piece.data, crc: piece.crc } }));
+      queueMicrotask(() =>
+        this.emit('message', { data: { id, data: piece.data, crc: piece.crc, spare: bytes.buffer } }),
+      );
     }
     terminate() {}
   }
@@ -56,6 +58,25 @@ describe('the deflate pool', () => {
     expect(made[0]!.sent).toBe(0);
     expect(made[1]!.sent + made[2]!.sent).toBe(5);
     expect(made[2]!.sent).toBeGreaterThan(0);
+  });
+
+  it('copies the next pieces into the buffers the workers give back, and asks for the rest to be new', async () => {
+    const made = fakeWorkers('start');
+    const { pieceBuffer, pooledDeflater } = await import('./deflatePool');
+    const first = pieceBuffer(100);
+    const second = pieceBuffer(2_000_000);
+    expect(first.length).toBe(100);
+    expect(first.buffer.byteLength).toBeGreaterThan(1 << 20);
+    expect(second.buffer.byteLength).toBe(2_000_000);
+    first.set(piece(1).subarray(0, 100));
+    second.set(piece(2));
+    const answers = [pooledDeflater(first), pooledDeflater(second)];
+    made[0]!.start();
+    await Promise.all(answers);
+    // The large one fits a large piece; a small piece takes the first that fits.
+    expect(pieceBuffer(1_900_000).buffer).toBe(second.buffer);
+    expect(pieceBuffer(50).buffer).toBe(first.buffer);
+    expect(pieceBuffer(50).buffer).not.toBe(first.buffer);
   });
 
   it('deflates on this thread when no worker starts', async () => {

@@ -1,7 +1,9 @@
 // The workers that deflate a package's pieces side by side, made on first
 // use and kept. A piece waits here until a worker has said it runs; where no
 // worker can be made, or none starts, the pieces are deflated on this thread
-// instead.
+// instead. A worker gives a piece's buffer back with its answer, and the
+// next piece is copied into it: the pieces of a large package go round a
+// few buffers instead of each taking fresh memory.
 import { inlineDeflater, type DeflatedPiece, type PieceDeflater } from './zipStream';
 
 interface Piece {
@@ -18,13 +20,31 @@ interface PoolWorker {
   held: Map<number, Piece>;
 }
 
-type WorkerMessage = { ready: true } | { id: number; data?: Uint8Array; crc?: number; error?: string };
+type WorkerMessage =
+  { ready: true } | { id: number; data?: Uint8Array; crc?: number; error?: string; spare?: ArrayBuffer };
 
 let pool: PoolWorker[] | null = null;
 // Pieces no worker has taken yet, oldest first.
 const backlog: Piece[] = [];
 let nextId = 1;
 const perWorker = 2;
+// Buffers given back, ready for the next pieces; a few more than can be out at once.
+const spares: ArrayBuffer[] = [];
+const sparesKept = 8;
+// New buffers leave room for the row that takes a piece past its size.
+const pieceRoom = (1 << 20) + (1 << 18);
+
+/** A buffer of `size` bytes for a piece: one given back when it is large enough, else a new one. */
+export function pieceBuffer(size: number): Uint8Array {
+  const at = spares.findIndex((buffer) => buffer.byteLength >= size);
+  const buffer = at >= 0 ? spares.splice(at, 1)[0]! : new ArrayBuffer(Math.max(size, pieceRoom));
+  return new Uint8Array(buffer, 0, size);
+}
+
+/** The piece most pieces that may wait to be deflated before the writer waits: two a worker, and one more round. */
+export function piecesAhead(): number {
+  return perWorker * poolSize() + poolSize();
+}
 
 /** As many workers as the machine has cores to spare, at least one and at most eight. */
 export function poolSize(cores = globalThis.navigator?.hardwareConcurrency ?? 1): number {
@@ -68,6 +88,7 @@ function startPool(): PoolWorker[] {
         dispatch();
         return;
       }
+      if (message.spare && spares.length < sparesKept) spares.push(message.spare);
       const piece = member.held.get(message.id);
       if (!piece) return;
       member.held.delete(message.id);

@@ -3,7 +3,7 @@ import { Buffer } from 'node:buffer';
 import { unzipSync } from 'fflate';
 import { describe, expect, it } from 'vitest';
 
-import { crc32, crc32Combine, inlineDeflater, PackageZip } from './zipStream';
+import { crc32, crc32Combine, deflatePiece, inlineDeflater, PackageZip } from './zipStream';
 
 const encoder = new TextEncoder();
 
@@ -63,6 +63,41 @@ describe('PackageZip', () => {
     await zip.finish();
     expect(seen.length).toBe(2);
     expect(seen.at(-1)![0]).toBe(seen.at(-1)![1]);
+  });
+
+  it('counts the pieces waiting to be deflated and says when few enough are left, a failed one included', async () => {
+    const held: { bytes: Uint8Array; done: () => void; fail: () => void }[] = [];
+    const zip = new PackageZip(
+      (bytes) =>
+        new Promise((resolve, reject) =>
+          held.push({
+            bytes,
+            done: () => resolve(deflatePiece(bytes)),
+            fail: () => reject(new Error('stopped')),
+          }),
+        ),
+      new Date(0),
+    );
+    zip.part('a.xml');
+    for (let i = 0; i < 4; i++) zip.bytes(rows(i * 10, 10));
+    expect(zip.waiting).toBe(4);
+    let two = false;
+    let none = false;
+    void zip.fewerWaiting(2).then(() => (two = true));
+    void zip.fewerWaiting(0).then(() => (none = true));
+    await expect(zip.fewerWaiting(4)).resolves.toBeUndefined();
+    held[0]!.done();
+    await Promise.resolve();
+    await Promise.resolve();
+    expect([zip.waiting, two, none]).toEqual([3, false, false]);
+    held[1]!.fail();
+    held[2]!.done();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect([zip.waiting, two, none]).toEqual([1, true, false]);
+    held[3]!.done();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect([zip.waiting, none]).toEqual([0, true]);
+    await expect(zip.finish()).rejects.toThrow('stopped');
   });
 });
 

@@ -107,6 +107,8 @@ export class PackageZip {
   private readonly parts: PartRecord[] = [];
   private taken = 0;
   private deflated = 0;
+  private pending = 0;
+  private readonly watchers: { count: number; resolve: () => void }[] = [];
   private readonly encoder = new TextEncoder();
 
   constructor(
@@ -128,13 +130,40 @@ export class PackageZip {
     part.sizes.push(bytes.length);
     this.taken += bytes.length;
     const size = bytes.length;
-    part.pieces.push(
-      this.deflate(bytes).then((piece) => {
+    this.pending += 1;
+    const settle = () => {
+      this.pending -= 1;
+      for (const watcher of this.watchers.filter((w) => this.pending <= w.count)) {
+        this.watchers.splice(this.watchers.indexOf(watcher), 1);
+        watcher.resolve();
+      }
+    };
+    const deflated = this.deflate(bytes).then(
+      (piece) => {
+        settle();
         this.deflated += size;
         this.onDeflated(this.deflated, this.taken);
         return piece;
-      }),
+      },
+      (error: unknown) => {
+        settle();
+        throw error;
+      },
     );
+    // A failure is answered by finish(); until then it is not a stray rejection.
+    deflated.catch(() => undefined);
+    part.pieces.push(deflated);
+  }
+
+  /** The pieces taken and not yet deflated. */
+  get waiting(): number {
+    return this.pending;
+  }
+
+  /** Resolves once at most `count` pieces wait to be deflated (a failed one counts as done). */
+  fewerWaiting(count: number): Promise<void> {
+    if (this.pending <= count) return Promise.resolve();
+    return new Promise((resolve) => this.watchers.push({ count, resolve }));
   }
 
   async finish(): Promise<Uint8Array> {

@@ -7,6 +7,7 @@
 
 #include "core/codes/carc.hpp"
 #include "core/codes/rarc.hpp"
+#include "core/exports/remits.hpp"
 #include "core/exports/tests/export_fixtures.hpp"
 
 namespace quorvial::exports {
@@ -186,6 +187,45 @@ TEST(LayoutCsv, ClaimsAndQueueTargets) {
           icn + ") not tied to a claim.");
   EXPECT_EQ(q[1].substr(0, 2), "1,");
   EXPECT_NE(q[1].find(",258,"), std::string::npos);
+}
+
+// Every target writes the patient as the redactor gives the name, however
+// its parts are filled, masked or not.
+TEST(LayoutCsv, PatientNamesAsTheRedactorGivesThem) {
+  for (const bool masked : {false, true})
+    for (const auto& [last, first] : testing::patientNames) {
+      const readers::RemitFile file = testing::fixtureRemitNamed(last, first);
+      privacy::Redactor red(masked), expected(masked);
+      const std::string name = csvCell(expected.displayName(last, first));
+      for (const char* target : {"lines", "claims"}) {
+        const engine::ExportLayout layout =
+            engine::makeLayout("p", "P", target, std::vector<std::string>{"patient"});
+        const std::vector<std::string> rows =
+            csvLines(buildLayoutCsv(layout, wholeScope(file), fixtureAnalysis(), red));
+        ASSERT_GE(rows.size(), 2u);
+        EXPECT_EQ(rows[1], name) << target << " " << last << "|" << first << masked;
+      }
+    }
+}
+
+// Lines found by id whatever order they are asked in; with an id listed
+// twice, the first listed answers.
+TEST(AnalysedLinesById, AnyOrderMissingAndTwice) {
+  engine::AnalysisResult analysis;
+  for (const char* id : {"a", "b", "c", "d"})
+    analysis.lines.push_back({}), analysis.lines.back().id = id;
+  const AnalysedLines lines(analysis);
+  const std::pair<const char*, int> asked[] = {{"a", 0},  {"b", 1}, {"d", 3}, {"c", 2}, {"d", 3},
+                                               {"x", -1}, {"a", 0}, {"b", 1}, {"b", 1}};
+  for (const auto& [id, at] : asked)
+    EXPECT_EQ(lines.find(id), at < 0 ? nullptr : &analysis.lines[static_cast<std::size_t>(at)])
+        << id;
+  analysis.lines[2].id = "a";
+  const AnalysedLines twice(analysis);
+  for (const char* id : {"a", "b", "a", "d"}) EXPECT_EQ(twice.find(id)->id, id);
+  EXPECT_EQ(twice.find("b"), &analysis.lines[1]);
+  EXPECT_EQ(twice.find("a"), &analysis.lines[0]);
+  EXPECT_EQ(twice.find("a"), &analysis.lines[0]);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // lines and adjustments, a claim with claim-level adjustments only, a
 // provider-level adjustment, and a hand-made analysis of it.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/engine/analysis.hpp"
@@ -105,6 +106,20 @@ inline engine::AnalysisResult fixtureAnalysis() {
 
 inline privacy::WorkspaceScope wholeScope(const readers::RemitFile& file) {
   return privacy::filterByWorkspace({&file}, {}, "");
+}
+
+// Patient names with every part filled or empty, and markup in one.
+inline constexpr std::pair<const char*, const char*> patientNames[] = {
+    {"SMITH", "JOHN"}, {"SMITH", ""}, {"", "JOHN"}, {"", ""}, {"O<BRIEN", "A&\"B"}};
+
+// The fixture with every claim's patient named `last`, `first`.
+inline readers::RemitFile fixtureRemitNamed(const char* last, const char* first) {
+  readers::RemitFile file = fixtureRemit();
+  for (readers::RemitClaim& claim : file.payments[0].claims) {
+    claim.patient.last = last;
+    claim.patient.first = first;
+  }
+  return file;
 }
 
 }  // namespace quorvial::exports::testing

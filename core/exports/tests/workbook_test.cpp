@@ -30,6 +30,15 @@ TEST(Workbook, XmlEscapeAndColumnLetters) {
        "nonchar"},
   };
   for (const auto& [in, out] : escapes) EXPECT_EQ(xmlEscape(in), out) << in;
+  // Each of them at every place of a longer plain text, whose plain stretches
+  // are copied several bytes at a time.
+  const std::string plain = "abcdefghijklmnopqrstuvw ~0123";
+  for (const auto& [in, out] : escapes)
+    for (std::size_t at = 0; at <= plain.size(); ++at)
+      EXPECT_EQ(xmlEscape(plain.substr(0, at) + in + plain.substr(at)),
+                plain.substr(0, at) + out + plain.substr(at))
+          << in << " at " << at;
+  EXPECT_EQ(xmlEscape(std::string("\x7F\x1F ") + plain), "\x7F " + plain);
 
   const std::pair<std::size_t, std::string> letters[] = {
       {0, "A"}, {25, "Z"}, {26, "AA"}, {51, "AZ"}, {52, "BA"}, {701, "ZZ"}, {702, "AAA"}};
@@ -226,6 +235,25 @@ TEST(Workbook, MaskingGivesOneTokenOnEverySheet) {
       for (const auto& cell : row) {
         if (cell) EXPECT_EQ(cell->text.find("PCN1"), std::string::npos) << sheet.name;
       }
+}
+
+// The patient's name as the redactor gives it, on both sheets that show
+// it, however the parts are filled and whether masked or not; the sheets
+// and the package written straight agree.
+TEST(Workbook, PatientNamesAsTheRedactorGivesThem) {
+  for (const bool masked : {false, true})
+    for (const auto& [last, first] : testing::patientNames) {
+      const readers::RemitFile file = testing::fixtureRemitNamed(last, first);
+      privacy::Redactor a(masked), b(masked), expected(masked);
+      const std::string name = expected.displayName(last, first);
+      const auto sheets =
+          workbookSheets(wholeScope(file), fixtureAnalysis(), a, "2026-03-01T14:05:09.000Z");
+      EXPECT_EQ(textAt(sheets[1], 0, 6), name) << last << "|" << first << masked;
+      EXPECT_EQ(textAt(sheets[2], 1, 2), name) << last << "|" << first << masked;
+      EXPECT_EQ(zipWorkbook(sheets),
+                buildWorkbook(wholeScope(file), fixtureAnalysis(), b, "2026-03-01T14:05:09.000Z"))
+          << last << "|" << first << masked;
+    }
 }
 
 TEST(Workbook, EmptyQueueStillHasItsHeaderAndFilter) {

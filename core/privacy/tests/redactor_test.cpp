@@ -50,6 +50,23 @@ TEST(Redactor, TokenNumbering) {
     EXPECT_EQ(Redactor(true).token(tokenKindFromName(info.key), "v"),
               std::string(info.prefix) + "-1");
   EXPECT_THROW(tokenKindFromName("ssn"), std::invalid_argument);
+
+  // Values that differ only in case share a token, by the full case mapping
+  // beyond ASCII; a longer value and a shorter one after it keep their own.
+  Redactor cases(true);
+  const std::pair<const char*, const char*> same[] = {
+      {"abc-123x", "ABC-123X"},
+      {"straße", "STRASSE"},
+      {"émile", "ÉMILE"},
+      {"a-much-longer-claim-number-42", "A-MUCH-LONGER-CLAIM-NUMBER-42"},
+      {"z", "Z"}};
+  for (const auto& [lower, upper] : same) {
+    const std::string token = cases.token(TokenKind::icn, lower);
+    EXPECT_EQ(cases.token(TokenKind::icn, upper), token) << lower;
+    EXPECT_EQ(cases.token(TokenKind::icn, std::string(" ") + lower + " "), token) << lower;
+  }
+  EXPECT_EQ(cases.token(TokenKind::icn, "Z"), "ICN-5");
+  EXPECT_EQ(cases.token(TokenKind::icn, "strasse1"), "ICN-6");
 }
 
 TEST(Redactor, SeedVisitsRemittancesThenSubmissions) {
