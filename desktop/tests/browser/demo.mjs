@@ -6,7 +6,7 @@
 // saves screenshots of the walkthrough there.
 //   node tests/browser/demo.mjs
 // The functions handed to page.evaluate run in the page.
-/* global requestAnimationFrame, setTimeout */
+/* global performance, requestAnimationFrame, requestIdleCallback, setTimeout */
 
 import { Buffer } from 'node:buffer';
 
@@ -48,7 +48,13 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
 
   // Step 2 draws the switched tab in the very frame after the click, its
   // data following: the tab's underline and the step's border are there in
-  // their final colours at once, not on their way from the old ones.
+  // their final colours at once, not on their way from the old ones. The
+  // tab views load in idle time once the page is drawn; the check is of a
+  // click that comes after that, as a reader's does.
+  await until('the queue view to be loaded', () =>
+    page.evaluate(() => performance.getEntriesByType('resource').some((r) => /RecoveryQueueView/.test(r.name))),
+  );
+  await page.evaluate(() => new Promise((resolve) => requestIdleCallback(() => requestIdleCallback(resolve))));
   const frames = await page.evaluate(
     () =>
       new Promise((resolve) => {
