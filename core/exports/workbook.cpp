@@ -686,7 +686,7 @@ void casRows(const Sources& s, W& w) {
         w.text(a.group);
         w.text(a.carc);
         w.money(a.amount);
-        w.text(a.quantity ? std::string_view(*a.quantity) : std::string_view());
+        w.text(a.quantity.view());
         w.text(description);
         w.end();
       };

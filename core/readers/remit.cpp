@@ -624,7 +624,7 @@ void readCas(const Segment& segment, AdjustmentList& out, std::vector<Issue>& is
     a.carc = reason;
     a.amount = readAmount(segment, position + 1, issues);
     std::string_view quantity = view(segment, position + 2);
-    if (!quantity.empty()) a.quantity = ShortText(quantity);
+    a.quantity = quantity;
     a.segmentIndex = segment.index;
   }
 }

@@ -22,7 +22,7 @@ void putAdjustment(std::string& o, const Adjustment& a) {
   j.text("group", a.group);
   j.text("carc", a.carc);
   j.integer("amount", a.amount);
-  if (a.quantity) j.text("quantity", *a.quantity);
+  if (!a.quantity.empty()) j.text("quantity", a.quantity);
   j.integer("segmentIndex", a.segmentIndex);
 }
 
