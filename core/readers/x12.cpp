@@ -11,6 +11,21 @@
 namespace quorvial::readers {
 namespace {
 
+// A printable ASCII byte is never white space nor part of a longer
+// character: a text that begins (ends) with one has nothing to trim there.
+// Most segments and elements do, and skip the call into the full trim.
+inline bool printableAscii(char c) {
+  return static_cast<unsigned char>(c) > ' ' && static_cast<unsigned char>(c) < 0x7F;
+}
+
+inline std::string_view trimmedStart(std::string_view s) {
+  return !s.empty() && printableAscii(s.front()) ? s : text::trimStart(s);
+}
+
+inline std::string_view trimmed(std::string_view s) {
+  return !s.empty() && printableAscii(s.front()) && printableAscii(s.back()) ? s : text::trim(s);
+}
+
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::size_t kIsaMinimumUnits = 106;
 constexpr std::size_t kHeaderWindowUnits = 2000;
@@ -207,11 +222,11 @@ bool isSegmentId(std::string_view id) {
 // `base` is where the list's text begins.
 void keepPiece(std::string_view piece, std::string_view element, const char* base,
                SegmentList& out) {
-  piece = text::trimStart(piece);
+  piece = trimmedStart(piece);
   while (!piece.empty() && (piece.back() == '\r' || piece.back() == '\n')) piece.remove_suffix(1);
   if (piece.empty()) return;
   std::size_t firstEnd = element.size() == 1 ? piece.find(element[0]) : piece.find(element);
-  std::string_view first = text::trim(piece.substr(0, firstEnd));
+  std::string_view first = trimmed(piece.substr(0, firstEnd));
   char idBuffer[3];
   std::string_view id;
   std::string mapped;
@@ -248,7 +263,7 @@ void cutTrimmedViews(std::string_view text, std::string_view separator,
   std::size_t start = 0;
   while (true) {
     std::size_t hit = text.find(separator, start);
-    parts.push_back(text::trim(
+    parts.push_back(trimmed(
         text.substr(start, hit == std::string_view::npos ? std::string_view::npos : hit - start)));
     if (hit == std::string_view::npos) break;
     start = hit + separator.size();
@@ -333,7 +348,7 @@ void splitInto(std::string_view input, SplitResult& result) {
     // it ended with its IEA or not; read with the earlier ones, its segments
     // would not split and would be dropped without a word.
     if (result.hasIsa && !result.segments.empty()) {
-      std::string_view rest = text::trimStart(text.substr(start));
+      std::string_view rest = trimmedStart(text.substr(start));
       if (rest.substr(0, 3) == "ISA") {
         Delimiters next;
         if (detectFromIsa(rest, next) && next != *current && !separatorsCollide(next)) {
@@ -443,7 +458,7 @@ Issue truncatedIssue(const Segment& st, std::string hint) {
 
 std::string_view elementView(const Segment* segment, std::size_t position) {
   if (segment == nullptr || position >= segment->elements.size()) return {};
-  return text::trim(segment->elements[position]);
+  return trimmed(segment->elements[position]);
 }
 
 std::string elementAt(const Segment* segment, std::size_t position) {
