@@ -15,6 +15,11 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 namespace quorvial::readers {
 
@@ -270,6 +275,19 @@ inline SegmentRange SegmentList::range(std::size_t first, std::size_t count) con
   return SegmentRange(*this, first, count);
 }
 
+#if defined(__SSE2__) || defined(__wasm_simd128__)
+// Bit i set where the byte at p + i is c, for the sixteen bytes from p.
+inline unsigned matchMask16(const char* p, char c) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+#else
+  const v128_t bytes = wasm_v128_load(p);
+  return static_cast<unsigned>(wasm_i8x16_bitmask(wasm_i8x16_eq(bytes, wasm_i8x16_splat(c))));
+#endif
+}
+#endif
+
 inline Segment SegmentList::operator[](std::size_t index) const {
   const Entry& e = entries_[index];
   Segment s;
@@ -295,7 +313,16 @@ inline Segment SegmentList::operator[](std::size_t index) const {
   const std::size_t length = s.raw.size();
   if (separator.size() == 1) {
     const char c = separator[0];
-    for (std::size_t at = 0; at < length; ++at)
+    std::size_t at = 0;
+#if defined(__SSE2__) || defined(__wasm_simd128__)
+    // Sixteen bytes compared at once, each match taken from the bit mask.
+    for (; at + 16 <= length; at += 16) {
+      for (unsigned mask = matchMask16(raw + at, c); mask != 0; mask &= mask - 1)
+        el.held_[n++] =
+            static_cast<std::uint16_t>(at + static_cast<unsigned>(__builtin_ctz(mask)) + 1);
+    }
+#endif
+    for (; at < length; ++at)
       if (raw[at] == c) el.held_[n++] = static_cast<std::uint16_t>(at + 1);
   } else {
     for (std::size_t at = s.raw.find(separator); at != std::string_view::npos;
