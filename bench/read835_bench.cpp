@@ -86,10 +86,7 @@ void BM_Parse835(benchmark::State& state) {
     if (firstCpu < 0) {
       firstCpu = cpu;
       double held = heapBytes() - before;
-      // The segment list: sixteen bytes a segment, four an element.
-      double segmentBytes = 0;
-      for (std::size_t i = 0; i < file.segments.size(); ++i)
-        segmentBytes += 16.0 + 4.0 * static_cast<double>(file.segments[i].elements.size() - 1);
+      const double segmentBytes = static_cast<double>(file.segments.heldBytes());
       heldPerByte = held / static_cast<double>(text.size());
       recordsPerByte = (held - segmentBytes - static_cast<double>(file.segments.text().size())) /
                        static_cast<double>(text.size());

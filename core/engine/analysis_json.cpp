@@ -165,7 +165,7 @@ void putSortedAdjustment(std::string& o, const readers::Adjustment& a) {
   j.integer("amount", a.amount);
   j.text("carc", a.carc);
   j.text("group", a.group);
-  if (a.quantity) j.text("quantity", *a.quantity);
+  if (!a.quantity.empty()) j.text("quantity", a.quantity);
   j.integer("segmentIndex", a.segmentIndex);
 }
 

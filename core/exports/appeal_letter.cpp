@@ -199,8 +199,8 @@ AppealLetter composeAppealLetter(const AppealContext& context, privacy::Redactor
     if (patient.empty()) patient = "[Patient Name]";
   }
   // What the remittance leaves out, the submitted claim may say.
-  const std::string memberId = claim && !blank(claim->patient.id) ? claim->patient.id
-                               : submitted                        ? submitted->patient.id
+  const std::string memberId = claim && !blank(claim->patient.id) ? claim->patient.id.str()
+                               : submitted                        ? submitted->patient.id.str()
                                                                   : std::string();
   const std::string member =
       blank(memberId) ? "[Member ID]" : redactor.token(TokenKind::member, memberId);

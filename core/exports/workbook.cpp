@@ -885,7 +885,7 @@ void casRows(const Sources& s, W& w) {
         w.text(a.group);
         w.text(a.carc);
         w.money(a.amount);
-        w.text(a.quantity ? std::string_view(*a.quantity) : std::string_view());
+        w.text(a.quantity.view());
         // "CO-45: " and the code's title, or "CO-45" for a code the table lacks.
         w.openText();
         w.more(a.group);

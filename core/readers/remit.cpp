@@ -123,32 +123,51 @@ enum class Kind {
   se
 };
 
-// One switch instead of a string compare per known id, for every segment.
+// A segment id (two or three bytes) as one number, to switch on.
+constexpr std::uint32_t idKey(std::string_view id) {
+  std::uint32_t key = 0;
+  for (char c : id) key = key << 8 | static_cast<unsigned char>(c);
+  return key;
+}
+
+// One switch on the id's bytes for every segment, instead of string compares.
 Kind kindOf(std::string_view id) {
-  auto is = [&](std::string_view name) { return id == name; };
-  switch (id[0]) {
-    case 'A':
-      return is("AMT") ? Kind::amt : Kind::other;
-    case 'B':
-      return is("BPR") ? Kind::bpr : Kind::other;
-    case 'C':
-      return is("CLP") ? Kind::clp : is("CAS") ? Kind::cas : Kind::other;
-    case 'D':
-      return is("DTM") ? Kind::dtm : Kind::other;
-    case 'L':
-      return is("LX") ? Kind::lx : is("LQ") ? Kind::lq : Kind::other;
-    case 'M':
-      return is("MIA") ? Kind::mia : is("MOA") ? Kind::moa : Kind::other;
-    case 'N':
-      return is("N1") ? Kind::n1 : is("NM1") ? Kind::nm1 : Kind::other;
-    case 'P':
-      return is("PER") ? Kind::per : is("PLB") ? Kind::plb : Kind::other;
-    case 'R':
-      return is("REF") ? Kind::ref : Kind::other;
-    case 'S':
-      return is("SVC") ? Kind::svc : is("SE") ? Kind::se : Kind::other;
-    case 'T':
-      return is("TRN") ? Kind::trn : Kind::other;
+  if (id.size() > 3) return Kind::other;
+  switch (idKey(id)) {
+    case idKey("AMT"):
+      return Kind::amt;
+    case idKey("BPR"):
+      return Kind::bpr;
+    case idKey("CLP"):
+      return Kind::clp;
+    case idKey("CAS"):
+      return Kind::cas;
+    case idKey("DTM"):
+      return Kind::dtm;
+    case idKey("LX"):
+      return Kind::lx;
+    case idKey("LQ"):
+      return Kind::lq;
+    case idKey("MIA"):
+      return Kind::mia;
+    case idKey("MOA"):
+      return Kind::moa;
+    case idKey("N1"):
+      return Kind::n1;
+    case idKey("NM1"):
+      return Kind::nm1;
+    case idKey("PER"):
+      return Kind::per;
+    case idKey("PLB"):
+      return Kind::plb;
+    case idKey("REF"):
+      return Kind::ref;
+    case idKey("SVC"):
+      return Kind::svc;
+    case idKey("SE"):
+      return Kind::se;
+    case idKey("TRN"):
+      return Kind::trn;
     default:
       return Kind::other;
   }
@@ -175,7 +194,8 @@ class TransactionReader {
     // Claims are large records; sizing the list once spares moving them all
     // again on every growth in a file of tens of thousands of claims.
     std::size_t claims = 0;
-    for (std::size_t i = 0; i < segments_.size(); ++i) claims += segments_.idAt(i) == "CLP";
+    for (std::size_t i = 0; i < segments_.size(); ++i)
+      claims += kindOf(segments_.idAt(i)) == Kind::clp;
     payment_.claims.reserve(claims);
     for (const Segment& s : segments_) {
       ++at_;
@@ -624,7 +644,7 @@ void readCas(const Segment& segment, AdjustmentList& out, std::vector<Issue>& is
     a.carc = reason;
     a.amount = readAmount(segment, position + 1, issues);
     std::string_view quantity = view(segment, position + 2);
-    if (!quantity.empty()) a.quantity = ShortText(quantity);
+    a.quantity = quantity;
     a.segmentIndex = segment.index;
   }
 }

@@ -20,11 +20,11 @@ namespace quorvial::readers {
 
 // One triplet of a CAS segment.
 struct Adjustment {
-  ShortText group;  // CAS01: CO, PR, OA, PI, CR …
-  ShortText carc;   // the triplet's reason code
+  ShortCode group;  // CAS01: CO, PR, OA, PI, CR …
+  ShortCode carc;   // the triplet's reason code
   money::Cents amount = 0;
-  std::optional<ShortText> quantity;  // only when the quantity element is not empty
-  int segmentIndex = 0;               // the CAS segment
+  ShortCode quantity;    // the quantity element; empty when it is
+  int segmentIndex = 0;  // the CAS segment
 
   bool operator==(const Adjustment&) const = default;
 };
@@ -51,20 +51,21 @@ struct PlbRecord {
 };
 
 // The records below are held by the hundred thousand for a large file: their
-// short fields are ShortTexts and CodeLists, kept inside the record.
+// short fields are ShortTexts, ShortCodes and CodeLists, kept inside the
+// record (codes and qualifiers in eight bytes, longer texts in sixteen).
 struct ServiceLine {
   ShortText id;  // claim id + ":l" + position
-  ShortText qualifier;
-  ShortText procedure;
+  ShortCode qualifier;
+  ShortCode procedure;
   CodeList modifiers;           // at most 4
   money::Cents charge = 0;      // SVC02
   money::Cents paid = 0;        // SVC03
-  ShortText revenueCode;        // SVC04
-  ShortText units;              // SVC05, "1" when empty
-  ShortText originalQualifier;  // SVC06-1
-  ShortText originalProcedure;  // SVC06-2
+  ShortCode revenueCode;        // SVC04
+  ShortCode units;              // SVC05, "1" when empty
+  ShortCode originalQualifier;  // SVC06-1
+  ShortCode originalProcedure;  // SVC06-2
   CodeList originalModifiers;   // at most 4
-  ShortText originalUnits;      // SVC07
+  ShortCode originalUnits;      // SVC07
   ShortText serviceDate;
   ShortText serviceDateEnd;
   AdjustmentList adjustments;
@@ -83,20 +84,20 @@ struct ServiceLine {
 struct RemitClaim {
   ShortText id;  // payment id + ":c" + position
   ShortText pcn;
-  ShortText status;
+  ShortCode status;
   money::Cents charge = 0;
   money::Cents paid = 0;
   money::Cents patientResponsibility = 0;
-  ShortText filingIndicator;
+  ShortCode filingIndicator;
   ShortText payerClaimControl;
-  ShortText facilityCode;
-  ShortText frequency;
-  ShortText drg;
+  ShortCode facilityCode;
+  ShortCode frequency;
+  ShortCode drg;
   PersonName patient;
   std::optional<PersonName> insured;           // or none
   std::optional<PersonName> correctedPatient;  // or none
   ShortText renderingNpi;
-  std::optional<std::string> crossoverPayer;  // only after an NM1*TT
+  std::optional<ShortText> crossoverPayer;  // only after an NM1*TT
   ShortText statementFrom;
   ShortText statementTo;
   ShortText receivedDate;

@@ -22,7 +22,7 @@ void putAdjustment(std::string& o, const Adjustment& a) {
   j.text("group", a.group);
   j.text("carc", a.carc);
   j.integer("amount", a.amount);
-  if (a.quantity) j.text("quantity", *a.quantity);
+  if (!a.quantity.empty()) j.text("quantity", a.quantity);
   j.integer("segmentIndex", a.segmentIndex);
 }
 
@@ -193,8 +193,7 @@ void appendRemitFileJson(std::string& o, const RemitFile& f) {
   // segment list is sized from its elements, the records from their counts
   // (a little generously; unused capacity is never touched).
   std::size_t size = 4096;
-  for (std::size_t i = 0; i < f.segments.size(); ++i)
-    size += 2 + f.segments[i].raw.size() + f.segments[i].elements.size() * 3;
+  for (const Segment& s : f.segments) size += 2 + s.raw.size() + s.elements.size() * 3;
   for (const Payment& p : f.payments) {
     size += 2048 + p.issues.size() * 320 + p.plbs.size() * 256;
     for (const RemitClaim& c : p.claims) {

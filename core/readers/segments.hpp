@@ -1,15 +1,25 @@
 #pragma once
 // The kept segments of one X12 text, held as ranges into that text: a
-// segment costs sixteen bytes and an element four, however long they are,
-// and nothing is copied out of the text until a reader wants a value.
+// segment costs sixteen bytes however long it is, and nothing is copied out
+// of the text until a reader wants a value. Where a segment's elements begin
+// is found again each time the segment is looked at (a scan of a few dozen
+// bytes); only segments too long or with too many elements for that keep
+// their element starts in the list.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 namespace quorvial::readers {
 
@@ -20,6 +30,10 @@ class SegmentList;
 // written (blanks kept, empty ones kept, trailing ones too).
 class Elements {
  public:
+  // Element starts a view holds itself: a segment with more elements, or
+  // longer than 64 KiB, has its starts kept by its list.
+  static constexpr std::size_t kHeld = 32;
+
   class iterator {
    public:
     using iterator_category = std::forward_iterator_tag;
@@ -51,8 +65,8 @@ class Elements {
   bool empty() const { return count_ == 0; }
   std::string_view operator[](std::size_t position) const {
     if (position == 0) return id_;
-    std::uint32_t start = starts_[position - 1];
-    std::uint32_t end = position + 1 < count_ ? starts_[position] - separator_ : end_;
+    std::uint32_t start = startOf(position);
+    std::uint32_t end = position + 1 < count_ ? startOf(position + 1) - separator_ : end_;
     return std::string_view(text_ + start, end - start);
   }
   std::string_view at(std::size_t position) const {
@@ -66,12 +80,19 @@ class Elements {
 
  private:
   friend class SegmentList;
+  // Where the element at `position` (1 or more) begins in the text.
+  std::uint32_t startOf(std::size_t position) const {
+    return kept_ ? kept_[position - 1] : rawStart_ + held_[position - 1];
+  }
+
   std::string_view id_;
   const char* text_ = nullptr;
-  const std::uint32_t* starts_ = nullptr;  // of positions 1 to count - 1
+  const std::uint32_t* kept_ = nullptr;  // the list's starts of positions 1 on, or null
   std::uint32_t count_ = 0;
-  std::uint32_t end_ = 0;        // one past the segment's last character
-  std::uint32_t separator_ = 0;  // bytes of the element separator
+  std::uint32_t rawStart_ = 0;
+  std::uint32_t end_ = 0;           // one past the segment's last character
+  std::uint32_t separator_ = 0;     // bytes of the element separator
+  std::uint16_t held_[kHeld] = {};  // starts of positions 1 on, from rawStart_
 };
 
 // One kept segment, a view into its list: valid while the list lives.
@@ -155,25 +176,49 @@ class SegmentList {
   std::string_view text() const { return text_; }
   const std::shared_ptr<const std::string>& owner() const { return owner_; }
 
-  // Building, for the splitter: a segment with its id, its raw range and
-  // the starts of its elements after the id.
-  void reserve(std::size_t segments, std::size_t elements) {
-    entries_.reserve(segments);
-    starts_.reserve(elements);
-  }
+  // Building, for the splitter: a segment with its id and its raw range,
+  // whose elements are separated by `separator`.
+  void reserve(std::size_t segments) { entries_.reserve(segments); }
   void add(std::string_view id, std::size_t rawStart, std::size_t rawLength,
-           std::size_t separatorLength) {
+           std::string_view separator) {
     Entry e;
     e.rawStart = static_cast<std::uint32_t>(rawStart);
     e.rawLength = static_cast<std::uint32_t>(rawLength);
-    e.firstElement = static_cast<std::uint32_t>(starts_.size());
     e.id[0] = id[0];
     e.id[1] = id[1];
     e.id[2] = id.size() > 2 ? id[2] : '\0';
-    e.separator = static_cast<std::uint8_t>(separatorLength);
+    std::string_view raw = text_.substr(rawStart, rawLength);
+    // A segment no longer than a view's room cannot have more separators.
+    std::size_t separators = rawLength <= Elements::kHeld ? 0 : occurrences(raw, separator);
+    if (separators > Elements::kHeld || rawLength > 0xFFFF) {
+      // Its starts kept here: the element count, the separator's length,
+      // then the starts.
+      e.kept = 1;
+      e.extra = static_cast<std::uint32_t>(kept_.size());
+      kept_.push_back(static_cast<std::uint32_t>(separators + 1));
+      kept_.push_back(static_cast<std::uint32_t>(separator.size()));
+      for (std::size_t at = raw.find(separator); at != std::string_view::npos;
+           at = raw.find(separator, at + separator.size()))
+        kept_.push_back(static_cast<std::uint32_t>(rawStart + at + separator.size()));
+    } else {
+      e.extra = separatorIndex(separator);
+    }
     entries_.push_back(e);
   }
-  void addElementStart(std::size_t start) { starts_.push_back(static_cast<std::uint32_t>(start)); }
+  // Non-overlapping occurrences of `needle` in `text` (to size lists once).
+  static std::size_t occurrences(std::string_view text, std::string_view needle) {
+    if (needle.size() == 1)
+      return static_cast<std::size_t>(std::count(text.begin(), text.end(), needle[0]));
+    std::size_t n = 0;
+    for (std::size_t at = text.find(needle); at != std::string_view::npos;
+         at = text.find(needle, at + needle.size()))
+      ++n;
+    return n;
+  }
+  // The bytes the list holds besides its text.
+  std::size_t heldBytes() const {
+    return entries_.capacity() * sizeof(Entry) + kept_.capacity() * sizeof(std::uint32_t);
+  }
   // The largest text whose offsets the list can hold.
   static constexpr std::size_t maxTextSize = 0xFFFFFFFFu;
 
@@ -181,15 +226,27 @@ class SegmentList {
   struct Entry {
     std::uint32_t rawStart = 0;
     std::uint32_t rawLength = 0;
-    std::uint32_t firstElement = 0;  // into starts_
+    std::uint32_t extra = 0;  // into kept_ when kept, else into separators_
     char id[3] = {};
-    std::uint8_t separator = 1;
+    std::uint8_t kept = 0;
   };
+  static_assert(sizeof(Entry) == 16);
+
+  std::uint32_t separatorIndex(std::string_view separator) {
+    // Most files use one element separator, a few one per interchange.
+    if (!separators_.empty() && separators_.back() == separator)
+      return static_cast<std::uint32_t>(separators_.size() - 1);
+    for (std::size_t i = 0; i < separators_.size(); ++i)
+      if (separators_[i] == separator) return static_cast<std::uint32_t>(i);
+    separators_.emplace_back(separator);
+    return static_cast<std::uint32_t>(separators_.size() - 1);
+  }
 
   std::shared_ptr<const std::string> owner_;
   std::string_view text_;
   std::vector<Entry> entries_;
-  std::vector<std::uint32_t> starts_;
+  std::vector<std::string> separators_;  // the element separators met
+  std::vector<std::uint32_t> kept_;      // the starts of the segments keeping theirs
 };
 
 class SegmentRange {
@@ -218,20 +275,61 @@ inline SegmentRange SegmentList::range(std::size_t first, std::size_t count) con
   return SegmentRange(*this, first, count);
 }
 
+#if defined(__SSE2__) || defined(__wasm_simd128__)
+// Bit i set where the byte at p + i is c, for the sixteen bytes from p.
+inline unsigned matchMask16(const char* p, char c) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+#else
+  const v128_t bytes = wasm_v128_load(p);
+  return static_cast<unsigned>(wasm_i8x16_bitmask(wasm_i8x16_eq(bytes, wasm_i8x16_splat(c))));
+#endif
+}
+#endif
+
 inline Segment SegmentList::operator[](std::size_t index) const {
   const Entry& e = entries_[index];
-  std::size_t nextFirst =
-      index + 1 < entries_.size() ? entries_[index + 1].firstElement : starts_.size();
   Segment s;
   s.index = static_cast<int>(index);
   s.id = std::string_view(e.id, e.id[2] == '\0' ? 2 : 3);
   s.raw = text_.substr(e.rawStart, e.rawLength);
-  s.elements.id_ = s.id;
-  s.elements.text_ = text_.data();
-  s.elements.starts_ = starts_.data() + e.firstElement;
-  s.elements.count_ = static_cast<std::uint32_t>(nextFirst - e.firstElement + 1);
-  s.elements.end_ = e.rawStart + e.rawLength;
-  s.elements.separator_ = e.separator;
+  Elements& el = s.elements;
+  el.id_ = s.id;
+  el.text_ = text_.data();
+  el.rawStart_ = e.rawStart;
+  el.end_ = e.rawStart + e.rawLength;
+  if (e.kept) {
+    const std::uint32_t* kept = kept_.data() + e.extra;
+    el.count_ = kept[0];
+    el.separator_ = kept[1];
+    el.kept_ = kept + 2;
+    return s;
+  }
+  const std::string& separator = separators_[e.extra];
+  el.separator_ = static_cast<std::uint32_t>(separator.size());
+  std::uint32_t n = 0;
+  const char* raw = s.raw.data();
+  const std::size_t length = s.raw.size();
+  if (separator.size() == 1) {
+    const char c = separator[0];
+    std::size_t at = 0;
+#if defined(__SSE2__) || defined(__wasm_simd128__)
+    // Sixteen bytes compared at once, each match taken from the bit mask.
+    for (; at + 16 <= length; at += 16) {
+      for (unsigned mask = matchMask16(raw + at, c); mask != 0; mask &= mask - 1)
+        el.held_[n++] =
+            static_cast<std::uint16_t>(at + static_cast<unsigned>(__builtin_ctz(mask)) + 1);
+    }
+#endif
+    for (; at < length; ++at)
+      if (raw[at] == c) el.held_[n++] = static_cast<std::uint16_t>(at + 1);
+  } else {
+    for (std::size_t at = s.raw.find(separator); at != std::string_view::npos;
+         at = s.raw.find(separator, at + separator.size()))
+      el.held_[n++] = static_cast<std::uint16_t>(at + separator.size());
+  }
+  el.count_ = n + 1;
   return s;
 }
 

@@ -12,6 +12,14 @@ void from_json(const nlohmann::json& j, ShortText& t) {
   t = ShortText(j.get_ref<const std::string&>());
 }
 
+void to_json(nlohmann::json& j, const ShortCode& t) {
+  j = t.str();
+}
+
+void from_json(const nlohmann::json& j, ShortCode& t) {
+  t = ShortCode(j.get_ref<const std::string&>());
+}
+
 void to_json(nlohmann::json& j, const CodeList& list) {
   j = nlohmann::json::array();
   for (std::string_view item : list) j.push_back(std::string(item));

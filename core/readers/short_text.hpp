@@ -5,6 +5,7 @@
 //
 // ShortText  a text of up to 15 bytes held inline in 16 bytes; a longer one
 //            falls back to one heap block it owns.
+// ShortCode  the same in 8 bytes, up to 7 inline: qualifiers, codes, units.
 // CodeList   a short list of short texts (modifiers, remark codes) packed
 //            into one ShortText.
 // InlineList a vector whose first N elements live inside it.
@@ -12,6 +13,7 @@
 // Each reads like the standard type it replaces (std::string,
 // std::vector<std::string>, std::vector<T>) for what callers do with a field:
 // comparison, std::string_view conversion, emptiness, iteration.
+#include <bit>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -31,48 +33,61 @@
 
 namespace quorvial::readers {
 
-class ShortText {
- public:
-  static constexpr std::size_t kInline = 15;
+// A text of up to Bytes - 1 bytes held inline in Bytes bytes. The first byte
+// tells the two forms apart: odd, it is the inline length (shifted left one)
+// and the text follows it; even, the first bytes are the pointer to a heap
+// block (aligned, so its lowest bit is clear) holding the length and the text.
+template <std::size_t Bytes>
+class BasicShortText {
+  static_assert(Bytes >= sizeof(void*) && Bytes <= 128);
+  static_assert(std::endian::native == std::endian::little);
 
-  ShortText() noexcept { bytes_[kTag] = 0; }
-  ShortText(std::string_view text) { assign(text); }
-  ShortText(const char* text) { assign(std::string_view(text)); }
-  ShortText(const std::string& text) { assign(std::string_view(text)); }
-  ShortText(const ShortText& other) { assign(other.view()); }
-  ShortText(ShortText&& other) noexcept {
-    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-    other.bytes_[kTag] = 0;
+ public:
+  static constexpr std::size_t kInline = Bytes - 1;
+
+  BasicShortText() noexcept { bytes_[0] = 1; }
+  BasicShortText(std::string_view text) { assign(text); }
+  BasicShortText(const char* text) { assign(std::string_view(text)); }
+  BasicShortText(const std::string& text) { assign(std::string_view(text)); }
+  BasicShortText(const BasicShortText& other) { assign(other.view()); }
+  template <std::size_t Other>
+  requires(Other != Bytes) BasicShortText(const BasicShortText<Other>& other) {
+    assign(other.view());
   }
-  ShortText& operator=(const ShortText& other) {
+  BasicShortText(BasicShortText&& other) noexcept {
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    other.bytes_[0] = 1;
+  }
+  BasicShortText& operator=(const BasicShortText& other) {
     if (this != &other) {
-      ShortText copy(other);
+      BasicShortText copy(other);
       swap(copy);
     }
     return *this;
   }
-  ShortText& operator=(ShortText&& other) noexcept {
+  BasicShortText& operator=(BasicShortText&& other) noexcept {
     if (this != &other) {
       release();
       std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-      other.bytes_[kTag] = 0;
+      other.bytes_[0] = 1;
     }
     return *this;
   }
-  ~ShortText() { release(); }
+  ~BasicShortText() { release(); }
 
-  void swap(ShortText& other) noexcept {
+  void swap(BasicShortText& other) noexcept {
     unsigned char held[sizeof bytes_];
     std::memcpy(held, bytes_, sizeof bytes_);
     std::memcpy(bytes_, other.bytes_, sizeof bytes_);
     std::memcpy(other.bytes_, held, sizeof bytes_);
   }
 
-  std::size_t size() const noexcept { return onHeap() ? heapSize() : bytes_[kTag]; }
+  std::size_t size() const noexcept { return onHeap() ? heapSize() : bytes_[0] >> 1; }
   std::size_t length() const noexcept { return size(); }
   bool empty() const noexcept { return size() == 0; }
   const char* data() const noexcept {
-    return onHeap() ? heapData() : reinterpret_cast<const char*>(bytes_);
+    return onHeap() ? heapBlock() + sizeof(std::uint32_t)
+                    : reinterpret_cast<const char*>(bytes_ + 1);
   }
   const char* begin() const noexcept { return data(); }
   const char* end() const noexcept { return data() + size(); }
@@ -81,7 +96,7 @@ class ShortText {
   char back() const noexcept { return data()[size() - 1]; }
   void clear() noexcept {
     release();
-    bytes_[kTag] = 0;
+    bytes_[0] = 1;
   }
 
   std::string_view view() const noexcept { return std::string_view(data(), size()); }
@@ -103,34 +118,34 @@ class ShortText {
 
   // One overload per kind of text, so that no comparison needs two
   // conversions to choose from.
-  friend bool operator==(const ShortText& a, const ShortText& b) noexcept {
+  friend bool operator==(const BasicShortText& a, const BasicShortText& b) noexcept {
     return a.view() == b.view();
   }
-  friend bool operator==(const ShortText& a, std::string_view b) noexcept { return a.view() == b; }
-  friend bool operator==(const ShortText& a, const std::string& b) noexcept {
+  friend bool operator==(const BasicShortText& a, std::string_view b) noexcept {
+    return a.view() == b;
+  }
+  friend bool operator==(const BasicShortText& a, const std::string& b) noexcept {
     return a.view() == std::string_view(b);
   }
-  friend bool operator==(const ShortText& a, const char* b) noexcept {
+  friend bool operator==(const BasicShortText& a, const char* b) noexcept {
     return a.view() == std::string_view(b);
   }
-  friend std::strong_ordering operator<=>(const ShortText& a, const ShortText& b) noexcept {
+  friend std::strong_ordering operator<=>(const BasicShortText& a,
+                                          const BasicShortText& b) noexcept {
     return order(a.view(), b.view());
   }
-  friend std::strong_ordering operator<=>(const ShortText& a, std::string_view b) noexcept {
+  friend std::strong_ordering operator<=>(const BasicShortText& a, std::string_view b) noexcept {
     return order(a.view(), b);
   }
-  friend std::strong_ordering operator<=>(const ShortText& a, const std::string& b) noexcept {
+  friend std::strong_ordering operator<=>(const BasicShortText& a, const std::string& b) noexcept {
     return order(a.view(), b);
   }
-  friend std::strong_ordering operator<=>(const ShortText& a, const char* b) noexcept {
+  friend std::strong_ordering operator<=>(const BasicShortText& a, const char* b) noexcept {
     return order(a.view(), b);
   }
-  friend std::ostream& operator<<(std::ostream& out, const ShortText& t) { return out << t.view(); }
-
- private:
-  static constexpr std::size_t kTag = 15;       // inline: the length; else kHeap
-  static constexpr unsigned char kHeap = 0x80;  // the text is on the heap
-  static constexpr std::size_t kSizeAt = 8;     // heap: the length's bytes
+  friend std::ostream& operator<<(std::ostream& out, const BasicShortText& t) {
+    return out << t.view();
+  }
 
   static std::strong_ordering order(std::string_view a, std::string_view b) noexcept {
     int c = a.compare(b);
@@ -138,72 +153,98 @@ class ShortText {
            : c > 0 ? std::strong_ordering::greater
                    : std::strong_ordering::equal;
   }
-  bool onHeap() const noexcept { return bytes_[kTag] == kHeap; }
-  char* heapData() const noexcept {
+
+ private:
+  bool onHeap() const noexcept { return (bytes_[0] & 1) == 0; }
+  char* heapBlock() const noexcept {
     char* p;
     std::memcpy(&p, bytes_, sizeof p);
     return p;
   }
   std::size_t heapSize() const noexcept {
     std::uint32_t n;
-    std::memcpy(&n, bytes_ + kSizeAt, sizeof n);
+    std::memcpy(&n, heapBlock(), sizeof n);
     return n;
   }
   void assign(std::string_view text) {
     if (text.size() <= kInline) {
-      if (!text.empty()) std::memcpy(bytes_, text.data(), text.size());
-      bytes_[kTag] = static_cast<unsigned char>(text.size());
+      bytes_[0] = static_cast<unsigned char>(text.size() << 1 | 1);
+      if (!text.empty()) std::memcpy(bytes_ + 1, text.data(), text.size());
       return;
     }
-    if (text.size() > 0xFFFFFFFFu) throw std::length_error("text too long");
-    char* p = new char[text.size()];
-    std::memcpy(p, text.data(), text.size());
+    if (text.size() > 0xFFFFFFFFu - sizeof(std::uint32_t)) throw std::length_error("text too long");
+    // Blocks from new[] are aligned to at least eight bytes: the pointer's
+    // lowest bit is clear.
+    char* p = new char[sizeof(std::uint32_t) + text.size()];
     std::uint32_t n = static_cast<std::uint32_t>(text.size());
+    std::memcpy(p, &n, sizeof n);
+    std::memcpy(p + sizeof n, text.data(), text.size());
     std::memcpy(bytes_, &p, sizeof p);
-    std::memcpy(bytes_ + kSizeAt, &n, sizeof n);
-    bytes_[kTag] = kHeap;
   }
   void release() noexcept {
-    if (onHeap()) delete[] heapData();
+    if (onHeap()) delete[] heapBlock();
   }
 
-  alignas(8) unsigned char bytes_[16];
+  alignas(sizeof(void*)) unsigned char bytes_[Bytes];
 };
 
-static_assert(sizeof(ShortText) == 16);
+using ShortText = BasicShortText<16>;
+using ShortCode = BasicShortText<8>;
 
-inline std::string operator+(const std::string& a, const ShortText& b) {
+static_assert(sizeof(ShortText) == 16);
+static_assert(sizeof(ShortCode) == 8);
+
+// A ShortText and a ShortCode compare by their texts.
+template <std::size_t A, std::size_t B>
+requires(A != B) bool operator==(const BasicShortText<A>& a, const BasicShortText<B>& b) noexcept {
+  return a.view() == b.view();
+}
+template <std::size_t A, std::size_t B>
+requires(A != B) std::strong_ordering operator<=>(const BasicShortText<A>& a,
+                                                  const BasicShortText<B>& b) noexcept {
+  return BasicShortText<A>::order(a.view(), b.view());
+}
+
+template <std::size_t N>
+std::string operator+(const std::string& a, const BasicShortText<N>& b) {
   std::string out;
   out.reserve(a.size() + b.size());
   out.append(a).append(b.view());
   return out;
 }
-inline std::string operator+(std::string&& a, const ShortText& b) {
+template <std::size_t N>
+std::string operator+(std::string&& a, const BasicShortText<N>& b) {
   a.append(b.view());
   return std::move(a);
 }
-inline std::string operator+(const char* a, const ShortText& b) {
+template <std::size_t N>
+std::string operator+(const char* a, const BasicShortText<N>& b) {
   return std::string(a) + b;
 }
-inline std::string operator+(char a, const ShortText& b) {
+template <std::size_t N>
+std::string operator+(char a, const BasicShortText<N>& b) {
   return std::string(1, a) + b;
 }
-inline std::string operator+(const ShortText& a, const std::string& b) {
+template <std::size_t N>
+std::string operator+(const BasicShortText<N>& a, const std::string& b) {
   std::string out = a.str();
   out += b;
   return out;
 }
-inline std::string operator+(const ShortText& a, const char* b) {
+template <std::size_t N>
+std::string operator+(const BasicShortText<N>& a, const char* b) {
   std::string out = a.str();
   out += b;
   return out;
 }
-inline std::string operator+(const ShortText& a, char b) {
+template <std::size_t N>
+std::string operator+(const BasicShortText<N>& a, char b) {
   std::string out = a.str();
   out += b;
   return out;
 }
-inline std::string operator+(const ShortText& a, const ShortText& b) {
+template <std::size_t A, std::size_t B>
+std::string operator+(const BasicShortText<A>& a, const BasicShortText<B>& b) {
   std::string out = a.str();
   out.append(b.view());
   return out;
@@ -211,6 +252,8 @@ inline std::string operator+(const ShortText& a, const ShortText& b) {
 
 void to_json(nlohmann::json& j, const ShortText& t);
 void from_json(const nlohmann::json& j, ShortText& t);
+void to_json(nlohmann::json& j, const ShortCode& t);
+void from_json(const nlohmann::json& j, ShortCode& t);
 
 // A list of short texts packed into one ShortText, each item as its length
 // (seven bits a byte, low bits first) and then its bytes: four modifiers or a
@@ -474,9 +517,9 @@ class InlineList {
 
 }  // namespace quorvial::readers
 
-template <>
-struct std::hash<quorvial::readers::ShortText> {
-  std::size_t operator()(const quorvial::readers::ShortText& t) const noexcept {
+template <std::size_t Bytes>
+struct std::hash<quorvial::readers::BasicShortText<Bytes>> {
+  std::size_t operator()(const quorvial::readers::BasicShortText<Bytes>& t) const noexcept {
     return std::hash<std::string_view>()(t.view());
   }
 };

@@ -11,6 +11,21 @@
 namespace quorvial::readers {
 namespace {
 
+// A printable ASCII byte is never white space nor part of a longer
+// character: a text that begins (ends) with one has nothing to trim there.
+// Most segments and elements do, and skip the call into the full trim.
+inline bool printableAscii(char c) {
+  return static_cast<unsigned char>(c) > ' ' && static_cast<unsigned char>(c) < 0x7F;
+}
+
+inline std::string_view trimmedStart(std::string_view s) {
+  return !s.empty() && printableAscii(s.front()) ? s : text::trimStart(s);
+}
+
+inline std::string_view trimmed(std::string_view s) {
+  return !s.empty() && printableAscii(s.front()) && printableAscii(s.back()) ? s : text::trim(s);
+}
+
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::size_t kIsaMinimumUnits = 106;
 constexpr std::size_t kHeaderWindowUnits = 2000;
@@ -203,70 +218,15 @@ bool isSegmentId(std::string_view id) {
   return true;
 }
 
-// How often `needle` occurs in `text`, to size containers once.
-std::size_t occurrences(std::string_view text, std::string_view needle) {
-  if (needle.size() == 1)
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), needle[0]));
-  std::size_t n = 0;
-  for (std::size_t at = text.find(needle); at != std::string_view::npos;
-       at = text.find(needle, at + needle.size()))
-    ++n;
-  return n;
-}
-
-// The bytes of `word` equal to the byte repeated in `pattern`, as 1 in the
-// low bit of each byte: exact, with no carry from one byte to the next.
-inline std::uint64_t equalBytes(std::uint64_t word, std::uint64_t pattern) {
-  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-  const std::uint64_t x = word ^ pattern;                 // zero where equal
-  const std::uint64_t nonZero = ((x & low7) + low7) | x;  // high bit where not
-  return (~nonZero >> 7) & 0x0101010101010101ULL;
-}
-
-// The sum of the eight byte counts held in `counts`.
-inline std::size_t sumBytes(std::uint64_t counts) {
-  const std::uint64_t pairs =
-      (counts & 0x00FF00FF00FF00FFULL) + ((counts >> 8) & 0x00FF00FF00FF00FFULL);
-  return static_cast<std::size_t>((pairs * 0x0001000100010001ULL) >> 48);
-}
-
-// How often each of two bytes occurs in `text`, in one pass eight bytes at
-// a time: the splitter sizes its lists from these before it cuts a file.
-void countTwoBytes(std::string_view text, char a, char b, std::size_t& countA,
-                   std::size_t& countB) {
-  constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  const std::uint64_t patternA = ones * static_cast<unsigned char>(a);
-  const std::uint64_t patternB = ones * static_cast<unsigned char>(b);
-  const char* p = text.data();
-  std::size_t left = text.size();
-  countA = countB = 0;
-  while (left >= 8) {
-    // Each byte of a running count holds at most 255 words' hits.
-    std::uint64_t runA = 0, runB = 0;
-    for (int words = 0; words < 255 && left >= 8; ++words, p += 8, left -= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      runA += equalBytes(word, patternA);
-      runB += equalBytes(word, patternB);
-    }
-    countA += sumBytes(runA);
-    countB += sumBytes(runB);
-  }
-  for (; left > 0; ++p, --left) {
-    countA += *p == a;
-    countB += *p == b;
-  }
-}
-
 // Keeps one piece of the text as a segment of `out` when its id passes;
 // `base` is where the list's text begins.
 void keepPiece(std::string_view piece, std::string_view element, const char* base,
                SegmentList& out) {
-  piece = text::trimStart(piece);
+  piece = trimmedStart(piece);
   while (!piece.empty() && (piece.back() == '\r' || piece.back() == '\n')) piece.remove_suffix(1);
   if (piece.empty()) return;
   std::size_t firstEnd = element.size() == 1 ? piece.find(element[0]) : piece.find(element);
-  std::string_view first = text::trim(piece.substr(0, firstEnd));
+  std::string_view first = trimmed(piece.substr(0, firstEnd));
   char idBuffer[3];
   std::string_view id;
   std::string mapped;
@@ -294,21 +254,7 @@ void keepPiece(std::string_view piece, std::string_view element, const char* bas
   }
   if (!isSegmentId(id)) return;
 
-  out.add(id, static_cast<std::size_t>(piece.data() - base), piece.size(), element.size());
-  if (element.size() == 1 && firstEnd != std::string_view::npos) {
-    // Elements are a few bytes long: a plain scan beats a library search
-    // per element.
-    const char separator = element[0];
-    const std::size_t offset = static_cast<std::size_t>(piece.data() - base);
-    for (std::size_t at = firstEnd; at < piece.size(); ++at)
-      if (piece[at] == separator) out.addElementStart(offset + at + 1);
-    return;
-  }
-  while (firstEnd != std::string_view::npos) {
-    std::size_t start = firstEnd + element.size();
-    out.addElementStart(static_cast<std::size_t>(piece.data() - base) + start);
-    firstEnd = element.size() == 1 ? piece.find(element[0], start) : piece.find(element, start);
-  }
+  out.add(id, static_cast<std::size_t>(piece.data() - base), piece.size(), element);
 }
 
 void cutTrimmedViews(std::string_view text, std::string_view separator,
@@ -317,7 +263,7 @@ void cutTrimmedViews(std::string_view text, std::string_view separator,
   std::size_t start = 0;
   while (true) {
     std::size_t hit = text.find(separator, start);
-    parts.push_back(text::trim(
+    parts.push_back(trimmed(
         text.substr(start, hit == std::string_view::npos ? std::string_view::npos : hit - start)));
     if (hit == std::string_view::npos) break;
     start = hit + separator.size();
@@ -390,16 +336,9 @@ void splitInto(std::string_view input, SplitResult& result) {
   result.hasIsa = detected.hasIsa;
   // Pointers, not copies: a later interchange may switch them.
   const Delimiters* current = &result.delimiters;
-  // Sized once from the separators' counts: a guess for a later interchange
+  // Sized once from the terminators' count: a guess for a later interchange
   // with other separators, exact for everything else.
-  std::size_t segments = 0, elements = 0;
-  if (current->segment.size() == 1 && current->element.size() == 1) {
-    countTwoBytes(text, current->segment[0], current->element[0], segments, elements);
-  } else {
-    segments = occurrences(text, current->segment);
-    elements = occurrences(text, current->element);
-  }
-  result.segments.reserve(segments + 1, elements);
+  result.segments.reserve(SegmentList::occurrences(text, current->segment) + 1);
   const char* base = input.data();
   std::size_t start = 0;
   // Whether an interchange is open: its ISA kept, its IEA not yet.
@@ -409,7 +348,7 @@ void splitInto(std::string_view input, SplitResult& result) {
     // it ended with its IEA or not; read with the earlier ones, its segments
     // would not split and would be dropped without a word.
     if (result.hasIsa && !result.segments.empty()) {
-      std::string_view rest = text::trimStart(text.substr(start));
+      std::string_view rest = trimmedStart(text.substr(start));
       if (rest.substr(0, 3) == "ISA") {
         Delimiters next;
         if (detectFromIsa(rest, next) && next != *current && !separatorsCollide(next)) {
@@ -519,7 +458,7 @@ Issue truncatedIssue(const Segment& st, std::string hint) {
 
 std::string_view elementView(const Segment* segment, std::size_t position) {
   if (segment == nullptr || position >= segment->elements.size()) return {};
-  return text::trim(segment->elements[position]);
+  return trimmed(segment->elements[position]);
 }
 
 std::string elementAt(const Segment* segment, std::size_t position) {

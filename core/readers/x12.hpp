@@ -10,6 +10,7 @@
 #include "core/money/money.hpp"
 #include "core/readers/issue.hpp"
 #include "core/readers/segments.hpp"
+#include "core/readers/short_text.hpp"
 
 namespace quorvial::readers {
 
@@ -26,12 +27,14 @@ struct Delimiters {
 
 Delimiters defaultDelimiters();
 
+// Held in every claim of a large file (up to three times in a remittance
+// claim): its parts inline up to fifteen bytes each.
 struct PersonName {
-  std::string last;
-  std::string first;
-  std::string middle;
-  std::string idQualifier;
-  std::string id;
+  ShortText last;
+  ShortText first;
+  ShortText middle;
+  ShortCode idQualifier;
+  ShortText id;
 
   bool operator==(const PersonName&) const = default;
 };

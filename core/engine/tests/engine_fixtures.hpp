@@ -25,7 +25,7 @@ using money::Cents;
 using readers::Adjustment;
 
 inline Adjustment adj(std::string group, std::string carc, Cents amount) {
-  return Adjustment{std::move(group), std::move(carc), amount, std::nullopt, 0};
+  return Adjustment{std::move(group), std::move(carc), amount, "", 0};
 }
 
 inline readers::ServiceLine line(std::string procedure, Cents charge, Cents paid,

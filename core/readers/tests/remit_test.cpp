@@ -165,7 +165,7 @@ TEST(Parse835, ReadsEveryFieldOfAWellFormedFile) {
   EXPECT_EQ(l.originalModifiers, (std::vector<std::string>{"25", "59"}));
   EXPECT_EQ(l.serviceDate, "2023-12-01");
   ASSERT_EQ(l.adjustments.size(), 2u);
-  EXPECT_EQ(l.adjustments[0], (Adjustment{"CO", "45", 2000, std::nullopt, 23}));
+  EXPECT_EQ(l.adjustments[0], (Adjustment{"CO", "45", 2000, "", 23}));
   EXPECT_EQ(l.adjustments[1], (Adjustment{"PR", "2", 3000, "1", 24}));
   EXPECT_EQ(l.allowed, 28000);
   EXPECT_EQ(l.remarks, (std::vector<std::string>{"N130"}));
@@ -709,10 +709,10 @@ TEST(Parse835, CompositesAdjustmentsAndProviderAdjustments) {
   EXPECT_EQ(l.originalModifiers, (std::vector<std::string>{"X1", "X2"}));
   ASSERT_EQ(l.adjustments.size(), 10u);  // nine triplets, then one of two: no limit of six
   EXPECT_EQ(l.adjustments[0].quantity, "1");
-  EXPECT_EQ(l.adjustments[1], (Adjustment{"CO", "2", 200, std::nullopt, 8}));
-  EXPECT_EQ(l.adjustments[8], (Adjustment{"CO", "9", -100, std::nullopt, 8}));
+  EXPECT_EQ(l.adjustments[1], (Adjustment{"CO", "2", 200, "", 8}));
+  EXPECT_EQ(l.adjustments[8], (Adjustment{"CO", "9", -100, "", 8}));
   // A triplet without a reason is skipped.
-  EXPECT_EQ(l.adjustments[9], (Adjustment{"PR", "6", 600, std::nullopt, 9}));
+  EXPECT_EQ(l.adjustments[9], (Adjustment{"PR", "6", 600, "", 9}));
   const PlbRecord& plb = q.plbs.at(0);
   ASSERT_EQ(plb.adjustments.size(), 3u);  // the pair with an empty composite is skipped
   EXPECT_EQ(plb.adjustments[0], (PlbAdjustment{"WO", "", 0}));
@@ -733,7 +733,7 @@ TEST(Parse835, CasTripletsEightAndEmptyReason) {
   const RemitClaim& c = p.claims.at(0);
   ASSERT_EQ(c.adjustments.size(), 9u);
   EXPECT_EQ(c.adjustments[7].carc, "8");
-  EXPECT_EQ(c.adjustments[8], (Adjustment{"PR", "45", 2700, std::nullopt, 8}));
+  EXPECT_EQ(c.adjustments[8], (Adjustment{"PR", "45", 2700, "", 8}));
   EXPECT_TRUE(c.balanced);
 }
 

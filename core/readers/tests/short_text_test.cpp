@@ -10,24 +10,47 @@
 namespace quorvial::readers {
 namespace {
 
-TEST(ShortText, HoldsTextsEitherSideOfTheInlineLimitThroughCopiesAndMoves) {
-  for (std::string text : {std::string(), std::string("CO"), std::string(15, 'a'),
-                           std::string(16, 'b'), std::string(300, 'c')}) {
+// Both sizes, on either side of their inline limits.
+template <class Text>
+void holdsTextsThroughCopiesAndMoves() {
+  const std::size_t limit = Text::kInline;
+  for (std::string text : {std::string(), std::string("CO"), std::string(limit, 'a'),
+                           std::string(limit + 1, 'b'), std::string(300, 'c')}) {
     SCOPED_TRACE(text.size());
-    ShortText t(text);
+    Text t(text);
     EXPECT_EQ(t.size(), text.size());
     EXPECT_EQ(t, text);
-    ShortText copy = t;
-    ShortText moved = std::move(copy);
+    Text copy = t;
+    Text moved = std::move(copy);
     EXPECT_EQ(moved, text);
     EXPECT_TRUE(copy.empty());  // NOLINT(bugprone-use-after-move): a moved-from text is empty
     copy = moved;               // assign into a moved-from text
     copy = copy;                // and onto itself
     EXPECT_EQ(copy, text);
-    moved = ShortText("short");  // a long text replaced by a short one frees its block
+    moved = Text("short");  // a long text replaced by a short one frees its block
     EXPECT_EQ(moved, "short");
     EXPECT_EQ(std::string(copy), text);
+    copy.clear();
+    EXPECT_TRUE(copy.empty());
   }
+}
+
+TEST(ShortText, HoldsTextsEitherSideOfTheInlineLimitThroughCopiesAndMoves) {
+  holdsTextsThroughCopiesAndMoves<ShortText>();
+  holdsTextsThroughCopiesAndMoves<ShortCode>();
+}
+
+TEST(ShortCode, ConvertsAndComparesWithShortText) {
+  for (std::string text : {std::string("45"), std::string(7, 'x'), std::string(20, 'y')}) {
+    SCOPED_TRACE(text.size());
+    ShortCode code(text);
+    ShortText wide(code);
+    ShortCode back(wide);
+    EXPECT_TRUE(code == wide && wide == code && back == code && !(wide < code));
+    EXPECT_EQ("CARC " + code, "CARC " + text);
+    EXPECT_EQ(nlohmann::json(code).get<ShortCode>(), code);
+  }
+  EXPECT_TRUE(ShortCode("CO") < ShortText("PR"));
 }
 
 TEST(ShortText, ComparesAndOrdersLikeItsText) {

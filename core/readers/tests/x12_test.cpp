@@ -32,13 +32,8 @@ Segment segmentOf(int index, const std::vector<std::string>& elements) {
   std::string& text = texts.emplace_back();
   for (std::size_t i = 0; i < elements.size(); ++i) text += (i > 0 ? "*" : "") + elements[i];
   SegmentList& list = lists.emplace_back(std::string_view(text));
-  for (int i = 0; i < index; ++i) list.add("ZZ", 0, 0, 1);
-  list.add(elements[0], 0, text.size(), 1);
-  std::size_t at = elements[0].size();
-  for (std::size_t i = 1; i < elements.size(); ++i) {
-    list.addElementStart(at + 1);
-    at += 1 + elements[i].size();
-  }
+  for (int i = 0; i < index; ++i) list.add("ZZ", 0, 0, "*");
+  list.add(elements[0], 0, text.size(), "*");
   return list[static_cast<std::size_t>(index)];
 }
 
@@ -129,6 +124,34 @@ TEST(SplitSegments, LineTerminatedFiles) {
   auto bare = splitSegments("ST*835*0001\nBPR*I*5\n");
   EXPECT_EQ(elementTexts(bare.segments[1]), (std::vector<std::string>{"BPR", "I", "5"}));
   EXPECT_FALSE(bare.hasIsa);
+}
+
+// However many elements a segment has and however long it is, with a one-
+// or a two-byte separator, its elements read back as written.
+TEST(SplitSegments, EveryElementOfWideAndLongSegments) {
+  std::vector<std::string> wide{"MIA"};
+  for (int i = 1; i <= 40; ++i) wide.push_back(i % 7 ? std::to_string(i) : "");
+  std::vector<std::string> atLimit{"REF"};  // as many elements as a view holds
+  for (std::size_t i = 0; i < Elements::kHeld; ++i) atLimit.push_back("v" + std::to_string(i));
+  const std::vector<std::string> longOne{"NTE", "A", std::string(70000, 'x'), "B", ""};
+  for (const std::string separator : {"*", "\xC2\xA7"}) {
+    for (const std::vector<std::string>* elements :
+         std::initializer_list<const std::vector<std::string>*>{&wide, &atLimit, &longOne}) {
+      SCOPED_TRACE(elements->front() + " " + separator);
+      std::string text;
+      for (char c : isa()) text += c == '*' ? separator : std::string(1, c);
+      text += "~ST" + separator + "835" + separator + "0001~";
+      for (std::size_t i = 0; i < elements->size(); ++i)
+        text += (i > 0 ? separator : "") + (*elements)[i];
+      text += "~SE" + separator + "3" + separator + "0001~";
+      const SplitResult r = splitSegments(text);
+      ASSERT_EQ(r.segments.size(), 4u);
+      EXPECT_EQ(r.delimiters.element, separator);
+      EXPECT_EQ(elementTexts(r.segments[2]), *elements);
+      EXPECT_EQ(r.segments[2].elements.back(), elements->back());
+      EXPECT_EQ(elementTexts(r.segments[3]), (std::vector<std::string>{"SE", "3", "0001"}));
+    }
+  }
 }
 
 TEST(SplitSegments, ScriptCaseMappingOfIds) {
