@@ -102,9 +102,9 @@ function userFileReader(): FileReader<IngestEntry> {
     },
   );
   return {
-    parseFiles(files) {
+    parseFiles(files, onRead) {
       try {
-        return reader.parseFiles(files);
+        return reader.parseFiles(files, onRead);
       } finally {
         engineDropHeld();
       }
