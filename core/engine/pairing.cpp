@@ -131,7 +131,7 @@ Pairing bySharedPcn(const SharedPcn& shared, const readers::RemitClaim& claim) {
   Pairing p;
   auto sameCharge = shared.byCharge.find(claim.charge);
   if (sameCharge != shared.byCharge.end() && sameCharge->second.first == 1) {
-    p.kept = {sameCharge->second.second};
+    p.kept = {static_cast<std::uint32_t>(sameCharge->second.second)};
   } else if (shared.kept.size() == 1) {
     p.kept = shared.kept;
   } else {
