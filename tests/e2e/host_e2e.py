@@ -202,6 +202,12 @@ def walkthrough_step_two(session):
     """Step 2 of the walkthrough (the sample data is loaded) draws the queue
     tab switched in the frame after the click, its data following: the tab's
     underline and the step's border are in their final colours at once."""
+    # The sample data replaced files loaded before: the click comes once its
+    # analysis is in (the queue tab counts its 19 open items), as a reader's does.
+    queue = wait_for(lambda: session.run("""
+      return [...document.querySelectorAll('[role="tab"]')]
+        .some(t => t.textContent === 'Recovery queue (19)');"""), 20)
+    check("the sample data's analysis reaches the queue tab", queue is True, repr(queue))
     frames = session.run_async("""
       const done = arguments[arguments.length - 1];
       const step = document.querySelectorAll('[data-slot="walkthrough-step"]')[1];
