@@ -137,9 +137,9 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
   }
   await shot('corpus-dashboard');
 
-  // The toolbar: one line at 1920, the buttons in one row of their own at
-  // 1280; every export either on the bar or in the "More" menu, which opens
-  // from the keyboard.
+  // The toolbar: one line at 1920 with every export on it, the buttons in
+  // one row of their own at 1280; every export either on the bar or in the
+  // "More" menu, which opens from the keyboard.
   const exportLabels = [
     'Excel (6 tabs)',
     'CSV',
@@ -161,6 +161,11 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
         rows: tops.size,
         outside: items.filter((r) => r.left < box.left - 0.5 || r.right > box.right + 0.5).length,
         onBar: [...bar.querySelectorAll('[data-slot="toolbar-actions"] button')].map((b) => b.textContent),
+        summaryLines: new Set(
+          [...bar.querySelectorAll('[data-slot="summary"] [data-summary-piece]')].map((piece) =>
+            Math.round(piece.getBoundingClientRect().top),
+          ),
+        ).size,
       };
     });
   for (const [size, rowsWanted] of [
@@ -189,6 +194,12 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
         await more.evaluate((el) => el === document.activeElement),
       );
     }
+    if (rowsWanted === 1)
+      check(
+        `toolbar at ${size[0]}: every export on the bar, the summary in two lines at most`,
+        inMenu.length === 0 && !bar.onBar.includes('More') && bar.summaryLines <= 2,
+        `${bar.summaryLines} summary lines · menu: ${inMenu.join(', ')}`,
+      );
     const reachable = exportLabels.filter((label) => bar.onBar.includes(label) || inMenu.includes(label));
     check(
       `toolbar at ${size[0]}: every export is on the bar or in "More", once`,
