@@ -307,6 +307,11 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
       (await cutWithoutTitle('[data-slot="queue-row"] .truncate')).length === 0,
     );
     check(
+      `queue at ${size[0]}: a cut column heading shows whole on hover`,
+      (await cutWithoutTitle('[data-slot="queue-scroll"] thead th')).length === 0,
+      (await cutWithoutTitle('[data-slot="queue-scroll"] thead th')).join(' | '),
+    );
+    check(
       `queue at ${size[0]}: every placeholder fits`,
       (await cutPlaceholders()).length === 0,
       (await cutPlaceholders()).join(' | '),
@@ -359,6 +364,11 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
       `claims at ${size[0]}: a cut name shows whole on hover`,
       (await cutWithoutTitle('[data-slot="claim-row"] td, [data-slot="claim-row"] td > div')).length === 0,
       (await cutWithoutTitle('[data-slot="claim-row"] td, [data-slot="claim-row"] td > div')).slice(0, 3).join(' | '),
+    );
+    check(
+      `claims at ${size[0]}: a cut column heading shows whole on hover`,
+      (await cutWithoutTitle('[data-slot="claims-scroll"] thead th')).length === 0,
+      (await cutWithoutTitle('[data-slot="claims-scroll"] thead th')).join(' | '),
     );
     const sideways = await page
       .locator('[data-slot="claims-scroll"]')
