@@ -408,11 +408,34 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
       );
   }
 
-  // The sample data, for the screenshots.
+  // The sample data: its outcome labels are longer than the claims list's
+  // narrowest outcome column; then the screenshots.
+  await page.getByRole('button', { name: 'Clear all' }).click();
+  await page.goto(`${base}index.html?demo=1`);
+  await tab('Dashboard').waitFor({ timeout: 30000 });
+  await tab('Claims').click();
+  await claimRows.first().waitFor();
+  await page.getByLabel('Outcome').selectOption({ label: 'Suspected underpayment' });
+  await until('the claims with an underpayment', async () =>
+    (await claimRows.first().textContent())?.includes('Suspected underpayment'),
+  );
+  for (const size of sizes) {
+    await resize(size);
+    const outside = await page.evaluate(() =>
+      [...document.querySelectorAll('[data-slot="claim-row"] td [data-slot="badge"]')].flatMap((badge) => {
+        const td = badge.closest('td');
+        const room = td.getBoundingClientRect().right - parseFloat(getComputedStyle(td).paddingRight);
+        return badge.getBoundingClientRect().right > room + 0.5 ? [badge.textContent] : [];
+      }),
+    );
+    check(
+      `sample claims at ${size[0]}: every badge stays inside its cell`,
+      outside.length === 0,
+      [...new Set(outside)].join(' | '),
+    );
+  }
+  await page.getByLabel('Outcome').selectOption({ label: 'All outcomes' });
   if (shots) {
-    await page.getByRole('button', { name: 'Clear all' }).click();
-    await page.goto(`${base}index.html?demo=1`);
-    await tab('Dashboard').waitFor({ timeout: 30000 });
     await tab('Dashboard').click();
     await page.locator('[data-slot="kpi-card"]').first().waitFor();
     await shot('demo-dashboard');
