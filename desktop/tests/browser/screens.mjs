@@ -135,6 +135,14 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
       (await cutPlaceholders()).join(' | '),
     );
   }
+  // The desktop program's web view leaves its 10-pixel scroll bar out of the
+  // width its media queries see: a window of 1280 has the layout of 1280 there.
+  await resize([1270, 800]);
+  const fourUp = await page
+    .locator('[data-slot="key-figures"]')
+    .evaluate((grid) => getComputedStyle(grid).gridTemplateColumns.split(' ').length);
+  check('key figures at 1280 less the scroll bar: four cards in a row', fourUp === 4, `${fourUp} columns`);
+  await resize(sizes[0]);
   await shot('corpus-dashboard');
 
   // The toolbar: one line at 1920 with every export on it, the buttons in
