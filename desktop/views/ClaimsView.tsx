@@ -114,9 +114,10 @@ const ClaimRowView = memo(function ClaimRowView({
           className="flex max-h-[48px] flex-wrap gap-1 overflow-hidden"
           title={row.outcomes.map((cls) => labelOf(classLabels, cls)).join(', ')}
         >
+          {/* A label longer than the column is cut, whole in the tooltip. */}
           {row.outcomes.map((cls) => (
-            <Badge key={cls} tone={outcomeTone(cls)}>
-              {labelOf(classLabels, cls)}
+            <Badge key={cls} tone={outcomeTone(cls)} className="max-w-full min-w-0">
+              <span className="truncate">{labelOf(classLabels, cls)}</span>
             </Badge>
           ))}
         </div>

@@ -87,14 +87,12 @@ export function HeaderRow({
   return (
     <tr>
       {columns.map((column) => (
+        // Cut like the body cells when the column is too narrow, whole on hover.
         <th
           key={column}
           scope="col"
-          className={joinClasses(
-            cellClassName,
-            'py-2.5 font-medium whitespace-nowrap',
-            right.includes(column) && 'text-right',
-          )}
+          title={column}
+          className={joinClasses(cellClassName, 'truncate py-2.5 font-medium', right.includes(column) && 'text-right')}
         >
           {column}
         </th>

@@ -50,6 +50,22 @@ async function settled() {
   });
 }
 
+/** An engine whose analyses, once `held.holding` is set, wait until `held.release` is called. */
+function holdingEngine() {
+  const inner = createWorkbenchEngine();
+  const held: { holding: boolean; release: (() => void) | null } = { holding: false, release: null };
+  const engine: Engine = {
+    mode: 'worker',
+    terminate: () => undefined,
+    call: ((name: string, args: never) => {
+      const answer = () => inner.call(name as 'analyze', args);
+      if (name !== 'analyze' || !held.holding) return answer();
+      return new Promise((resolve) => (held.release = () => resolve(answer())));
+    }) as Engine['call'],
+  };
+  return { inner, engine, held };
+}
+
 describe('intake', () => {
   it.each([
     {
@@ -141,35 +157,53 @@ describe('intake', () => {
   });
 
   it("never shows the cleared files' analysis while the next files are analysed", async () => {
-    const inner = createWorkbenchEngine();
-    let hold: (() => void) | null = null;
-    let holding = false;
-    const engine: Engine = {
-      mode: 'worker',
-      terminate: () => undefined,
-      call: ((name: string, args: never) => {
-        const answer = () => inner.call(name as 'analyze', args);
-        if (name !== 'analyze' || !holding) return answer();
-        return new Promise((resolve) => (hold = () => resolve(answer())));
-      }) as Engine['call'],
-    };
+    const { engine, held } = holdingEngine();
     const { pick } = setup(engine);
     pick([remitFile('a.835'), remitFile('b.835')]);
     await settled();
     expect(summary()).toMatch(/^2 ERA files/);
     fireEvent.click(screen.getByRole('button', { name: 'Clear all' }));
     await settled();
-    holding = true;
+    held.holding = true;
     pick([submissionFile('c.837', 4)]);
     await settled();
     // Analysing the 837: the landing page under the progress, no figures of a.835 and b.835.
     expect(summary()).toBeNull();
     expect(landing()).not.toBeNull();
     expect(document.querySelector('[data-slot="intake-progress-line"]')?.textContent).toBe('Analysing…');
-    await act(async () => hold?.());
+    await act(async () => held.release?.());
     await settled();
     expect(summary()).toBe('0 ERA files · 0 payments · 0 claims · 4 submitted · 12 ms');
     expect(document.querySelector('[data-slot="intake-progress"]')).toBeNull();
+  });
+
+  it("never shows the replaced files' counts while the sample data is analysed", async () => {
+    const { inner, engine, held } = holdingEngine();
+    let askDemo: (() => void) | null = null;
+    const bridge: HostBridge = {
+      kind: 'web',
+      onLoadDemo: (listener) => {
+        askDemo = listener;
+        return () => undefined;
+      },
+    };
+    const { pick } = setup(engine, { bridge });
+    pick([remitFile('a.835'), remitFile('b.835'), remitFile('c.835')]);
+    await settled();
+    expect(summary()).toMatch(/^3 ERA files · 3 payments/);
+    expect(tabNames()).toContain('Recovery queue (3)');
+    held.holding = true;
+    await act(async () => askDemo?.());
+    await settled();
+    // The sample files are in and being analysed: nothing of a.835 to c.835 is left on screen.
+    expect(inner.calls.some((c) => c.command === 'loadDemo')).toBe(true);
+    expect(summary()).toBeNull();
+    expect(tabNames()).toEqual([]);
+    expect(screen.getByText('Analysing…')).toBeTruthy();
+    await act(async () => held.release?.());
+    await settled();
+    expect(summary()).toMatch(/^2 ERA files · 2 payments/);
+    expect(tabNames()).toHaveLength(8);
   });
 
   it('reads the files again on the page when the worker is lost, and ends the intake', async () => {

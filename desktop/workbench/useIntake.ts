@@ -205,6 +205,9 @@ export function useIntake({ update, latest, takeOver, now, forgetAnalysis, parsi
     try {
       const demoReply = await current.call('loadDemo', { today: utcDate(now()) });
       if (handles.length > 0) current.call('forget', { handles }).catch(() => undefined);
+      // The replaced files' analysis goes with them, as on clearing: their
+      // counts are never shown beside the sample files.
+      forgetAnalysis();
       update((s) => {
         const routed = routeParseEntries(s, demoReply.entries, true, s.csvTemplates, performance.now());
         return {
@@ -220,7 +223,7 @@ export function useIntake({ update, latest, takeOver, now, forgetAnalysis, parsi
     } catch (error) {
       update((s) => ({ ...s, parseErrors: [...s.parseErrors, { name: 'Sample data', message: messageOf(error) }] }));
     }
-  }, [update, now, latest]);
+  }, [update, now, latest, forgetAnalysis]);
 
   const clearAll = useCallback(() => {
     latest()

@@ -135,11 +135,19 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
       (await cutPlaceholders()).join(' | '),
     );
   }
+  // The desktop program's web view leaves its 10-pixel scroll bar out of the
+  // width its media queries see: a window of 1280 has the layout of 1280 there.
+  await resize([1270, 800]);
+  const fourUp = await page
+    .locator('[data-slot="key-figures"]')
+    .evaluate((grid) => getComputedStyle(grid).gridTemplateColumns.split(' ').length);
+  check('key figures at 1280 less the scroll bar: four cards in a row', fourUp === 4, `${fourUp} columns`);
+  await resize(sizes[0]);
   await shot('corpus-dashboard');
 
-  // The toolbar: one line at 1920, the buttons in one row of their own at
-  // 1280; every export either on the bar or in the "More" menu, which opens
-  // from the keyboard.
+  // The toolbar: one line at 1920 with every export on it, the buttons in
+  // one row of their own at 1280; every export either on the bar or in the
+  // "More" menu, which opens from the keyboard.
   const exportLabels = [
     'Excel (6 tabs)',
     'CSV',
@@ -161,6 +169,11 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
         rows: tops.size,
         outside: items.filter((r) => r.left < box.left - 0.5 || r.right > box.right + 0.5).length,
         onBar: [...bar.querySelectorAll('[data-slot="toolbar-actions"] button')].map((b) => b.textContent),
+        summaryLines: new Set(
+          [...bar.querySelectorAll('[data-slot="summary"] [data-summary-piece]')].map((piece) =>
+            Math.round(piece.getBoundingClientRect().top),
+          ),
+        ).size,
       };
     });
   for (const [size, rowsWanted] of [
@@ -189,6 +202,12 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
         await more.evaluate((el) => el === document.activeElement),
       );
     }
+    if (rowsWanted === 1)
+      check(
+        `toolbar at ${size[0]}: every export on the bar, the summary in two lines at most`,
+        inMenu.length === 0 && !bar.onBar.includes('More') && bar.summaryLines <= 2,
+        `${bar.summaryLines} summary lines · menu: ${inMenu.join(', ')}`,
+      );
     const reachable = exportLabels.filter((label) => bar.onBar.includes(label) || inMenu.includes(label));
     check(
       `toolbar at ${size[0]}: every export is on the bar or in "More", once`,
@@ -296,6 +315,11 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
       (await cutWithoutTitle('[data-slot="queue-row"] .truncate')).length === 0,
     );
     check(
+      `queue at ${size[0]}: a cut column heading shows whole on hover`,
+      (await cutWithoutTitle('[data-slot="queue-scroll"] thead th')).length === 0,
+      (await cutWithoutTitle('[data-slot="queue-scroll"] thead th')).join(' | '),
+    );
+    check(
       `queue at ${size[0]}: every placeholder fits`,
       (await cutPlaceholders()).length === 0,
       (await cutPlaceholders()).join(' | '),
@@ -349,6 +373,11 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
       (await cutWithoutTitle('[data-slot="claim-row"] td, [data-slot="claim-row"] td > div')).length === 0,
       (await cutWithoutTitle('[data-slot="claim-row"] td, [data-slot="claim-row"] td > div')).slice(0, 3).join(' | '),
     );
+    check(
+      `claims at ${size[0]}: a cut column heading shows whole on hover`,
+      (await cutWithoutTitle('[data-slot="claims-scroll"] thead th')).length === 0,
+      (await cutWithoutTitle('[data-slot="claims-scroll"] thead th')).join(' | '),
+    );
     const sideways = await page
       .locator('[data-slot="claims-scroll"]')
       .evaluate((box) => box.scrollWidth - box.clientWidth);
@@ -387,11 +416,34 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
       );
   }
 
-  // The sample data, for the screenshots.
+  // The sample data: its outcome labels are longer than the claims list's
+  // narrowest outcome column; then the screenshots.
+  await page.getByRole('button', { name: 'Clear all' }).click();
+  await page.goto(`${base}index.html?demo=1`);
+  await tab('Dashboard').waitFor({ timeout: 30000 });
+  await tab('Claims').click();
+  await claimRows.first().waitFor();
+  await page.getByLabel('Outcome').selectOption({ label: 'Suspected underpayment' });
+  await until('the claims with an underpayment', async () =>
+    (await claimRows.first().textContent())?.includes('Suspected underpayment'),
+  );
+  for (const size of sizes) {
+    await resize(size);
+    const outside = await page.evaluate(() =>
+      [...document.querySelectorAll('[data-slot="claim-row"] td [data-slot="badge"]')].flatMap((badge) => {
+        const td = badge.closest('td');
+        const room = td.getBoundingClientRect().right - parseFloat(getComputedStyle(td).paddingRight);
+        return badge.getBoundingClientRect().right > room + 0.5 ? [badge.textContent] : [];
+      }),
+    );
+    check(
+      `sample claims at ${size[0]}: every badge stays inside its cell`,
+      outside.length === 0,
+      [...new Set(outside)].join(' | '),
+    );
+  }
+  await page.getByLabel('Outcome').selectOption({ label: 'All outcomes' });
   if (shots) {
-    await page.getByRole('button', { name: 'Clear all' }).click();
-    await page.goto(`${base}index.html?demo=1`);
-    await tab('Dashboard').waitFor({ timeout: 30000 });
     await tab('Dashboard').click();
     await page.locator('[data-slot="kpi-card"]').first().waitFor();
     await shot('demo-dashboard');

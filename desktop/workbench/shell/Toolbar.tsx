@@ -1,13 +1,13 @@
 import { ChevronDown, Ellipsis, LoaderCircle } from 'lucide-react';
 import { DropdownMenu } from 'radix-ui';
-import { type ReactNode, type RefObject, useCallback, useLayoutEffect, useRef, useState } from 'react';
+import { Fragment, type ReactNode, type RefObject, useCallback, useLayoutEffect, useRef, useState } from 'react';
 
 import type { WatchBridge } from '../../bridge/bridge';
 import { WatchFolderControl } from '../../bridge/WatchFolderControl';
 import { Badge } from '../kit/Badge';
 import { Button } from '../kit/Button';
 import { joinClasses } from '../kit/joinClasses';
-import { fitToolbar, type ToolbarFit } from './toolbarFit';
+import { fitToolbar, twoLineWidth, type ToolbarFit } from './toolbarFit';
 
 export interface WorkspaceOption {
   id: string;
@@ -124,55 +124,108 @@ const infoMargin = 4;
 
 const widthOf = (element: Element) => element.getBoundingClientRect().width;
 
+/** The summary's pieces, each with the separator that follows it, so a line breaks only between two. */
+export function summaryPieces(summary: string): string[] {
+  const parts = summary.split(' · ');
+  return parts.map((part, i) => (i < parts.length - 1 ? `${part} ·` : part));
+}
+
+function SummaryText({ pieces }: { pieces: readonly string[] }) {
+  return pieces.map((piece, i) => (
+    <Fragment key={i}>
+      {i > 0 && ' '}
+      <span data-summary-piece className="whitespace-nowrap">
+        {piece}
+      </span>
+    </Fragment>
+  ));
+}
+
+const summaryClasses = 'text-sm text-muted tabular-nums';
+
 /**
- * Measures the toolbar after every render and whenever it is resized: the
- * info part from its pieces, the fixed buttons where they stand, the export
- * buttons and the menu button from an invisible copy that is never cut.
+ * Measures the toolbar when the width of one of its parts changes (a
+ * ResizeObserver on the bar, the info pieces, the fixed buttons and the
+ * measuring copies) and when what it holds changes (`content`): the info part
+ * from its pieces, the fixed buttons where they stand, the export buttons, the
+ * menu button and the summary from an invisible copy that is never cut.
  */
-function useToolbarFit(exports: number): {
+function useToolbarFit(
+  exports: number,
+  content: string,
+): {
   bar: RefObject<HTMLDivElement | null>;
   info: RefObject<HTMLDivElement | null>;
   measure: RefObject<HTMLDivElement | null>;
   fit: ToolbarFit;
+  summaryWidth: number;
 } {
   const bar = useRef<HTMLDivElement>(null);
   const info = useRef<HTMLDivElement>(null);
   const measure = useRef<HTMLDivElement>(null);
-  const [fit, setFit] = useState<ToolbarFit>({ rows: false, shown: exports });
-  // Reads only the elements, so one function serves every render.
+  const [fit, setFit] = useState<ToolbarFit>({ rows: false, shown: exports, wrapped: false });
+  const [summaryWidth, setSummaryWidth] = useState(0);
+  // Reads only the elements, so one function serves every measure.
   const apply = useCallback(() => {
     const barElement = bar.current;
     const infoElement = info.current;
     const measureElement = measure.current;
     // Not laid out (hidden, or no layout at all): everything stays on the bar.
     if (!barElement || !infoElement || !measureElement || barElement.clientWidth === 0) return;
-    const pieces = [...infoElement.children].map(widthOf);
-    const infoWidth = pieces.reduce((a, b) => a + b, 0) + infoGap * Math.max(0, pieces.length - 1) + infoMargin;
+    // The live summary may be in two lines: its width on one line and in two comes from the copy.
+    const summary = measureElement.querySelector('[data-measure="summary"]');
+    const pieces = summary ? [...summary.querySelectorAll('[data-summary-piece]')].map(widthOf) : [];
+    const whole = summary ? widthOf(summary) : 0;
+    const space = pieces.length > 1 ? (whole - pieces.reduce((a, b) => a + b, 0)) / (pieces.length - 1) : 0;
+    const wrapped = summary ? twoLineWidth(pieces, space) : 0;
+    const others = [...infoElement.children].filter((child) => child.getAttribute('data-slot') !== 'summary');
+    const count = others.length + (summary ? 1 : 0);
+    const infoWidth = (summaryPart: number) =>
+      others.map(widthOf).reduce((a, b) => a + b, 0) + summaryPart + infoGap * Math.max(0, count - 1) + infoMargin;
     const next = fitToolbar({
       width: barElement.clientWidth,
-      info: infoWidth,
+      info: infoWidth(whole),
+      infoWrapped: infoWidth(wrapped),
       fixed: [...barElement.querySelectorAll('[data-toolbar-fixed]')].map(widthOf),
       exports: [...measureElement.querySelectorAll('[data-measure="export"]')].map(widthOf),
       more: widthOf(measureElement.querySelector('[data-measure="more"]') ?? measureElement),
       gap: actionGap,
       keep: 1,
     });
-    setFit((now) => (now.rows === next.rows && now.shown === next.shown ? now : next));
+    setSummaryWidth(Math.ceil(wrapped));
+    setFit((now) => (now.rows === next.rows && now.shown === next.shown && now.wrapped === next.wrapped ? now : next));
   }, []);
-  useLayoutEffect(() => apply());
   useLayoutEffect(() => {
+    apply();
     const element = bar.current;
-    if (!element || typeof ResizeObserver === 'undefined') return;
+    const measureElement = measure.current;
+    if (!element || !measureElement || typeof ResizeObserver === 'undefined') return;
     const observer = new ResizeObserver(apply);
     observer.observe(element);
-    for (const piece of element.querySelectorAll('[data-toolbar-fixed]')) observer.observe(piece);
+    for (const part of [
+      ...(info.current?.children ?? []),
+      ...element.querySelectorAll('[data-toolbar-fixed]'),
+      ...measureElement.children,
+    ])
+      observer.observe(part);
     return () => observer.disconnect();
-  }, [apply]);
-  return { bar, info, measure, fit };
+  }, [apply, content]);
+  return { bar, info, measure, fit, summaryWidth };
 }
 
 export function Toolbar(p: ToolbarProps) {
-  const { bar, info, measure, fit } = useToolbarFit(p.exports.length);
+  // What decides the widths of the parts; the parts themselves are watched for the rest.
+  const content = [
+    p.demo,
+    p.isolateShown,
+    p.summary,
+    p.busy,
+    p.watch !== undefined,
+    p.onImportFolder !== undefined,
+    ...p.exports.map((button) => `${button.label}${button.busy ? ' busy' : ''}`),
+  ].join('\n');
+  const { bar, info, measure, fit, summaryWidth } = useToolbarFit(p.exports.length, content);
+  const pieces = p.summary === null ? [] : summaryPieces(p.summary);
   const shown = p.exports.slice(0, fit.shown);
   const moved = p.exports.slice(fit.shown);
   return (
@@ -216,8 +269,14 @@ export function Toolbar(p: ToolbarProps) {
           </Button>
         )}
         {p.summary !== null && (
-          <span data-slot="summary" className="text-sm text-muted tabular-nums">
-            {p.summary}
+          // In two lines, when that keeps every export on the bar.
+          <span
+            data-slot="summary"
+            data-wrapped={fit.wrapped ? '' : undefined}
+            className={joinClasses(summaryClasses, fit.wrapped && 'leading-4')}
+            style={fit.wrapped ? { width: summaryWidth, whiteSpace: 'normal' } : undefined}
+          >
+            <SummaryText pieces={pieces} />
           </span>
         )}
         {p.busy !== null && (
@@ -258,9 +317,14 @@ export function Toolbar(p: ToolbarProps) {
           Clear all
         </Button>
       </div>
-      {/* The export buttons at their own widths, for the measure; never seen, never reached. */}
+      {/* The export buttons and the summary at their own widths, for the measure; never seen, never reached. */}
       <div aria-hidden inert className="invisible absolute top-0 left-0 h-0 w-0 overflow-hidden">
         <div ref={measure} data-slot="toolbar-measure" className="flex w-max gap-2">
+          {p.summary !== null && (
+            <span data-measure="summary" className={joinClasses(summaryClasses, 'whitespace-nowrap')}>
+              <SummaryText pieces={pieces} />
+            </span>
+          )}
           {p.exports.map((button) => (
             <span key={button.label} data-measure="export" className="inline-flex">
               <ExportButtonView button={button} />
