@@ -14,7 +14,8 @@ ClaimsIndex::ClaimsIndex(const privacy::WorkspaceScope& scope, const engine::Ana
   for (const privacy::ScopedRemit& entry : scope.remits) {
     for (std::size_t p : entry.payments) {
       const readers::Payment& payment = entry.file->payments[p];
-      for (const readers::RemitClaim& claim : payment.claims) rows_.push_back({&payment, &claim, {}});
+      for (const readers::RemitClaim& claim : payment.claims)
+        rows_.push_back({&payment, &claim, {}});
     }
   }
   refresh(result);
