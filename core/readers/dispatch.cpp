@@ -176,9 +176,9 @@ namespace {
 // can never be refused by it; one past the bound may still pass it.
 bool amountsMayExceedExactSums(const SegmentList& segments) {
   MagnitudeSum all;
+  // Read as the reader reads them (an amount it cannot read counts 0).
   const auto add = [&all](const Segment& s, std::size_t position) {
-    if (position < s.elements.size())
-      if (auto cents = money::tryParseCents(s.elements[position])) all.add(*cents);
+    if (auto cents = money::tryParseCents(elementView(&s, position))) all.add(*cents);
   };
   for (std::size_t i = 0; i < segments.size() && all.exact(); ++i) {
     const std::string_view id = segments.idAt(i);
