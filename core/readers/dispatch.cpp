@@ -249,7 +249,11 @@ ReadRecord readDecoded(std::string_view name, std::size_t size, const std::strin
     std::string asWritten;
     const std::size_t wrapped = unwrap(text, bytes ? nullptr : &asWritten);
     const std::string_view type = sniffFileType(text);
-    if (type == "835" || type == "837" || type == "ack") release();
+    if (type == "835" || type == "837" || type == "ack") {
+      // Only a CSV file's rows read the text as it was written.
+      release();
+      std::string().swap(asWritten);
+    }
     ReadRecord r;
     if (type == "835") {
       const std::string id = "r" + std::to_string(++counter);
