@@ -5,12 +5,14 @@
 // bytes are also read inside a damaged envelope (after a 999 without its SE,
 // before a remittance whose interchange has no IEA and one with separators
 // of its own), where the remittances after them must still be read, and
-// wrapped at 80 columns, which must read as the unwrapped text.
+// wrapped at 80 columns, which must read as the unwrapped text, and written
+// out payment by payment as it is read, which must give the same entry.
 // fuzz-seeds: core/readers/tests/fixtures/835
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -143,11 +145,22 @@ void checkTaken(std::string_view input) {
             "taken bytes give the same records");
 }
 
+// The entry written payment by payment as the file is read is the entry of
+// the file read whole, byte for byte, with the same numbering.
+void checkWritten(std::string_view input) {
+  std::int64_t a = 0, b = 0;
+  std::ostringstream written;
+  writeFile(written, "fuzz.835", std::string(input), a);
+  require(written.str() == readFile("fuzz.835", input, b) && a == b,
+          "written as read gives the entry read whole");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   checkEnvelopeRecovery(text);
   checkWrapped(text);
   checkTaken(text);
+  checkWritten(text);
   try {
     RemitFile file =
         parse835(text, "fuzz.835", Parse835Options{"r1", static_cast<std::int64_t>(size)});

@@ -168,28 +168,105 @@ bool exceedsExactSums(const RemitFile& file) {
 
 namespace {
 
+// Whether the amounts an 835's records can hold might add up past what the
+// page counts to the cent: the magnitudes of every element the 835 reader can
+// read an amount from (BPR02, CLP03 to CLP05, SVC02 and SVC03, each CAS
+// triplet's amount, AMT02, each PLB amount), summed as one. Each kind that
+// exceedsExactSums adds up is a part of this sum, so a file within the bound
+// can never be refused by it; one past the bound may still pass it.
+bool amountsMayExceedExactSums(const SegmentList& segments) {
+  MagnitudeSum all;
+  // Read as the reader reads them (an amount it cannot read counts 0).
+  const auto add = [&all](const Segment& s, std::size_t position) {
+    if (auto cents = money::tryParseCents(elementView(&s, position))) all.add(*cents);
+  };
+  for (std::size_t i = 0; i < segments.size() && all.exact(); ++i) {
+    const std::string_view id = segments.idAt(i);
+    if (id == "CLP" || id == "SVC") {
+      const Segment s = segments[i];
+      const std::size_t first = id == "CLP" ? 3 : 2, last = id == "CLP" ? 5 : 3;
+      for (std::size_t position = first; position <= last; ++position) add(s, position);
+    } else if (id == "CAS" || id == "PLB") {
+      const Segment s = segments[i];
+      const std::size_t step = id == "CAS" ? 3 : 2;
+      for (std::size_t position = id == "CAS" ? 3 : 4; position < s.elements.size();
+           position += step)
+        add(s, position);
+    } else if (id == "BPR" || id == "AMT") {
+      add(segments[i], 2);
+    }
+  }
+  return !all.exact();
+}
+
+// Where an 835's entry goes while it is read, on the command line's road:
+// written out payment by payment, so that no more than one payment's records
+// are held at a time.
+struct RemitStream {
+  std::ostream& out;
+  bool started = false;  // part of the entry has gone out and cannot be taken back
+  bool done = false;     // the whole entry has gone out
+};
+
+// Writes the ParseEntry of an opened 835 to `stream`, reading its payments
+// one at a time. Nothing is written before the first payment is read, so a
+// file without any is still refused (X12FatalError) with nothing out.
+void streamRemit(RemitStream& stream, RemitFile& file, std::size_t wrapped) {
+  std::string buffer;
+  jsonout::Spill spill(buffer, stream.out);
+  read835Payments(file, [&](Payment&& payment) {
+    if (!stream.started) {
+      buffer += "{\"type\":\"835\",\"file\":";
+      appendRemitFileHead(buffer, file);
+      stream.started = true;
+    } else {
+      buffer += ',';
+    }
+    appendPaymentJson(buffer, payment);
+    jsonout::Spill::between(buffer);
+  });
+  if (wrapped) file.issues.insert(file.issues.begin(), lineWrappedIssue(wrapped));
+  appendRemitFileTail(buffer, file);
+  buffer += '}';
+  spill.flush();
+  stream.done = true;
+}
+
 // One file of `size` bytes read from the text `decode` gives. `bytes` are
 // the file's bytes while the caller still holds them; null when they became
 // the text itself (which they can only when they were UTF-8). `release` is
 // called once the file is known to be X12, when only a CSV file's rows
-// would need the bytes again.
+// would need the bytes again. With a `stream`, an 835 whose amounts cannot
+// add up past the exact bound is written there as it is read instead of
+// becoming a record (the record returned is then empty, `stream->done` set).
 template <class Decode, class Release>
 ReadRecord readDecoded(std::string_view name, std::size_t size, const std::string_view* bytes,
-                       std::int64_t& counter, Decode decode, Release release) {
+                       std::int64_t& counter, Decode decode, Release release,
+                       RemitStream* stream = nullptr) {
   try {
     std::string text = decode();
     // A file wrapped at a fixed width is read as its unwrapped form.
     std::string asWritten;
     const std::size_t wrapped = unwrap(text, bytes ? nullptr : &asWritten);
     const std::string_view type = sniffFileType(text);
-    if (type == "835" || type == "837" || type == "ack") release();
+    if (type == "835" || type == "837" || type == "ack") {
+      // Only a CSV file's rows read the text as it was written.
+      release();
+      std::string().swap(asWritten);
+    }
     ReadRecord r;
     if (type == "835") {
       const std::string id = "r" + std::to_string(++counter);
       r.type = ReadRecord::Type::remit;
       // The file keeps the decoded text: its segments are ranges into it.
-      r.remit = parse835(std::make_shared<const std::string>(std::move(text)), name,
-                         {id, static_cast<std::int64_t>(size)});
+      r.remit = open835(std::make_shared<const std::string>(std::move(text)), name,
+                        {id, static_cast<std::int64_t>(size)});
+      if (stream && !amountsMayExceedExactSums(r.remit->segments)) {
+        streamRemit(*stream, *r.remit, wrapped);
+        return {};
+      }
+      read835Payments(*r.remit,
+                      [&r](Payment&& payment) { r.remit->payments.push_back(std::move(payment)); });
       // Such a file is left out on its own, so the others can be analysed.
       if (exceedsExactSums(*r.remit)) return errorRecord(name, kInexactSumsMessage);
       if (wrapped) r.remit->issues.insert(r.remit->issues.begin(), lineWrappedIssue(wrapped));
@@ -221,10 +298,14 @@ ReadRecord readDecoded(std::string_view name, std::size_t size, const std::strin
     }
     return r;
   } catch (const X12FatalError& e) {
+    if (stream && stream->started) throw;
     return errorRecord(name, e.what());
   } catch (const std::bad_alloc&) {
+    // Once part of the entry is written it cannot be taken back.
+    if (stream && stream->started) throw;
     return errorRecord(name, std::string(kParseFailedPrefix) + "out of memory");
   } catch (const std::exception& e) {
+    if (stream && stream->started) throw;
     return errorRecord(name, std::string(kParseFailedPrefix) + e.what());
   }
 }
@@ -236,11 +317,15 @@ ReadRecord readFileRecord(std::string_view name, std::string_view bytes, std::in
       name, bytes.size(), &bytes, counter, [&] { return decodeText(bytes); }, [] {});
 }
 
-ReadRecord readTakenFileRecord(std::string_view name, std::string&& bytes, std::int64_t& counter) {
+namespace {
+
+ReadRecord readTaken(std::string_view name, std::string&& bytes, std::int64_t& counter,
+                     RemitStream* stream) {
   const std::size_t size = bytes.size();
   if (isUtf8(bytes))
     return readDecoded(
-        name, size, nullptr, counter, [&] { return keptUtf8Text(std::move(bytes)); }, [] {});
+        name, size, nullptr, counter, [&] { return keptUtf8Text(std::move(bytes)); }, [] {},
+        stream);
   // Other bytes are decoded to a text of their own. They stay for a CSV
   // file's rows; an X12 file lets them go before its reader runs, so a large
   // windows-1252 or UTF-16 file is not held twice while it is read.
@@ -248,7 +333,13 @@ ReadRecord readTakenFileRecord(std::string_view name, std::string&& bytes, std::
   const std::string_view view(taken);
   return readDecoded(
       name, size, &view, counter, [&] { return decodeText(view); },
-      [&] { std::string().swap(taken); });
+      [&] { std::string().swap(taken); }, stream);
+}
+
+}  // namespace
+
+ReadRecord readTakenFileRecord(std::string_view name, std::string&& bytes, std::int64_t& counter) {
+  return readTaken(name, std::move(bytes), counter, nullptr);
 }
 
 namespace {
@@ -296,7 +387,9 @@ std::string readFile(std::string_view name, std::string_view bytes, std::int64_t
 
 void writeFile(std::ostream& out, std::string_view name, std::string&& bytes,
                std::int64_t& counter) {
-  ReadRecord r = readTakenFileRecord(name, std::move(bytes), counter);
+  RemitStream stream{out};
+  ReadRecord r = readTaken(name, std::move(bytes), counter, &stream);
+  if (stream.done) return;
   std::string entry;
   {
     jsonout::Spill spill(entry, out);

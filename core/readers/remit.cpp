@@ -683,6 +683,14 @@ RemitFile parse835(std::string_view input, std::string_view name, const Parse835
 
 RemitFile parse835(std::shared_ptr<const std::string> input, std::string_view name,
                    const Parse835Options& options) {
+  RemitFile file = open835(std::move(input), name, options);
+  read835Payments(file,
+                  [&file](Payment&& payment) { file.payments.push_back(std::move(payment)); });
+  return file;
+}
+
+RemitFile open835(std::shared_ptr<const std::string> input, std::string_view name,
+                  const Parse835Options& options) {
   // The file keeps its text: its segments are ranges into it, read again
   // for the claim detail, the raw export and the redactor.
   SplitResult split = splitSegments(std::move(input));
@@ -697,8 +705,12 @@ RemitFile parse835(std::shared_ptr<const std::string> input, std::string_view na
         makeIssue(Severity::warning, "NO_ISA",
                   "File has no ISA envelope; delimiters were inferred from the ST segment."));
   file.issues.insert(file.issues.end(), split.issues.begin(), split.issues.end());
+  file.segments = std::move(split.segments);
+  return file;
+}
 
-  const SegmentList& segments = split.segments;
+void read835Payments(RemitFile& file, const std::function<void(Payment&&)>& take) {
+  const SegmentList& segments = file.segments;
   const std::size_t count = segments.size();
   std::string version;
   int transactions = 0;
@@ -751,15 +763,11 @@ RemitFile parse835(std::shared_ptr<const std::string> input, std::string_view na
                    "reconciled reliably.");
     }
     std::string transactionVersion = version.empty() ? text(s, 3) : version;
-    file.payments.push_back(parse835Transaction(segments.range(i, end - i),
-                                                file.delimitersAt(s.index), file.id, file.name,
-                                                transactions++, transactionVersion));
+    take(parse835Transaction(segments.range(i, end - i), file.delimitersAt(s.index), file.id,
+                             file.name, transactions++, transactionVersion));
     i = end;
   }
-  if (file.payments.empty()) throw X12FatalError(kNo835Message);
-
-  file.segments = std::move(split.segments);
-  return file;
+  if (transactions == 0) throw X12FatalError(kNo835Message);
 }
 
 }  // namespace quorvial::readers

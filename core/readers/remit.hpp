@@ -3,6 +3,7 @@
 // Payment per 835 transaction set, its claims, service lines, adjustments,
 // provider-level adjustments, balances and the defects found on the way.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -203,6 +204,17 @@ RemitFile parse835(std::string_view text, std::string_view name, const Parse835O
 RemitFile parse835(std::shared_ptr<const std::string> text, std::string_view name,
                    const Parse835Options& options);
 
+// The same reading in two steps, for a caller that takes the payments one at
+// a time instead of holding them all. `open835` splits the text and gives the
+// file without payments: its segments, delimiters and envelope issues.
+// `read835Payments` then reads the transactions in file order, hands each
+// payment to `take` as soon as it is read (the file keeps none), and adds the
+// file-level issues it meets to `file`; it throws X12FatalError when the file
+// holds no 835 transaction.
+RemitFile open835(std::shared_ptr<const std::string> text, std::string_view name,
+                  const Parse835Options& options);
+void read835Payments(RemitFile& file, const std::function<void(Payment&&)>& take);
+
 // One 835 transaction, from its ST to its SE (or to where it was cut off).
 Payment parse835Transaction(SegmentRange segments, const Delimiters& delimiters,
                             const std::string& fileId, const std::string& fileName,
@@ -257,5 +269,14 @@ void to_json(nlohmann::json& j, const RemitFile& f);
 std::string remitFileJson(const RemitFile& file);
 // The same text appended to `out`, so an envelope around it costs no copy.
 void appendRemitFileJson(std::string& out, const RemitFile& file);
+
+// The same text in pieces, for payments handed over one at a time: the
+// file's head (its fields up to the payment list), each payment (the caller
+// puts the commas between them) and its tail (the list's end and the fields
+// after it). Head, the payments joined with ",", and tail give
+// appendRemitFileJson's text for the file holding those payments.
+void appendRemitFileHead(std::string& out, const RemitFile& file);
+void appendPaymentJson(std::string& out, const Payment& payment);
+void appendRemitFileTail(std::string& out, const RemitFile& file);
 
 }  // namespace quorvial::readers

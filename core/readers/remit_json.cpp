@@ -166,23 +166,47 @@ void putDelimiters(std::string& o, const Delimiters& delimiters) {
     d.key("repetition") += "null";
 }
 
-void putFile(std::string& o, const RemitFile& f) {
-  Obj j(o);
-  j.text("id", f.id);
-  j.text("name", f.name);
-  j.integer("size", f.size);
-  j.text("kind", f.kind);
-  putList(j.key("payments"), f.payments, putPayment);
-  putIssues(j.key("issues"), f.issues);
-  putSegments(j.key("segments"), f.segments);
-  putDelimiters(j.key("delimiters"), f.delimiters);
+// The file's fields before its payments, up to the payment list's opening
+// bracket, and those after them from its closing one: the file is written
+// whole with its payments between them, or with payments handed over one at
+// a time, and the text is the same.
+void putFileHead(std::string& o, const RemitFile& f) {
+  o += "{\"id\":";
+  putText(o, f.id);
+  o += ",\"name\":";
+  putText(o, f.name);
+  o += ",\"size\":";
+  putInt(o, f.size);
+  o += ",\"kind\":";
+  putText(o, f.kind);
+  o += ",\"payments\":[";
+}
+
+void putFileTail(std::string& o, const RemitFile& f) {
+  o += "],\"issues\":";
+  putIssues(o, f.issues);
+  o += ",\"segments\":";
+  putSegments(o, f.segments);
+  o += ",\"delimiters\":";
+  putDelimiters(o, f.delimiters);
   if (!f.delimiterChanges.empty())
-    putList(j.key("delimiterChanges"), f.delimiterChanges,
+    putList(o += ",\"delimiterChanges\":", f.delimiterChanges,
             [](std::string& o, const DelimiterChange& c) {
               Obj change(o);
               change.integer("segmentStart", c.segmentStart);
               putDelimiters(change.key("delimiters"), c.delimiters);
             });
+  o += '}';
+}
+
+void putFile(std::string& o, const RemitFile& f) {
+  putFileHead(o, f);
+  for (std::size_t i = 0; i < f.payments.size(); ++i) {
+    if (i > 0) o += ',';
+    putPayment(o, f.payments[i]);
+    Spill::between(o);
+  }
+  putFileTail(o, f);
 }
 
 }  // namespace
@@ -203,6 +227,18 @@ void appendRemitFileJson(std::string& o, const RemitFile& f) {
   }
   o.reserve(o.size() + size);
   putFile(o, f);
+}
+
+void appendRemitFileHead(std::string& o, const RemitFile& f) {
+  putFileHead(o, f);
+}
+
+void appendPaymentJson(std::string& o, const Payment& p) {
+  putPayment(o, p);
+}
+
+void appendRemitFileTail(std::string& o, const RemitFile& f) {
+  putFileTail(o, f);
 }
 
 std::string remitFileJson(const RemitFile& f) {

@@ -6,6 +6,7 @@
 
 #include "core/readers/csv.hpp"
 #include "core/readers/json_writer.hpp"
+#include "core/readers/tests/support.hpp"
 #include "core/readers/x12.hpp"
 
 namespace quorvial::readers {
@@ -265,6 +266,69 @@ TEST(Dispatch, TakenBytesReadAsTheirView) {
     EXPECT_EQ(written.str(), readFile(name, bytes, textCounter));
     EXPECT_EQ(writtenCounter, textCounter);
   }
+}
+
+// An 835 written out as its payments are read is, byte for byte, the entry
+// of the file read whole, for good files and damaged ones alike; so are the
+// counters. Files whose amounts may add up past the exact bound take the
+// whole-file road and are refused as before.
+TEST(Dispatch, WrittenPaymentByPaymentAsReadWhole) {
+  const std::string gs = "GS*HP*S*R*20240105*1200*1*X*005010X221A1~";
+  const std::string body =
+      "BPR*I*90*C*CHK************20240105~TRN*1*123*1~N1*PR*ACME~N1*PE*CLINIC*XX*1234567893~"
+      "CLP*P1*1*100*90**MC*ICN1~CAS*CO*45*10~NM1*QC*1*DOE*JANE~SVC*HC:99213*100*90~"
+      "DTM*472*20240105~CAS*CO*45*10~";
+  const std::string one = "ST*835*0001~" + body + "SE*11*0001~";
+  const std::string two = "ST*835*0002~" + body + "SE*11*0002~";
+  // `count` times the largest amount, in claims' charges or in CAS segments
+  // before any claim (which the reader passes over).
+  const auto huge = [&](int count, bool inClaims) {
+    std::string text = kIsa + gs + "ST*835*0001~BPR*I*100*C*CHK************20240105~";
+    for (int i = 0; i < count; ++i)
+      text += inClaims ? "CLP*P*1*9999999999999.99*0~" : "CAS*CO*45*9999999999999.99~";
+    return text + "SE*9*0001~GE*1*1~IEA*1*1~";
+  };
+  std::string piped = kIsa + gs + two + "GE*1*1~IEA*1*1~";
+  for (char& c : piped)
+    if (c == '*') c = '|';
+  std::string wrapped;
+  const std::string flat = kIsa + gs + one + two + "GE*1*2~IEA*1*1~";
+  for (std::size_t at = 0; at < flat.size(); at += 80) wrapped += flat.substr(at, 80) + "\r\n";
+  std::vector<std::pair<std::string, std::string>> files = {
+      {"two payments", kIsa + gs + one + two + "GE*1*2~IEA*1*1~"},
+      {"the same trace twice", kIsa + gs + one + one + "GE*1*2~IEA*1*1~"},
+      {"no SE", kIsa + gs + "ST*835*0001~" + body + two + "GE*1*2~IEA*1*1~"},
+      {"cut off inside a claim", (kIsa + gs + one + two).substr(0, kIsa.size() + gs.size() + 300)},
+      {"no IEA, then another interchange with other separators",
+       kIsa + gs + one + "GE*1*1~" + piped},
+      {"a foreign set without SE first",
+       kIsa + gs + "ST*999*1~AK1*HP*1~" + one + "GE*1*1~IEA*1*1~"},
+      {"a claim after SE", kIsa + gs + one + "CLP*X*1*1*1~GE*1*1~IEA*1*1~"},
+      {"no envelope", one + two},
+      {"line-wrapped", wrapped},
+      {"windows-1252", k835},
+      {"no 835 in it", kIsa + gs + "ST*999*1~AK1*HP*1~SE*3*1~GE*1*1~IEA*1*1~"},
+      {"bad amounts", kIsa + gs + "ST*835*1~BPR*I*1x*C~CLP*P*1*2,5*1~SE*4*1~"},
+      {"charges just under the exact bound", huge(9, true)},
+      {"charges past the exact bound", huge(10, true)},
+      {"unread amounts past the exact bound", huge(10, false)},
+  };
+  for (const char* name :
+       {"balanced.835", "no-envelope.835", "only-999.835", "reversal-correction.835",
+        "truncated-then-complete.835", "variant-isa16-gt.835", "variant-pipe.835",
+        "variant-rewrapped.835", "variant-two-interchanges.835"})
+    files.emplace_back(name, testing_support::readerFixture("835", name));
+  std::int64_t wholeCounter = 0, writtenCounter = 0;
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    std::ostringstream written;
+    writeFile(written, name, std::string(bytes), writtenCounter);
+    EXPECT_EQ(written.str(), readFile(name, bytes, wholeCounter));
+    EXPECT_EQ(writtenCounter, wholeCounter);
+  }
+  std::ostringstream past;
+  writeFile(past, "past.835", huge(10, true), writtenCounter);
+  EXPECT_EQ(nlohmann::json::parse(past.str()), errorEntry("past.835", kInexactSumsMessage));
 }
 
 // A text written out in pieces between list items joins into the text held

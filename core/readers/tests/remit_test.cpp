@@ -7,6 +7,9 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "core/readers/json.hpp"
 
@@ -1029,6 +1032,56 @@ TEST(Parse835, IdsCountPastOneDigit) {
     EXPECT_EQ(p.claims[11].serviceLines.at(10).id, fileId + ":t0:c11:l10");
     EXPECT_EQ(p.claims[9].serviceLines.at(9).id, fileId + ":t0:c9:l9");
   }
+}
+
+// Read payment by payment, the reader hands over each payment in file order
+// and lets it go: while the last is handed over no more is held than while
+// the first was, where the same file read whole holds every one of them.
+TEST(Parse835, PaymentsHandedOverOneAtATimeAreLetGo) {
+  std::string transactions;
+  for (int t = 0; t < 40; ++t) {
+    std::vector<std::string> body = {"BPR*I*0*C*CHK************20240105",
+                                     "TRN*1*T" + std::to_string(t) + "*1", "N1*PR*PAYER",
+                                     "N1*PE*CLINIC*XX*1234567893"};
+    for (int c = 0; c < 25; ++c) {
+      body.push_back("CLP*P" + std::to_string(c) + "*1*100*0**MC*ICN" + std::to_string(c));
+      body.push_back("NM1*QC*1*DOE*JANE");
+      body.push_back("SVC*HC:99213*100*0");
+      body.push_back("CAS*CO*45*100");
+    }
+    transactions += transaction(body, std::to_string(1000 + t));
+  }
+  const auto text = std::make_shared<const std::string>(interchange(transactions));
+  const Parse835Options options{"r1", static_cast<std::int64_t>(text->size())};
+  const RemitFile whole = parse835(text, "era.835", options);
+  ASSERT_EQ(whole.payments.size(), 40u);
+
+  RemitFile file = open835(text, "era.835", options);
+  std::vector<nlohmann::json> handed;
+  read835Payments(file, [&](Payment&& p) { handed.push_back(p); });
+  EXPECT_TRUE(file.payments.empty());
+  EXPECT_EQ(nlohmann::json(handed), nlohmann::json(whole.payments));
+  // Everything else the file holds is what the whole reading gives.
+  nlohmann::json rest = whole;
+  rest["payments"] = nlohmann::json::array();
+  EXPECT_EQ(nlohmann::json(file), rest);
+
+#if defined(__GLIBC__)
+  const auto heapInUse = [] {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<std::ptrdiff_t>(m.uordblks + m.hblkhd);
+  };
+  std::ptrdiff_t before = heapInUse();
+  const RemitFile kept = parse835(text, "era.835", options);
+  const std::ptrdiff_t allPayments = heapInUse() - before;
+  RemitFile streamed = open835(text, "era.835", options);
+  std::vector<std::ptrdiff_t> held;
+  held.reserve(64);
+  read835Payments(streamed, [&](Payment&&) { held.push_back(heapInUse()); });
+  ASSERT_EQ(held.size(), 40u);
+  EXPECT_GT(allPayments, 40 * 25 * 1000);
+  EXPECT_LT(held.back() - held.front(), allPayments / 10);
+#endif
 }
 
 }  // namespace
