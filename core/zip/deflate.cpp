@@ -41,15 +41,17 @@ constexpr int kDistCodes = 30;
 constexpr int kCodeLengthCodes = 19;
 constexpr int kEndOfBlock = 256;
 
-constexpr std::array<std::uint16_t, 29> kLengthBase{3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                                    31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::array<std::uint16_t, 29> kLengthBase{3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                                    15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                                    67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr std::array<std::uint8_t, 29> kLengthExtra{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                                     2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::array<std::uint16_t, 30> kDistBase{1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
-                                                  33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
-                                                  1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr std::array<std::uint8_t, 30> kDistExtra{0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                                  6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr std::array<std::uint16_t, 30> kDistBase{
+    1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr std::array<std::uint8_t, 30> kDistExtra{0, 0, 0,  0,  1,  1,  2,  2,  3,  3,
+                                                  4, 4, 5,  5,  6,  6,  7,  7,  8,  8,
+                                                  9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 // The order in which the code-length code's lengths are written.
 constexpr std::array<std::uint8_t, 19> kCodeLengthOrder{16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                         11, 4,  12, 3, 13, 2, 14, 1, 15};
@@ -117,7 +119,8 @@ const Tables& tables() {
         const std::uint32_t before = t.crc[(k - 1) * 256 + i];
         t.crc[k * 256 + i] = (before >> 8) ^ t.crc[before & 0xff];
       }
-    for (int s = 0; s < 288; ++s) t.fixedLitLenLength[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+    for (int s = 0; s < 288; ++s)
+      t.fixedLitLenLength[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
     canonicalCodes(t.fixedLitLenLength.data(), 288, t.fixedLitLenCode.data());
     t.fixedDistLength.fill(5);
     canonicalCodes(t.fixedDistLength.data(), 32, t.fixedDistCode.data());
@@ -253,7 +256,8 @@ constexpr std::array<std::uint8_t, 19> kCodeLengthExtra{0, 0, 0, 0, 0, 0, 0, 0, 
 }  // namespace
 
 // Huffman's lengths, with the deepest leaves lifted where they are too deep.
-void detail::codeLengths(const std::uint32_t* frequency, int count, int limit, std::uint8_t* lengths) {
+void detail::codeLengths(const std::uint32_t* frequency, int count, int limit,
+                         std::uint8_t* lengths) {
   std::fill(lengths, lengths + count, std::uint8_t{0});
   std::array<std::uint16_t, 288> used{};
   int n = 0;
@@ -320,7 +324,9 @@ void detail::codeLengths(const std::uint32_t* frequency, int count, int limit, s
     for (int k = 0; k < perDepth[d]; ++k) lengths[used[at++]] = static_cast<std::uint8_t>(d);
 }
 
-std::size_t deflateBound(std::size_t size) { return size + (size >> 11) + 64; }
+std::size_t deflateBound(std::size_t size) {
+  return size + (size >> 11) + 64;
+}
 
 std::uint32_t crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
   const auto& t = tables().crc;
@@ -328,11 +334,11 @@ std::uint32_t crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t siz
   while (size >= 8) {
     const std::uint32_t lo = c ^ (std::uint32_t{data[0]} | std::uint32_t{data[1]} << 8 |
                                   std::uint32_t{data[2]} << 16 | std::uint32_t{data[3]} << 24);
-    const std::uint32_t hi = std::uint32_t{data[4]} | std::uint32_t{data[5]} << 8 | std::uint32_t{data[6]} << 16 |
-                             std::uint32_t{data[7]} << 24;
-    c = t[7 * 256 + (lo & 0xff)] ^ t[6 * 256 + ((lo >> 8) & 0xff)] ^ t[5 * 256 + ((lo >> 16) & 0xff)] ^
-        t[4 * 256 + (lo >> 24)] ^ t[3 * 256 + (hi & 0xff)] ^ t[2 * 256 + ((hi >> 8) & 0xff)] ^
-        t[1 * 256 + ((hi >> 16) & 0xff)] ^ t[hi >> 24];
+    const std::uint32_t hi = std::uint32_t{data[4]} | std::uint32_t{data[5]} << 8 |
+                             std::uint32_t{data[6]} << 16 | std::uint32_t{data[7]} << 24;
+    c = t[7 * 256 + (lo & 0xff)] ^ t[6 * 256 + ((lo >> 8) & 0xff)] ^
+        t[5 * 256 + ((lo >> 16) & 0xff)] ^ t[4 * 256 + (lo >> 24)] ^ t[3 * 256 + (hi & 0xff)] ^
+        t[2 * 256 + ((hi >> 8) & 0xff)] ^ t[1 * 256 + ((hi >> 16) & 0xff)] ^ t[hi >> 24];
     data += 8;
     size -= 8;
   }
@@ -373,12 +379,14 @@ void writeBlock(BitWriter& bits, const Frequencies& frequencies, const detail::S
   std::array<std::uint8_t, kCodeLengthCodes> stepLength{};
   detail::codeLengths(stepFrequency.data(), kCodeLengthCodes, 7, stepLength.data());
   int stepCodesWritten = kCodeLengthCodes;
-  while (stepCodesWritten > 4 && stepLength[kCodeLengthOrder[stepCodesWritten - 1]] == 0) --stepCodesWritten;
+  while (stepCodesWritten > 4 && stepLength[kCodeLengthOrder[stepCodesWritten - 1]] == 0)
+    --stepCodesWritten;
 
   // The three forms' sizes in bits.
   std::uint64_t dynamicBits = 3 + 5 + 5 + 4 + 3 * static_cast<std::uint64_t>(stepCodesWritten);
   for (int c = 0; c < kCodeLengthCodes; ++c)
-    dynamicBits += stepFrequency[c] * static_cast<std::uint64_t>(stepLength[c] + kCodeLengthExtra[c]);
+    dynamicBits +=
+        stepFrequency[c] * static_cast<std::uint64_t>(stepLength[c] + kCodeLengthExtra[c]);
   std::uint64_t fixedBits = 3;
   for (int s = 0; s < kLitLenCodes; ++s) {
     const std::uint64_t extra = s > 256 ? kLengthExtra[s - 257] : 0;
@@ -391,7 +399,8 @@ void writeBlock(BitWriter& bits, const Frequencies& frequencies, const detail::S
   }
   const std::size_t storedPieces = rawSize == 0 ? 1 : (rawSize + 65534) / 65535;
   const std::uint64_t firstPad = (8 - (bits.count + 3) % 8) % 8;
-  const std::uint64_t storedBits = 3 + firstPad + 32 + (storedPieces - 1) * (8 + 32) + 8 * std::uint64_t{rawSize};
+  const std::uint64_t storedBits =
+      3 + firstPad + 32 + (storedPieces - 1) * (8 + 32) + 8 * std::uint64_t{rawSize};
 
   if (storedBits <= dynamicBits && storedBits <= fixedBits) {
     std::size_t at = 0;
@@ -451,19 +460,22 @@ void writeBlock(BitWriter& bits, const Frequencies& frequencies, const detail::S
     }
     const int lengthCode = t.lengthCode[symbol.litOrLength];
     const int litLen = 257 + lengthCode;
-    bits.put(litLenCode[litLen] | (static_cast<std::uint32_t>(symbol.litOrLength - kLengthBase[lengthCode])
-                                   << litLenBits[litLen]),
+    bits.put(litLenCode[litLen] |
+                 (static_cast<std::uint32_t>(symbol.litOrLength - kLengthBase[lengthCode])
+                  << litLenBits[litLen]),
              litLenBits[litLen] + kLengthExtra[lengthCode]);
     const std::uint32_t less1 = symbol.distance - 1u;
     const int dc = distanceCode(t, less1);
-    bits.put(distCode[dc] | ((less1 + 1 - kDistBase[dc]) << distBits[dc]), distBits[dc] + kDistExtra[dc]);
+    bits.put(distCode[dc] | ((less1 + 1 - kDistBase[dc]) << distBits[dc]),
+             distBits[dc] + kDistExtra[dc]);
   }
   bits.put(litLenCode[kEndOfBlock], litLenBits[kEndOfBlock]);
 }
 
 }  // namespace
 
-std::size_t Deflater::compress(const std::uint8_t* data, std::size_t size, bool last, std::uint8_t* out) {
+std::size_t Deflater::compress(const std::uint8_t* data, std::size_t size, bool last,
+                               std::uint8_t* out) {
   const Tables& t = tables();
   BitWriter bits{out};
   bool finalWritten = false;
@@ -494,7 +506,8 @@ std::size_t Deflater::compress(const std::uint8_t* data, std::size_t size, bool 
       ++frequencies.litLen[byte];
     };
     auto match = [&](int length, std::int32_t distance) {
-      symbols[symbolCount++] = {static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(distance)};
+      symbols[symbolCount++] = {static_cast<std::uint16_t>(length),
+                                static_cast<std::uint16_t>(distance)};
       ++frequencies.litLen[257 + t.lengthCode[length]];
       ++frequencies.dist[distanceCode(t, static_cast<std::uint32_t>(distance - 1))];
     };
@@ -526,8 +539,10 @@ std::size_t Deflater::compress(const std::uint8_t* data, std::size_t size, bool 
           const int nice = std::min(kNiceLength, available);
           do {
             const std::uint8_t* there = base + candidate;
-            if (load16(there + best - 1) == load16(here + best - 1) && load32(there) == load32(here)) {
-              const int found = kMinMatch + commonLength(there + kMinMatch, here + kMinMatch, available - kMinMatch);
+            if (load16(there + best - 1) == load16(here + best - 1) &&
+                load32(there) == load32(here)) {
+              const int found = kMinMatch + commonLength(there + kMinMatch, here + kMinMatch,
+                                                         available - kMinMatch);
               if (found > best) {
                 best = found;
                 distance = position - candidate;
@@ -543,7 +558,8 @@ std::size_t Deflater::compress(const std::uint8_t* data, std::size_t size, bool 
         // The match found one byte back is at least as long: take it.
         match(previousLength, previousDistance);
         const std::int32_t end = position - 1 + previousLength;
-        for (std::int32_t p = position + 1, stop = std::min(end, lastHashed + 1); p < stop; ++p) insert(p);
+        for (std::int32_t p = position + 1, stop = std::min(end, lastHashed + 1); p < stop; ++p)
+          insert(p);
         position = end;
         previousLength = kMinMatch - 1;
         heldLiteral = false;
@@ -578,7 +594,8 @@ std::size_t Deflater::compress(const std::uint8_t* data, std::size_t size, bool 
   return static_cast<std::size_t>(bits.out - out);
 }
 
-std::vector<std::uint8_t> Deflater::compress(const std::uint8_t* data, std::size_t size, bool last) {
+std::vector<std::uint8_t> Deflater::compress(const std::uint8_t* data, std::size_t size,
+                                             bool last) {
   std::vector<std::uint8_t> out(deflateBound(size));
   out.resize(compress(data, size, last, out.data()));
   return out;

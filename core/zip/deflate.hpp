@@ -36,7 +36,7 @@ std::size_t deflateBound(std::size_t size);
 std::uint32_t crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t size);
 
 class Deflater {
-public:
+ public:
   Deflater();
 
   /**
@@ -50,7 +50,7 @@ public:
   /** The same into a vector, sized to what was written. */
   std::vector<std::uint8_t> compress(const std::uint8_t* data, std::size_t size, bool last);
 
-private:
+ private:
   std::vector<std::int32_t> head_;  // per hash, the latest position with it
   std::vector<std::int32_t> prev_;  // per position in the window, the one before with its hash
   std::vector<detail::Symbol> symbols_;

@@ -57,22 +57,26 @@ Bytes randomBytes(std::size_t size, unsigned seed, int alphabet = 256) {
 /** Rows shaped like a worksheet's: repeated markup, varying names and amounts. */
 Bytes sheetXml(int rows) {
   std::mt19937 random(7);
-  std::string xml = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?><worksheet><sheetData>)";
-  const char* payers[] = {"Acme Health", "Blue Plains Mutual", "Cedar &amp; Pine Care", "Northwind Benefit"};
+  std::string xml =
+      R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?><worksheet><sheetData>)";
+  const char* payers[] = {"Acme Health", "Blue Plains Mutual", "Cedar &amp; Pine Care",
+                          "Northwind Benefit"};
   for (int r = 2; r < rows + 2; ++r) {
     const std::string n = std::to_string(r);
     xml += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\" s=\"2\"><is><t>file_" +
            std::to_string(random() % 500) + ".835</t></is></c><c r=\"B" + n +
-           "\" t=\"inlineStr\" s=\"2\"><is><t>" + payers[random() % 4] + "</t></is></c><c r=\"C" + n +
-           "\" s=\"3\"><v>" + std::to_string(random() % 100000) + "." + std::to_string(random() % 100) +
-           "</v></c><c r=\"D" + n + "\" t=\"inlineStr\" s=\"2\"><is><t>PCN" + std::to_string(random()) +
+           "\" t=\"inlineStr\" s=\"2\"><is><t>" + payers[random() % 4] + "</t></is></c><c r=\"C" +
+           n + "\" s=\"3\"><v>" + std::to_string(random() % 100000) + "." +
+           std::to_string(random() % 100) + "</v></c><c r=\"D" + n +
+           "\" t=\"inlineStr\" s=\"2\"><is><t>PCN" + std::to_string(random()) +
            "</t></is></c></row>";
   }
   xml += "</sheetData></worksheet>";
   return Bytes(xml.begin(), xml.end());
 }
 
-/** Literal frequencies far apart (a Fibonacci spread), so plain Huffman codes would pass 15 bits. */
+/** Literal frequencies far apart (a Fibonacci spread), so plain Huffman codes would pass 15 bits.
+ */
 Bytes skewedLiterals() {
   std::mt19937 random(11);
   Bytes out;
@@ -107,7 +111,10 @@ const std::vector<Case>& cases() {
   static const std::vector<Case> all{
       {"empty", [] { return Bytes{}; }},
       {"one byte", [] { return Bytes{'x'}; }},
-      {"four bytes", [] { return Bytes{'a', 'b', 'a', 'b'}; }},
+      {"four bytes",
+       [] {
+         return Bytes{'a', 'b', 'a', 'b'};
+       }},
       {"all one byte", [] { return Bytes(300000, 'a'); }},
       {"random", [] { return randomBytes(200000, 1); }},
       {"small alphabet", [] { return randomBytes(150000, 2, 4); }},
@@ -115,7 +122,8 @@ const std::vector<Case>& cases() {
       {"long runs",
        [] {
          Bytes out;
-         for (int i = 0; i < 400; ++i) out.insert(out.end(), 200 + (i * 37) % 900, static_cast<std::uint8_t>(i));
+         for (int i = 0; i < 400; ++i)
+           out.insert(out.end(), 200 + (i * 37) % 900, static_cast<std::uint8_t>(i));
          return out;
        }},
       {"stored block edge - 1", [] { return randomBytes(65534, 3); }},
@@ -224,7 +232,8 @@ TEST(DeflateCodes, LengthsAreCompleteAndWithinTheLimit) {
   for (const CodeCase& c : table) {
     SCOPED_TRACE(c.name);
     std::vector<std::uint8_t> lengths(c.frequency.size());
-    detail::codeLengths(c.frequency.data(), static_cast<int>(c.frequency.size()), c.limit, lengths.data());
+    detail::codeLengths(c.frequency.data(), static_cast<int>(c.frequency.size()), c.limit,
+                        lengths.data());
     std::uint64_t kraft = 0;  // in units of 2^-limit
     int coded = 0;
     for (std::size_t s = 0; s < lengths.size(); ++s) {
@@ -244,10 +253,12 @@ TEST(Crc32, AgreesWithZlibInOneGoAndContinued) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.name);
     const Bytes data = c.make();
-    const auto expected = static_cast<std::uint32_t>(::crc32(0, data.data(), static_cast<uInt>(data.size())));
+    const auto expected =
+        static_cast<std::uint32_t>(::crc32(0, data.data(), static_cast<uInt>(data.size())));
     EXPECT_EQ(quorvial::zip::crc32(0, data.data(), data.size()), expected);
     const std::size_t half = data.size() / 2 + 3 > data.size() ? data.size() : data.size() / 2 + 3;
-    EXPECT_EQ(quorvial::zip::crc32(quorvial::zip::crc32(0, data.data(), half), data.data() + half, data.size() - half),
+    EXPECT_EQ(quorvial::zip::crc32(quorvial::zip::crc32(0, data.data(), half), data.data() + half,
+                                   data.size() - half),
               expected);
   }
 }

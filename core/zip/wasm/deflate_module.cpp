@@ -40,7 +40,11 @@ EMSCRIPTEN_KEEPALIVE std::size_t deflate_piece(std::size_t size, int last) {
   return deflater.compress(input.data(), size, last != 0, output.data());
 }
 
-EMSCRIPTEN_KEEPALIVE std::uint8_t* deflate_output() { return output.data(); }
+EMSCRIPTEN_KEEPALIVE std::uint8_t* deflate_output() {
+  return output.data();
+}
 
-EMSCRIPTEN_KEEPALIVE std::uint32_t deflate_crc() { return checksum; }
+EMSCRIPTEN_KEEPALIVE std::uint32_t deflate_crc() {
+  return checksum;
+}
 }
