@@ -11,6 +11,8 @@ export const bin = join(root, 'build', 'native', 'bin');
 // QUORVIAL_WASM names another build of the module, to compare two builds
 // back to back on the same machine state.
 export const wasmModule = process.env.QUORVIAL_WASM || join(root, 'desktop', 'core', 'build', 'quorvial-core.mjs');
+// The deflate workers' module, the core's compressor alone.
+export const deflateModule = join(root, 'desktop', 'core', 'build', 'quorvial-deflate.mjs');
 
 export const args = process.argv.slice(2);
 export const option = (name, fallback) => {

@@ -8,8 +8,10 @@
 // process) at its peak during the export above what it held before, against
 // the goals: the workbook ≤ 2 s and ≤ 300 MB, every other ≤ 0.5 s and ≤ 3×
 // its output. Then the workbook in Node over the wasm core alone: the core's
-// writer, fflate's deflate of its parts in one thread, and single-threaded
-// native `gzip -6` of the same parts, whose half is the workbook's goal too.
+// writer, fflate's deflate of its parts in one thread, the compressor
+// module's deflate of the writer's pieces (each on its own, as the page's
+// workers take them) in one thread, and single-threaded native `gzip -6` of
+// the same parts, whose half is the workbook's goal too; with the sizes.
 //   node bench/exports.mjs [--files 500] [--claims 100] [--seed 1] [--runs 3] [--only page|node] [--kinds a,b] [--core FILE] [DIR]
 // Without DIR the corpus is generated (seeded, by quorvial-corpus) under
 // bench/corpus/. Needs the native build (for the generator), the wasm core
@@ -24,6 +26,7 @@ import { pathToFileURL } from "node:url";
 import { openBenchPage } from "./benchPage.mjs";
 import {
   args,
+  deflateModule,
   option,
   practiceCorpus,
   rendererPids,
@@ -163,6 +166,16 @@ async function inNode() {
     ),
   );
   const analysisId = reply.analysis.analysisId;
+  const { default: createDeflate } = await import(pathToFileURL(deflateModule).href);
+  const deflater = await createDeflate({});
+  // One piece through the module as a deflate worker does it: copied in, deflated, copied out.
+  const deflatePiece = (bytes) => {
+    const input = deflater._deflate_input(bytes.length) >>> 0;
+    deflater.HEAPU8.set(bytes, input);
+    const size = deflater._deflate_piece(bytes.length, 0) >>> 0;
+    const output = deflater._deflate_output() >>> 0;
+    return deflater.HEAPU8.slice(output, output + size);
+  };
   for (let run = 0; run < runs; run++) {
     const parts = [];
     const t0 = performance.now();
@@ -181,16 +194,24 @@ async function inNode() {
     for (const part of whole) zippable[part.path] = [part.bytes, { level: 6 }];
     const size = zipSync(zippable).byteLength;
     const t3 = performance.now();
+    let ours = 0;
+    for (const part of parts) for (const piece of part.pieces) ours += deflatePiece(piece).length;
+    const t4 = performance.now();
     let gzipMs = 0;
+    let gzipSize = 0;
     for (const part of whole) {
       const started = performance.now();
-      const done = spawnSync("gzip", ["-6", "-c"], { input: part.bytes, maxBuffer: 1 << 30 });
+      const done = spawnSync("gzip", ["-6", "-c", "-n"], { input: part.bytes, maxBuffer: 1 << 30 });
       gzipMs += performance.now() - started;
       if (done.status !== 0) throw new Error("gzip failed");
+      // Without gzip's 10-byte header and 8-byte trailer: the raw deflate.
+      gzipSize += done.stdout.length - 18;
     }
     console.log(
       `node workbook run ${run + 1}: core writer (pieces handed over) ${(t1 - t0).toFixed(0).padStart(6)} ms, ` +
         `fflate zip of ${mb(partBytes)} in one thread ${(t3 - t2).toFixed(0).padStart(6)} ms (${mb(size)}), ` +
+        `compressor module in one thread ${(t4 - t3).toFixed(0).padStart(6)} ms (${mb(ours)}, ` +
+        `${((ours / gzipSize - 1) * 100).toFixed(1)}% against gzip -6's ${mb(gzipSize)}), ` +
         `native gzip -6 in one thread ${gzipMs.toFixed(0).padStart(6)} ms → the workbook's goal ≤ ${(gzipMs / 2).toFixed(0)} ms`,
     );
   }

@@ -12,7 +12,15 @@
 //   core_bench --benchmark_filter=ExportsLinesCsv
 //   core_bench --benchmark_filter=ExportsWorkbookPieces
 //   core_bench --benchmark_filter=ExportsLayoutCsv
+//
+// Last, the deflate of the workbook's sheets in the writer's pieces, each
+// piece on its own as the page's workers take them: the core's compressor
+// (argument 0) against zlib at level 6 (argument 1), in MB/s of sheet XML,
+// with the compressed size and its ratio to zlib level 6 of the whole parts
+// (what gzip -6 writes):
+//   core_bench --benchmark_filter=ExportsWorkbookDeflate
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <memory>
@@ -22,6 +30,7 @@
 #include "core/engine/layouts.hpp"
 #include "core/exports/csv.hpp"
 #include "core/exports/workbook.hpp"
+#include "core/zip/deflate.hpp"
 
 namespace {
 
@@ -112,9 +121,72 @@ void BM_ExportsLayoutCsv(benchmark::State& state) {
   });
 }
 
+// The workbook's parts in the writer's pieces, kept.
+class KeptPieces final : public exports::PartSink {
+ public:
+  void part(std::string_view) override { parts.emplace_back(); }
+  void bytes(std::string_view piece) override { parts.back().emplace_back(piece); }
+  std::vector<std::vector<std::string>> parts;
+};
+
+std::size_t zlibLevel6(const std::uint8_t* data, std::size_t size, bool syncFlush,
+                       std::vector<std::uint8_t>& out) {
+  z_stream stream{};
+  deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  out.resize(deflateBound(&stream, static_cast<uLong>(size)) + 16);
+  stream.next_in = const_cast<Bytef*>(data);
+  stream.avail_in = static_cast<uInt>(size);
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, syncFlush ? Z_SYNC_FLUSH : Z_FINISH);
+  const std::size_t written = stream.total_out;
+  deflateEnd(&stream);
+  return written;
+}
+
+// Argument 0: the core's compressor; 1: zlib level 6.
+void BM_ExportsWorkbookDeflate(benchmark::State& state) {
+  const bool zlib = state.range(0) == 1;
+  Analysed& a = analysed();
+  KeptPieces sink;
+  exports::writeWorkbook(a.p.files->store.scope(a.p.scope), a.analysis, a.redactor,
+                         "2026-12-16T09:30:00.000Z", sink);
+  std::size_t input = 0;
+  std::size_t whole = 0;
+  std::vector<std::uint8_t> out;
+  for (const auto& pieces : sink.parts) {
+    std::string joined;
+    for (const auto& piece : pieces) joined += piece;
+    input += joined.size();
+    whole +=
+        zlibLevel6(reinterpret_cast<const std::uint8_t*>(joined.data()), joined.size(), false, out);
+  }
+  quorvial::zip::Deflater deflater;
+  std::size_t compressed = 0;
+  for (auto _ : state) {
+    compressed = 0;
+    for (const auto& pieces : sink.parts)
+      for (const auto& piece : pieces) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(piece.data());
+        if (zlib) {
+          compressed += zlibLevel6(bytes, piece.size(), true, out);
+        } else {
+          out.resize(quorvial::zip::deflateBound(piece.size()));
+          compressed += deflater.compress(bytes, piece.size(), false, out.data());
+        }
+      }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(input * state.iterations()));
+  state.counters["inputMB"] = static_cast<double>(input) / 1e6;
+  state.counters["compressedMB"] = static_cast<double>(compressed) / 1e6;
+  state.counters["vsWholeLevel6"] = static_cast<double>(compressed) / static_cast<double>(whole);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ExportsWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportsLinesCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportsWorkbookPieces)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportsLayoutCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportsWorkbookDeflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -1,7 +1,10 @@
-// One of the deflate workers: says it runs, then deflates the pieces it is
-// sent, one at a time, and sends each back with its checksum and the
-// piece's buffer, the buffers moved, not copied.
-import { deflatePiece } from './zipStream';
+// One of the deflate workers: loads the compressor module, says it runs
+// (and, when the module could not be loaded, why, the pieces then deflated
+// with fflate), then deflates the pieces it is sent, one at a time, and
+// sends each back with its checksum and the piece's buffer, the buffers
+// moved, not copied.
+import { loadDeflate } from '../core/deflate';
+import { deflatePiece, type DeflatedPiece } from './zipStream';
 
 interface PieceRequest {
   id: number;
@@ -13,16 +16,26 @@ const scope = self as unknown as {
   postMessage(message: unknown, transfer: Transferable[]): void;
 };
 
-// Says it runs, so the pool sends it pieces.
-scope.postMessage({ ready: true }, []);
+let deflate: (bytes: Uint8Array) => DeflatedPiece = deflatePiece;
 
 scope.addEventListener('message', (event) => {
   const { id, bytes } = event.data;
   try {
-    const piece = deflatePiece(bytes);
+    const piece = deflate(bytes);
     // The piece's own buffer goes back too, for the next piece.
     scope.postMessage({ id, data: piece.data, crc: piece.crc, spare: bytes.buffer }, [piece.data.buffer, bytes.buffer]);
   } catch (error) {
     scope.postMessage({ id, error: error instanceof Error ? error.message : String(error) }, []);
   }
 });
+
+// Says it runs once it knows how it deflates, so the pool sends it pieces.
+loadDeflate().then(
+  (compressor) => {
+    deflate = (bytes) => compressor.compress(bytes, false);
+    scope.postMessage({ ready: true }, []);
+  },
+  (error: unknown) => {
+    scope.postMessage({ ready: true, fallback: error instanceof Error ? error.message : String(error) }, []);
+  },
+);

@@ -5,7 +5,7 @@ import { deflatePiece } from './zipStream';
 type Listener = (event: { data?: unknown; message?: string; preventDefault(): void }) => void;
 
 /** Stands in for the deflate worker: starts (or fails to) when told, deflates what it is sent. */
-function fakeWorkers(mode: 'start' | 'fail') {
+function fakeWorkers(mode: 'start' | 'fail' | 'fallback') {
   const made: FakeWorker[] = [];
   class FakeWorker {
     listeners: Record<string, Listener[]> = {};
@@ -21,6 +21,7 @@ function fakeWorkers(mode: 'start' | 'fail') {
     }
     start() {
       if (mode === 'start') this.emit('message', { data: { ready: true } });
+      else if (mode === 'fallback') this.emit('message', { data: { ready: true, fallback: 'no module' } });
       else this.emit('error', { message: 'blocked' });
     }
     postMessage({ id, bytes }: { id: number; bytes: Uint8Array }) {
@@ -77,6 +78,19 @@ describe('the deflate pool', () => {
     expect(pieceBuffer(1_900_000).buffer).toBe(second.buffer);
     expect(pieceBuffer(50).buffer).toBe(first.buffer);
     expect(pieceBuffer(50).buffer).not.toBe(first.buffer);
+  });
+
+  it('says once that the workers deflate with fflate when they could not load the compressor', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const made = fakeWorkers('fallback');
+    const { pooledDeflater } = await import('./deflatePool');
+    const answers = [1, 2, 3].map((n) => pooledDeflater(piece(n)));
+    for (const worker of made) worker.start();
+    const got = await Promise.all(answers);
+    expect(got.map((g) => g.data)).toEqual([1, 2, 3].map((n) => deflatePiece(piece(n)).data));
+    expect(warn).toHaveBeenCalledTimes(1);
+    expect(String(warn.mock.calls[0]![0])).toContain('no module');
+    warn.mockRestore();
   });
 
   it('deflates on this thread when no worker starts', async () => {

@@ -21,12 +21,15 @@ interface PoolWorker {
 }
 
 type WorkerMessage =
-  { ready: true } | { id: number; data?: Uint8Array; crc?: number; error?: string; spare?: ArrayBuffer };
+  | { ready: true; fallback?: string }
+  | { id: number; data?: Uint8Array; crc?: number; error?: string; spare?: ArrayBuffer };
 
 let pool: PoolWorker[] | null = null;
 // Pieces no worker has taken yet, oldest first.
 const backlog: Piece[] = [];
 let nextId = 1;
+// A worker that could not load the compressor module deflates with fflate; said once.
+let fallbackTold = false;
 const perWorker = 2;
 // Buffers given back, ready for the next pieces; a few more than can be out at once.
 const spares: ArrayBuffer[] = [];
@@ -84,6 +87,10 @@ function startPool(): PoolWorker[] {
     worker.addEventListener('message', (event: MessageEvent<WorkerMessage>) => {
       const message = event.data;
       if ('ready' in message) {
+        if (message.fallback !== undefined && !fallbackTold) {
+          fallbackTold = true;
+          console.warn(`The compression module could not be loaded (${message.fallback}); fflate deflates instead.`);
+        }
         member.ready = true;
         dispatch();
         return;

@@ -1,9 +1,11 @@
 #include "tools/cli/zip_writer.hpp"
 
-#include <zlib.h>
-
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
+#include <vector>
+
+#include "core/zip/deflate.hpp"
 
 namespace quorvial::cli {
 namespace {
@@ -25,19 +27,22 @@ int digits(std::string_view text, std::size_t at, std::size_t count) {
   return value;
 }
 
-std::string deflateRaw(std::string_view data, int level) {
-  z_stream stream{};
-  if (deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    throw std::runtime_error("zlib could not start compressing");
-  std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int result = deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  if (result != Z_STREAM_END) throw std::runtime_error("zlib could not compress a zip member");
+// A member deflated as the page's workers deflate a part: in pieces of a
+// mebibyte, each on its own, joined into one stream.
+std::string deflateRaw(std::string_view data) {
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  zip::Deflater deflater;
+  std::string out;
+  std::vector<std::uint8_t> piece(zip::deflateBound(kPiece));
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
+  std::size_t at = 0;
+  do {
+    const std::size_t take = std::min(kPiece, data.size() - at);
+    const std::size_t written =
+        deflater.compress(bytes + at, take, at + take == data.size(), piece.data());
+    out.append(reinterpret_cast<const char*>(piece.data()), written);
+    at += take;
+  } while (at < data.size());
   return out;
 }
 
@@ -56,9 +61,8 @@ std::string writeZip(const exports::PackageParts& parts, int level, std::string_
     if (part.bytes.size() > 0xFFFFFFFEu || out.size() > 0xFFFFFFFEu)
       throw std::runtime_error("the package is too large for a zip file without zip64");
     const std::uint32_t crc =
-        static_cast<std::uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(part.bytes.data()),
-                                         static_cast<uInt>(part.bytes.size())));
-    const std::string data = method == 0 ? part.bytes : deflateRaw(part.bytes, level);
+        zip::crc32(0, reinterpret_cast<const std::uint8_t*>(part.bytes.data()), part.bytes.size());
+    const std::string data = method == 0 ? part.bytes : deflateRaw(part.bytes);
     const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
     auto header = [&](std::string& to, bool central) {
       put32(to, central ? 0x02014b50 : 0x04034b50);

@@ -1,7 +1,8 @@
 #pragma once
-// Zip packages for the command line's exports, written the way the page's
-// zip library writes them: the members in the order given, each deflated at
-// the given level (or stored at level 0), no directory entries.
+// Zip packages for the command line's exports, written the way the page
+// writes them: the members in the order given, each deflated by the core's
+// compressor in the page's pieces (any level but 0) or stored (level 0), no
+// directory entries.
 #include <string>
 #include <string_view>
 #include <vector>

@@ -33,6 +33,14 @@ function runCheck(args, env = {}) {
 }
 
 await runBrowserTest(async ({ page, base, check, problems }) => {
+  // What the workers say: the deflate workers fall back to fflate, with a
+  // warning, only where the compressor module cannot be loaded.
+  const workerWarnings = [];
+  page.on('worker', (worker) =>
+    worker.on('console', (message) => {
+      if (message.type() === 'warning') workerWarnings.push(message.text());
+    }),
+  );
   if (!existsSync(cli)) {
     check('build/native/bin/quorvial-core is built (the checks compare with its analysis)', false);
     return;
@@ -229,6 +237,11 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
         ]),
       );
     }
+    check(
+      "the deflate workers compress with the core's compressor module",
+      workerWarnings.length === 0,
+      workerWarnings.join(' | '),
+    );
     check('no console or page errors', problems.length === 0, problems.join(' | '));
   } finally {
     if (process.env.KEEP) console.log(`saved files kept in ${work}`);
