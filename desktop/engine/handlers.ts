@@ -191,8 +191,8 @@ export async function loadHandlers(now: () => number = () => performance.now()):
     worker: userFileReader(),
     page: createReader(engineIngestFile),
   };
-  // The share done of an intake: half receiving its files' bytes, half
-  // reading them. Told at most every few milliseconds (and when all is
+  // The share done of an intake: half receiving its files' bytes (when it
+  // brings files rather than their bytes), half reading them. Told at most every few milliseconds (and when all is
   // read): a message per file would cost the reading time.
   const ingest = async (files: IngestFile[], counter: IdCounter, report?: Report): Promise<IngestReply> => {
     const started = now();
@@ -204,11 +204,15 @@ export async function loadHandlers(now: () => number = () => performance.now()):
       report?.(share);
     };
     let received = 0;
+    // Bytes the page read itself come at once: then the share is the reading alone.
+    const receiving = files.some((file) => 'file' in file) ? 0.5 : 0;
     const { readable, errors } = await readBlobs(files, () => {
       received += 1;
-      tell(received / files.length / 2);
+      tell((received / files.length) * receiving);
     });
-    const entries = readers[counter].parseFiles(readable, (read, total) => tell(0.5 + read / total / 2));
+    const entries = readers[counter].parseFiles(readable, (read, total) =>
+      tell(receiving + (read / total) * (1 - receiving)),
+    );
     return { entries: [...errors, ...entries], ms: Math.round(now() - started) };
   };
   const encoder = new TextEncoder();

@@ -88,6 +88,90 @@ describe('a drop read as intakes', () => {
   });
 });
 
+describe("a drop's bytes read on the page", () => {
+  // An engine that notes what each intake brought and answers when told.
+  function engineNoting() {
+    const asked: { name: string; bytes?: string; file?: boolean }[][] = [];
+    const answers: (() => void)[] = [];
+    const decoder = new TextDecoder();
+    const engine = {
+      mode: 'worker',
+      terminate: () => undefined,
+      call: (
+        _name: string,
+        args: { files: ({ name: string; buffer: ArrayBuffer } | { name: string; file: Blob })[] },
+      ) => {
+        asked.push(
+          args.files.map((f) =>
+            'buffer' in f ? { name: f.name, bytes: decoder.decode(f.buffer) } : { name: f.name, file: true },
+          ),
+        );
+        return new Promise<IngestReply>((resolve) => answers.push(() => resolve({ entries: [], ms: 0 })));
+      },
+    } as unknown as Engine;
+    return { engine, asked, answers };
+  }
+  const sized = (n: number, size: number) =>
+    Array.from({ length: n }, (_, i) => new File([String(i % 10).repeat(size)], `f${i}.835`));
+  const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+  it("hands the engine each file's bytes in order; an unreadable file goes as a file", async () => {
+    const { engine, asked, answers } = engineNoting();
+    const unreadable = new File(['x'], 'gone.835');
+    Object.defineProperty(unreadable, 'arrayBuffer', { value: () => Promise.reject(new Error('removed')) });
+    const drop = readDrop(
+      [...sized(2, 3), unreadable],
+      engine,
+      () => engine,
+      () => undefined,
+      () => 0,
+    );
+    await settle();
+    expect(asked).toEqual([
+      [
+        { name: 'f0.835', bytes: '000' },
+        { name: 'f1.835', bytes: '111' },
+        { name: 'gone.835', file: true },
+      ],
+    ]);
+    answers[0]?.();
+    await drop;
+  });
+
+  it.each([
+    // Within the bound every intake goes at once.
+    [450, 1, 1000, [200, 200, 50], [200, 200, 50]],
+    // Past it the next intake waits for the answer to the one before.
+    [450, 1, 300, [200], [200, 200, 50]],
+    // An intake larger than the bound goes as files, for the engine to read.
+    [250, 2, 300, [200, 50], [200, 50]],
+  ])(
+    '%d files of %d bytes, %d bytes ahead: %o before the first answer, %o in all',
+    async (n, size, limit, before, after) => {
+      const { engine, asked, answers } = engineNoting();
+      const drop = readDrop(
+        sized(n, size),
+        engine,
+        () => engine,
+        () => undefined,
+        () => 0,
+        undefined,
+        limit,
+      );
+      await settle();
+      expect(asked.map((intake) => intake.length)).toEqual(before);
+      for (let i = 0; i < after.length; ++i) {
+        answers[i]?.();
+        await settle();
+      }
+      await drop;
+      expect(asked.map((intake) => intake.length)).toEqual(after);
+      const asFiles = asked.map((intake) => intake.every((f) => f.file === true));
+      expect(asFiles).toEqual(after.map((count) => count * size > limit));
+    },
+  );
+});
+
 describe('the note on remittance files left out of the analysis', () => {
   const remits = (n: number) => Array.from({ length: n }, (_, i) => ({ handle: i + 1 }));
   it.each([
