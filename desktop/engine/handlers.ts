@@ -36,6 +36,7 @@ import type { FileReader } from '../readers/parseFiles';
 import { createReader } from '../readers/parseFiles';
 import type { ParseFile } from '../core/types';
 import { blobBytes } from './blobBytes';
+import { codeWarmer, heapWarmer, inTurn } from './warmUp';
 import type { ExportResult, IdCounter, IngestEntry, IngestFile, IngestReply } from './protocol';
 import type { Handlers, Report, StepAside } from './server';
 import { followUp, idleWork } from './server';
@@ -179,9 +180,18 @@ async function steppedWorkbook(
 
 const clock = () => performance.now();
 
-/** The handlers with their own two id counters, once this thread's core has loaded. */
-export async function loadHandlers(now: () => number = () => performance.now()): Promise<Handlers> {
+/**
+ * The handlers with their own two id counters, once this thread's core has
+ * loaded. With `warm`, while the engine waits for the first files, the
+ * reading and analysis code is warmed and `warm.heapBytes` of the core's
+ * memory are grown.
+ */
+export async function loadHandlers(
+  now: () => number = () => performance.now(),
+  warm?: { heapBytes: number },
+): Promise<Handlers> {
   await loadCore();
+  const warmer = warm ? inTurn(codeWarmer(todayUtc()), heapWarmer(warm.heapBytes)) : inTurn();
   // The engine's counter names the files the user loads; the page module's
   // names the sample data. They stay two counters, so every id keeps its
   // value; the core keys files by handle, so equal ids never collide.
@@ -195,6 +205,7 @@ export async function loadHandlers(now: () => number = () => performance.now()):
   // brings files rather than their bytes), half reading them. Told at most every few milliseconds (and when all is
   // read): a message per file would cost the reading time.
   const ingest = async (files: IngestFile[], counter: IdCounter, report?: Report): Promise<IngestReply> => {
+    warmer.stop();
     const started = now();
     let toldAt = -Infinity;
     const tell = (share: number) => {
@@ -230,7 +241,10 @@ export async function loadHandlers(now: () => number = () => performance.now()):
         generateDemoFiles(today).map((f) => ({ name: f.name, buffer: encoder.encode(f.text) })),
         'page',
       ),
-    confirmCsv: (args) => engineConfirmCsv(args),
+    confirmCsv: (args) => {
+      warmer.stop();
+      return engineConfirmCsv(args);
+    },
     forget: ({ handles }) => {
       engineForget(handles);
       return {};
@@ -283,11 +297,14 @@ export async function loadHandlers(now: () => number = () => performance.now()):
         }
       },
     },
+    // While the page asks nothing: the search lines of the lists, then the
+    // memory a drop will need, grown before the first files come.
     [idleWork]: {
-      pending: () => unsearched.length > 0 && current !== null,
+      pending: () => (unsearched.length > 0 && current !== null) || warmer.pending(),
       run: () => {
-        const list = unsearched.shift();
+        const list = current !== null ? unsearched.shift() : undefined;
         if (list !== undefined && current !== null) enginePrepareSearch(current, list);
+        else warmer.run();
       },
     },
   };
