@@ -49,7 +49,7 @@ describe('a drop read as intakes', () => {
     expect(taken).toEqual([1, 200, 2, 200, 3, 50]);
   });
 
-  it('counts the files read as the engine reports each intake, before taking its answer', async () => {
+  it('counts the files read as the page takes in their bytes and the engine reads them, before taking each answer', async () => {
     const reports: ((share: number) => void)[] = [];
     const answers: ((reply: IngestReply) => void)[] = [];
     const engine = {
@@ -70,21 +70,25 @@ describe('a drop read as intakes', () => {
       (read) => heard.push(read),
     );
     await new Promise((resolve) => setTimeout(resolve, 0));
+    // Every intake's bytes taken in: half of each intake's files, the count growing on the way.
+    expect(heard.at(-1)).toBe(100 + 100 + 25);
+    expect(heard).toEqual([...heard].sort((x, y) => Number(x) - Number(y)));
+    heard.length = 0;
+    // The engine's share is the other half of its intake.
     const steps: [number, number][] = [
-      [0, 0.25],
-      [0, 0.2], // a smaller share never takes the count back
       [0, 0.5],
+      [0, 0.2], // a smaller share never takes the count back
       [1, 0.004], // less than one file of the second intake
       [1, 0.5],
     ];
     for (const [at, share] of steps) reports[at]?.(share);
-    expect(heard).toEqual([50, 100, 200]);
+    expect(heard).toEqual([275, 325]);
     answers[0]?.({ entries: [], ms: 1 });
     answers[1]?.({ entries: [], ms: 1 });
     answers[2]?.({ entries: [], ms: 1 });
     await drop;
     // Each answer completes its intake's files before it is taken, in order.
-    expect(heard).toEqual([50, 100, 200, 300, 'intake of 200', 400, 'intake of 200', 450, 'intake of 50']);
+    expect(heard).toEqual([275, 325, 375, 'intake of 200', 425, 'intake of 200', 450, 'intake of 50']);
   });
 });
 

@@ -105,12 +105,18 @@ export const bytesAhead = 256 * 1048576;
  * intake before. A file that cannot be read here goes as it is, and the
  * engine tells why it cannot be read.
  */
-export async function intakeBytes(files: readonly File[]): Promise<IngestFile[]> {
+export async function intakeBytes(files: readonly File[], onEach: () => void = () => undefined): Promise<IngestFile[]> {
   return Promise.all(
     files.map((file) =>
       blobBytes(file).then(
-        (buffer): IngestFile => ({ name: file.name, buffer }),
-        (): IngestFile => ({ name: file.name, file }),
+        (buffer): IngestFile => {
+          onEach();
+          return { name: file.name, buffer };
+        },
+        (): IngestFile => {
+          onEach();
+          return { name: file.name, file };
+        },
       ),
     ),
   );
@@ -177,9 +183,13 @@ export async function readDrop(
       await reads[answered];
       answered += 1;
     }
-    const bytes = size <= limit ? await intakeBytes(slice) : undefined;
+    // An intake's share: half its bytes read here, half the engine reading
+    // them (or the engine's own share when it gets the files).
+    let got = 0;
+    const bytes = size <= limit ? await intakeBytes(slice, () => share(at, ++got / slice.length / 2)) : undefined;
     sizes.push(bytes ? size : 0);
-    reads.push(readIntake(slice, engine, fallback, now, true, (value) => share(at, value), bytes));
+    const engineShare = (value: number) => share(at, bytes ? 0.5 + value / 2 : value);
+    reads.push(readIntake(slice, engine, fallback, now, true, engineShare, bytes));
   }
   for (const [at, read] of reads.entries()) {
     const result = await read;
