@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 
 import type { Engine, IngestReply } from '../engine';
 import { alreadyLoadedNote, leftOutNote, progressLine, readDrop, splitIntake } from './intake';
@@ -36,7 +36,8 @@ describe('a drop read as intakes', () => {
       (result, count) => taken.push(result.ms, count),
       () => 0,
     );
-    await new Promise((resolve) => setTimeout(resolve, 0));
+    // The page reads each intake's bytes before it hands it over.
+    await vi.waitFor(() => expect(asked).toHaveLength(3));
     expect(asked.map((names) => names.length)).toEqual([200, 200, 50]);
     expect(asked.flat()).toEqual(files(450).map((f) => f.name));
     // The engine answers in turn; the page takes each as it comes.
@@ -69,9 +70,8 @@ describe('a drop read as intakes', () => {
       undefined,
       (read) => heard.push(read),
     );
-    await new Promise((resolve) => setTimeout(resolve, 0));
     // Every intake's bytes taken in: half of each intake's files, the count growing on the way.
-    expect(heard.at(-1)).toBe(100 + 100 + 25);
+    await vi.waitFor(() => expect(heard.at(-1)).toBe(100 + 100 + 25));
     expect(heard).toEqual([...heard].sort((x, y) => Number(x) - Number(y)));
     heard.length = 0;
     // The engine's share is the other half of its intake.
@@ -130,7 +130,7 @@ describe("a drop's bytes read on the page", () => {
       () => undefined,
       () => 0,
     );
-    await settle();
+    await vi.waitFor(() => expect(asked).toHaveLength(1));
     expect(asked).toEqual([
       [
         { name: 'f0.835', bytes: '000' },
@@ -162,11 +162,12 @@ describe("a drop's bytes read on the page", () => {
         undefined,
         limit,
       );
+      await vi.waitFor(() => expect(asked).toHaveLength(before.length));
       await settle();
       expect(asked.map((intake) => intake.length)).toEqual(before);
       for (let i = 0; i < after.length; ++i) {
+        await vi.waitFor(() => expect(asked.length).toBeGreaterThan(i));
         answers[i]?.();
-        await settle();
       }
       await drop;
       expect(asked.map((intake) => intake.length)).toEqual(after);
