@@ -36,7 +36,7 @@ import type { FileReader } from '../readers/parseFiles';
 import { createReader } from '../readers/parseFiles';
 import type { ParseFile } from '../core/types';
 import { blobBytes } from './blobBytes';
-import { codeWarmer, heapWarmer, inTurn } from './warmUp';
+import { codeWarmer, heapWarmer, inTurn, startingAfter } from './warmUp';
 import type { ExportResult, IdCounter, IngestEntry, IngestFile, IngestReply } from './protocol';
 import type { Handlers, Report, StepAside } from './server';
 import { followUp, idleWork } from './server';
@@ -180,6 +180,9 @@ async function steppedWorkbook(
 
 const clock = () => performance.now();
 
+/** How long after the core has loaded the engine starts getting ready for a drop. */
+const warmDelayMs = 300;
+
 /**
  * The handlers with their own two id counters, once this thread's core has
  * loaded. With `warm`, while the engine waits for the first files, the
@@ -191,7 +194,9 @@ export async function loadHandlers(
   warm?: { heapBytes: number },
 ): Promise<Handlers> {
   await loadCore();
-  const warmer = warm ? inTurn(codeWarmer(todayUtc()), heapWarmer(warm.heapBytes)) : inTurn();
+  const warmer = warm
+    ? startingAfter(warmDelayMs, inTurn(codeWarmer(todayUtc()), heapWarmer(warm.heapBytes)), now)
+    : inTurn();
   // The engine's counter names the files the user loads; the page module's
   // names the sample data. They stay two counters, so every id keeps its
   // value; the core keys files by handle, so equal ids never collide.
@@ -301,6 +306,7 @@ export async function loadHandlers(
     // memory a drop will need, grown before the first files come.
     [idleWork]: {
       pending: () => (unsearched.length > 0 && current !== null) || warmer.pending(),
+      wait: () => (unsearched.length > 0 && current !== null ? 0 : (warmer.wait?.() ?? 0)),
       run: () => {
         const list = current !== null ? unsearched.shift() : undefined;
         if (list !== undefined && current !== null) enginePrepareSearch(current, list);

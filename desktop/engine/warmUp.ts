@@ -88,6 +88,15 @@ export function codeWarmer(today: string, rounds = warmRounds): Warmer {
   };
 }
 
+/**
+ * `warmer`, started `delayMs` after now: the page draws its first screen
+ * meanwhile without the warming taking a core it could use.
+ */
+export function startingAfter(delayMs: number, warmer: Warmer, clock: () => number = () => performance.now()): Warmer {
+  const start = clock() + delayMs;
+  return { ...warmer, wait: () => Math.max(0, start - clock()) };
+}
+
 /** Runs each warmer to its end, in order; `stop` ends them all. */
 export function inTurn(...warmers: Warmer[]): Warmer {
   const next = () => warmers.find((warmer) => warmer.pending());
