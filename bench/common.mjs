@@ -41,17 +41,39 @@ export function practiceCorpus(files, claims, seed) {
   return dir;
 }
 
-/** The process ids of Chromium's renderers (the page and its workers). */
-export function rendererPids() {
-  return readdirSync('/proc').filter((pid) => {
-    if (!/^\d+$/.test(pid)) return false;
+function parentOf(pid) {
+  try {
+    // The field after the command's closing parenthesis and the state letter.
+    return readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1]?.split(' ')[1] ?? '0';
+  } catch {
+    return '0';
+  }
+}
+
+/**
+ * The process ids of Chromium's renderers (the page and its workers); with
+ * `userData`, only those of the browser started with that profile folder
+ * (other Chromiums on a shared machine are not counted).
+ */
+export function rendererPids(userData) {
+  const commands = new Map();
+  for (const pid of readdirSync('/proc')) {
+    if (!/^\d+$/.test(pid)) continue;
     try {
-      const cmd = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-      return cmd.includes('chromium') && cmd.includes('--type=renderer');
+      commands.set(pid, readFileSync(`/proc/${pid}/cmdline`, 'utf8'));
     } catch {
-      return false;
+      // the process ended meanwhile
     }
-  });
+  }
+  const ours = (pid) => {
+    for (let at = pid, depth = 0; at !== '0' && at !== '1' && depth < 16; at = parentOf(at), depth++)
+      if (commands.get(at)?.includes(`--user-data-dir=${userData}`)) return true;
+    return false;
+  };
+  return [...commands.entries()]
+    .filter(([, cmd]) => cmd.includes('chromium') && cmd.includes('--type=renderer'))
+    .map(([pid]) => pid)
+    .filter((pid) => userData === undefined || ours(pid));
 }
 
 /** The resident memory of these processes together, in bytes. */

@@ -1,17 +1,17 @@
 // The workbench in Chromium with a large corpus: the 835s and their 837s
 // picked at once on the built page (or in picks of `--drop` files), then the
 // figures printed, never asserted:
-//   - time from the first drop to the analysed dashboard (goal ≤ 3 s),
-//   - time of a re-analysis after a workspace change (goal ≤ 0.5 s),
-//   - the longest main-thread task from the drop to the dashboard (goal ≤ 50 ms),
-//   - the memory of the page's renderer (page and engine worker together; goal ≤ 1.5 GB).
+//   - time from the first drop to the analysed dashboard (goal ≤ 2 s),
+//   - time of a re-analysis after a workspace change (goal ≤ 0.3 s),
+//   - the longest main-thread task from the drop to the dashboard, and at start-up (goal ≤ 50 ms),
+//   - the memory of the page's renderer (page and engine worker together; goal ≤ 1 GB).
 // node bench/workbench.mjs [--files 500] [--claims 100] [--drop N]   (needs desktop/dist and build/native/bin/quorvial-corpus)
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { bin, option, rendererRss, root } from './common.mjs';
+import { bin, option, rendererPids, rendererRss, root } from './common.mjs';
 import { longestTasks, traceMainThread } from './mainThread.mjs';
 
 const desktop = join(root, 'desktop');
@@ -89,7 +89,7 @@ try {
   }
   const longest = await page.evaluate(() => window.__longest);
   const dropTasks = await dropTrace.stop();
-  const memory = rendererRss() / 1048576;
+  const memory = rendererRss(rendererPids(userData)) / 1048576;
 
   const isolate = page.getByRole('button', { name: /^\+ Isolate TIN/ });
   let reanalysis = null;
@@ -111,13 +111,13 @@ try {
     `corpus: ${names.length} files (${megabytes.toFixed(1)} MB), ${files} × 835 of ${claims} claims with their 837s`,
   );
   console.log(`summary: ${await page.locator('[data-slot="summary"]').textContent()}`);
-  console.log(`drop to analysed dashboard: ${toDashboard} ms (goal ≤ 3000)`);
-  console.log(`re-analysis after a workspace change: ${reanalysis ?? 'n/a'} ms (goal ≤ 500)`);
+  console.log(`drop to analysed dashboard: ${toDashboard} ms (goal ≤ 2000)`);
+  console.log(`re-analysis after a workspace change: ${reanalysis ?? 'n/a'} ms (goal ≤ 300)`);
   console.log(`longest main-thread task: ${Math.round(longest)} ms (goal ≤ 50)`);
   // The trace's figures: wall time includes waiting for a core on a busy machine, CPU time does not.
   console.log(`  drop to dashboard, traced: ${longestTasks(dropTasks)}`);
   console.log(`  start-up to the landing page, traced: ${longestTasks(startUpTasks)}`);
-  console.log(`renderer memory (page and worker): ${Math.round(memory)} MB (goal ≤ 1536)`);
+  console.log(`renderer memory (page and worker): ${Math.round(memory)} MB (goal ≤ 1024)`);
 } finally {
   await context.close();
   await new Promise((resolve) => server.httpServer.close(resolve));

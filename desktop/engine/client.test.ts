@@ -15,6 +15,34 @@ function deferred<T>() {
 }
 
 describe('engine calls', () => {
+  it('answers a request at once while idle work waits to start, and starts the work after its wait', async () => {
+    const log: string[] = [];
+    let start = Date.now() + 60000;
+    const table = {
+      tokens: ({ values }: { values: string[] }) => {
+        log.push(`answer ${values[0]}`);
+        return { tokens: values };
+      },
+      [idleWork]: {
+        pending: () => !log.includes('idle'),
+        wait: () => Math.max(0, start - Date.now()),
+        run: () => log.push('idle'),
+      },
+    } as unknown as Handlers;
+    const server = createServer(Promise.resolve(table));
+    const ask = (id: number) =>
+      server.receive({ id, command: 'tokens', args: { kind: 'pcn', values: [String(id)] } } as EngineRequest);
+    await ask(1);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    // The idle work waits a minute; a request ends the wait and goes first.
+    start = Date.now() + 200;
+    const asked = Date.now();
+    await ask(2);
+    expect(Date.now() - asked).toBeLessThan(1000);
+    expect(log).toEqual(['answer 1', 'answer 2']);
+    await vi.waitFor(() => expect(log).toEqual(['answer 1', 'answer 2', 'idle']));
+  });
+
   it('rejects an older call of the same supersede key and skips it if not started', async () => {
     const gate = deferred<void>();
     const seen: string[] = [];

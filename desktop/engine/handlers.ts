@@ -36,6 +36,7 @@ import type { FileReader } from '../readers/parseFiles';
 import { createReader } from '../readers/parseFiles';
 import type { ParseFile } from '../core/types';
 import { blobBytes } from './blobBytes';
+import { codeWarmer, heapWarmer, inTurn, startingAfter } from './warmUp';
 import type { ExportResult, IdCounter, IngestEntry, IngestFile, IngestReply } from './protocol';
 import type { Handlers, Report, StepAside } from './server';
 import { followUp, idleWork } from './server';
@@ -179,9 +180,23 @@ async function steppedWorkbook(
 
 const clock = () => performance.now();
 
-/** The handlers with their own two id counters, once this thread's core has loaded. */
-export async function loadHandlers(now: () => number = () => performance.now()): Promise<Handlers> {
+/** How long after the core has loaded the engine starts getting ready for a drop. */
+const warmDelayMs = 300;
+
+/**
+ * The handlers with their own two id counters, once this thread's core has
+ * loaded. With `warm`, while the engine waits for the first files, the
+ * reading and analysis code is warmed and `warm.heapBytes` of the core's
+ * memory are grown.
+ */
+export async function loadHandlers(
+  now: () => number = () => performance.now(),
+  warm?: { heapBytes: number },
+): Promise<Handlers> {
   await loadCore();
+  const warmer = warm
+    ? startingAfter(warmDelayMs, inTurn(codeWarmer(todayUtc()), heapWarmer(warm.heapBytes)), now)
+    : inTurn();
   // The engine's counter names the files the user loads; the page module's
   // names the sample data. They stay two counters, so every id keeps its
   // value; the core keys files by handle, so equal ids never collide.
@@ -191,10 +206,11 @@ export async function loadHandlers(now: () => number = () => performance.now()):
     worker: userFileReader(),
     page: createReader(engineIngestFile),
   };
-  // The share done of an intake: half receiving its files' bytes, half
-  // reading them. Told at most every few milliseconds (and when all is
+  // The share done of an intake: half receiving its files' bytes (when it
+  // brings files rather than their bytes), half reading them. Told at most every few milliseconds (and when all is
   // read): a message per file would cost the reading time.
   const ingest = async (files: IngestFile[], counter: IdCounter, report?: Report): Promise<IngestReply> => {
+    warmer.stop();
     const started = now();
     let toldAt = -Infinity;
     const tell = (share: number) => {
@@ -204,11 +220,15 @@ export async function loadHandlers(now: () => number = () => performance.now()):
       report?.(share);
     };
     let received = 0;
+    // Bytes the page read itself come at once: then the share is the reading alone.
+    const receiving = files.some((file) => 'file' in file) ? 0.5 : 0;
     const { readable, errors } = await readBlobs(files, () => {
       received += 1;
-      tell(received / files.length / 2);
+      tell((received / files.length) * receiving);
     });
-    const entries = readers[counter].parseFiles(readable, (read, total) => tell(0.5 + read / total / 2));
+    const entries = readers[counter].parseFiles(readable, (read, total) =>
+      tell(receiving + (read / total) * (1 - receiving)),
+    );
     return { entries: [...errors, ...entries], ms: Math.round(now() - started) };
   };
   const encoder = new TextEncoder();
@@ -226,7 +246,10 @@ export async function loadHandlers(now: () => number = () => performance.now()):
         generateDemoFiles(today).map((f) => ({ name: f.name, buffer: encoder.encode(f.text) })),
         'page',
       ),
-    confirmCsv: (args) => engineConfirmCsv(args),
+    confirmCsv: (args) => {
+      warmer.stop();
+      return engineConfirmCsv(args);
+    },
     forget: ({ handles }) => {
       engineForget(handles);
       return {};
@@ -279,11 +302,15 @@ export async function loadHandlers(now: () => number = () => performance.now()):
         }
       },
     },
+    // While the page asks nothing: the search lines of the lists, then the
+    // memory a drop will need, grown before the first files come.
     [idleWork]: {
-      pending: () => unsearched.length > 0 && current !== null,
+      pending: () => (unsearched.length > 0 && current !== null) || warmer.pending(),
+      wait: () => (unsearched.length > 0 && current !== null ? 0 : (warmer.wait?.() ?? 0)),
       run: () => {
-        const list = unsearched.shift();
+        const list = current !== null ? unsearched.shift() : undefined;
         if (list !== undefined && current !== null) enginePrepareSearch(current, list);
+        else warmer.run();
       },
     },
   };

@@ -28,6 +28,8 @@ export interface FollowUp {
   pending(): boolean;
   /** Does the pending work (one piece of it); a failure only means a first query builds it instead. */
   run(): void;
+  /** Idle work only: how long to wait before the next piece (a request that comes meanwhile goes first). */
+  wait?(): number;
 }
 
 /** Tells the page the share done of the request being answered. */
@@ -92,11 +94,25 @@ function pause(): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, 0));
 }
 
+/** A pause of `ms` that `interrupt` ends early. */
+function idlePause(ms: number, interrupted: (end: () => void) => void): Promise<void> {
+  return new Promise((resolve) => {
+    const end = () => {
+      clearTimeout(timer);
+      resolve();
+    };
+    const timer = setTimeout(end, ms);
+    interrupted(end);
+  });
+}
+
 export function createServer(handlers: Promise<Handlers>): EngineServer {
   const newest = new Map<string, number>();
   let queue: Promise<unknown> = Promise.resolve();
   // Requests received and not yet answered.
   let waiting = 0;
+  // Ends the idle work's wait when a request comes.
+  let interrupt: (() => void) | null = null;
   const attempt = (work: FollowUp) => {
     try {
       work.run();
@@ -113,7 +129,10 @@ export function createServer(handlers: Promise<Handlers>): EngineServer {
     }
     const idle = table?.[idleWork];
     while (waiting === 0 && idle?.pending()) {
-      await pause();
+      const wait = idle.wait?.() ?? 0;
+      if (wait > 0) await idlePause(wait, (end) => (interrupt = end));
+      else await pause();
+      interrupt = null;
       // A request that came meanwhile goes first; the rest waits for the next pause.
       if (waiting > 0) return;
       attempt(idle);
@@ -150,6 +169,7 @@ export function createServer(handlers: Promise<Handlers>): EngineServer {
   };
   return {
     receive(request, report) {
+      interrupt?.();
       if (request.supersede !== undefined) newest.set(request.supersede, request.id);
       // Only while nothing else waits behind the export: a query never
       // overtakes a request made before it (a new Redactor, an analysis).

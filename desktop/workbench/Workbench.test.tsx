@@ -272,6 +272,8 @@ describe('intake', () => {
     const { pick, engine } = setup();
     const names = Array.from({ length: 503 }, (_, i) => `f${i}.${i === 1 ? '837' : '835'}`);
     pick(names.map((name) => (name.endsWith('.837') ? submissionFile(name) : remitFile(name))));
+    // The page reads each intake's bytes before it hands them over.
+    await vi.waitFor(() => expect(engine.calls.filter((c) => c.command === 'ingest')).toHaveLength(3));
     await settled();
     const intakes = engine.calls
       .filter((c) => c.command === 'ingest')

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 
 import type { Engine, IngestReply } from '../engine';
 import { alreadyLoadedNote, leftOutNote, progressLine, readDrop, splitIntake } from './intake';
@@ -36,7 +36,8 @@ describe('a drop read as intakes', () => {
       (result, count) => taken.push(result.ms, count),
       () => 0,
     );
-    await new Promise((resolve) => setTimeout(resolve, 0));
+    // The page reads each intake's bytes before it hands it over.
+    await vi.waitFor(() => expect(asked).toHaveLength(3));
     expect(asked.map((names) => names.length)).toEqual([200, 200, 50]);
     expect(asked.flat()).toEqual(files(450).map((f) => f.name));
     // The engine answers in turn; the page takes each as it comes.
@@ -49,7 +50,7 @@ describe('a drop read as intakes', () => {
     expect(taken).toEqual([1, 200, 2, 200, 3, 50]);
   });
 
-  it('counts the files read as the engine reports each intake, before taking its answer', async () => {
+  it('counts the files read as the page takes in their bytes and the engine reads them, before taking each answer', async () => {
     const reports: ((share: number) => void)[] = [];
     const answers: ((reply: IngestReply) => void)[] = [];
     const engine = {
@@ -69,23 +70,111 @@ describe('a drop read as intakes', () => {
       undefined,
       (read) => heard.push(read),
     );
-    await new Promise((resolve) => setTimeout(resolve, 0));
+    // Every intake's bytes taken in: half of each intake's files, the count growing on the way.
+    await vi.waitFor(() => expect(heard.at(-1)).toBe(100 + 100 + 25));
+    expect(heard).toEqual([...heard].sort((x, y) => Number(x) - Number(y)));
+    heard.length = 0;
+    // The engine's share is the other half of its intake.
     const steps: [number, number][] = [
-      [0, 0.25],
-      [0, 0.2], // a smaller share never takes the count back
       [0, 0.5],
+      [0, 0.2], // a smaller share never takes the count back
       [1, 0.004], // less than one file of the second intake
       [1, 0.5],
     ];
     for (const [at, share] of steps) reports[at]?.(share);
-    expect(heard).toEqual([50, 100, 200]);
+    expect(heard).toEqual([275, 325]);
     answers[0]?.({ entries: [], ms: 1 });
     answers[1]?.({ entries: [], ms: 1 });
     answers[2]?.({ entries: [], ms: 1 });
     await drop;
     // Each answer completes its intake's files before it is taken, in order.
-    expect(heard).toEqual([50, 100, 200, 300, 'intake of 200', 400, 'intake of 200', 450, 'intake of 50']);
+    expect(heard).toEqual([275, 325, 375, 'intake of 200', 425, 'intake of 200', 450, 'intake of 50']);
   });
+});
+
+describe("a drop's bytes read on the page", () => {
+  // An engine that notes what each intake brought and answers when told.
+  function engineNoting() {
+    const asked: { name: string; bytes?: string; file?: boolean }[][] = [];
+    const answers: (() => void)[] = [];
+    const decoder = new TextDecoder();
+    const engine = {
+      mode: 'worker',
+      terminate: () => undefined,
+      call: (
+        _name: string,
+        args: { files: ({ name: string; buffer: ArrayBuffer } | { name: string; file: Blob })[] },
+      ) => {
+        asked.push(
+          args.files.map((f) =>
+            'buffer' in f ? { name: f.name, bytes: decoder.decode(f.buffer) } : { name: f.name, file: true },
+          ),
+        );
+        return new Promise<IngestReply>((resolve) => answers.push(() => resolve({ entries: [], ms: 0 })));
+      },
+    } as unknown as Engine;
+    return { engine, asked, answers };
+  }
+  const sized = (n: number, size: number) =>
+    Array.from({ length: n }, (_, i) => new File([String(i % 10).repeat(size)], `f${i}.835`));
+  const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+  it("hands the engine each file's bytes in order; an unreadable file goes as a file", async () => {
+    const { engine, asked, answers } = engineNoting();
+    const unreadable = new File(['x'], 'gone.835');
+    Object.defineProperty(unreadable, 'arrayBuffer', { value: () => Promise.reject(new Error('removed')) });
+    const drop = readDrop(
+      [...sized(2, 3), unreadable],
+      engine,
+      () => engine,
+      () => undefined,
+      () => 0,
+    );
+    await vi.waitFor(() => expect(asked).toHaveLength(1));
+    expect(asked).toEqual([
+      [
+        { name: 'f0.835', bytes: '000' },
+        { name: 'f1.835', bytes: '111' },
+        { name: 'gone.835', file: true },
+      ],
+    ]);
+    answers[0]?.();
+    await drop;
+  });
+
+  it.each([
+    // Within the bound every intake goes at once.
+    [450, 1, 1000, [200, 200, 50], [200, 200, 50]],
+    // Past it the next intake waits for the answer to the one before.
+    [450, 1, 300, [200], [200, 200, 50]],
+    // An intake larger than the bound goes as files, for the engine to read.
+    [250, 2, 300, [200, 50], [200, 50]],
+  ])(
+    '%d files of %d bytes, %d bytes ahead: %o before the first answer, %o in all',
+    async (n, size, limit, before, after) => {
+      const { engine, asked, answers } = engineNoting();
+      const drop = readDrop(
+        sized(n, size),
+        engine,
+        () => engine,
+        () => undefined,
+        () => 0,
+        undefined,
+        limit,
+      );
+      await vi.waitFor(() => expect(asked).toHaveLength(before.length));
+      await settle();
+      expect(asked.map((intake) => intake.length)).toEqual(before);
+      for (let i = 0; i < after.length; ++i) {
+        await vi.waitFor(() => expect(asked.length).toBeGreaterThan(i));
+        answers[i]?.();
+      }
+      await drop;
+      expect(asked.map((intake) => intake.length)).toEqual(after);
+      const asFiles = asked.map((intake) => intake.every((f) => f.file === true));
+      expect(asFiles).toEqual(after.map((count) => count * size > limit));
+    },
+  );
 });
 
 describe('the note on remittance files left out of the analysis', () => {

@@ -1,11 +1,12 @@
 // Reading a drop: its files go to the engine as consecutive intakes of at
-// most 200 files, which the engine reads itself (the page never reads or
-// copies their bytes), keeping what it read and answering a summary per
-// file. When the engine's worker is lost, an intake is read again by an
-// engine on the page's thread. Any other failure ends the intake with an
+// most 200 files, their bytes taken off the disk here and moved (never
+// copied) to the engine, which reads them, keeps what it read and answers a
+// summary per file. When the engine's worker is lost, an intake is read
+// again, from its files, by an engine on the page's thread. Any other failure ends the intake with an
 // error line per file.
 import type { Engine } from '../engine';
 import { isEngineStopped } from '../engine';
+import { blobBytes } from '../engine/blobBytes';
 import type { IngestEntry, IngestFile, IngestReply } from '../engine';
 import { analysisFileLimit, type ParseErrorLine } from './state';
 
@@ -68,6 +69,7 @@ export async function readIntake(
   now: () => number = () => performance.now(),
   settled = false,
   onShare?: (share: number) => void,
+  bytes?: IngestFile[],
 ): Promise<IntakeResult> {
   if (files.length === 0) return { entries: [], ms: 0, engine, replacedEngine: false };
   // A File crosses to the worker as a handle; its bytes stay where they are.
@@ -75,7 +77,7 @@ export async function readIntake(
   const intake: IngestFile[] = files.map((file) => ({ name: file.name, file }));
   const started = now();
   try {
-    const reply = await engine.call('ingest', { files: intake, counter: 'worker' }, { onProgress: onShare });
+    const reply = await engine.call('ingest', { files: bytes ?? intake, counter: 'worker' }, { onProgress: onShare });
     return { entries: reply.entries, ms: reply.ms, engine, replacedEngine: false };
   } catch (error) {
     // A failed request keeps the engine; only a lost worker hands over to the page.
@@ -93,6 +95,37 @@ export async function readIntake(
   }
 }
 
+/** The most bytes of a drop read on the page and not yet read by the engine. */
+export const bytesAhead = 256 * 1048576;
+
+/**
+ * The files' bytes, read here so that the engine's thread only takes them
+ * in: a picked file's bytes reach a worker through its own thread, a little
+ * at a time between its tasks, and the engine's thread is busy reading the
+ * intake before. A file that cannot be read here goes as it is, and the
+ * engine tells why it cannot be read.
+ */
+export async function intakeBytes(files: readonly File[], onEach: () => void = () => undefined): Promise<IngestFile[]> {
+  return Promise.all(
+    files.map((file) =>
+      blobBytes(file).then(
+        (buffer): IngestFile => {
+          onEach();
+          return { name: file.name, buffer };
+        },
+        (): IngestFile => {
+          onEach();
+          return { name: file.name, file };
+        },
+      ),
+    ),
+  );
+}
+
+function sizeOf(files: readonly File[]): number {
+  return files.reduce((n, file) => n + file.size, 0);
+}
+
 /** The files in consecutive slices of at most `size`, in their order. */
 export function splitIntake<T>(files: readonly T[], size = maxFilesPerIntake): T[][] {
   const slices: T[][] = [];
@@ -103,8 +136,8 @@ export function splitIntake<T>(files: readonly T[], size = maxFilesPerIntake): T
 /**
  * Reads a drop of any size as consecutive intakes of at most 200 files.
  * Every intake is handed to the engine, in order, without waiting for the
- * answer to the one before, so the engine reads the next one while the page
- * takes in the one before; `onIntake` gets each answer, with the number of
+ * answer to the one before (while the bytes read ahead stay within `limit`),
+ * so the engine reads the next one while the page takes in the one before; `onIntake` gets each answer, with the number of
  * files it covered, in the drop's order. `onRead` hears how many of the
  * drop's files are read so far, as the engine reads them: it only grows, and
  * an intake's files all count before its answer is taken.
@@ -116,6 +149,7 @@ export async function readDrop(
   onIntake: (result: IntakeResult, files: number) => void,
   now: () => number = () => performance.now(),
   onRead?: (files: number) => void,
+  limit = bytesAhead,
 ): Promise<void> {
   const slices = splitIntake(files);
   const reads: Promise<IntakeResult>[] = [];
@@ -134,11 +168,28 @@ export async function readDrop(
   };
   // The drop's own event ends first; the page shows the progress before any file is asked.
   await yieldToPage();
-  // Each intake goes as soon as its files are settled: the engine starts on
-  // the first while the page settles the next.
+  // Each intake goes as soon as its files are settled and read: the engine
+  // starts on the first while the page reads the next. The bytes read here
+  // and not yet taken by the engine stay under a bound: past it the page
+  // waits for the engine's answers, and an intake larger than the bound
+  // goes as files, for the engine to read in its turn.
+  const sizes: number[] = [];
+  let answered = 0;
+  const ahead = () => sizes.slice(answered).reduce((n, size) => n + size, 0);
   for (const [at, slice] of slices.entries()) {
     await settleFiles(slice, now);
-    reads.push(readIntake(slice, engine, fallback, now, true, (value) => share(at, value)));
+    const size = sizeOf(slice);
+    while (answered < reads.length && ahead() + size > limit) {
+      await reads[answered];
+      answered += 1;
+    }
+    // An intake's share: half its bytes read here, half the engine reading
+    // them (or the engine's own share when it gets the files).
+    let got = 0;
+    const bytes = size <= limit ? await intakeBytes(slice, () => share(at, ++got / slice.length / 2)) : undefined;
+    sizes.push(bytes ? size : 0);
+    const engineShare = (value: number) => share(at, bytes ? 0.5 + value / 2 : value);
+    reads.push(readIntake(slice, engine, fallback, now, true, engineShare, bytes));
   }
   for (const [at, read] of reads.entries()) {
     const result = await read;
