@@ -23,6 +23,42 @@
 
 namespace quorvial::readers {
 
+#if defined(__SSE2__) || defined(__wasm_simd128__)
+// Bit i set where the byte at p + i is c, for the sixteen bytes from p.
+inline unsigned matchMask16(const char* p, char c) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+#else
+  const v128_t bytes = wasm_v128_load(p);
+  return static_cast<unsigned>(wasm_i8x16_bitmask(wasm_i8x16_eq(bytes, wasm_i8x16_splat(c))));
+#endif
+}
+#endif
+
+// Bit i set where the byte at p + i is c, for the 64 bytes from p.
+inline std::uint64_t matchMask64(const char* p, char c) {
+#if defined(__SSE2__) || defined(__wasm_simd128__)
+  return static_cast<std::uint64_t>(matchMask16(p, c)) |
+         static_cast<std::uint64_t>(matchMask16(p + 16, c)) << 16 |
+         static_cast<std::uint64_t>(matchMask16(p + 32, c)) << 32 |
+         static_cast<std::uint64_t>(matchMask16(p + 48, c)) << 48;
+#else
+  std::uint64_t mask = 0;
+  for (unsigned i = 0; i < 64; ++i) mask |= static_cast<std::uint64_t>(p[i] == c) << i;
+  return mask;
+#endif
+}
+
+// How many bytes of `text` are c, 64 at a time.
+inline std::size_t countByte(std::string_view text, char c) {
+  std::size_t n = 0, at = 0;
+  for (; at + 64 <= text.size(); at += 64)
+    n += static_cast<std::size_t>(__builtin_popcountll(matchMask64(text.data() + at, c)));
+  for (; at < text.size(); ++at) n += text[at] == c;
+  return n;
+}
+
 class SegmentList;
 
 // The elements of one segment, as they stand in the text: position 0 is the
@@ -181,15 +217,21 @@ class SegmentList {
   void reserve(std::size_t segments) { entries_.reserve(segments); }
   void add(std::string_view id, std::size_t rawStart, std::size_t rawLength,
            std::string_view separator) {
+    // A segment no longer than a view's room cannot have more separators.
+    const std::size_t separators = rawLength <= Elements::kHeld
+                                       ? 0
+                                       : occurrences(text_.substr(rawStart, rawLength), separator);
+    add(id, rawStart, rawLength, separator, separators);
+  }
+  // The same for a splitter that counted the segment's separators itself.
+  void add(std::string_view id, std::size_t rawStart, std::size_t rawLength,
+           std::string_view separator, std::size_t separators) {
     Entry e;
     e.rawStart = static_cast<std::uint32_t>(rawStart);
     e.rawLength = static_cast<std::uint32_t>(rawLength);
     e.id[0] = id[0];
     e.id[1] = id[1];
     e.id[2] = id.size() > 2 ? id[2] : '\0';
-    std::string_view raw = text_.substr(rawStart, rawLength);
-    // A segment no longer than a view's room cannot have more separators.
-    std::size_t separators = rawLength <= Elements::kHeld ? 0 : occurrences(raw, separator);
     if (separators > Elements::kHeld || rawLength > 0xFFFF) {
       // Its starts kept here: the element count, the separator's length,
       // then the starts.
@@ -197,6 +239,7 @@ class SegmentList {
       e.extra = static_cast<std::uint32_t>(kept_.size());
       kept_.push_back(static_cast<std::uint32_t>(separators + 1));
       kept_.push_back(static_cast<std::uint32_t>(separator.size()));
+      const std::string_view raw = text_.substr(rawStart, rawLength);
       for (std::size_t at = raw.find(separator); at != std::string_view::npos;
            at = raw.find(separator, at + separator.size()))
         kept_.push_back(static_cast<std::uint32_t>(rawStart + at + separator.size()));
@@ -207,8 +250,7 @@ class SegmentList {
   }
   // Non-overlapping occurrences of `needle` in `text` (to size lists once).
   static std::size_t occurrences(std::string_view text, std::string_view needle) {
-    if (needle.size() == 1)
-      return static_cast<std::size_t>(std::count(text.begin(), text.end(), needle[0]));
+    if (needle.size() == 1) return countByte(text, needle[0]);
     std::size_t n = 0;
     for (std::size_t at = text.find(needle); at != std::string_view::npos;
          at = text.find(needle, at + needle.size()))
@@ -274,19 +316,6 @@ class SegmentRange {
 inline SegmentRange SegmentList::range(std::size_t first, std::size_t count) const {
   return SegmentRange(*this, first, count);
 }
-
-#if defined(__SSE2__) || defined(__wasm_simd128__)
-// Bit i set where the byte at p + i is c, for the sixteen bytes from p.
-inline unsigned matchMask16(const char* p, char c) {
-#if defined(__SSE2__)
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
-#else
-  const v128_t bytes = wasm_v128_load(p);
-  return static_cast<unsigned>(wasm_i8x16_bitmask(wasm_i8x16_eq(bytes, wasm_i8x16_splat(c))));
-#endif
-}
-#endif
 
 inline Segment SegmentList::operator[](std::size_t index) const {
   const Entry& e = entries_[index];
