@@ -50,11 +50,23 @@ inline std::uint64_t matchMask64(const char* p, char c) {
 #endif
 }
 
+// The set bits of `bits`: the instruction where the target has one, else
+// the usual sum of bit fields (the library call costs more than the count).
+inline unsigned bitCount(std::uint64_t bits) {
+#if defined(__POPCNT__) || defined(__wasm__)
+  return static_cast<unsigned>(__builtin_popcountll(bits));
+#else
+  bits = bits - ((bits >> 1) & 0x5555555555555555ULL);
+  bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<unsigned>((bits * 0x0101010101010101ULL) >> 56);
+#endif
+}
+
 // How many bytes of `text` are c, 64 at a time.
 inline std::size_t countByte(std::string_view text, char c) {
   std::size_t n = 0, at = 0;
-  for (; at + 64 <= text.size(); at += 64)
-    n += static_cast<std::size_t>(__builtin_popcountll(matchMask64(text.data() + at, c)));
+  for (; at + 64 <= text.size(); at += 64) n += bitCount(matchMask64(text.data() + at, c));
   for (; at < text.size(); ++at) n += text[at] == c;
   return n;
 }
@@ -349,6 +361,15 @@ inline Segment SegmentList::operator[](std::size_t index) const {
       for (unsigned mask = matchMask16(raw + at, c); mask != 0; mask &= mask - 1)
         el.held_[n++] =
             static_cast<std::uint16_t>(at + static_cast<unsigned>(__builtin_ctz(mask)) + 1);
+    }
+    // The rest in one more compare when sixteen bytes of the text stand
+    // there, the bits past the segment's end dropped.
+    if (at < length && raw + at + 16 <= text_.data() + text_.size()) {
+      for (unsigned mask = matchMask16(raw + at, c) & ((1u << (length - at)) - 1); mask != 0;
+           mask &= mask - 1)
+        el.held_[n++] =
+            static_cast<std::uint16_t>(at + static_cast<unsigned>(__builtin_ctz(mask)) + 1);
+      at = length;
     }
 #endif
     for (; at < length; ++at)

@@ -262,7 +262,7 @@ class PieceScanner {
     if (separators == 0) return;
     if (!found.first)
       found.first = text_.data() + block + static_cast<unsigned>(__builtin_ctzll(separators));
-    found.count += static_cast<std::size_t>(__builtin_popcountll(separators));
+    found.count += bitCount(separators);
   }
   void load(std::size_t block) {
     loaded_ = block;
@@ -646,8 +646,40 @@ PersonName readName(const Segment& segment) {
                     elementAt(&segment, 8), elementAt(&segment, 9)};
 }
 
+namespace {
+
+// The amount almost every element holds, digits with an optional minus and
+// at most two decimals, read where it stands; false for anything else
+// (blanks, signs, "$", more decimals), which the full reader takes.
+bool readCommonAmount(std::string_view value, money::Cents& out) {
+  std::size_t at = 0;
+  const bool negative = !value.empty() && value[0] == '-';
+  at += negative;
+  const std::size_t wholeStart = at;
+  money::Cents whole = 0;
+  while (at < value.size() && isDigit(value[at])) whole = whole * 10 + (value[at++] - '0');
+  const std::size_t wholeDigits = at - wholeStart;
+  // Up to 13 digits, so no bound of the full reader can apply.
+  if (wholeDigits > 13) return false;
+  money::Cents cents = 0;
+  std::size_t decimals = 0;
+  if (at < value.size() && value[at] == '.') {
+    ++at;
+    for (; at < value.size() && decimals < 2 && isDigit(value[at]); ++decimals)
+      cents = cents * 10 + (value[at++] - '0');
+    if (decimals == 1) cents *= 10;
+  }
+  if (at != value.size() || (wholeDigits == 0 && decimals == 0)) return false;
+  const money::Cents amount = whole * 100 + cents;
+  out = negative ? -amount : amount;
+  return true;
+}
+
+}  // namespace
+
 money::Cents readAmount(const Segment& segment, std::size_t position, std::vector<Issue>& issues) {
   std::string_view value = elementView(&segment, position);
+  if (money::Cents amount = 0; readCommonAmount(value, amount)) return amount;
   try {
     return money::parseCents(value);
   } catch (const money::InvalidAmountError&) {
