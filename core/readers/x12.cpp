@@ -657,10 +657,13 @@ bool readCommonAmount(std::string_view value, money::Cents& out) {
   at += negative;
   const std::size_t wholeStart = at;
   money::Cents whole = 0;
-  while (at < value.size() && isDigit(value[at])) whole = whole * 10 + (value[at++] - '0');
+  // Up to 13 digits, so no bound of the full reader can apply (and no sum
+  // can overflow).
+  while (at < value.size() && isDigit(value[at])) {
+    if (at - wholeStart == 13) return false;
+    whole = whole * 10 + (value[at++] - '0');
+  }
   const std::size_t wholeDigits = at - wholeStart;
-  // Up to 13 digits, so no bound of the full reader can apply.
-  if (wholeDigits > 13) return false;
   money::Cents cents = 0;
   std::size_t decimals = 0;
   if (at < value.size() && value[at] == '.') {

@@ -367,7 +367,8 @@ TEST(Amounts, ReadAmountAgreesWithTheMoneyReader) {
                                            "1.2.3",
                                            "1 2",
                                            "\xC2\xA012",
-                                           "9999999999999.99"};
+                                           "9999999999999.99",
+                                           "-99999999999999999999999.5"};
   for (const std::string& value : values) {
     std::vector<Issue> issues;
     const money::Cents read = readAmount(segmentOf(1, {"AMT", "B6", value}), 2, issues);
