@@ -193,10 +193,14 @@ class TransactionReader {
   Payment read() {
     // Claims are large records; sizing the list once spares moving them all
     // again on every growth in a file of tens of thousands of claims.
-    std::size_t claims = 0;
-    for (std::size_t i = 0; i < segments_.size(); ++i)
-      claims += kindOf(segments_.idAt(i)) == Kind::clp;
+    std::size_t claims = 0, lines = 0;
+    for (std::size_t i = 0; i < segments_.size(); ++i) {
+      const Kind kind = kindOf(segments_.idAt(i));
+      claims += kind == Kind::clp;
+      lines += kind == Kind::svc;
+    }
     payment_.claims.reserve(claims);
+    payment_.linePool.reserve(lines);
     for (const Segment& s : segments_) {
       ++at_;
       Kind kind = kindOf(s.id);
@@ -404,15 +408,6 @@ class TransactionReader {
     claim.frequency = view(s, 9);
     claim.drg = view(s, 11);
     claim.segmentStart = claim.segmentEnd = s.index;
-    // Service lines are large records too: size the list once for the
-    // lines up to the claim's end.
-    std::size_t lines = 0;
-    for (std::size_t i = at_; i < segments_.size(); ++i) {
-      Kind next = kindOf(segments_.idAt(i));
-      if (next == Kind::clp || next == Kind::lx || next == Kind::plb || next == Kind::se) break;
-      lines += next == Kind::svc;
-    }
-    claim.serviceLines.reserve(lines);
     claim_ = &claim;
   }
 
@@ -469,7 +464,8 @@ class TransactionReader {
     if (!claim_) return strayOutsideClaim(s);
     state_ = State::line;
     std::vector<Issue>& issues = payment_.issues;
-    ServiceLine& line = claim_->serviceLines.emplace_back();
+    // The claim's lines follow one another in the payment's pool.
+    ServiceLine& line = payment_.linePool.append(claim_->serviceLines);
     line.id = numberedId(claim_->id, ":l", claim_->serviceLines.size() - 1);
     split_.views(view(s, 1), s.index, parts_);
     line.qualifier = parts_[0];

@@ -14,6 +14,7 @@
 
 #include "core/money/money.hpp"
 #include "core/readers/issue.hpp"
+#include "core/readers/pooled_list.hpp"
 #include "core/readers/short_text.hpp"
 #include "core/readers/x12.hpp"
 
@@ -103,7 +104,8 @@ struct RemitClaim {
   ShortText statementTo;
   ShortText receivedDate;
   AdjustmentList adjustments;
-  std::vector<ServiceLine> serviceLines;
+  // A run of its payment's line pool as the reader leaves it.
+  PooledList<ServiceLine> serviceLines;
   CodeList remarks;
   std::optional<money::Cents> coverageAmount;  // or none
   std::optional<money::Cents> interestAmount;  // or none
@@ -160,6 +162,9 @@ struct Payment {
   std::string productionDate;  // DTM*405
   Payer payer;
   Payee payee;
+  // Where the reader puts the claims' service lines: one block for the
+  // transaction instead of one per claim.
+  RecordPool<ServiceLine> linePool;
   std::vector<RemitClaim> claims;
   std::vector<PlbRecord> plbs;
   std::vector<Issue> issues;

@@ -23,6 +23,54 @@
 
 namespace quorvial::readers {
 
+#if defined(__SSE2__) || defined(__wasm_simd128__)
+// Bit i set where the byte at p + i is c, for the sixteen bytes from p.
+inline unsigned matchMask16(const char* p, char c) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+#else
+  const v128_t bytes = wasm_v128_load(p);
+  return static_cast<unsigned>(wasm_i8x16_bitmask(wasm_i8x16_eq(bytes, wasm_i8x16_splat(c))));
+#endif
+}
+#endif
+
+// Bit i set where the byte at p + i is c, for the 64 bytes from p.
+inline std::uint64_t matchMask64(const char* p, char c) {
+#if defined(__SSE2__) || defined(__wasm_simd128__)
+  return static_cast<std::uint64_t>(matchMask16(p, c)) |
+         static_cast<std::uint64_t>(matchMask16(p + 16, c)) << 16 |
+         static_cast<std::uint64_t>(matchMask16(p + 32, c)) << 32 |
+         static_cast<std::uint64_t>(matchMask16(p + 48, c)) << 48;
+#else
+  std::uint64_t mask = 0;
+  for (unsigned i = 0; i < 64; ++i) mask |= static_cast<std::uint64_t>(p[i] == c) << i;
+  return mask;
+#endif
+}
+
+// The set bits of `bits`: the instruction where the target has one, else
+// the usual sum of bit fields (the library call costs more than the count).
+inline unsigned bitCount(std::uint64_t bits) {
+#if defined(__POPCNT__) || defined(__wasm__)
+  return static_cast<unsigned>(__builtin_popcountll(bits));
+#else
+  bits = bits - ((bits >> 1) & 0x5555555555555555ULL);
+  bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<unsigned>((bits * 0x0101010101010101ULL) >> 56);
+#endif
+}
+
+// How many bytes of `text` are c, 64 at a time.
+inline std::size_t countByte(std::string_view text, char c) {
+  std::size_t n = 0, at = 0;
+  for (; at + 64 <= text.size(); at += 64) n += bitCount(matchMask64(text.data() + at, c));
+  for (; at < text.size(); ++at) n += text[at] == c;
+  return n;
+}
+
 class SegmentList;
 
 // The elements of one segment, as they stand in the text: position 0 is the
@@ -181,15 +229,21 @@ class SegmentList {
   void reserve(std::size_t segments) { entries_.reserve(segments); }
   void add(std::string_view id, std::size_t rawStart, std::size_t rawLength,
            std::string_view separator) {
+    // A segment no longer than a view's room cannot have more separators.
+    const std::size_t separators = rawLength <= Elements::kHeld
+                                       ? 0
+                                       : occurrences(text_.substr(rawStart, rawLength), separator);
+    add(id, rawStart, rawLength, separator, separators);
+  }
+  // The same for a splitter that counted the segment's separators itself.
+  void add(std::string_view id, std::size_t rawStart, std::size_t rawLength,
+           std::string_view separator, std::size_t separators) {
     Entry e;
     e.rawStart = static_cast<std::uint32_t>(rawStart);
     e.rawLength = static_cast<std::uint32_t>(rawLength);
     e.id[0] = id[0];
     e.id[1] = id[1];
     e.id[2] = id.size() > 2 ? id[2] : '\0';
-    std::string_view raw = text_.substr(rawStart, rawLength);
-    // A segment no longer than a view's room cannot have more separators.
-    std::size_t separators = rawLength <= Elements::kHeld ? 0 : occurrences(raw, separator);
     if (separators > Elements::kHeld || rawLength > 0xFFFF) {
       // Its starts kept here: the element count, the separator's length,
       // then the starts.
@@ -197,6 +251,7 @@ class SegmentList {
       e.extra = static_cast<std::uint32_t>(kept_.size());
       kept_.push_back(static_cast<std::uint32_t>(separators + 1));
       kept_.push_back(static_cast<std::uint32_t>(separator.size()));
+      const std::string_view raw = text_.substr(rawStart, rawLength);
       for (std::size_t at = raw.find(separator); at != std::string_view::npos;
            at = raw.find(separator, at + separator.size()))
         kept_.push_back(static_cast<std::uint32_t>(rawStart + at + separator.size()));
@@ -207,8 +262,7 @@ class SegmentList {
   }
   // Non-overlapping occurrences of `needle` in `text` (to size lists once).
   static std::size_t occurrences(std::string_view text, std::string_view needle) {
-    if (needle.size() == 1)
-      return static_cast<std::size_t>(std::count(text.begin(), text.end(), needle[0]));
+    if (needle.size() == 1) return countByte(text, needle[0]);
     std::size_t n = 0;
     for (std::size_t at = text.find(needle); at != std::string_view::npos;
          at = text.find(needle, at + needle.size()))
@@ -275,19 +329,6 @@ inline SegmentRange SegmentList::range(std::size_t first, std::size_t count) con
   return SegmentRange(*this, first, count);
 }
 
-#if defined(__SSE2__) || defined(__wasm_simd128__)
-// Bit i set where the byte at p + i is c, for the sixteen bytes from p.
-inline unsigned matchMask16(const char* p, char c) {
-#if defined(__SSE2__)
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
-#else
-  const v128_t bytes = wasm_v128_load(p);
-  return static_cast<unsigned>(wasm_i8x16_bitmask(wasm_i8x16_eq(bytes, wasm_i8x16_splat(c))));
-#endif
-}
-#endif
-
 inline Segment SegmentList::operator[](std::size_t index) const {
   const Entry& e = entries_[index];
   Segment s;
@@ -320,6 +361,15 @@ inline Segment SegmentList::operator[](std::size_t index) const {
       for (unsigned mask = matchMask16(raw + at, c); mask != 0; mask &= mask - 1)
         el.held_[n++] =
             static_cast<std::uint16_t>(at + static_cast<unsigned>(__builtin_ctz(mask)) + 1);
+    }
+    // The rest in one more compare when sixteen bytes of the text stand
+    // there, the bits past the segment's end dropped.
+    if (at < length && raw + at + 16 <= text_.data() + text_.size()) {
+      for (unsigned mask = matchMask16(raw + at, c) & ((1u << (length - at)) - 1); mask != 0;
+           mask &= mask - 1)
+        el.held_[n++] =
+            static_cast<std::uint16_t>(at + static_cast<unsigned>(__builtin_ctz(mask)) + 1);
+      at = length;
     }
 #endif
     for (; at < length; ++at)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 #include "core/text/unicode.hpp"
 
@@ -218,14 +219,96 @@ bool isSegmentId(std::string_view id) {
   return true;
 }
 
+// What the scanner found of one piece: where its first element separator
+// is (null when none) and how many it holds.
+struct PieceSeparators {
+  const char* first = nullptr;
+  std::size_t count = 0;
+};
+
+// Finds the segment terminators of a text and counts the element
+// separators before each, both one ASCII byte, in one pass of 64 bytes at a
+// time: the bit masks of a block serve every piece that lies in it.
+class PieceScanner {
+ public:
+  PieceScanner(std::string_view text, char terminator, char separator)
+      : text_(text), terminator_(terminator), separator_(separator) {}
+
+  // Where the piece from `start` ends (at its terminator, else at the end of
+  // the text), with its separators in `found`.
+  std::size_t next(std::size_t start, PieceSeparators& found) {
+    found = PieceSeparators{};
+    std::size_t block = start & ~std::size_t{63};
+    std::uint64_t from = ~std::uint64_t{0} << (start - block);
+    while (block < text_.size()) {
+      if (block != loaded_) load(block);
+      const std::uint64_t terminators = terminators_ & from;
+      std::uint64_t separators = separators_ & from;
+      if (terminators != 0) {
+        const unsigned hit = static_cast<unsigned>(__builtin_ctzll(terminators));
+        separators &= (std::uint64_t{1} << hit) - 1;
+        take(block, separators, found);
+        return block + hit;
+      }
+      take(block, separators, found);
+      block += 64;
+      from = ~std::uint64_t{0};
+    }
+    return text_.size();
+  }
+
+ private:
+  void take(std::size_t block, std::uint64_t separators, PieceSeparators& found) const {
+    if (separators == 0) return;
+    if (!found.first)
+      found.first = text_.data() + block + static_cast<unsigned>(__builtin_ctzll(separators));
+    found.count += bitCount(separators);
+  }
+  void load(std::size_t block) {
+    loaded_ = block;
+    const char* p = text_.data() + block;
+    if (block + 64 <= text_.size()) {
+      terminators_ = matchMask64(p, terminator_);
+      separators_ = matchMask64(p, separator_);
+      return;
+    }
+    terminators_ = separators_ = 0;
+    for (std::size_t i = 0; block + i < text_.size(); ++i) {
+      terminators_ |= static_cast<std::uint64_t>(p[i] == terminator_) << i;
+      separators_ |= static_cast<std::uint64_t>(p[i] == separator_) << i;
+    }
+  }
+
+  std::string_view text_;
+  char terminator_;
+  char separator_;
+  std::size_t loaded_ = std::string_view::npos;
+  std::uint64_t terminators_ = 0;
+  std::uint64_t separators_ = 0;
+};
+
+// Whether the scanner can cut text with these separators: one ASCII byte
+// each, and an element separator that no trim or line-end strip can remove
+// from a piece, so the separators it counts are the kept segment's.
+bool scannable(const Delimiters& d) {
+  return d.segment.size() == 1 && d.element.size() == 1 &&
+         static_cast<unsigned char>(d.segment[0]) < 0x80 && printableAscii(d.element[0]) &&
+         d.segment[0] != d.element[0];
+}
+
 // Keeps one piece of the text as a segment of `out` when its id passes;
-// `base` is where the list's text begins.
-void keepPiece(std::string_view piece, std::string_view element, const char* base,
-               SegmentList& out) {
+// `base` is where the list's text begins. `known` is what the scanner found
+// of the piece, or null.
+void keepPiece(std::string_view piece, std::string_view element, const char* base, SegmentList& out,
+               const PieceSeparators* known = nullptr) {
   piece = trimmedStart(piece);
   while (!piece.empty() && (piece.back() == '\r' || piece.back() == '\n')) piece.remove_suffix(1);
   if (piece.empty()) return;
-  std::size_t firstEnd = element.size() == 1 ? piece.find(element[0]) : piece.find(element);
+  std::size_t firstEnd = known
+                             ? (known->first ? static_cast<std::size_t>(known->first - piece.data())
+                                             : std::string_view::npos)
+                         : element.size() == 1 ? piece.find(element[0])
+                                               : piece.find(element);
   std::string_view first = trimmed(piece.substr(0, firstEnd));
   char idBuffer[3];
   std::string_view id;
@@ -254,7 +337,11 @@ void keepPiece(std::string_view piece, std::string_view element, const char* bas
   }
   if (!isSegmentId(id)) return;
 
-  out.add(id, static_cast<std::size_t>(piece.data() - base), piece.size(), element);
+  const std::size_t rawStart = static_cast<std::size_t>(piece.data() - base);
+  if (known)
+    out.add(id, rawStart, piece.size(), element, known->count);
+  else
+    out.add(id, rawStart, piece.size(), element);
 }
 
 void cutTrimmedViews(std::string_view text, std::string_view separator,
@@ -343,6 +430,9 @@ void splitInto(std::string_view input, SplitResult& result) {
   std::size_t start = 0;
   // Whether an interchange is open: its ISA kept, its IEA not yet.
   bool open = false;
+  std::optional<PieceScanner> scanner;
+  if (scannable(*current)) scanner.emplace(text, current->segment[0], current->element[0]);
+  PieceSeparators found;
   while (start <= text.size()) {
     // A later ISA brings its own separators, whether the interchange before
     // it ended with its IEA or not; read with the earlier ones, its segments
@@ -354,15 +444,23 @@ void splitInto(std::string_view input, SplitResult& result) {
         if (detectFromIsa(rest, next) && next != *current && !separatorsCollide(next)) {
           result.changes.push_back({static_cast<int>(result.segments.size()), std::move(next)});
           current = &result.changes.back().delimiters;
+          scanner.reset();
+          if (scannable(*current)) scanner.emplace(text, current->segment[0], current->element[0]);
         }
       }
     }
     const std::string& terminator = current->segment;
-    std::size_t hit =
-        terminator.size() == 1 ? text.find(terminator[0], start) : text.find(terminator, start);
+    std::size_t hit;
+    if (scanner) {
+      hit = scanner->next(start, found);
+      if (hit == text.size()) hit = std::string_view::npos;
+    } else {
+      hit = terminator.size() == 1 ? text.find(terminator[0], start) : text.find(terminator, start);
+    }
     std::size_t end = hit == std::string_view::npos ? text.size() : hit;
     const std::size_t before = result.segments.size();
-    keepPiece(text.substr(start, end - start), current->element, base, result.segments);
+    keepPiece(text.substr(start, end - start), current->element, base, result.segments,
+              scanner ? &found : nullptr);
     if (result.segments.size() > before) {
       const std::string_view id = result.segments.idAt(result.segments.size() - 1);
       if (id == "ISA" && open)
@@ -548,8 +646,43 @@ PersonName readName(const Segment& segment) {
                     elementAt(&segment, 8), elementAt(&segment, 9)};
 }
 
+namespace {
+
+// The amount almost every element holds, digits with an optional minus and
+// at most two decimals, read where it stands; false for anything else
+// (blanks, signs, "$", more decimals), which the full reader takes.
+bool readCommonAmount(std::string_view value, money::Cents& out) {
+  std::size_t at = 0;
+  const bool negative = !value.empty() && value[0] == '-';
+  at += negative;
+  const std::size_t wholeStart = at;
+  money::Cents whole = 0;
+  // Up to 13 digits, so no bound of the full reader can apply (and no sum
+  // can overflow).
+  while (at < value.size() && isDigit(value[at])) {
+    if (at - wholeStart == 13) return false;
+    whole = whole * 10 + (value[at++] - '0');
+  }
+  const std::size_t wholeDigits = at - wholeStart;
+  money::Cents cents = 0;
+  std::size_t decimals = 0;
+  if (at < value.size() && value[at] == '.') {
+    ++at;
+    for (; at < value.size() && decimals < 2 && isDigit(value[at]); ++decimals)
+      cents = cents * 10 + (value[at++] - '0');
+    if (decimals == 1) cents *= 10;
+  }
+  if (at != value.size() || (wholeDigits == 0 && decimals == 0)) return false;
+  const money::Cents amount = whole * 100 + cents;
+  out = negative ? -amount : amount;
+  return true;
+}
+
+}  // namespace
+
 money::Cents readAmount(const Segment& segment, std::size_t position, std::vector<Issue>& issues) {
   std::string_view value = elementView(&segment, position);
+  if (money::Cents amount = 0; readCommonAmount(value, amount)) return amount;
   try {
     return money::parseCents(value);
   } catch (const money::InvalidAmountError&) {

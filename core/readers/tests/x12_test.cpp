@@ -335,5 +335,52 @@ TEST(Amounts, ReadAmount) {
   EXPECT_EQ(issues[1].message, "SVC02 has a non-numeric amount \"12a\"");
 }
 
+// Every shape of amount reads as the money reader reads it, whether it
+// takes the short road (plain digits, a minus, two decimals) or not.
+TEST(Amounts, ReadAmountAgreesWithTheMoneyReader) {
+  const std::vector<std::string> values = {"0",
+                                           "-0",
+                                           "7",
+                                           "100.5",
+                                           "100.50",
+                                           "-100.05",
+                                           ".5",
+                                           "5.",
+                                           "-.07",
+                                           "0012.30",
+                                           "1.234",
+                                           "1.235",
+                                           "-1.999",
+                                           "1234567890123",
+                                           "12345678901234",
+                                           "00000000000000012.5",
+                                           "",
+                                           " 12.5 ",
+                                           "+12",
+                                           "$1,200.00",
+                                           "1,200",
+                                           "12a",
+                                           ".",
+                                           "-",
+                                           "--1",
+                                           "1..2",
+                                           "1.2.3",
+                                           "1 2",
+                                           "\xC2\xA012",
+                                           "9999999999999.99",
+                                           "-99999999999999999999999.5"};
+  for (const std::string& value : values) {
+    std::vector<Issue> issues;
+    const money::Cents read = readAmount(segmentOf(1, {"AMT", "B6", value}), 2, issues);
+    try {
+      EXPECT_EQ(read, money::parseCents(value)) << value;
+      EXPECT_TRUE(issues.empty()) << value;
+    } catch (const money::InvalidAmountError&) {
+      EXPECT_EQ(read, 0) << value;
+      EXPECT_EQ(issues.size(), 1u) << value;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvial::readers
