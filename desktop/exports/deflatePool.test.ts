@@ -5,7 +5,7 @@ import { deflatePiece } from './zipStream';
 type Listener = (event: { data?: unknown; message?: string; preventDefault(): void }) => void;
 
 /** Stands in for the deflate worker: starts (or fails to) when told, deflates what it is sent. */
-function fakeWorkers(mode: 'start' | 'fail' | 'fallback') {
+function fakeWorkers(mode: 'start' | 'fail' | 'fallback' | 'midway') {
   const made: FakeWorker[] = [];
   class FakeWorker {
     listeners: Record<string, Listener[]> = {};
@@ -20,7 +20,7 @@ function fakeWorkers(mode: 'start' | 'fail' | 'fallback') {
       for (const listener of this.listeners[type] ?? []) listener({ ...event, preventDefault() {} });
     }
     start() {
-      if (mode === 'start') this.emit('message', { data: { ready: true } });
+      if (mode === 'start' || mode === 'midway') this.emit('message', { data: { ready: true } });
       else if (mode === 'fallback') this.emit('message', { data: { ready: true, fallback: 'no module' } });
       else this.emit('error', { message: 'blocked' });
     }
@@ -28,7 +28,15 @@ function fakeWorkers(mode: 'start' | 'fail' | 'fallback') {
       this.sent += 1;
       const piece = deflatePiece(bytes);
       queueMicrotask(() =>
-        this.emit('message', { data: { id, data: piece.data, crc: piece.crc, spare: bytes.buffer } }),
+        this.emit('message', {
+          data: {
+            id,
+            data: piece.data,
+            crc: piece.crc,
+            spare: bytes.buffer,
+            fallback: mode === 'midway' ? 'trap' : undefined,
+          },
+        }),
       );
     }
     terminate() {}
@@ -90,6 +98,18 @@ describe('the deflate pool', () => {
     expect(got.map((g) => g.data)).toEqual([1, 2, 3].map((n) => deflatePiece(piece(n)).data));
     expect(warn).toHaveBeenCalledTimes(1);
     expect(String(warn.mock.calls[0]![0])).toContain('no module');
+    warn.mockRestore();
+  });
+
+  it('says once when a worker’s module failed on a piece and it went on with fflate', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const made = fakeWorkers('midway');
+    const { pooledDeflater } = await import('./deflatePool');
+    const answers = [1, 2, 3].map((n) => pooledDeflater(piece(n)));
+    for (const worker of made) worker.start();
+    expect((await Promise.all(answers)).map((g) => g.crc)).toEqual([1, 2, 3].map((n) => deflatePiece(piece(n)).crc));
+    expect(warn).toHaveBeenCalledTimes(1);
+    expect(String(warn.mock.calls[0]![0])).toContain('failed on a piece (trap)');
     warn.mockRestore();
   });
 

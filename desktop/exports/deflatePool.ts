@@ -22,7 +22,7 @@ interface PoolWorker {
 
 type WorkerMessage =
   | { ready: true; fallback?: string }
-  | { id: number; data?: Uint8Array; crc?: number; error?: string; spare?: ArrayBuffer };
+  | { id: number; data?: Uint8Array; crc?: number; error?: string; spare?: ArrayBuffer; fallback?: string };
 
 let pool: PoolWorker[] | null = null;
 // Pieces no worker has taken yet, oldest first.
@@ -86,11 +86,12 @@ function startPool(): PoolWorker[] {
     const member: PoolWorker = { worker, ready: false, held: new Map() };
     worker.addEventListener('message', (event: MessageEvent<WorkerMessage>) => {
       const message = event.data;
+      if (message.fallback !== undefined && !fallbackTold) {
+        fallbackTold = true;
+        const what = 'ready' in message ? 'could not be loaded' : 'failed on a piece';
+        console.warn(`The compression module ${what} (${message.fallback}); fflate deflates instead.`);
+      }
       if ('ready' in message) {
-        if (message.fallback !== undefined && !fallbackTold) {
-          fallbackTold = true;
-          console.warn(`The compression module could not be loaded (${message.fallback}); fflate deflates instead.`);
-        }
         member.ready = true;
         dispatch();
         return;

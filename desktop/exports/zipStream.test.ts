@@ -3,7 +3,7 @@ import { Buffer } from 'node:buffer';
 import { unzipSync } from 'fflate';
 import { describe, expect, it } from 'vitest';
 
-import { crc32, crc32Combine, deflatePiece, inlineDeflater, PackageZip } from './zipStream';
+import { crc32, crc32Combine, deflatePiece, fallingBack, inlineDeflater, PackageZip } from './zipStream';
 
 const encoder = new TextEncoder();
 
@@ -98,6 +98,27 @@ describe('PackageZip', () => {
     await new Promise((resolve) => setTimeout(resolve, 0));
     expect([zip.waiting, none]).toEqual([0, true]);
     await expect(zip.finish()).rejects.toThrow('stopped');
+  });
+});
+
+describe('fallingBack', () => {
+  it('deflates the piece the module failed on, and every later one, with fflate, and says why once', () => {
+    const reasons: string[] = [];
+    let calls = 0;
+    const deflate = fallingBack(
+      (bytes) => {
+        calls += 1;
+        if (calls === 2) throw new Error('memory access out of bounds');
+        return { data: new Uint8Array([1, 2, 3]), crc: crc32(bytes) };
+      },
+      (reason) => reasons.push(reason),
+    );
+    const pieces = [rows(1, 10), rows(11, 10), rows(21, 10)];
+    const got = pieces.map((bytes) => deflate(bytes));
+    expect(got[0]!.data).toEqual(new Uint8Array([1, 2, 3]));
+    expect(got.slice(1)).toEqual(pieces.slice(1).map((bytes) => deflatePiece(bytes)));
+    expect(calls).toBe(2);
+    expect(reasons).toEqual(['memory access out of bounds']);
   });
 });
 

@@ -79,6 +79,31 @@ const finalBlock = new Uint8Array([0x03, 0x00]);
 /** Deflates one piece it is handed (and may keep: the bytes are its own). */
 export type PieceDeflater = (bytes: Uint8Array) => Promise<DeflatedPiece>;
 
+/**
+ * Deflates with `primary` until it throws once (the compressor module out of
+ * memory or trapped mid-piece), then, for that piece and every later one,
+ * with fflate: a module that failed inside a call is not trusted again.
+ * `primary` must leave the piece's bytes as they were, which copying them in
+ * does. `onFallback` hears the first failure's reason.
+ */
+export function fallingBack(
+  primary: (bytes: Uint8Array) => DeflatedPiece,
+  onFallback: (reason: string) => void,
+): (bytes: Uint8Array) => DeflatedPiece {
+  let failed = false;
+  return (bytes) => {
+    if (!failed) {
+      try {
+        return primary(bytes);
+      } catch (error) {
+        failed = true;
+        onFallback(error instanceof Error ? error.message : String(error));
+      }
+    }
+    return deflatePiece(bytes);
+  };
+}
+
 export const inlineDeflater: PieceDeflater = (bytes) => Promise.resolve().then(() => deflatePiece(bytes));
 
 interface PartRecord {
