@@ -417,9 +417,15 @@ export function Workbench({
           accept={pickerAccept}
           data-slot="file-picker"
           onChange={(event) => {
-            const files = [...(event.target.files ?? [])];
-            event.target.value = '';
-            void ingestFiles(files);
+            // The browser's task that brings the picked files is long with a
+            // month of them; the drop is taken in its own task after it.
+            const input = event.target;
+            const picked = input.files;
+            setTimeout(() => {
+              const files = [...(picked ?? [])];
+              input.value = '';
+              void ingestFiles(files);
+            }, 0);
           }}
         />
       </div>
