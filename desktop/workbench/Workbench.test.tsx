@@ -13,6 +13,7 @@ import {
   unreadable,
   type FakeWorkbenchEngine,
 } from './testing/fakeIntake';
+import { preloadViews } from './lazyView';
 import { clearSlots } from './testing/slots';
 import { Workbench } from './Workbench';
 
@@ -23,7 +24,9 @@ const layoutsSlot = dialogSlots.layouts;
 vi.setConfig({ testTimeout: 30_000 });
 
 beforeAll(async () => {
-  await loadCore();
+  // The bar, the tabs and the views load as chunks; loaded here, the tests
+  // see the workbench as a user does once the landing page has idled.
+  await Promise.all([loadCore(), preloadViews()]);
 });
 afterEach(() => {
   cleanup();
