@@ -10,13 +10,16 @@ import { queuePageOf, queueRow } from '../views/testing/queueFixture';
 import { dialogSlots, exportSlots } from '../workbench/panels';
 import { createWorkbenchEngine, remitFile, type FakeWorkbenchEngine } from '../workbench/testing/fakeIntake';
 import { clearSlots } from '../workbench/testing/slots';
+import { preloadViews } from '../workbench/lazyView';
 import { Workbench } from '../workbench/Workbench';
 import { withoutDemoParam } from './demoSteps';
 
 vi.setConfig({ testTimeout: 30_000 });
 
 beforeAll(async () => {
-  await loadCore();
+  // The bar, the tabs and the views load as chunks; loaded here, the tests
+  // see the workbench as a user does once the landing page has idled.
+  await Promise.all([loadCore(), preloadViews()]);
 });
 afterEach(() => {
   cleanup();

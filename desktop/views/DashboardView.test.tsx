@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import { loadCore } from '../core';
@@ -72,6 +72,15 @@ describe('DashboardView', { timeout: 30_000 }, () => {
     fireEvent.click(screen.getByText('Review urgent queue →'));
     fireEvent.click(screen.getByText('Export Deadlines .ics'));
     expect(calls).toEqual(['go:queue', 'ics']);
+  });
+
+  it('draws the key figures and totals first, the tables and the workspaces after the first paint', async () => {
+    setup({});
+    const shown = (slot: string) => document.querySelector(`[data-slot="${slot}"]`) !== null;
+    expect(['key-figures', 'totals', 'tie-out'].map(shown)).toEqual([true, true, true]);
+    expect(['by-type', 'by-outcome', 'by-payer'].map(shown)).toEqual([false, false, false]);
+    await waitFor(() => expect(['by-type', 'by-outcome', 'by-payer'].map(shown)).toEqual([true, true, true]));
+    expect(screen.getByText('Default Workspace')).toBeTruthy();
   });
 
   it('shows no alert when nothing is due', async () => {

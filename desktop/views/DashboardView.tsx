@@ -19,6 +19,7 @@ import {
   buttonClasses,
   joinClasses,
 } from '../workbench/kit';
+import { useAfterFirstPaint } from './dashboard/afterPaint';
 import { countHint, deadlineAlertLead, outcomeBars, suspectedHint, tieOut } from './dashboard/figures';
 import { labelTables } from './labels';
 import type { ItemStates } from './queue/decisions';
@@ -210,6 +211,9 @@ export function DashboardView(props: DashboardViewProps) {
   );
   const bars = outcomeBars(summary, labels.lineClassLabels);
   const tone = (cents: Cents, t: 'warn' | 'ok') => (cents > 0 ? t : undefined);
+  // The key figures, totals and patterns fill the first screen; the tables
+  // below them are drawn after it has been painted.
+  const below = useAfterFirstPaint();
 
   return (
     <div data-slot="dashboard" className="space-y-4">
@@ -348,92 +352,96 @@ export function DashboardView(props: DashboardViewProps) {
         </Card>
       )}
 
-      <div className="grid gap-4 lg:grid-cols-2">
-        <Card data-slot="by-type">
-          <SectionTitle action={openQueue}>Recovery queue by type</SectionTitle>
-          <table className="w-full text-sm">
-            <tbody>
-              {labels.itemTypeLabels.map(({ key, label }) => {
-                const row = analysis.itemsByType.find((t) => t.type === key);
-                return (
-                  <tr key={key} className="border-t border-line first:border-t-0">
-                    <td className="px-4 py-2">{label}</td>
-                    <td className="px-4 py-2 text-right tabular-nums">{formatCount(row?.count ?? 0)}</td>
-                    <td className="px-4 py-2 text-right">
-                      <Money cents={row?.recoverable ?? 0} />
-                    </td>
-                  </tr>
-                );
-              })}
-            </tbody>
-          </table>
-        </Card>
-        <Card data-slot="by-outcome">
-          <SectionTitle>Service lines by outcome</SectionTitle>
-          <ul className="space-y-2.5 p-4">
-            {bars.map((bar) => (
-              <li key={bar.cls} className="grid grid-cols-[12.5rem_1fr_4rem] items-center gap-3 text-sm">
-                <span className="truncate">{bar.label}</span>
-                <span className="h-2 overflow-hidden rounded-full bg-subtle" role="presentation">
-                  <span
-                    data-slot="bar"
-                    className={joinClasses(
-                      'block h-full rounded-full',
-                      bar.tone === 'ok' ? 'bg-ok' : bar.tone === 'muted' ? 'bg-muted' : 'bg-brand',
+      {below && (
+        <>
+          <div className="grid gap-4 lg:grid-cols-2">
+            <Card data-slot="by-type">
+              <SectionTitle action={openQueue}>Recovery queue by type</SectionTitle>
+              <table className="w-full text-sm">
+                <tbody>
+                  {labels.itemTypeLabels.map(({ key, label }) => {
+                    const row = analysis.itemsByType.find((t) => t.type === key);
+                    return (
+                      <tr key={key} className="border-t border-line first:border-t-0">
+                        <td className="px-4 py-2">{label}</td>
+                        <td className="px-4 py-2 text-right tabular-nums">{formatCount(row?.count ?? 0)}</td>
+                        <td className="px-4 py-2 text-right">
+                          <Money cents={row?.recoverable ?? 0} />
+                        </td>
+                      </tr>
+                    );
+                  })}
+                </tbody>
+              </table>
+            </Card>
+            <Card data-slot="by-outcome">
+              <SectionTitle>Service lines by outcome</SectionTitle>
+              <ul className="space-y-2.5 p-4">
+                {bars.map((bar) => (
+                  <li key={bar.cls} className="grid grid-cols-[12.5rem_1fr_4rem] items-center gap-3 text-sm">
+                    <span className="truncate">{bar.label}</span>
+                    <span className="h-2 overflow-hidden rounded-full bg-subtle" role="presentation">
+                      <span
+                        data-slot="bar"
+                        className={joinClasses(
+                          'block h-full rounded-full',
+                          bar.tone === 'ok' ? 'bg-ok' : bar.tone === 'muted' ? 'bg-muted' : 'bg-brand',
+                        )}
+                        style={{ width: `${bar.percent}%` }}
+                      />
+                    </span>
+                    <span className="text-right tabular-nums">{formatCount(bar.count)}</span>
+                  </li>
+                ))}
+              </ul>
+            </Card>
+          </div>
+
+          <Card data-slot="by-payer">
+            <SectionTitle>By payer</SectionTitle>
+            <div className="overflow-x-auto">
+              <table className="w-full min-w-[760px] text-sm">
+                <thead className="text-left text-xs text-muted">
+                  <tr>
+                    {['Payer', 'ERAs', 'Claims', 'Billed', 'Paid', 'PLB', 'Deposits', 'CO-45', 'Recoverable'].map(
+                      (h, i) => (
+                        <th key={h} scope="col" className={joinClasses('px-4 py-2 font-medium', i > 0 && 'text-right')}>
+                          {h}
+                        </th>
+                      ),
                     )}
-                    style={{ width: `${bar.percent}%` }}
-                  />
-                </span>
-                <span className="text-right tabular-nums">{formatCount(bar.count)}</span>
-              </li>
-            ))}
-          </ul>
-        </Card>
-      </div>
-
-      <Card data-slot="by-payer">
-        <SectionTitle>By payer</SectionTitle>
-        <div className="overflow-x-auto">
-          <table className="w-full min-w-[760px] text-sm">
-            <thead className="text-left text-xs text-muted">
-              <tr>
-                {['Payer', 'ERAs', 'Claims', 'Billed', 'Paid', 'PLB', 'Deposits', 'CO-45', 'Recoverable'].map(
-                  (h, i) => (
-                    <th key={h} scope="col" className={joinClasses('px-4 py-2 font-medium', i > 0 && 'text-right')}>
-                      {h}
-                    </th>
-                  ),
-                )}
-              </tr>
-            </thead>
-            <tbody>
-              {analysis.payers.map((row) => (
-                <tr key={row.payer} className="border-t border-line">
-                  <td className="px-4 py-2">{row.payer}</td>
-                  <td className="px-4 py-2 text-right tabular-nums">{formatCount(row.payments)}</td>
-                  <td className="px-4 py-2 text-right tabular-nums">{formatCount(row.claims)}</td>
-                  {[row.billed, row.paid, row.plb, row.deposits, row.co45].map((cents, i) => (
-                    <td key={i} className="px-4 py-2 text-right">
-                      <Money cents={cents} />
-                    </td>
+                  </tr>
+                </thead>
+                <tbody>
+                  {analysis.payers.map((row) => (
+                    <tr key={row.payer} className="border-t border-line">
+                      <td className="px-4 py-2">{row.payer}</td>
+                      <td className="px-4 py-2 text-right tabular-nums">{formatCount(row.payments)}</td>
+                      <td className="px-4 py-2 text-right tabular-nums">{formatCount(row.claims)}</td>
+                      {[row.billed, row.paid, row.plb, row.deposits, row.co45].map((cents, i) => (
+                        <td key={i} className="px-4 py-2 text-right">
+                          <Money cents={cents} />
+                        </td>
+                      ))}
+                      <td className="px-4 py-2 text-right">
+                        <Money cents={row.recoverable} className="font-semibold text-brand" />
+                      </td>
+                    </tr>
                   ))}
-                  <td className="px-4 py-2 text-right">
-                    <Money cents={row.recoverable} className="font-semibold text-brand" />
-                  </td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
-        </div>
-        {analysis.unmatchedRemitClaims > 0 && (
-          <p className="border-t border-line px-4 py-2.5 text-sm text-muted">
-            <Badge>Note</Badge> {formatCount(analysis.unmatchedRemitClaims)} paid claims had no matching submission in
-            your 837/CSV files.
-          </p>
-        )}
-      </Card>
+                </tbody>
+              </table>
+            </div>
+            {analysis.unmatchedRemitClaims > 0 && (
+              <p className="border-t border-line px-4 py-2.5 text-sm text-muted">
+                <Badge>Note</Badge> {formatCount(analysis.unmatchedRemitClaims)} paid claims had no matching submission
+                in your 837/CSV files.
+              </p>
+            )}
+          </Card>
 
-      <Portfolio {...props} />
+          <Portfolio {...props} />
+        </>
+      )}
     </div>
   );
 }

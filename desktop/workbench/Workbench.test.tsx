@@ -13,6 +13,7 @@ import {
   unreadable,
   type FakeWorkbenchEngine,
 } from './testing/fakeIntake';
+import { preloadViews } from './lazyView';
 import { clearSlots } from './testing/slots';
 import { Workbench } from './Workbench';
 
@@ -23,7 +24,9 @@ const layoutsSlot = dialogSlots.layouts;
 vi.setConfig({ testTimeout: 30_000 });
 
 beforeAll(async () => {
-  await loadCore();
+  // The bar, the tabs and the views load as chunks; loaded here, the tests
+  // see the workbench as a user does once the landing page has idled.
+  await Promise.all([loadCore(), preloadViews()]);
 });
 afterEach(() => {
   cleanup();
@@ -239,13 +242,14 @@ describe('intake', () => {
     const page = createWorkbenchEngine();
     const { pick, container } = setup(worker, { createPageEngine: () => page });
     pick(Array.from({ length: 250 }, (_, i) => remitFile(`f${i}.835`)));
+    await vi.waitFor(() => expect(page.count('ingest')).toBe(3));
     await settled();
-    // The first 200 were read by the lost worker: they are named to be added again.
+    // The first intake's 16 files were read by the lost worker: they are named to be added again.
     const lines = [...container.querySelectorAll('[data-slot="parse-errors"] [data-slot="parse-error"]')];
-    expect(lines).toHaveLength(200);
+    expect(lines).toHaveLength(16);
     expect(lines[0]?.textContent).toBe('f0.835: The background reader stopped; add this file again.');
-    expect(page.count('ingest')).toBe(1);
-    expect(summary()).toMatch(/^50 ERA files · 50 payments/);
+    expect(page.count('ingest')).toBe(3);
+    expect(summary()).toMatch(/^234 ERA files · 234 payments/);
     expect((container.querySelector('[data-slot="workbench"]') as HTMLElement).dataset.parsing).toBe('false');
   });
 
@@ -268,17 +272,17 @@ describe('intake', () => {
     expect(page.calls).toEqual([]);
   });
 
-  it('reads a drop of any size as intakes of 200 in order, and analyses only the first 500 remittance files', async () => {
+  it('reads a drop of any size as intakes of at most 200 in order, and analyses only the first 500 remittance files', async () => {
     const { pick, engine } = setup();
     const names = Array.from({ length: 503 }, (_, i) => `f${i}.${i === 1 ? '837' : '835'}`);
     pick(names.map((name) => (name.endsWith('.837') ? submissionFile(name) : remitFile(name))));
     // The page reads each intake's bytes before it hands them over.
-    await vi.waitFor(() => expect(engine.calls.filter((c) => c.command === 'ingest')).toHaveLength(3));
+    await vi.waitFor(() => expect(engine.calls.filter((c) => c.command === 'ingest')).toHaveLength(5));
     await settled();
     const intakes = engine.calls
       .filter((c) => c.command === 'ingest')
       .map((c) => (c.args as { files: { name: string }[] }).files.map((f) => f.name));
-    expect(intakes.map((files) => files.length)).toEqual([200, 200, 103]);
+    expect(intakes.map((files) => files.length)).toEqual([16, 48, 136, 200, 103]);
     expect(intakes.flat()).toEqual(names);
     const last = engine.calls.filter((c) => c.command === 'analyze').at(-1)?.args as AnalyzeArgs;
     expect(last.remits).toHaveLength(500);

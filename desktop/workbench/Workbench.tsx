@@ -13,7 +13,7 @@ import { DemoBanner } from '../demo/DemoBanner';
 import { WalkthroughCard } from '../demo/WalkthroughCard';
 import { isolateCandidates, utcDate } from './derive';
 import { LandingView } from './landing/LandingView';
-import { PanelPlaceholder, preloadViewsWhenIdle } from './lazyView';
+import { lazyView, PanelPlaceholder, preloadViewsWhenIdle } from './lazyView';
 import { VaultBanner } from './landing/VaultBanner';
 import { dialogSlots, tabPanels, type DialogView, type WorkbenchView } from './panels';
 import { DropOverlay } from './shell/DropOverlay';
@@ -26,8 +26,6 @@ import { ParseErrors } from './shell/ParseErrors';
 import { ScopeNotice } from './shell/ScopeNotice';
 import { summaryLine } from './shell/summaryLine';
 import type { TabValue } from './shell/tabList';
-import { Toolbar } from './shell/Toolbar';
-import { WorkbenchTabs } from './shell/WorkbenchTabs';
 import * as ops from './state';
 import { analysisFileLimit, type WorkbenchState } from './state';
 import { WatchFolderControl } from '../bridge/WatchFolderControl';
@@ -41,6 +39,11 @@ import { useTokens } from './useTokens';
 import { useWalkthrough } from './useWalkthrough';
 import { useVaultCheck, useWorkspaces } from './useWorkspaces';
 import { useLatest, type Latest } from './wiring';
+
+// The workbench's bar and tabs (and the menus they bring) are not on the
+// landing page: their code is loaded in idle time after it is drawn.
+const Toolbar = lazyView(() => import('./shell/Toolbar').then((m) => m.Toolbar));
+const WorkbenchTabs = lazyView(() => import('./shell/WorkbenchTabs').then((m) => m.WorkbenchTabs));
 
 export const pickerAccept = '.835,.837,.277,.999,.era,.edi,.x12,.txt,.zip,.csv,.dat,.ack,.rsp';
 
@@ -324,31 +327,33 @@ export function Workbench({
         {state.incomingNotice !== null && <IncomingNotice text={state.incomingNotice} />}
         {loadedView && (
           <main className="mx-auto flex max-w-[160rem] flex-col gap-4 px-4 py-4 2xl:px-6">
-            <Toolbar
-              demo={state.demo}
-              workspaces={state.workspaces.map((ws) => ({
-                id: ws.id,
-                name: ws.name,
-                tinShown: ws.tin === '' ? '' : tinOf(ws.tin),
-              }))}
-              activeWorkspaceId={active.id}
-              onSelectWorkspace={selectWorkspace}
-              isolateShown={candidate ? tinOf(candidate.key) : null}
-              onIsolate={() => candidate && addWorkspace(candidate.name, candidate.key)}
-              summary={summary}
-              busy={progressShown ? null : analysing ? 'Analysing…' : null}
-              watch={bridge.watch}
-              onImportFolder={bridge.importFolder && (() => void bridge.importFolder?.())}
-              onAddFiles={openPicker}
-              exports={toolbarExports}
-              onClearAll={clearAll}
-            >
-              <ExportStatusLine
-                status={exportRuns.status}
-                failure={exportRuns.failure}
-                onDismiss={exportRuns.dismissFailure}
-              />
-            </Toolbar>
+            <Suspense fallback={<div data-slot="view-loading" aria-busy="true" className="min-h-10" />}>
+              <Toolbar
+                demo={state.demo}
+                workspaces={state.workspaces.map((ws) => ({
+                  id: ws.id,
+                  name: ws.name,
+                  tinShown: ws.tin === '' ? '' : tinOf(ws.tin),
+                }))}
+                activeWorkspaceId={active.id}
+                onSelectWorkspace={selectWorkspace}
+                isolateShown={candidate ? tinOf(candidate.key) : null}
+                onIsolate={() => candidate && addWorkspace(candidate.name, candidate.key)}
+                summary={summary}
+                busy={progressShown ? null : analysing ? 'Analysing…' : null}
+                watch={bridge.watch}
+                onImportFolder={bridge.importFolder && (() => void bridge.importFolder?.())}
+                onAddFiles={openPicker}
+                exports={toolbarExports}
+                onClearAll={clearAll}
+              >
+                <ExportStatusLine
+                  status={exportRuns.status}
+                  failure={exportRuns.failure}
+                  onDismiss={exportRuns.dismissFailure}
+                />
+              </Toolbar>
+            </Suspense>
             {state.demo && !state.walkthroughHidden && analysis !== null && (
               <WalkthroughCard
                 current={state.demoStep}
@@ -383,12 +388,14 @@ export function Workbench({
             )}
             {analysisError !== null && <ParseErrors errors={[{ name: 'Analysis failed', message: analysisError }]} />}
             {wb !== null ? (
-              <WorkbenchTabs
-                activeTab={state.activeTab}
-                onTab={setActiveTab}
-                openCount={openItems}
-                panel={(tab) => <Suspense fallback={<PanelPlaceholder />}>{tabPanels[tab]?.(wb) ?? null}</Suspense>}
-              />
+              <Suspense fallback={<PanelPlaceholder />}>
+                <WorkbenchTabs
+                  activeTab={state.activeTab}
+                  onTab={setActiveTab}
+                  openCount={openItems}
+                  panel={(tab) => <Suspense fallback={<PanelPlaceholder />}>{tabPanels[tab]?.(wb) ?? null}</Suspense>}
+                />
+              </Suspense>
             ) : (
               scope !== null &&
               !analysing && (
@@ -417,9 +424,15 @@ export function Workbench({
           accept={pickerAccept}
           data-slot="file-picker"
           onChange={(event) => {
-            const files = [...(event.target.files ?? [])];
-            event.target.value = '';
-            void ingestFiles(files);
+            // The browser's task that brings the picked files is long with a
+            // month of them; the drop is taken in its own task after it.
+            const input = event.target;
+            const picked = input.files;
+            setTimeout(() => {
+              const files = [...(picked ?? [])];
+              input.value = '';
+              void ingestFiles(files);
+            }, 0);
           }}
         />
       </div>

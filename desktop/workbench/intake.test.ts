@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 
 import type { Engine, IngestReply } from '../engine';
-import { alreadyLoadedNote, leftOutNote, progressLine, readDrop, splitIntake } from './intake';
+import { alreadyLoadedNote, dropIntakes, leftOutNote, progressLine, readDrop, splitIntake } from './intake';
 
 const files = (n: number) => Array.from({ length: n }, (_, i) => new File(['x'], `f${i}.835`));
 
@@ -14,6 +14,24 @@ describe('a drop read as intakes', () => {
     [600, [200, 200, 200]],
   ])('%d files make intakes of %o', (n, sizes) => {
     expect(splitIntake(files(n)).map((slice) => slice.length)).toEqual(sizes);
+  });
+
+  // A few files go first, so the engine starts while the page takes in the
+  // rest; an archive in the first 200 keeps them one intake.
+  const named = (names: string[]) => names.map((name) => new File(['x'], name));
+  const plain = (n: number, from = 0) => Array.from({ length: n }, (_, i) => `f${from + i}.835`);
+  it.each([
+    ['no file', [], []],
+    ['a few files', plain(16), [16]],
+    ['one past the head', plain(17), [16, 1]],
+    ['the head alone', plain(64), [16, 48]],
+    ['a month', plain(1000), [16, 48, 136, 200, 200, 200, 200]],
+    ['an archive among the first 200', [...plain(150), 'month.ZIP', ...plain(300, 150)], [200, 200, 51]],
+    ['an archive past the first 200', [...plain(250), 'late.zip'], [16, 48, 136, 51]],
+  ])('%s: intakes of %o', (_what, names, sizes) => {
+    const intakes = dropIntakes(named(names));
+    expect(intakes.map((slice) => slice.length)).toEqual(sizes);
+    expect(intakes.flat().map((f) => f.name)).toEqual(names);
   });
 
   it('hands every intake to the engine before the first answer, and takes the answers in order', async () => {
@@ -37,17 +55,19 @@ describe('a drop read as intakes', () => {
       () => 0,
     );
     // The page reads each intake's bytes before it hands it over.
-    await vi.waitFor(() => expect(asked).toHaveLength(3));
-    expect(asked.map((names) => names.length)).toEqual([200, 200, 50]);
+    await vi.waitFor(() => expect(asked).toHaveLength(5));
+    expect(asked.map((names) => names.length)).toEqual([16, 48, 136, 200, 50]);
     expect(asked.flat()).toEqual(files(450).map((f) => f.name));
     // The engine answers in turn; the page takes each as it comes.
     answers[0]?.({ entries: [], ms: 1 });
     await new Promise((resolve) => setTimeout(resolve, 0));
-    expect(taken).toEqual([1, 200]);
+    expect(taken).toEqual([1, 16]);
     answers[1]?.({ entries: [], ms: 2 });
     answers[2]?.({ entries: [], ms: 3 });
+    answers[3]?.({ entries: [], ms: 4 });
+    answers[4]?.({ entries: [], ms: 5 });
     await drop;
-    expect(taken).toEqual([1, 200, 2, 200, 3, 50]);
+    expect(taken).toEqual([1, 16, 2, 48, 3, 136, 4, 200, 5, 50]);
   });
 
   it('counts the files read as the page takes in their bytes and the engine reads them, before taking each answer', async () => {
@@ -71,24 +91,35 @@ describe('a drop read as intakes', () => {
       (read) => heard.push(read),
     );
     // Every intake's bytes taken in: half of each intake's files, the count growing on the way.
-    await vi.waitFor(() => expect(heard.at(-1)).toBe(100 + 100 + 25));
+    await vi.waitFor(() => expect(heard.at(-1)).toBe(8 + 24 + 68 + 100 + 25));
     expect(heard).toEqual([...heard].sort((x, y) => Number(x) - Number(y)));
     heard.length = 0;
     // The engine's share is the other half of its intake.
     const steps: [number, number][] = [
-      [0, 0.5],
-      [0, 0.2], // a smaller share never takes the count back
-      [1, 0.004], // less than one file of the second intake
-      [1, 0.5],
+      [2, 0.5],
+      [2, 0.2], // a smaller share never takes the count back
+      [3, 0.004], // less than one file of the fourth intake
+      [3, 0.5],
     ];
     for (const [at, share] of steps) reports[at]?.(share);
-    expect(heard).toEqual([275, 325]);
-    answers[0]?.({ entries: [], ms: 1 });
-    answers[1]?.({ entries: [], ms: 1 });
-    answers[2]?.({ entries: [], ms: 1 });
+    expect(heard).toEqual([259, 309]);
+    for (const answer of answers) answer({ entries: [], ms: 1 });
     await drop;
     // Each answer completes its intake's files before it is taken, in order.
-    expect(heard).toEqual([275, 325, 375, 'intake of 200', 425, 'intake of 200', 450, 'intake of 50']);
+    expect(heard).toEqual([
+      259,
+      309,
+      317,
+      'intake of 16',
+      341,
+      'intake of 48',
+      375,
+      'intake of 136',
+      425,
+      'intake of 200',
+      450,
+      'intake of 50',
+    ]);
   });
 });
 
@@ -144,14 +175,14 @@ describe("a drop's bytes read on the page", () => {
 
   it.each([
     // Within the bound every intake goes at once.
-    [450, 1, 1000, [200, 200, 50], [200, 200, 50]],
-    // Past it the next intake waits for the answer to the one before.
-    [450, 1, 300, [200], [200, 200, 50]],
-    // An intake larger than the bound goes as files, for the engine to read.
-    [250, 2, 300, [200, 50], [200, 50]],
+    [450, 1, 1000, [16, 48, 136, 200, 50], [16, 48, 136, 200, 50], [0, 0, 0, 0, 0]],
+    // Past it the next files wait for the answers to the intakes before.
+    [450, 1, 300, [16, 48, 136], [16, 48, 136, 200, 50], [0, 0, 0, 0, 0]],
+    // An intake that alone passes the bound: its files past it go as files, for the engine to read.
+    [250, 4, 300, [16, 48], [16, 48, 136, 50], [0, 0, 36, 0]],
   ])(
     '%d files of %d bytes, %d bytes ahead: %o before the first answer, %o in all',
-    async (n, size, limit, before, after) => {
+    async (n, size, limit, before, after, asFiles) => {
       const { engine, asked, answers } = engineNoting();
       const drop = readDrop(
         sized(n, size),
@@ -171,10 +202,36 @@ describe("a drop's bytes read on the page", () => {
       }
       await drop;
       expect(asked.map((intake) => intake.length)).toEqual(after);
-      const asFiles = asked.map((intake) => intake.every((f) => f.file === true));
-      expect(asFiles).toEqual(after.map((count) => count * size > limit));
+      expect(asked.map((intake) => intake.filter((f) => f.file === true).length)).toEqual(asFiles);
+      // The files keep the drop's order, whichever way they go.
+      expect(asked.flat().map((f) => f.name)).toEqual(sized(n, size).map((f) => f.name));
     },
   );
+
+  it('asks no file its size', async () => {
+    const { engine, asked, answers } = engineNoting();
+    const unsized = sized(250, 1).map((file) => {
+      Object.defineProperty(file, 'size', {
+        get: () => {
+          throw new Error('size asked');
+        },
+      });
+      return file;
+    });
+    const drop = readDrop(
+      unsized,
+      engine,
+      () => engine,
+      () => undefined,
+    );
+    for (let i = 0; i < 4; ++i) {
+      await vi.waitFor(() => expect(asked.length).toBeGreaterThan(i));
+      answers[i]?.();
+    }
+    await drop;
+    expect(asked.flat()).toHaveLength(250);
+    expect(asked.flat().every((f) => f.bytes !== undefined)).toBe(true);
+  });
 });
 
 describe('the note on remittance files left out of the analysis', () => {

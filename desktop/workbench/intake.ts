@@ -122,9 +122,8 @@ export async function intakeBytes(files: readonly File[], onEach: () => void = (
   );
 }
 
-function sizeOf(files: readonly File[]): number {
-  return files.reduce((n, file) => n + file.size, 0);
-}
+/** The files whose bytes the page asks for at once. */
+const readWave = 50;
 
 /** The files in consecutive slices of at most `size`, in their order. */
 export function splitIntake<T>(files: readonly T[], size = maxFilesPerIntake): T[][] {
@@ -134,8 +133,38 @@ export function splitIntake<T>(files: readonly T[], size = maxFilesPerIntake): T
 }
 
 /**
- * Reads a drop of any size as consecutive intakes of at most 200 files.
- * Every intake is handed to the engine, in order, without waiting for the
+ * The first pieces of a drop's first intake, each sent on its own: the
+ * engine reads the first few files while the page reads the next, and has
+ * the next piece before it is done.
+ */
+export const headPieces = [16, 48];
+
+const archiveName = (file: { name: string }) => file.name.toLowerCase().endsWith('.zip');
+
+/**
+ * A drop's intakes: slices of at most 200 files, the first of them sent in
+ * pieces (`head`, then the rest of it), so that the engine starts reading
+ * while the page takes in the rest. An archive in the first slice keeps it
+ * whole: its members count against the slice's 200, and splitting it would
+ * change which files that limit leaves out.
+ */
+export function dropIntakes<T extends { name: string }>(files: readonly T[], head = headPieces): T[][] {
+  const [first, ...rest] = splitIntake(files);
+  if (first === undefined) return [];
+  if (first.some(archiveName)) return [first, ...rest];
+  const pieces: T[][] = [];
+  let at = 0;
+  for (const size of head) {
+    if (at + size >= first.length) break;
+    pieces.push(first.slice(at, at + size));
+    at += size;
+  }
+  return [...pieces, first.slice(at), ...rest];
+}
+
+/**
+ * Reads a drop of any size as consecutive intakes of at most 200 files
+ * (`dropIntakes`). Every intake is handed to the engine, in order, without waiting for the
  * answer to the one before (while the bytes read ahead stay within `limit`),
  * so the engine reads the next one while the page takes in the one before; `onIntake` gets each answer, with the number of
  * files it covered, in the drop's order. `onRead` hears how many of the
@@ -150,8 +179,9 @@ export async function readDrop(
   now: () => number = () => performance.now(),
   onRead?: (files: number) => void,
   limit = bytesAhead,
+  head = headPieces,
 ): Promise<void> {
-  const slices = splitIntake(files);
+  const slices = dropIntakes(files, head);
   const reads: Promise<IntakeResult>[] = [];
   // Each intake's share done, and the files that makes of the drop.
   const shares = slices.map(() => 0);
@@ -168,28 +198,44 @@ export async function readDrop(
   };
   // The drop's own event ends first; the page shows the progress before any file is asked.
   await yieldToPage();
-  // Each intake goes as soon as its files are settled and read: the engine
-  // starts on the first while the page reads the next. The bytes read here
-  // and not yet taken by the engine stay under a bound: past it the page
-  // waits for the engine's answers, and an intake larger than the bound
-  // goes as files, for the engine to read in its turn.
+  // Each intake goes as soon as its bytes are read: the engine starts on the
+  // first while the page reads the next. No file is asked its size first (a
+  // picked file answers that with a blocking call to the system, a month's
+  // drop held the page for half a second); the bytes read here and not yet
+  // taken by the engine are counted as they come, in waves, and stay under a
+  // bound: past it the page waits for the engine's answers, and when the
+  // engine has nothing left to answer (one intake alone passes the bound)
+  // the rest of that intake goes as files, for the engine to read in its turn.
   const sizes: number[] = [];
   let answered = 0;
   const ahead = () => sizes.slice(answered).reduce((n, size) => n + size, 0);
-  for (const [at, slice] of slices.entries()) {
-    await settleFiles(slice, now);
-    const size = sizeOf(slice);
-    while (answered < reads.length && ahead() + size > limit) {
+  const room = async (reading: number) => {
+    while (answered < reads.length && ahead() + reading >= limit) {
       await reads[answered];
       answered += 1;
     }
+    return ahead() + reading < limit;
+  };
+  for (const [at, slice] of slices.entries()) {
     // An intake's share: half its bytes read here, half the engine reading
-    // them (or the engine's own share when it gets the files).
+    // them (the engine's share covers the files it gets as files).
     let got = 0;
-    const bytes = size <= limit ? await intakeBytes(slice, () => share(at, ++got / slice.length / 2)) : undefined;
-    sizes.push(bytes ? size : 0);
-    const engineShare = (value: number) => share(at, bytes ? 0.5 + value / 2 : value);
-    reads.push(readIntake(slice, engine, fallback, now, true, engineShare, bytes));
+    const onEach = () => share(at, ++got / slice.length / 2);
+    const intake: IngestFile[] = [];
+    let size = 0;
+    for (let from = 0; from < slice.length; from += readWave) {
+      if (!(await room(size))) {
+        intake.push(...slice.slice(from).map((file) => ({ name: file.name, file })));
+        break;
+      }
+      const wave = await intakeBytes(slice.slice(from, from + readWave), onEach);
+      for (const file of wave) if ('buffer' in file) size += file.buffer.byteLength;
+      intake.push(...wave);
+    }
+    sizes.push(size);
+    const byPage = got / slice.length / 2;
+    const engineShare = (value: number) => share(at, byPage + value * (1 - byPage));
+    reads.push(readIntake(slice, engine, fallback, now, true, engineShare, intake));
   }
   for (const [at, read] of reads.entries()) {
     const result = await read;
