@@ -609,11 +609,6 @@ Issue truncatedIssue(const Segment& st, std::string hint) {
                    st.index, std::move(hint));
 }
 
-std::string_view elementView(const Segment* segment, std::size_t position) {
-  if (segment == nullptr || position >= segment->elements.size()) return {};
-  return trimmed(segment->elements[position]);
-}
-
 std::string elementAt(const Segment* segment, std::size_t position) {
   return std::string(elementView(segment, position));
 }
