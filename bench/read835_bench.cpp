@@ -66,20 +66,30 @@ double heapBytes() {
   return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
-// The text as the dispatcher reads it: decoded, then moved into the record
-// that keeps it. The first iteration of a process is reported apart from the
-// others ("cold": every page of the records is touched for the first time),
-// and so are the bytes a read file holds, the text and its segment list
-// included, per byte of input.
+// The text as the dispatcher reads a file's bytes handed to it: checked to be
+// UTF-8, then moved into the record that keeps it (no copy). The bytes are
+// copied before the clock starts, as a file read from disk stands in memory
+// before its reading. The first iteration of a process is reported apart from
+// the others ("cold": every page of the records is touched for the first
+// time), and so are the bytes a read file holds, the text and its segment
+// list included, per byte of input.
 void BM_Parse835(benchmark::State& state) {
   const std::string& text = input(state.range(0) != 0);
   double firstCpu = -1, restCpu = 0, heldPerByte = 0, recordsPerByte = 0;
   std::int64_t rest = 0;
   for (auto _ : state) {
-    double before = heapBytes();
+    state.PauseTiming();
+    std::string bytes = text;
+    state.ResumeTiming();
+    double before = heapBytes() - static_cast<double>(bytes.capacity());
     double start = threadCpuSeconds();
-    auto decoded = std::make_shared<const std::string>(quorvial::readers::decodeText(text));
-    auto file = quorvial::readers::parse835(std::move(decoded), "large.835",
+    if (!quorvial::readers::isUtf8(bytes)) {
+      state.SkipWithError("the benchmark's file is not UTF-8");
+      break;
+    }
+    auto kept =
+        std::make_shared<const std::string>(quorvial::readers::keptUtf8Text(std::move(bytes)));
+    auto file = quorvial::readers::parse835(std::move(kept), "large.835",
                                             {"r1", static_cast<std::int64_t>(text.size())});
     double cpu = threadCpuSeconds() - start;
     benchmark::DoNotOptimize(file.payments.data());

@@ -1,5 +1,6 @@
 #include "core/readers/remit.hpp"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -102,7 +103,7 @@ CodeList compositeModifiers(const std::vector<std::string_view>& parts) {
 enum class State { header, payer, payee, claim, line };
 
 // The segments this reader acts on; everything else only extends extents.
-enum class Kind {
+enum class Kind : std::uint8_t {
   other,
   bpr,
   trn,
@@ -130,47 +131,58 @@ constexpr std::uint32_t idKey(std::string_view id) {
   return key;
 }
 
-// One switch on the id's bytes for every segment, instead of string compares.
+// The ids the reader acts on, each in its own slot of a table of 32 found by
+// one multiplication of its key: one load and one compare per segment.
+struct KindSlot {
+  std::uint32_t key = 0;
+  Kind kind = Kind::other;
+};
+constexpr unsigned kindSlot(std::uint32_t key) {
+  return static_cast<std::uint32_t>(key * 0xE09733A7u) >> 27;
+}
+constexpr std::array<KindSlot, 32> kKinds = [] {
+  const std::pair<std::string_view, Kind> ids[] = {
+      {"AMT", Kind::amt}, {"BPR", Kind::bpr}, {"CLP", Kind::clp}, {"CAS", Kind::cas},
+      {"DTM", Kind::dtm}, {"LX", Kind::lx},   {"LQ", Kind::lq},   {"MIA", Kind::mia},
+      {"MOA", Kind::moa}, {"N1", Kind::n1},   {"NM1", Kind::nm1}, {"PER", Kind::per},
+      {"PLB", Kind::plb}, {"REF", Kind::ref}, {"SVC", Kind::svc}, {"SE", Kind::se},
+      {"TRN", Kind::trn}};
+  std::array<KindSlot, 32> table{};
+  for (const auto& [id, kind] : ids) {
+    KindSlot& slot = table[kindSlot(idKey(id))];
+    // Two ids in one slot would not compile: a constant may not throw.
+    if (slot.key != 0) throw "two segment ids share a slot";
+    slot = {idKey(id), kind};
+  }
+  return table;
+}();
+
 Kind kindOf(std::string_view id) {
   if (id.size() > 3) return Kind::other;
-  switch (idKey(id)) {
-    case idKey("AMT"):
-      return Kind::amt;
-    case idKey("BPR"):
-      return Kind::bpr;
-    case idKey("CLP"):
-      return Kind::clp;
-    case idKey("CAS"):
-      return Kind::cas;
-    case idKey("DTM"):
-      return Kind::dtm;
-    case idKey("LX"):
-      return Kind::lx;
-    case idKey("LQ"):
-      return Kind::lq;
-    case idKey("MIA"):
-      return Kind::mia;
-    case idKey("MOA"):
-      return Kind::moa;
-    case idKey("N1"):
-      return Kind::n1;
-    case idKey("NM1"):
-      return Kind::nm1;
-    case idKey("PER"):
-      return Kind::per;
-    case idKey("PLB"):
-      return Kind::plb;
-    case idKey("REF"):
-      return Kind::ref;
-    case idKey("SVC"):
-      return Kind::svc;
-    case idKey("SE"):
-      return Kind::se;
-    case idKey("TRN"):
-      return Kind::trn;
-    default:
-      return Kind::other;
+  const std::uint32_t key = idKey(id);
+  const KindSlot& slot = kKinds[kindSlot(key)];
+  return slot.key == key ? slot.kind : Kind::other;
+}
+
+// What the walk that finds a transaction's end learns of its segments on the
+// way: each one's kind, and how many claims and lines there are to hold.
+struct TransactionOutline {
+  const Kind* kinds = nullptr;  // one per segment of the transaction
+  std::size_t claims = 0;
+  std::size_t lines = 0;
+};
+
+TransactionOutline outline(SegmentRange segments, std::vector<Kind>& kinds) {
+  kinds.resize(segments.size());
+  TransactionOutline out;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const Kind kind = kindOf(segments.idAt(i));
+    kinds[i] = kind;
+    out.claims += kind == Kind::clp;
+    out.lines += kind == Kind::svc;
   }
+  out.kinds = kinds.data();
+  return out;
 }
 
 class TransactionReader {
@@ -190,21 +202,22 @@ class TransactionReader {
     }
   }
 
-  Payment read() {
+  Payment read(const TransactionOutline& known) {
     // Claims are large records; sizing the list once spares moving them all
     // again on every growth in a file of tens of thousands of claims.
-    std::size_t claims = 0, lines = 0;
+    payment_.claims.reserve(known.claims);
+    payment_.linePool.reserve(known.lines);
+    const int first = payment_.segmentStart;
     for (std::size_t i = 0; i < segments_.size(); ++i) {
-      const Kind kind = kindOf(segments_.idAt(i));
-      claims += kind == Kind::clp;
-      lines += kind == Kind::svc;
-    }
-    payment_.claims.reserve(claims);
-    payment_.linePool.reserve(lines);
-    for (const Segment& s : segments_) {
-      ++at_;
-      Kind kind = kindOf(s.id);
-      extendExtents(s, kind);
+      const Kind kind = known.kinds[i];
+      // A segment the reader does not act on only extends the open claim
+      // and line: its elements are never looked at.
+      if (kind == Kind::other) {
+        extendExtents(first + static_cast<int>(i), kind);
+        continue;
+      }
+      const Segment s = segments_[i];
+      extendExtents(s.index, kind);
       handle(s, kind);
     }
     closeClaim();
@@ -213,10 +226,10 @@ class TransactionReader {
   }
 
  private:
-  void extendExtents(const Segment& s, Kind kind) {
+  void extendExtents(int index, Kind kind) {
     bool ends = kind == Kind::clp || kind == Kind::lx || kind == Kind::plb || kind == Kind::se;
-    if (claim_ && !ends) claim_->segmentEnd = s.index;
-    if (lineOpen_ && !ends && kind != Kind::svc) openLine().segmentEnd = s.index;
+    if (claim_ && !ends) claim_->segmentEnd = index;
+    if (lineOpen_ && !ends && kind != Kind::svc) openLine().segmentEnd = index;
   }
 
   ServiceLine& openLine() { return claim_->serviceLines.back(); }
@@ -541,7 +554,6 @@ class TransactionReader {
   }
 
   SegmentRange segments_;
-  std::size_t at_ = 0;  // one past the segment being handled
   Payment payment_;
   CompositeSplitter split_;
   State state_ = State::header;
@@ -669,8 +681,9 @@ PlbRecord readPlb(const Segment& segment, CompositeSplitter& split, std::vector<
 Payment parse835Transaction(SegmentRange segments, const Delimiters& delimiters,
                             const std::string& fileId, const std::string& fileName,
                             int transactionIndex, const std::string& version) {
+  std::vector<Kind> kinds;
   return TransactionReader(segments, delimiters, fileId, fileName, transactionIndex, version)
-      .read();
+      .read(outline(segments, kinds));
 }
 
 RemitFile parse835(std::string_view input, std::string_view name, const Parse835Options& options) {
@@ -710,6 +723,7 @@ void read835Payments(RemitFile& file, const std::function<void(Payment&&)>& take
   const std::size_t count = segments.size();
   std::string version;
   int transactions = 0;
+  std::vector<Kind> kinds;  // of the transaction being read, reused
   std::size_t i = 0;
   while (i < count) {
     if (segments.idAt(i) != "GS" && segments.idAt(i) != "ST") {
@@ -745,10 +759,23 @@ void read835Payments(RemitFile& file, const std::function<void(Payment&&)>& take
       if (!hasSe) file.issues.push_back(skippedSetWithoutSeIssue(s, "not an 835"));
       continue;
     }
+    // The walk to the transaction's end notes each segment's kind for its
+    // reader, so every id is looked at once.
+    kinds.clear();
+    kinds.push_back(Kind::other);  // the ST
+    TransactionOutline known;
     std::size_t j = i + 1;
-    while (j < count && segments.idAt(j) != "SE" && segments.idAt(j) != "ST") ++j;
+    for (; j < count; ++j) {
+      const std::string_view id = segments.idAt(j);
+      const Kind kind = kindOf(id);
+      if (kind == Kind::se || (kind == Kind::other && id == "ST")) break;
+      kinds.push_back(kind);
+      known.claims += kind == Kind::clp;
+      known.lines += kind == Kind::svc;
+    }
     std::size_t end = j;  // one past the transaction's last segment
     if (j < count && segments.idAt(j) == "SE") {
+      kinds.push_back(Kind::se);
       end = j + 1;
     } else {
       addFileIssue(file, Severity::error, "TRUNCATED",
@@ -759,8 +786,10 @@ void read835Payments(RemitFile& file, const std::function<void(Payment&&)>& take
                    "reconciled reliably.");
     }
     std::string transactionVersion = version.empty() ? text(s, 3) : version;
-    take(parse835Transaction(segments.range(i, end - i), file.delimitersAt(s.index), file.id,
-                             file.name, transactions++, transactionVersion));
+    known.kinds = kinds.data();
+    take(TransactionReader(segments.range(i, end - i), file.delimitersAt(s.index), file.id,
+                           file.name, transactions++, transactionVersion)
+             .read(known));
     i = end;
   }
   if (transactions == 0) throw X12FatalError(kNo835Message);

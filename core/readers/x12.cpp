@@ -344,9 +344,52 @@ void keepPiece(std::string_view piece, std::string_view element, const char* bas
     out.add(id, rawStart, piece.size(), element);
 }
 
+bool isIdCharacter(char c) {
+  return isDigit(c) || (c >= 'A' && c <= 'Z');
+}
+
+// Keeps the piece of `text` from `start` to `end` as `keepPiece` would when it
+// has the shape of nearly every segment: nothing to trim before it, an id of
+// two or three upper-case letters or digits standing before its first
+// separator, and not an ISA or IEA (whose interchange the splitter follows).
+// False, with nothing kept, for any other piece.
+bool keepPlainPiece(std::string_view text, std::size_t start, std::size_t end,
+                    const PieceSeparators& found, std::size_t textOffset, std::string_view element,
+                    SegmentList& out) {
+  const char* piece = text.data() + start;
+  std::size_t length = end - start;
+  if (length < 2 || !printableAscii(piece[0])) return false;
+  // Line ends after it (a file of CR LF lines) are not part of the segment;
+  // the scanner never counts a separator among them (a separator is printable).
+  while (length > 0 && (piece[length - 1] == '\r' || piece[length - 1] == '\n')) --length;
+  if (length < 2) return false;
+  const std::size_t idLength = found.first ? static_cast<std::size_t>(found.first - piece) : length;
+  if (idLength != 2 && idLength != 3) return false;
+  if (!isIdCharacter(piece[0]) || !isIdCharacter(piece[1]) ||
+      (idLength == 3 && !isIdCharacter(piece[2])))
+    return false;
+  if (idLength == 3 && piece[0] == 'I' && (piece[1] == 'S' || piece[1] == 'E') && piece[2] == 'A')
+    return false;
+  out.add(std::string_view(piece, idLength), textOffset + start, length, element, found.count);
+  return true;
+}
+
 void cutTrimmedViews(std::string_view text, std::string_view separator,
                      std::vector<std::string_view>& parts) {
   parts.clear();
+  if (separator.size() == 1) {
+    // A composite is a few bytes: looked at byte by byte, not through a
+    // library search per component.
+    const char c = separator[0];
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      if (text[at] != c) continue;
+      parts.push_back(trimmed(text.substr(start, at - start)));
+      start = at + 1;
+    }
+    parts.push_back(trimmed(text.substr(start)));
+    return;
+  }
   std::size_t start = 0;
   while (true) {
     std::size_t hit = text.find(separator, start);
@@ -433,11 +476,17 @@ void splitInto(std::string_view input, SplitResult& result) {
   std::optional<PieceScanner> scanner;
   if (scannable(*current)) scanner.emplace(text, current->segment[0], current->element[0]);
   PieceSeparators found;
+  const std::size_t textOffset = static_cast<std::size_t>(text.data() - base);
   while (start <= text.size()) {
+    // Whether the piece begins with a printable byte and not with "ISA": then
+    // it brings no separators of its own, and may be kept by the short road.
+    const bool plainStart = start < text.size() && printableAscii(text[start]) &&
+                            !(text[start] == 'I' && start + 2 < text.size() &&
+                              text[start + 1] == 'S' && text[start + 2] == 'A');
     // A later ISA brings its own separators, whether the interchange before
     // it ended with its IEA or not; read with the earlier ones, its segments
     // would not split and would be dropped without a word.
-    if (result.hasIsa && !result.segments.empty()) {
+    if (!plainStart && result.hasIsa && !result.segments.empty()) {
       std::string_view rest = trimmedStart(text.substr(start));
       if (rest.substr(0, 3) == "ISA") {
         Delimiters next;
@@ -458,6 +507,12 @@ void splitInto(std::string_view input, SplitResult& result) {
       hit = terminator.size() == 1 ? text.find(terminator[0], start) : text.find(terminator, start);
     }
     std::size_t end = hit == std::string_view::npos ? text.size() : hit;
+    if (scanner && plainStart &&
+        keepPlainPiece(text, start, end, found, textOffset, current->element, result.segments)) {
+      if (hit == std::string_view::npos) break;
+      start = hit + terminator.size();
+      continue;
+    }
     const std::size_t before = result.segments.size();
     keepPiece(text.substr(start, end - start), current->element, base, result.segments,
               scanner ? &found : nullptr);
@@ -554,11 +609,6 @@ Issue truncatedIssue(const Segment& st, std::string hint) {
                    st.index, std::move(hint));
 }
 
-std::string_view elementView(const Segment* segment, std::size_t position) {
-  if (segment == nullptr || position >= segment->elements.size()) return {};
-  return trimmed(segment->elements[position]);
-}
-
 std::string elementAt(const Segment* segment, std::size_t position) {
   return std::string(elementView(segment, position));
 }
@@ -606,6 +656,8 @@ bool isCalendarDate(int year, int month, int day) {
 }
 
 std::string normalizeX12Date(std::string_view input) {
+  // Almost every date is eight digits as they stand, with nothing to trim.
+  if (input.size() == 8 && allDigits(input)) return eightDigitDate(input);
   std::string_view d = text::trim(input);
   if (d.size() == 8 && allDigits(d)) return eightDigitDate(d);
   if (d.size() == 6 && allDigits(d)) {
@@ -642,8 +694,8 @@ PersonName emptyName() {
 }
 
 PersonName readName(const Segment& segment) {
-  return PersonName{elementAt(&segment, 3), elementAt(&segment, 4), elementAt(&segment, 5),
-                    elementAt(&segment, 8), elementAt(&segment, 9)};
+  return PersonName{elementView(&segment, 3), elementView(&segment, 4), elementView(&segment, 5),
+                    elementView(&segment, 8), elementView(&segment, 9)};
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "core/readers/issue.hpp"
 #include "core/readers/segments.hpp"
 #include "core/readers/short_text.hpp"
+#include "core/text/unicode.hpp"
 
 namespace quorvial::readers {
 
@@ -115,7 +116,19 @@ Issue strayIssue(const Segment& segment);
 
 // The element at `position`, trimmed; empty when absent.
 std::string elementAt(const Segment* segment, std::size_t position);
-std::string_view elementView(const Segment* segment, std::size_t position);
+// The same as a view into the text. Inline: readers ask for every element
+// they read, and nearly all of them begin and end with a printable ASCII
+// byte (never white space nor part of a longer character), so have nothing
+// to trim.
+inline std::string_view elementView(const Segment* segment, std::size_t position) {
+  if (segment == nullptr || position >= segment->elements.size()) return {};
+  const std::string_view element = segment->elements[position];
+  const auto printable = [](char c) {
+    return static_cast<unsigned char>(c) > ' ' && static_cast<unsigned char>(c) < 0x7F;
+  };
+  if (element.empty() || (printable(element.front()) && printable(element.back()))) return element;
+  return text::trim(element);
+}
 
 std::vector<std::string> splitComposite(std::string_view text, const Delimiters& delimiters);
 

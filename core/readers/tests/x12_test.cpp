@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <deque>
 
 namespace quorvial::readers {
@@ -150,6 +152,53 @@ TEST(SplitSegments, EveryElementOfWideAndLongSegments) {
       EXPECT_EQ(elementTexts(r.segments[2]), *elements);
       EXPECT_EQ(r.segments[2].elements.back(), elements->back());
       EXPECT_EQ(elementTexts(r.segments[3]), (std::vector<std::string>{"SE", "3", "0001"}));
+    }
+  }
+}
+
+// A piece between two terminators is kept with its id upper-cased and its
+// blanks before and line ends after cut off, or dropped when its id is not
+// two or three letters or digits; for "~" and line-feed files alike.
+TEST(SplitSegments, PiecesOfEveryShape) {
+  struct Case {
+    const char* piece;
+    const char* id;  // "" when the piece is dropped
+    const char* raw;
+  };
+  const Case cases[] = {
+      {"CLP*A*1", "CLP", "CLP*A*1"},
+      {"LX", "LX", "LX"},
+      {"N1*PR*X", "N1", "N1*PR*X"},
+      {"12*3", "12", "12*3"},
+      {"CLP*", "CLP", "CLP*"},
+      {"clp*A", "CLP", "clp*A"},
+      {"Clp*A", "CLP", "Clp*A"},
+      {"CLP *A", "CLP", "CLP *A"},
+      {"  CLP*A", "CLP", "CLP*A"},
+      {"CLP*A\r", "CLP", "CLP*A"},
+      {"CLP*A \r\r", "CLP", "CLP*A "},
+      {"X*1", "", ""},
+      {"ABCD*1", "", ""},
+      {"C-P*1", "", ""},
+      {"CL\xC3\x89*1", "", ""},
+      {"\x01CLP*1", "", ""},
+      {"IEA*1*000000001", "IEA", "IEA*1*000000001"},
+  };
+  for (const char* end : {"~", "\n"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.piece) + (end[0] == '~' ? " ~" : " LF"));
+      const std::string text = isa() + end + "ST*835*1" + end + c.piece + end + "SE*2*1" + end;
+      const SplitResult r = splitSegments(text);
+      if (c.id[0] == '\0') {
+        EXPECT_EQ(ids(r), (std::vector<std::string>{"ISA", "ST", "SE"}));
+        continue;
+      }
+      ASSERT_EQ(r.segments.size(), 4u);
+      EXPECT_EQ(r.segments[2].id, c.id);
+      EXPECT_EQ(r.segments[2].raw, c.raw);
+      EXPECT_EQ(r.segments[2].elements.size(),
+                static_cast<std::size_t>(std::count(c.raw, c.raw + std::strlen(c.raw), '*')) + 1);
+      EXPECT_EQ(r.segments[3].id, "SE");
     }
   }
 }
