@@ -415,7 +415,7 @@ TEST(Amounts, ReadAmountAgreesWithTheMoneyReader) {
                                            "1..2",
                                            "1.2.3",
                                            "1 2",
-                                           "\xC2\xA012",
+                                           "\xC2\xA0" "12",
                                            "9999999999999.99",
                                            "-99999999999999999999999.5"};
   for (const std::string& value : values) {
