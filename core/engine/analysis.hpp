@@ -54,6 +54,8 @@ struct AnalysedLine {
   LineClass cls = LineClass::paid;
   std::string reason;
   std::string submittedProcedure;
+  // The remitted claim the line was built from, where the analysis built it.
+  const readers::RemitClaim* claim = nullptr;
 };
 
 struct Baseline {

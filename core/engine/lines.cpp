@@ -45,6 +45,7 @@ void fillLine(AnalysedLine& a, const readers::Payment& payment, const std::strin
   a.id = l.id;
   a.paymentId = payment.id;
   a.claimId = claim.id;
+  a.claim = &claim;
   a.payer = payer;
   a.pcn = claim.pcn;
   a.claimStatus = claim.status;
@@ -410,13 +411,23 @@ Found classify(Classifying& c) {
 }  // namespace
 
 void classifyLines(Run& run) {
+  // Every line is classified before any item is made, so the items' list is
+  // sized once for all of them (the items of the provider-level takebacks and
+  // unpaid submissions too): growing it would move every item many times.
+  std::vector<std::pair<std::size_t, LineItem>> found;
   for (std::size_t i = 0; i < run.result.lines.size(); ++i) {
     AnalysedLine& line = run.result.lines[i];
     const std::string& billed =
         !line.originalProcedure.empty() ? line.originalProcedure : line.submittedProcedure;
     Classifying c{run, i, line, run.sources[i], billed};
-    if (Found item = classify(c)) addLineItem(run, i, *item);
+    if (Found item = classify(c)) found.emplace_back(i, std::move(*item));
   }
+  std::size_t most = run.itemCount + found.size();
+  for (const readers::Payment* payment : run.payments)
+    for (const readers::PlbRecord& plb : payment->plbs) most += plb.adjustments.size();
+  most += static_cast<std::size_t>(std::count(run.matched.begin(), run.matched.end(), false));
+  if (run.result.items.capacity() < most) run.result.items.reserve(most);
+  for (const auto& [line, item] : found) addLineItem(run, line, item);
 }
 
 }  // namespace quorvial::engine::detail
