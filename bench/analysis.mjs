@@ -171,14 +171,14 @@ for (const { name, bytes: data } of inputs) {
 }
 console.log(`  read ${inputs.length} files once        ${ms(performance.now() - started)}   ${memory()}`);
 
-const request = (settings) =>
-  JSON.stringify({ ...handles, acks: [], tin: '', includeUnknownTin: false, assignedFileWs: {}, activeWsId: 'default', options: { today, ...settings } });
+const request = (settings, tin = '') =>
+  JSON.stringify({ ...handles, acks: [], tin, includeUnknownTin: false, assignedFileWs: {}, activeWsId: 'default', options: { today, ...settings } });
 // The analysis, then the queue's and claims list's rows that the worker
 // builds right after it, before it takes the next request.
-function engineAnalyze(settings) {
+function engineAnalyze(settings, tin = '') {
   const t0 = performance.now();
   const c0 = process.cpuUsage();
-  const reply = JSON.parse(core.engineAnalyze(request(settings)));
+  const reply = JSON.parse(core.engineAnalyze(request(settings, tin)));
   const t1 = performance.now();
   const c1 = process.cpuUsage();
   core.enginePrepareViews(reply.analysis.analysisId);
@@ -203,6 +203,23 @@ console.log(
 );
 console.log(
   `  then the views' rows:       median ${ms(medianOf(again.viewsMs)).trim()}, worst ${ms(worstOf(again.viewsMs)).trim()}, cpu median ${ms(medianOf(again.viewsCpu)).trim()}`,
+);
+
+// A workspace change: the scope of one TIN (the corpus's payee), then all
+// of it again; every payment stays in, so the scope is new but its records
+// are the same.
+const tinOf = (() => {
+  const text = readFileSync(join(dir, names.find((name) => name.endsWith('.835'))), 'latin1');
+  return /REF\*TJ\*([^~*]+)/.exec(text)?.[1] ?? '';
+})();
+const scopes = { ms: [], cpu: [], viewsMs: [], viewsCpu: [] };
+for (let run = 0; run < runs * 2; ++run) {
+  head = engineAnalyze({}, run % 2 === 0 ? tinOf : '');
+  for (const key of Object.keys(scopes)) scopes[key].push(head[key]);
+}
+console.log(
+  `  workspace change over ${scopes.ms.length} runs: median ${ms(medianOf(scopes.ms)).trim()}, worst ${ms(worstOf(scopes.ms)).trim()}, ` +
+    `cpu median ${ms(medianOf(scopes.cpu)).trim()}; then the views' rows median ${ms(medianOf(scopes.viewsMs)).trim()} (target 300 ms in all)`,
 );
 
 function timedPage(call, args) {

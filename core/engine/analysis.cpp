@@ -21,10 +21,14 @@ bool isPr(const Adjustment& a) {
   return a.group == "PR";
 }
 
-std::string payerDisplay(const readers::Payment& payment) {
+std::string_view payerDisplayView(const readers::Payment& payment) {
   if (!payment.payer.name.empty()) return payment.payer.name;
   if (!payment.payer.id.empty()) return payment.payer.id;
   return "Unknown payer";
+}
+
+std::string payerDisplay(const readers::Payment& payment) {
+  return std::string(payerDisplayView(payment));
 }
 
 std::size_t writeBaselineKey(std::string& out, std::string_view upperPayer,
@@ -120,8 +124,8 @@ double appealability(Adjustments restingOn, ItemType type) {
 }
 
 std::optional<ExpectedAllowed> Run::resolveExpectedAllowed(
-    const std::string& payer, const std::string& filingIndicator, const std::string& procedure,
-    const std::vector<std::string>& modifiers, Cents charge, const std::string& serviceDate,
+    std::string_view payer, std::string_view filingIndicator, std::string_view procedure,
+    const std::vector<std::string>& modifiers, Cents charge, std::string_view serviceDate,
     const LineSource* own) const {
   if (auto price =
           fees.lookup(payer, filingIndicator, procedure, modifiers, options->mpfs, serviceDate))
@@ -161,7 +165,7 @@ const Baseline* Run::baselineAt(std::int32_t candidate) const {
   return counts(b) ? &b : nullptr;
 }
 
-const PayerRule& Run::ruleFor(const std::string& payer, const std::string& filingIndicator) {
+const PayerRule& Run::ruleFor(std::string_view payer, std::string_view filingIndicator) {
   auto same = [&](const RuleChoice& choice) {
     return choice.payer == payer && choice.filingIndicator == filingIndicator;
   };
@@ -173,7 +177,7 @@ const PayerRule& Run::ruleFor(const std::string& payer, const std::string& filin
     }
   const PayerRule& rule = pickPayerRule(payer, filingIndicator, options->rules);
   lastRule = rules.size();
-  rules.push_back({payer, filingIndicator, &rule});
+  rules.push_back({std::string(payer), std::string(filingIndicator), &rule});
   return rule;
 }
 

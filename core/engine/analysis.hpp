@@ -13,6 +13,7 @@
 #include "core/engine/payer_rules.hpp"
 #include "core/engine/records.hpp"
 #include "core/engine/settings.hpp"
+#include "core/engine/text_ref.hpp"
 #include "core/readers/ack.hpp"
 #include "core/readers/remit.hpp"
 #include "core/readers/submission.hpp"
@@ -32,28 +33,32 @@ struct AnalysisOptions {
   std::vector<const readers::AckFile*> acks;
 };
 
+// A line's texts are views of the records it was built from (which outlive
+// the analysis), or texts of its own shared by its copies.
 struct AnalysedLine {
-  std::string id;
-  std::string paymentId;
-  std::string claimId;
-  std::string payer;
-  std::string pcn;
-  std::string claimStatus;
-  std::string patientKey;
-  std::string procedure;
+  TextRef id;
+  TextRef paymentId;
+  TextRef claimId;
+  TextRef payer;
+  TextRef pcn;
+  TextRef claimStatus;
+  TextRef patientKey;
+  TextRef procedure;
   std::vector<std::string> modifiers;
-  std::string originalProcedure;
-  std::string serviceDate;
+  TextRef originalProcedure;
+  TextRef serviceDate;
   Cents charge = 0;
   Cents paid = 0;
   Cents allowed = 0;
-  std::string allowedSource;
+  TextRef allowedSource;
   Cents patientResp = 0;
   std::vector<readers::Adjustment> adjustments;
   std::vector<std::string> remarks;
   LineClass cls = LineClass::paid;
   std::string reason;
-  std::string submittedProcedure;
+  TextRef submittedProcedure;
+  // The remitted claim the line was built from, where the analysis built it.
+  const readers::RemitClaim* claim = nullptr;
 };
 
 struct Baseline {
@@ -205,6 +210,7 @@ struct AnalysisResult {
   AnalysisSummary summary;
 };
 
+// The result's lines view the files' records: the files must outlive it.
 AnalysisResult analyzeRemits(const std::vector<const readers::RemitFile*>& remits,
                              const std::vector<const readers::SubmissionFile*>& submissions,
                              const AnalysisOptions& options);

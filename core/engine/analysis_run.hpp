@@ -85,7 +85,8 @@ struct Run {
   std::unordered_map<std::string, std::int32_t> lineKeyNumbers;
   std::vector<const std::string*> lineKeys;
   std::vector<std::int32_t> candidateOfKey;
-  std::unordered_map<std::string, double> payerRatios;
+  // By the payer's display text, a view of the records (as the lines' payers).
+  std::unordered_map<std::string_view, double> payerRatios;
   std::vector<AckMatch> acks;     // beside `submitted`, per run
   bool anyAck = false;            // some submitted claim has an acknowledgement
   FeeIndex fees;                  // of the options' fee schedule
@@ -103,7 +104,7 @@ struct Run {
   // The same for a candidate's position (-1 for none).
   const Baseline* baselineAt(std::int32_t candidate) const;
   // The options' deadline rule for this payer and filing indicator.
-  const PayerRule& ruleFor(const std::string& payer, const std::string& filingIndicator);
+  const PayerRule& ruleFor(std::string_view payer, std::string_view filingIndicator);
 
   // Forgets everything the options decided, keeping the matched claims
   // and the built lines (back to their unclassified state).
@@ -119,13 +120,17 @@ struct Run {
   // baseline under its key (or the key without modifiers), else the payer's
   // ratio. `own` is the line whose own payer, procedure and modifiers these
   // are, when the caller has one: its keys were looked up already.
-  std::optional<ExpectedAllowed> resolveExpectedAllowed(
-      const std::string& payer, const std::string& filingIndicator, const std::string& procedure,
-      const std::vector<std::string>& modifiers, Cents charge, const std::string& serviceDate,
-      const LineSource* own = nullptr) const;
+  std::optional<ExpectedAllowed> resolveExpectedAllowed(std::string_view payer,
+                                                        std::string_view filingIndicator,
+                                                        std::string_view procedure,
+                                                        const std::vector<std::string>& modifiers,
+                                                        Cents charge, std::string_view serviceDate,
+                                                        const LineSource* own = nullptr) const;
 };
 
 std::string payerDisplay(const readers::Payment& payment);
+// The same as a view of the payment's own fields (or of a literal).
+std::string_view payerDisplayView(const readers::Payment& payment);
 std::string baselineKey(std::string_view payer, std::string_view procedure,
                         std::vector<std::string> modifiers);
 // The same into `out` for a payer already upper-cased; sorts `modifiers`.

@@ -25,7 +25,8 @@ Cents tolerance(Cents price) {
                          roundedCents(static_cast<double>(price) * scoring::kToleranceShare));
 }
 
-// The line a claim without service lines stands for.
+// The line a claim without service lines stands for. It is not kept: the
+// analysed line views none of its texts (see fillLine).
 readers::ServiceLine claimLevelLine(const readers::RemitClaim& claim) {
   readers::ServiceLine l;
   l.id = claim.id + ":l0";
@@ -39,20 +40,30 @@ readers::ServiceLine claimLevelLine(const readers::RemitClaim& claim) {
 }
 
 // One analysed line from a remitted line, its adjustments already in place.
-void fillLine(AnalysedLine& a, const readers::Payment& payment, const std::string& payer,
-              const readers::RemitClaim& claim, const std::string& patient,
-              const readers::ServiceLine& l) {
-  a.id = l.id;
-  a.paymentId = payment.id;
-  a.claimId = claim.id;
+// Its texts view the records; a claim-level line (`claimLevel`, `l` made by
+// claimLevelLine) has an id of its own and the claim's dates.
+void fillLine(AnalysedLine& a, const readers::Payment& payment, const TextRef& payer,
+              const readers::RemitClaim& claim, const TextRef& patient,
+              const readers::ServiceLine& l, bool claimLevel) {
+  if (claimLevel) {
+    a.id = TextRef(std::string(l.id));
+    a.procedure = "(claim)";
+  } else {
+    a.id = TextRef::view(l.id);
+    a.procedure = TextRef::view(l.procedure);
+    a.originalProcedure = TextRef::view(l.originalProcedure);
+  }
+  a.paymentId = TextRef::view(payment.id);
+  a.claimId = TextRef::view(claim.id);
+  a.claim = &claim;
   a.payer = payer;
-  a.pcn = claim.pcn;
-  a.claimStatus = claim.status;
+  a.pcn = TextRef::view(claim.pcn);
+  a.claimStatus = TextRef::view(claim.status);
   a.patientKey = patient;
-  a.procedure = l.procedure;
   a.modifiers = l.modifiers.texts();
-  a.originalProcedure = l.originalProcedure;
-  a.serviceDate = l.serviceDate.empty() ? claim.statementFrom : l.serviceDate;
+  a.serviceDate =
+      TextRef::view(claimLevel || l.serviceDate.empty() ? std::string_view(claim.statementFrom)
+                                                        : std::string_view(l.serviceDate));
   a.charge = l.charge;
   a.paid = l.paid;
   if (l.allowed) {
@@ -120,7 +131,7 @@ void buildLines(Run& run) {
     return it->second;
   };
   for (const readers::Payment* payment : run.payments) {
-    const std::string payer = payerDisplay(*payment);
+    const TextRef payer = TextRef::view(payerDisplayView(*payment));
     const std::string upperPayer = text::toUpper(payer);
     for (const readers::RemitClaim& claim : payment->claims) {
       const std::int32_t paired = run.pairing[claimIndex++];
@@ -131,10 +142,11 @@ void buildLines(Run& run) {
         matcher = &indexed.try_emplace(submitted, *submitted).first->second;
         matcher->reset();
       }
-      const std::string patient = patientKey(claim.patient.last, claim.patient.first);
+      // One text for all of the claim's lines.
+      const TextRef patient(patientKey(claim.patient.last, claim.patient.first));
       // Each line is built where it stays: moving a line and its source
       // into the lists would copy every short string of both.
-      auto add = [&](const readers::ServiceLine& l, bool withClaimAdjustments) {
+      auto add = [&](const readers::ServiceLine& l, bool withClaimAdjustments, bool claimLevel) {
         AnalysedLine& a = run.result.lines.emplace_back();
         a.adjustments.reserve(l.adjustments.size() +
                               (withClaimAdjustments ? claim.adjustments.size() : 0));
@@ -142,10 +154,10 @@ void buildLines(Run& run) {
         if (withClaimAdjustments)
           a.adjustments.insert(a.adjustments.end(), claim.adjustments.begin(),
                                claim.adjustments.end());
-        fillLine(a, *payment, payer, claim, patient, l);
+        fillLine(a, *payment, payer, claim, patient, l, claimLevel);
         if (submitted != nullptr)
           if (const auto* s = matcher ? matcher->match(l) : matchSubmittedLine(*submitted, l, used))
-            a.submittedProcedure = s->procedure;
+            a.submittedProcedure = TextRef::view(s->procedure);
         LineSource& source = run.sources.emplace_back();
         source.payment = payment;
         source.claim = &claim;
@@ -160,12 +172,12 @@ void buildLines(Run& run) {
       };
       if (claim.serviceLines.empty()) {
         // Its adjustments are the claim's own.
-        add(claimLevelLine(claim), true);
+        add(claimLevelLine(claim), true, true);
         continue;
       }
       // Claim-level adjustments belong to the line only when there is one.
       const bool single = claim.serviceLines.size() == 1;
-      for (const readers::ServiceLine& l : claim.serviceLines) add(l, single);
+      for (const readers::ServiceLine& l : claim.serviceLines) add(l, single, false);
     }
   }
   // The lines are in place now; the pool points into their adjustments.
@@ -177,7 +189,7 @@ void buildLines(Run& run) {
 // worked out once, when the lines are built; a run keeps those with enough
 // samples.
 void learnSamples(Run& run) {
-  std::unordered_map<std::string, std::vector<double>> ratios;
+  std::unordered_map<std::string_view, std::vector<double>> ratios;
   std::vector<std::vector<Cents>> samples;
   run.candidateOfKey.assign(run.lineKeys.size(), -1);
   for (std::size_t i = 0; i < run.result.lines.size(); ++i) {
@@ -264,15 +276,15 @@ struct Classifying {
   std::size_t index;
   AnalysedLine& line;
   const LineSource& source;
-  const std::string& billed;  // SVC06, else the paired submitted code
+  std::string_view billed;  // SVC06, else the paired submitted code
 
   Adjustments nonPr() const { return run.adjustments(source.nonPr); }
   Adjustments pr() const { return run.adjustments(source.pr); }
   Adjustments co45() const { return run.adjustments(source.co45); }
   Adjustments denials() const { return run.adjustments(source.denials); }
-  std::string filing() const { return source.claim->filingIndicator; }
+  std::string_view filing() const { return source.claim->filingIndicator; }
 
-  std::optional<ExpectedAllowed> expectation(const std::string& code) const {
+  std::optional<ExpectedAllowed> expectation(std::string_view code) const {
     const bool own = code == line.procedure;
     return run.resolveExpectedAllowed(line.payer, filing(), code, line.modifiers, line.charge,
                                       line.serviceDate, own ? &source : nullptr);
@@ -310,7 +322,7 @@ bool reversal(Classifying& c) {
 
 // Rule 2: processed and forwarded to a secondary payer.
 Found forwarded(Classifying& c) {
-  const std::string& status = c.line.claimStatus;
+  const std::string_view status = c.line.claimStatus;
   if (status != "19" && status != "20" && status != "21") return std::nullopt;
   c.set(LineClass::cob, reasons::forwarded(c.source.claim->crossoverPayer));
   return LineItem{ItemType::cob_followup, 0, std::nullopt, c.pr(), "COB secondary follow-up",
@@ -410,13 +422,23 @@ Found classify(Classifying& c) {
 }  // namespace
 
 void classifyLines(Run& run) {
+  // Every line is classified before any item is made, so the items' list is
+  // sized once for all of them (the items of the provider-level takebacks and
+  // unpaid submissions too): growing it would move every item many times.
+  std::vector<std::pair<std::size_t, LineItem>> found;
   for (std::size_t i = 0; i < run.result.lines.size(); ++i) {
     AnalysedLine& line = run.result.lines[i];
-    const std::string& billed =
+    const std::string_view billed =
         !line.originalProcedure.empty() ? line.originalProcedure : line.submittedProcedure;
     Classifying c{run, i, line, run.sources[i], billed};
-    if (Found item = classify(c)) addLineItem(run, i, *item);
+    if (Found item = classify(c)) found.emplace_back(i, std::move(*item));
   }
+  std::size_t most = run.itemCount + found.size();
+  for (const readers::Payment* payment : run.payments)
+    for (const readers::PlbRecord& plb : payment->plbs) most += plb.adjustments.size();
+  most += static_cast<std::size_t>(std::count(run.matched.begin(), run.matched.end(), false));
+  if (run.result.items.capacity() < most) run.result.items.reserve(most);
+  for (const auto& [line, item] : found) addLineItem(run, line, item);
 }
 
 }  // namespace quorvial::engine::detail

@@ -225,15 +225,16 @@ void addExact(Cents& sum, Cents amount) {
 void buildTotals(Run& run, const AnalysisInput& input) {
   AnalysisResult& r = run.result;
   std::vector<PayerRow>& rows = r.payers;
-  std::unordered_map<std::string, std::size_t> rowOf;
-  auto rowIndex = [&](const std::string& payer) {
+  // By the payer's display text, a view of the records as the lines' payers are.
+  std::unordered_map<std::string_view, std::size_t> rowOf;
+  auto rowIndex = [&](std::string_view payer) {
     auto [it, inserted] = rowOf.try_emplace(payer, rows.size());
-    if (inserted) rows.push_back(PayerRow{payer});
+    if (inserted) rows.push_back(PayerRow{std::string(payer)});
     return it->second;
   };
-  auto row = [&](const std::string& payer) -> PayerRow& { return rows[rowIndex(payer)]; };
+  auto row = [&](std::string_view payer) -> PayerRow& { return rows[rowIndex(payer)]; };
   for (const readers::Payment* p : run.payments) {
-    PayerRow& pr = row(payerDisplay(*p));
+    PayerRow& pr = row(payerDisplayView(*p));
     pr.payments += 1;
     pr.claims += static_cast<int>(p->claims.size());
     for (const readers::RemitClaim& c : p->claims) addExact(pr.billed, c.charge);
@@ -242,11 +243,12 @@ void buildTotals(Run& run, const AnalysisInput& input) {
     addExact(pr.deposits, p->creditDebit == "D" ? -p->amount : p->amount);
   }
   // Lines come grouped by payment, so most share the previous one's payer.
-  const std::string* lastPayer = nullptr;
+  bool any = false;
+  std::string_view lastPayer;
   std::size_t lastRow = 0;
   for (const AnalysedLine& l : r.lines) {
-    if (lastPayer == nullptr || *lastPayer != l.payer) {
-      lastPayer = &l.payer;
+    if (!any || lastPayer != l.payer) {
+      any = true, lastPayer = l.payer;
       lastRow = rowIndex(l.payer);
     }
     PayerRow& pr = rows[lastRow];
@@ -256,10 +258,10 @@ void buildTotals(Run& run, const AnalysisInput& input) {
   }
   AnalysisSummary& s = r.summary;
   // Items come grouped by payer less often, but runs of one payer are common.
-  lastPayer = nullptr;
+  any = false;
   for (const WorkItem& item : r.items) {
-    if (lastPayer == nullptr || *lastPayer != item.payer) {
-      lastPayer = &item.payer;
+    if (!any || lastPayer != item.payer) {
+      any = true, lastPayer = item.payer;
       lastRow = rowIndex(item.payer);
     }
     addExact(rows[lastRow].recoverable, item.recoverable);

@@ -32,7 +32,7 @@ void appendModifiers(std::string& out, const std::vector<std::string>& modifiers
   for (const std::string& m : modifiers) out.append(1, '-').append(m);
 }
 
-void setText(std::optional<std::string>& field, const std::string& value) {
+void setText(std::optional<std::string>& field, std::string_view value) {
   if (field)
     field->assign(value);
   else

@@ -94,8 +94,13 @@ std::optional<MonthlySnapshot> snapshotFromJson(const nlohmann::json& stored) {
 }
 
 std::string workItemKey(const WorkItem& item) {
-  return std::string(keyOf(item.type)) + "|" + item.payer + "|" + item.pcn + "|" + item.procedure +
-         "|" + item.serviceDate;
+  const std::string_view type = keyOf(item.type);
+  std::string key;
+  key.reserve(type.size() + item.payer.size() + item.pcn.size() + item.procedure.size() +
+              item.serviceDate.size() + 4);
+  key.append(type).append(1, '|').append(item.payer).append(1, '|').append(item.pcn);
+  key.append(1, '|').append(item.procedure).append(1, '|').append(item.serviceDate);
+  return key;
 }
 
 Workspace newWorkspace(std::string id, std::string name, std::string tin) {

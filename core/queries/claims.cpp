@@ -31,7 +31,8 @@ void ClaimsIndex::refresh(const engine::AnalysisResult& result) {
     row.outcomes = {};
     const std::size_t lines = std::max<std::size_t>(1, row.claim->serviceLines.size());
     for (std::size_t k = 0; k < lines && inOrder; ++k, ++at)
-      inOrder = at < result.lines.size() && result.lines[at].claimId == row.claim->id;
+      inOrder = at < result.lines.size() &&
+                (result.lines[at].claim == row.claim || result.lines[at].claimId == row.claim->id);
     if (!inOrder) break;
     for (std::size_t k = at - lines; k < at; ++k) row.outcomes.add(result.lines[k].cls);
   }

@@ -1,8 +1,10 @@
 #include "core/queries/engine_state.hpp"
 
+#include <algorithm>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/engine/json_read.hpp"
 #include "core/engine/records.hpp"
@@ -232,8 +234,21 @@ std::string EngineState::analyze(const AnalyzeRequest& request) {
     byType.push_back({{"type", engine::itemTypeLabels[t].key},
                       {"count", typeCounts[t]},
                       {"recoverable", typeRecoverable[t]}});
-  std::set<std::string> payers;
-  for (const engine::WorkItem& item : result.items) payers.insert(item.payer);
+  // Each payer once, in code-point order of the UTF-8 bytes.
+  std::vector<std::string_view> payers;
+  {
+    std::unordered_set<std::string_view> seen;
+    std::string_view last;
+    for (const engine::WorkItem& item : result.items) {
+      // Items of one payer mostly come together.
+      if (!payers.empty() && item.payer == last) continue;
+      last = item.payer;
+      if (seen.insert(last).second) payers.push_back(last);
+    }
+    std::sort(payers.begin(), payers.end());
+  }
+  nlohmann::json payerList = nlohmann::json::array();
+  for (std::string_view payer : payers) payerList.push_back(std::string(payer));
   long long warnings = 0;
   for (const privacy::ScopedRemit& r : s.remits)
     for (std::size_t p : r.payments)
@@ -251,7 +266,7 @@ std::string EngineState::analyze(const AnalyzeRequest& request) {
                        {"itemCount", result.items.size()},
                        {"lineCount", result.lines.size()},
                        {"itemsByType", std::move(byType)},
-                       {"itemPayers", payers},  // std::set: code-point order of UTF-8 bytes
+                       {"itemPayers", std::move(payerList)},
                        {"paymentWarnings", warnings}};
   return dump(reply);
 }

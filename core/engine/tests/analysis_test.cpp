@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -20,12 +21,17 @@ AnalysisOptions optionsFor(std::string today = "2026-04-01") {
   return o;
 }
 
-AnalysisResult analyse(const std::vector<readers::RemitFile>& remits,
-                       const std::vector<readers::SubmissionFile>& subs, const AnalysisOptions& o) {
+// The files are kept for the rest of the run: an analysis views their records.
+AnalysisResult analyse(std::vector<readers::RemitFile> remits,
+                       std::vector<readers::SubmissionFile> subs, const AnalysisOptions& o) {
+  static std::deque<
+      std::pair<std::vector<readers::RemitFile>, std::vector<readers::SubmissionFile>>>
+      kept;
+  auto& [keptRemits, keptSubs] = kept.emplace_back(std::move(remits), std::move(subs));
   std::vector<const readers::RemitFile*> r;
-  for (const auto& f : remits) r.push_back(&f);
+  for (const auto& f : keptRemits) r.push_back(&f);
   std::vector<const readers::SubmissionFile*> s;
-  for (const auto& f : subs) s.push_back(&f);
+  for (const auto& f : keptSubs) s.push_back(&f);
   return analyzeRemits(r, s, o);
 }
 
