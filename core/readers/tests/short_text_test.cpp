@@ -14,8 +14,12 @@ namespace {
 template <class Text>
 void holdsTextsThroughCopiesAndMoves() {
   const std::size_t limit = Text::kInline;
-  for (std::string text : {std::string(), std::string("CO"), std::string(limit, 'a'),
-                           std::string(limit + 1, 'b'), std::string(300, 'c')}) {
+  // A full-length text ending in a byte that cannot end UTF-8 goes to the
+  // heap; so does one ending in a lead byte of a sequence.
+  for (std::string text :
+       {std::string(), std::string("CO"), std::string(limit - 1, 'd'), std::string(limit, 'a'),
+        std::string(limit - 1, 'e') + "\xC3", std::string(limit - 1, 'f') + "\xFF",
+        std::string(limit + 1, 'b'), std::string(300, 'c')}) {
     SCOPED_TRACE(text.size());
     Text t(text);
     EXPECT_EQ(t.size(), text.size());
