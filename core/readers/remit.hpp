@@ -96,10 +96,11 @@ struct RemitClaim {
   ShortCode frequency;
   ShortCode drg;
   PersonName patient;
-  std::optional<PersonName> insured;           // or none
-  std::optional<PersonName> correctedPatient;  // or none
+  // What few claims carry is held apart, eight bytes each when absent.
+  RareValue<PersonName> insured;           // or none
+  RareValue<PersonName> correctedPatient;  // or none
   ShortText renderingNpi;
-  std::optional<ShortText> crossoverPayer;  // only after an NM1*TT
+  RareValue<ShortText> crossoverPayer;  // only after an NM1*TT
   ShortText statementFrom;
   ShortText statementTo;
   ShortText receivedDate;
@@ -107,8 +108,8 @@ struct RemitClaim {
   // A run of its payment's line pool as the reader leaves it.
   PooledList<ServiceLine> serviceLines;
   CodeList remarks;
-  std::optional<money::Cents> coverageAmount;  // or none
-  std::optional<money::Cents> interestAmount;  // or none
+  RareValue<money::Cents> coverageAmount;  // or none
+  RareValue<money::Cents> interestAmount;  // or none
   int segmentStart = 0;
   int segmentEnd = 0;
   bool balanced = true;
