@@ -68,8 +68,8 @@ struct ServiceLine {
   ShortCode originalProcedure;  // SVC06-2
   CodeList originalModifiers;   // at most 4
   ShortCode originalUnits;      // SVC07
-  ShortText serviceDate;
-  ShortText serviceDateEnd;
+  DateText serviceDate;
+  DateText serviceDateEnd;
   AdjustmentList adjustments;
   std::optional<money::Cents> allowed;  // AMT*B6, or none
   CodeList remarks;
@@ -101,9 +101,9 @@ struct RemitClaim {
   RareValue<PersonName> correctedPatient;  // or none
   ShortText renderingNpi;
   RareValue<ShortText> crossoverPayer;  // only after an NM1*TT
-  ShortText statementFrom;
-  ShortText statementTo;
-  ShortText receivedDate;
+  DateText statementFrom;
+  DateText statementTo;
+  DateText receivedDate;
   AdjustmentList adjustments;
   // A run of its payment's line pool as the reader leaves it.
   PooledList<ServiceLine> serviceLines;

@@ -9,6 +9,8 @@
 // CodeList   a short list of short texts (modifiers, remark codes) packed
 //            into one ShortText.
 // InlineList a vector whose first N elements live inside it.
+// DateText   a date as read ("YYYY-MM-DD") in one pointer to a text shared
+//            by the process, no allocation.
 // RareValue  an optional value most records never carry, kept in a heap
 //            block of its own when present: eight bytes when absent.
 //
@@ -544,6 +546,161 @@ class InlineList {
     alignas(T) unsigned char inline_[N * sizeof(T)];
   };
 };
+
+// A date as the readers keep it: "YYYY-MM-DD", or empty, or (from a record
+// built by hand) any other text. A date of that shape is held as a pointer
+// to its text in a table shared by the whole process (one block of text per
+// year met, made once and kept), so it costs eight bytes and no allocation;
+// any other text is a heap block the date owns. Reads like ShortText.
+class DateText {
+ public:
+  DateText() noexcept = default;
+  DateText(std::string_view text) { assign(text); }
+  DateText(const char* text) { assign(std::string_view(text)); }
+  DateText(const std::string& text) { assign(std::string_view(text)); }
+  template <std::size_t N>
+  DateText(const BasicShortText<N>& text) {
+    assign(text.view());
+  }
+  DateText(const DateText& other) {
+    if (other.owned()) {
+      assign(other.view());
+    } else {
+      bits_ = other.bits_;
+    }
+  }
+  DateText(DateText&& other) noexcept : bits_(other.bits_) { other.bits_ = 0; }
+  DateText& operator=(const DateText& other) {
+    if (this != &other) {
+      DateText copy(other);
+      std::swap(bits_, copy.bits_);
+    }
+    return *this;
+  }
+  DateText& operator=(DateText&& other) noexcept {
+    if (this != &other) {
+      release();
+      bits_ = other.bits_;
+      other.bits_ = 0;
+    }
+    return *this;
+  }
+  ~DateText() { release(); }
+
+  std::size_t size() const noexcept {
+    if (bits_ == 0) return 0;
+    if (bits_ & kShared) return kDateLength;
+    std::uint32_t n;
+    std::memcpy(&n, block(), sizeof n);
+    return n;
+  }
+  std::size_t length() const noexcept { return size(); }
+  bool empty() const noexcept { return bits_ == 0; }
+  const char* data() const noexcept {
+    if (bits_ == 0) return "";
+    if (bits_ & kShared) return reinterpret_cast<const char*>(bits_ & ~kShared);
+    return block() + sizeof(std::uint32_t);
+  }
+  const char* begin() const noexcept { return data(); }
+  const char* end() const noexcept { return data() + size(); }
+  char operator[](std::size_t i) const noexcept { return data()[i]; }
+  void clear() noexcept {
+    release();
+    bits_ = 0;
+  }
+
+  std::string_view view() const noexcept { return std::string_view(data(), size()); }
+  static constexpr std::size_t npos = std::string_view::npos;
+  std::string_view substr(std::size_t at, std::size_t n = npos) const {
+    return view().substr(at, n);
+  }
+  std::size_t find(char c, std::size_t at = 0) const noexcept { return view().find(c, at); }
+  bool starts_with(std::string_view s) const noexcept { return view().starts_with(s); }
+  std::string str() const { return std::string(data(), size()); }
+  operator std::string_view() const noexcept { return view(); }
+  operator std::string() const { return str(); }
+
+  friend bool operator==(const DateText& a, const DateText& b) noexcept {
+    return a.bits_ == b.bits_ || a.view() == b.view();
+  }
+  friend bool operator==(const DateText& a, std::string_view b) noexcept { return a.view() == b; }
+  friend bool operator==(const DateText& a, const std::string& b) noexcept {
+    return a.view() == std::string_view(b);
+  }
+  friend bool operator==(const DateText& a, const char* b) noexcept {
+    return a.view() == std::string_view(b);
+  }
+  template <std::size_t N>
+  friend bool operator==(const DateText& a, const BasicShortText<N>& b) noexcept {
+    return a.view() == b.view();
+  }
+  friend std::strong_ordering operator<=>(const DateText& a, const DateText& b) noexcept {
+    return ShortText::order(a.view(), b.view());
+  }
+  friend std::strong_ordering operator<=>(const DateText& a, std::string_view b) noexcept {
+    return ShortText::order(a.view(), b);
+  }
+  friend std::strong_ordering operator<=>(const DateText& a, const std::string& b) noexcept {
+    return ShortText::order(a.view(), b);
+  }
+  friend std::strong_ordering operator<=>(const DateText& a, const char* b) noexcept {
+    return ShortText::order(a.view(), b);
+  }
+  friend std::ostream& operator<<(std::ostream& out, const DateText& t) { return out << t.view(); }
+
+ private:
+  static constexpr std::size_t kDateLength = 10;
+  static constexpr std::uintptr_t kShared = 1;  // the table's texts; a heap block's address is even
+
+  bool owned() const noexcept { return bits_ != 0 && !(bits_ & kShared); }
+  char* block() const noexcept { return reinterpret_cast<char*>(bits_); }
+  void release() noexcept {
+    if (owned()) delete[] block();
+  }
+  void assign(std::string_view text) {
+    if (text.empty()) return;
+    if (const char* shared = sharedDate(text)) {
+      bits_ = reinterpret_cast<std::uintptr_t>(shared) | kShared;
+      return;
+    }
+    if (text.size() > 0xFFFFFFFFu - sizeof(std::uint32_t)) throw std::length_error("text too long");
+    char* p = new char[sizeof(std::uint32_t) + text.size()];
+    std::uint32_t n = static_cast<std::uint32_t>(text.size());
+    std::memcpy(p, &n, sizeof n);
+    std::memcpy(p + sizeof n, text.data(), text.size());
+    bits_ = reinterpret_cast<std::uintptr_t>(p);
+  }
+  // The table's copy of `text` when it is "YYYY-MM-DD" with a month of 01 to
+  // 12 and a day of 01 to 31, else null. Its address is even.
+  static const char* sharedDate(std::string_view text);
+
+  std::uintptr_t bits_ = 0;  // 0: empty; odd: the table's text plus one; else the owned block
+};
+
+static_assert(sizeof(DateText) == sizeof(void*));
+
+inline std::string operator+(const std::string& a, const DateText& b) {
+  std::string out;
+  out.reserve(a.size() + b.size());
+  out.append(a).append(b.view());
+  return out;
+}
+inline std::string operator+(const char* a, const DateText& b) {
+  return std::string(a) + b;
+}
+inline std::string operator+(const DateText& a, const char* b) {
+  std::string out = a.str();
+  out += b;
+  return out;
+}
+inline std::string operator+(const DateText& a, const std::string& b) {
+  std::string out = a.str();
+  out += b;
+  return out;
+}
+
+void to_json(nlohmann::json& j, const DateText& t);
+void from_json(const nlohmann::json& j, DateText& t);
 
 // An optional T that most records leave empty (a claim's insured, its
 // corrected patient, its crossover payer): a pointer in the record, the value

@@ -69,6 +69,38 @@ TEST(ShortText, ComparesAndOrdersLikeItsText) {
   EXPECT_EQ(nlohmann::json(longer).dump(), R"("a text longer than fifteen")");
 }
 
+TEST(DateText, HoldsDatesAndAnyOtherTextThroughCopiesAndMoves) {
+  // Dates of the shape share the process's copy of their text; every other
+  // text (a month or day out of range, another shape) is owned as written.
+  for (std::string text :
+       {std::string(), std::string("2024-01-05"), std::string("0000-01-01"),
+        std::string("9999-12-31"), std::string("2024-02-30"), std::string("2024-13-01"),
+        std::string("2024-00-10"), std::string("2024-01-32"), std::string("20240105"),
+        std::string("2024-1-05"), std::string("2024-01-05 and more")}) {
+    SCOPED_TRACE(text);
+    DateText d(text);
+    EXPECT_EQ(d.size(), text.size());
+    EXPECT_EQ(d, text);
+    EXPECT_EQ(std::string(d), text);
+    DateText copy = d;
+    DateText moved = std::move(copy);
+    EXPECT_EQ(moved, text);
+    EXPECT_TRUE(copy.empty());  // NOLINT(bugprone-use-after-move): a moved-from date is empty
+    copy = moved;
+    copy = copy;
+    EXPECT_EQ(copy, d);
+    EXPECT_EQ(copy, ShortText(text));
+    EXPECT_EQ(nlohmann::json(copy).get<DateText>(), d);
+    moved = DateText("2023-12-31");
+    EXPECT_EQ(moved, "2023-12-31");
+    copy.clear();
+    EXPECT_TRUE(copy.empty());
+  }
+  EXPECT_EQ(DateText("2024-03-09").data(), DateText(std::string("2024-03-09")).data());
+  EXPECT_TRUE(DateText("2024-01-05") < DateText("2024-01-06") && DateText() < "2024");
+  EXPECT_EQ("DOS " + DateText("2024-01-05"), "DOS 2024-01-05");
+}
+
 TEST(CodeList, KeepsItemsInOrderWhateverTheirLength) {
   const std::vector<std::string> items = {"25", "", std::string(200, 'x'), "59"};
   CodeList list;
