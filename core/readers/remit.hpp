@@ -31,8 +31,11 @@ struct Adjustment {
   bool operator==(const Adjustment&) const = default;
 };
 
-// A line's or a claim's adjustments: most carry one or two, held inline.
+// A line's adjustments: most carry one or two, held inline.
 using AdjustmentList = InlineList<Adjustment, 2>;
+// A claim's: most claims carry none (their adjustments are the lines'), so
+// they cost nothing inline and a block when there are some.
+using ClaimAdjustmentList = PooledList<Adjustment>;
 
 // One reason composite of a PLB segment with the amount after it.
 struct PlbAdjustment {
@@ -104,7 +107,7 @@ struct RemitClaim {
   DateText statementFrom;
   DateText statementTo;
   DateText receivedDate;
-  AdjustmentList adjustments;
+  ClaimAdjustmentList adjustments;
   // A run of its payment's line pool as the reader leaves it.
   PooledList<ServiceLine> serviceLines;
   CodeList remarks;
@@ -228,6 +231,7 @@ Payment parse835Transaction(SegmentRange segments, const Delimiters& delimiters,
 
 // Appends the triplets of one CAS segment to `out`.
 void readCas(const Segment& segment, AdjustmentList& out, std::vector<Issue>& issues);
+void readCas(const Segment& segment, ClaimAdjustmentList& out, std::vector<Issue>& issues);
 
 // The lenient composite splitter of one transaction: it reads composites
 // written with another separator than the file's, and notes the first such
@@ -250,6 +254,7 @@ class CompositeSplitter {
 PlbRecord readPlb(const Segment& segment, CompositeSplitter& split, std::vector<Issue>& issues);
 
 money::Cents sumAmounts(const AdjustmentList& adjustments);
+money::Cents sumAmounts(const ClaimAdjustmentList& adjustments);
 money::Cents sumAmounts(const std::vector<PlbAdjustment>& adjustments);
 void balanceLine(ServiceLine& line);
 void balanceClaim(RemitClaim& claim, std::vector<Issue>& issues);
