@@ -62,22 +62,22 @@ struct ServiceLine {
   ShortText id;  // claim id + ":l" + position
   ShortCode qualifier;
   ShortCode procedure;
-  CodeList modifiers;           // at most 4
-  money::Cents charge = 0;      // SVC02
-  money::Cents paid = 0;        // SVC03
-  ShortCode revenueCode;        // SVC04
-  ShortCode units;              // SVC05, "1" when empty
-  ShortCode originalQualifier;  // SVC06-1
-  ShortCode originalProcedure;  // SVC06-2
-  CodeList originalModifiers;   // at most 4
-  ShortCode originalUnits;      // SVC07
+  CodeList modifiers;              // at most 4
+  money::Cents charge = 0;         // SVC02
+  money::Cents paid = 0;           // SVC03
+  ShortCode revenueCode;           // SVC04
+  ShortCode units;                 // SVC05, "1" when empty
+  ShortCode originalQualifier;     // SVC06-1
+  ShortCode originalProcedure;     // SVC06-2
+  RareCodeList originalModifiers;  // at most 4
+  ShortCode originalUnits;         // SVC07
   DateText serviceDate;
   DateText serviceDateEnd;
   AdjustmentList adjustments;
   std::optional<money::Cents> allowed;  // AMT*B6, or none
   CodeList remarks;
   ShortText controlNumber;  // REF*6R
-  ShortText renderingNpi;   // never filled from the 835 line loop
+  RareText renderingNpi;    // never filled from the 835 line loop
   int segmentStart = 0;
   int segmentEnd = 0;
   bool balanced = true;

@@ -32,6 +32,16 @@ void from_json(const nlohmann::json& j, CodeList& list) {
   for (const nlohmann::json& item : j) list.push_back(item.get_ref<const std::string&>());
 }
 
+void to_json(nlohmann::json& j, const RareCodeList& list) {
+  to_json(j, CodeList(list));
+}
+
+void from_json(const nlohmann::json& j, RareCodeList& list) {
+  CodeList read;
+  from_json(j, read);
+  list = read;
+}
+
 namespace {
 
 // One block per year: the text of each month and day slot (12 × 31), sixteen

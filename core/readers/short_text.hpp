@@ -9,6 +9,7 @@
 // CodeList   a short list of short texts (modifiers, remark codes) packed
 //            into one ShortText.
 // InlineList a vector whose first N elements live inside it.
+// RareCodeList a CodeList in one pointer, for lists most records leave empty.
 // DateText   a date as read ("YYYY-MM-DD") in one pointer to a text shared
 //            by the process, no allocation.
 // RareValue  an optional value most records never carry, kept in a heap
@@ -287,10 +288,13 @@ void from_json(const nlohmann::json& j, ShortText& t);
 void to_json(nlohmann::json& j, const ShortCode& t);
 void from_json(const nlohmann::json& j, ShortCode& t);
 
-// A list of short texts packed into one ShortText, each item as its length
-// (seven bits a byte, low bits first) and then its bytes: four modifiers or a
-// few remark codes take no heap at all.
-class CodeList {
+// A list of short texts packed into one text, each item as its length
+// (seven bits a byte, low bits first) and then its bytes: in a ShortText
+// (CodeList), four modifiers or a few remark codes take no heap at all; in a
+// RareText (RareCodeList, for lists most records leave empty) the list is one
+// pointer.
+template <class Packed>
+class BasicCodeList {
  public:
   class iterator {
    public:
@@ -334,13 +338,31 @@ class CodeList {
     std::string_view item_;
   };
 
-  CodeList() = default;
-  CodeList(std::initializer_list<std::string_view> items) {
+  BasicCodeList() = default;
+  BasicCodeList(std::initializer_list<std::string_view> items) {
     for (std::string_view item : items) push_back(item);
   }
-  CodeList(const std::vector<std::string>& items) {
+  BasicCodeList(const std::vector<std::string>& items) {
     for (const std::string& item : items) push_back(item);
   }
+  // Between the two kinds: a ShortText list becomes a rare one only when
+  // asked, a rare one a ShortText list wherever one is wanted.
+  template <class Other>
+  requires(!std::is_same_v<Other, Packed>) explicit BasicCodeList(const BasicCodeList<Other>& other)
+      : packed_(other.packed()) {}
+  template <class Other>
+  requires(!std::is_same_v<Other, Packed>) BasicCodeList& operator=(
+      const BasicCodeList<Other>& other) {
+    packed_ = Packed(other.packed());
+    return *this;
+  }
+  template <class Other>
+  requires(!std::is_same_v<Other, Packed> && std::is_same_v<Other, ShortText>)
+  operator BasicCodeList<Other>() const {
+    return BasicCodeList<Other>(*this);
+  }
+  // The packed text, for the conversions.
+  std::string_view packed() const { return packed_.view(); }
 
   iterator begin() const { return iterator(packed_.begin(), packed_.end()); }
   iterator end() const { return iterator(packed_.end(), packed_.end()); }
@@ -373,7 +395,7 @@ class CodeList {
     std::string packed;
     packed.reserve(packed_.size() + used + item.size());
     packed.append(packed_.view()).append(length, used).append(item);
-    packed_ = ShortText(packed);
+    packed_ = Packed(packed);
   }
   void emplace_back(std::string_view item) { push_back(item); }
   void clear() { packed_.clear(); }
@@ -385,10 +407,10 @@ class CodeList {
   // For the writers that take lists of texts; a copy.
   operator std::vector<std::string>() const { return texts(); }
 
-  friend bool operator==(const CodeList& a, const CodeList& b) {
+  friend bool operator==(const BasicCodeList& a, const BasicCodeList& b) {
     return a.packed_ == b.packed_.view();
   }
-  friend bool operator==(const CodeList& a, const std::vector<std::string>& b) {
+  friend bool operator==(const BasicCodeList& a, const std::vector<std::string>& b) {
     std::size_t i = 0;
     for (std::string_view item : a)
       if (i >= b.size() || b[i++] != item) return false;
@@ -396,9 +418,10 @@ class CodeList {
   }
 
  private:
-  ShortText packed_;
+  Packed packed_;
 };
 
+using CodeList = BasicCodeList<ShortText>;
 static_assert(sizeof(CodeList) == 16);
 
 void to_json(nlohmann::json& j, const CodeList& list);
@@ -701,6 +724,15 @@ inline std::string operator+(const DateText& a, const std::string& b) {
 
 void to_json(nlohmann::json& j, const DateText& t);
 void from_json(const nlohmann::json& j, DateText& t);
+
+// A text most records leave empty (a service line's rendering NPI): one
+// pointer, and a block of its own once filled. The same holder as a date's.
+using RareText = DateText;
+using RareCodeList = BasicCodeList<RareText>;
+static_assert(sizeof(RareCodeList) == sizeof(void*));
+
+void to_json(nlohmann::json& j, const RareCodeList& list);
+void from_json(const nlohmann::json& j, RareCodeList& list);
 
 // An optional T that most records leave empty (a claim's insured, its
 // corrected patient, its crossover payer): a pointer in the record, the value

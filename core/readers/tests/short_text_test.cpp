@@ -101,21 +101,40 @@ TEST(DateText, HoldsDatesAndAnyOtherTextThroughCopiesAndMoves) {
   EXPECT_EQ("DOS " + DateText("2024-01-05"), "DOS 2024-01-05");
 }
 
-TEST(CodeList, KeepsItemsInOrderWhateverTheirLength) {
+// Both kinds of list, in a ShortText and in a RareText.
+template <class List>
+void keepsItemsInOrder() {
   const std::vector<std::string> items = {"25", "", std::string(200, 'x'), "59"};
-  CodeList list;
+  List list;
   for (const std::string& item : items) list.push_back(item);
   EXPECT_EQ(list.size(), items.size());
   EXPECT_EQ(list, items);
   EXPECT_EQ(list.texts(), items);
   EXPECT_EQ(list[2], items[2]);  // a length over 127 takes two bytes
   EXPECT_EQ(list.back(), "59");
-  CodeList copy = list;
+  List copy = list;
   EXPECT_EQ(copy, list);
-  EXPECT_NE(copy, (CodeList{"25", "59"}));
-  EXPECT_TRUE(CodeList().empty());
-  EXPECT_FALSE(CodeList{""}.empty());  // one empty item is still an item
-  EXPECT_EQ(nlohmann::json(CodeList{"M15", "N130"}).dump(), R"(["M15","N130"])");
+  EXPECT_NE(copy, (List{"25", "59"}));
+  EXPECT_TRUE(List().empty());
+  EXPECT_FALSE(List{""}.empty());  // one empty item is still an item
+  EXPECT_EQ(nlohmann::json(List{"M15", "N130"}).dump(), R"(["M15","N130"])");
+  EXPECT_EQ(nlohmann::json(List{"M15", "N130"}).get<List>(), (List{"M15", "N130"}));
+}
+
+TEST(CodeList, KeepsItemsInOrderWhateverTheirLength) {
+  keepsItemsInOrder<CodeList>();
+  keepsItemsInOrder<RareCodeList>();
+}
+
+TEST(RareCodeList, ConvertsToAndFromACodeList) {
+  const CodeList modifiers{"25", "59"};
+  RareCodeList rare;
+  rare = modifiers;
+  EXPECT_EQ(rare, modifiers.texts());
+  // Where either may stand, the two read as a CodeList.
+  const CodeList& either = rare.empty() ? modifiers : rare;
+  EXPECT_EQ(either, modifiers);
+  EXPECT_EQ(RareCodeList(CodeList{}), RareCodeList());
 }
 
 // Counts the live instances, to catch an element destroyed twice or never.
