@@ -46,13 +46,17 @@ namespace {
 
 // One block per year: the text of each month and day slot (12 × 31), sixteen
 // bytes apart, made the first time a date of that year is held and kept for
-// the life of the process (a few kilobytes a year).
+// the life of the process (about 6 KB a year). Only the years a bill can
+// plausibly carry are shared, so a file of odd years costs the process at
+// most a few megabytes; a date of another year is owned like any text.
 constexpr std::size_t kSlot = 16;
 constexpr std::size_t kSlotsPerYear = 12 * 31;
-std::atomic<char*> years[10000];
+constexpr int kFirstSharedYear = 1800;
+constexpr int kLastSharedYear = 2299;
+std::atomic<char*> years[kLastSharedYear - kFirstSharedYear + 1];
 
 const char* yearBlock(int year) {
-  std::atomic<char*>& held = years[year];
+  std::atomic<char*>& held = years[year - kFirstSharedYear];
   char* block = held.load(std::memory_order_acquire);
   if (block != nullptr) return block;
   char* made = static_cast<char*>(::operator new(kSlot* kSlotsPerYear, std::align_val_t(kSlot)));
@@ -89,6 +93,7 @@ const char* DateText::sharedDate(std::string_view t) {
   const int month = (t[5] - '0') * 10 + (t[6] - '0');
   const int day = (t[8] - '0') * 10 + (t[9] - '0');
   if (month < 1 || month > 12 || day < 1 || day > 31) return nullptr;
+  if (year < kFirstSharedYear || year > kLastSharedYear) return nullptr;
   return yearBlock(year) + kSlot * static_cast<std::size_t>((month - 1) * 31 + (day - 1));
 }
 
