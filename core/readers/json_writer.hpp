@@ -175,7 +175,8 @@ inline void putTexts(std::string& o, const std::vector<std::string>& items) {
   putList(o, items, [](std::string& out, const std::string& s) { putText(out, s); });
 }
 
-inline void putTexts(std::string& o, const CodeList& items) {
+template <class Packed>
+inline void putTexts(std::string& o, const BasicCodeList<Packed>& items) {
   o += '[';
   bool first = true;
   for (std::string_view item : items) {

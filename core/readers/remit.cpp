@@ -608,6 +608,12 @@ money::Cents sumAmounts(const AdjustmentList& adjustments) {
   return sum;
 }
 
+money::Cents sumAmounts(const ClaimAdjustmentList& adjustments) {
+  money::Cents sum = 0;
+  for (const Adjustment& a : adjustments) sum = addCents(sum, a.amount);
+  return sum;
+}
+
 money::Cents sumAmounts(const std::vector<PlbAdjustment>& adjustments) {
   money::Cents sum = 0;
   for (const PlbAdjustment& a : adjustments) sum = addCents(sum, a.amount);
@@ -655,6 +661,12 @@ void readCas(const Segment& segment, AdjustmentList& out, std::vector<Issue>& is
     a.quantity = quantity;
     a.segmentIndex = segment.index;
   }
+}
+
+void readCas(const Segment& segment, ClaimAdjustmentList& out, std::vector<Issue>& issues) {
+  AdjustmentList read;
+  readCas(segment, read, issues);
+  for (Adjustment& a : read) out.push_back(std::move(a));
 }
 
 PlbRecord readPlb(const Segment& segment, CompositeSplitter& split, std::vector<Issue>& issues) {

@@ -31,8 +31,11 @@ struct Adjustment {
   bool operator==(const Adjustment&) const = default;
 };
 
-// A line's or a claim's adjustments: most carry one or two, held inline.
+// A line's adjustments: most carry one or two, held inline.
 using AdjustmentList = InlineList<Adjustment, 2>;
+// A claim's: most claims carry none (their adjustments are the lines'), so
+// they cost nothing inline and a block when there are some.
+using ClaimAdjustmentList = PooledList<Adjustment>;
 
 // One reason composite of a PLB segment with the amount after it.
 struct PlbAdjustment {
@@ -59,22 +62,22 @@ struct ServiceLine {
   ShortText id;  // claim id + ":l" + position
   ShortCode qualifier;
   ShortCode procedure;
-  CodeList modifiers;           // at most 4
-  money::Cents charge = 0;      // SVC02
-  money::Cents paid = 0;        // SVC03
-  ShortCode revenueCode;        // SVC04
-  ShortCode units;              // SVC05, "1" when empty
-  ShortCode originalQualifier;  // SVC06-1
-  ShortCode originalProcedure;  // SVC06-2
-  CodeList originalModifiers;   // at most 4
-  ShortCode originalUnits;      // SVC07
-  ShortText serviceDate;
-  ShortText serviceDateEnd;
+  CodeList modifiers;              // at most 4
+  money::Cents charge = 0;         // SVC02
+  money::Cents paid = 0;           // SVC03
+  ShortCode revenueCode;           // SVC04
+  ShortCode units;                 // SVC05, "1" when empty
+  ShortCode originalQualifier;     // SVC06-1
+  ShortCode originalProcedure;     // SVC06-2
+  RareCodeList originalModifiers;  // at most 4
+  ShortCode originalUnits;         // SVC07
+  DateText serviceDate;
+  DateText serviceDateEnd;
   AdjustmentList adjustments;
   std::optional<money::Cents> allowed;  // AMT*B6, or none
   CodeList remarks;
   ShortText controlNumber;  // REF*6R
-  ShortText renderingNpi;   // never filled from the 835 line loop
+  RareText renderingNpi;    // never filled from the 835 line loop
   int segmentStart = 0;
   int segmentEnd = 0;
   bool balanced = true;
@@ -96,19 +99,20 @@ struct RemitClaim {
   ShortCode frequency;
   ShortCode drg;
   PersonName patient;
-  std::optional<PersonName> insured;           // or none
-  std::optional<PersonName> correctedPatient;  // or none
+  // What few claims carry is held apart, eight bytes each when absent.
+  RareValue<PersonName> insured;           // or none
+  RareValue<PersonName> correctedPatient;  // or none
   ShortText renderingNpi;
-  std::optional<ShortText> crossoverPayer;  // only after an NM1*TT
-  ShortText statementFrom;
-  ShortText statementTo;
-  ShortText receivedDate;
-  AdjustmentList adjustments;
+  RareValue<ShortText> crossoverPayer;  // only after an NM1*TT
+  DateText statementFrom;
+  DateText statementTo;
+  DateText receivedDate;
+  ClaimAdjustmentList adjustments;
   // A run of its payment's line pool as the reader leaves it.
   PooledList<ServiceLine> serviceLines;
   CodeList remarks;
-  std::optional<money::Cents> coverageAmount;  // or none
-  std::optional<money::Cents> interestAmount;  // or none
+  RareValue<money::Cents> coverageAmount;  // or none
+  RareValue<money::Cents> interestAmount;  // or none
   int segmentStart = 0;
   int segmentEnd = 0;
   bool balanced = true;
@@ -227,6 +231,7 @@ Payment parse835Transaction(SegmentRange segments, const Delimiters& delimiters,
 
 // Appends the triplets of one CAS segment to `out`.
 void readCas(const Segment& segment, AdjustmentList& out, std::vector<Issue>& issues);
+void readCas(const Segment& segment, ClaimAdjustmentList& out, std::vector<Issue>& issues);
 
 // The lenient composite splitter of one transaction: it reads composites
 // written with another separator than the file's, and notes the first such
@@ -249,6 +254,7 @@ class CompositeSplitter {
 PlbRecord readPlb(const Segment& segment, CompositeSplitter& split, std::vector<Issue>& issues);
 
 money::Cents sumAmounts(const AdjustmentList& adjustments);
+money::Cents sumAmounts(const ClaimAdjustmentList& adjustments);
 money::Cents sumAmounts(const std::vector<PlbAdjustment>& adjustments);
 void balanceLine(ServiceLine& line);
 void balanceClaim(RemitClaim& claim, std::vector<Issue>& issues);

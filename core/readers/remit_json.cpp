@@ -30,6 +30,10 @@ void putAdjustments(std::string& o, const AdjustmentList& list) {
   putList(o, list, putAdjustment);
 }
 
+void putAdjustments(std::string& o, const ClaimAdjustmentList& list) {
+  putList(o, list, putAdjustment);
+}
+
 void putLine(std::string& o, const ServiceLine& l) {
   Obj j(o);
   j.text("id", l.id);

@@ -1,6 +1,6 @@
 #pragma once
 // The kept segments of one X12 text, held as ranges into that text: a
-// segment costs sixteen bytes however long it is, and nothing is copied out
+// segment costs eight bytes however long it is, and nothing is copied out
 // of the text until a reader wants a value. Where a segment's elements begin
 // is found again each time the segment is looked at (a scan of a few dozen
 // bytes); only segments too long or with too many elements for that keep
@@ -217,7 +217,9 @@ class SegmentList {
   // Just the id of the segment at `index`, without building its view.
   std::string_view idAt(std::size_t index) const {
     const Entry& e = entries_[index];
-    return std::string_view(e.id, e.id[2] == '\0' ? 2 : 3);
+    if (!(e.meta & kKept))
+      return std::string_view(text_.data() + e.rawStart, e.meta & kThree ? 3 : 2);
+    return keptId(kept_.data() + (e.meta & ~kKept));
   }
   SegmentRange range(std::size_t first, std::size_t count) const;
 
@@ -240,23 +242,36 @@ class SegmentList {
            std::string_view separator, std::size_t separators) {
     Entry e;
     e.rawStart = static_cast<std::uint32_t>(rawStart);
-    e.rawLength = static_cast<std::uint32_t>(rawLength);
-    e.id[0] = id[0];
-    e.id[1] = id[1];
-    e.id[2] = id.size() > 2 ? id[2] : '\0';
-    if (separators > Elements::kHeld || rawLength > 0xFFFF) {
-      // Its starts kept here: the element count, the separator's length,
-      // then the starts.
-      e.kept = 1;
-      e.extra = static_cast<std::uint32_t>(kept_.size());
+    const std::uint32_t separatorAt = separatorIndex(separator);
+    const bool keepStarts = separators > Elements::kHeld || rawLength > kMaxPlainLength;
+    // The id is read back from the text where it stands there as it is
+    // (upper case); one written otherwise is kept here.
+    const bool idAsWritten = text_.compare(rawStart, id.size(), id) == 0;
+    if (!keepStarts && idAsWritten && separatorAt <= kMaxPlainSeparator) {
+      e.meta = static_cast<std::uint32_t>(rawLength) | separatorAt << kSeparatorShift |
+               (id.size() == 3 ? kThree : 0);
+      entries_.push_back(e);
+      return;
+    }
+    if (kept_.size() >= kKept) throw std::length_error("too many segments kept whole");
+    e.meta = kKept | static_cast<std::uint32_t>(kept_.size());
+    // The raw length, the id (three bytes and its length), the separator's
+    // index, then the element count, the separator's length and the starts,
+    // or 0 where the starts are found again like a plain segment's.
+    kept_.push_back(static_cast<std::uint32_t>(rawLength));
+    std::uint32_t idBytes = static_cast<std::uint32_t>(id.size()) << 24;
+    std::memcpy(&idBytes, id.data(), std::min<std::size_t>(id.size(), 3));
+    kept_.push_back(idBytes);
+    kept_.push_back(separatorAt);
+    if (!keepStarts) {
+      kept_.push_back(0);
+    } else {
       kept_.push_back(static_cast<std::uint32_t>(separators + 1));
       kept_.push_back(static_cast<std::uint32_t>(separator.size()));
       const std::string_view raw = text_.substr(rawStart, rawLength);
       for (std::size_t at = raw.find(separator); at != std::string_view::npos;
            at = raw.find(separator, at + separator.size()))
         kept_.push_back(static_cast<std::uint32_t>(rawStart + at + separator.size()));
-    } else {
-      e.extra = separatorIndex(separator);
     }
     entries_.push_back(e);
   }
@@ -277,14 +292,24 @@ class SegmentList {
   static constexpr std::size_t maxTextSize = 0xFFFFFFFFu;
 
  private:
+  // A plain segment: its raw length (up to kMaxPlainLength), its element
+  // separator's index, whether its id has three characters, and its id in
+  // the text at its start. Any other is kept: meta is kKept and where its
+  // record begins in kept_.
   struct Entry {
     std::uint32_t rawStart = 0;
-    std::uint32_t rawLength = 0;
-    std::uint32_t extra = 0;  // into kept_ when kept, else into separators_
-    char id[3] = {};
-    std::uint8_t kept = 0;
+    std::uint32_t meta = 0;
   };
-  static_assert(sizeof(Entry) == 16);
+  static_assert(sizeof(Entry) == 8);
+  static constexpr std::uint32_t kMaxPlainLength = 0xFFFF;
+  static constexpr unsigned kSeparatorShift = 16;
+  static constexpr std::uint32_t kMaxPlainSeparator = (1u << 14) - 1;
+  static constexpr std::uint32_t kThree = 1u << 30;
+  static constexpr std::uint32_t kKept = 1u << 31;
+
+  static std::string_view keptId(const std::uint32_t* record) {
+    return std::string_view(reinterpret_cast<const char*>(record + 1), record[1] >> 24);
+  }
 
   std::uint32_t separatorIndex(std::string_view separator) {
     // Most files use one element separator, a few one per interchange.
@@ -300,7 +325,7 @@ class SegmentList {
   std::string_view text_;
   std::vector<Entry> entries_;
   std::vector<std::string> separators_;  // the element separators met
-  std::vector<std::uint32_t> kept_;      // the starts of the segments keeping theirs
+  std::vector<std::uint32_t> kept_;      // the records of the segments kept whole
 };
 
 class SegmentRange {
@@ -333,21 +358,32 @@ inline Segment SegmentList::operator[](std::size_t index) const {
   const Entry& e = entries_[index];
   Segment s;
   s.index = static_cast<int>(index);
-  s.id = std::string_view(e.id, e.id[2] == '\0' ? 2 : 3);
-  s.raw = text_.substr(e.rawStart, e.rawLength);
+  std::uint32_t rawLength, separatorAt;
+  const std::uint32_t* starts = nullptr;
+  if (!(e.meta & kKept)) {
+    rawLength = e.meta & kMaxPlainLength;
+    separatorAt = (e.meta >> kSeparatorShift) & kMaxPlainSeparator;
+    s.id = std::string_view(text_.data() + e.rawStart, e.meta & kThree ? 3 : 2);
+  } else {
+    const std::uint32_t* record = kept_.data() + (e.meta & ~kKept);
+    rawLength = record[0];
+    s.id = keptId(record);
+    separatorAt = record[2];
+    if (record[3] != 0) starts = record + 3;
+  }
+  s.raw = text_.substr(e.rawStart, rawLength);
   Elements& el = s.elements;
   el.id_ = s.id;
   el.text_ = text_.data();
   el.rawStart_ = e.rawStart;
-  el.end_ = e.rawStart + e.rawLength;
-  if (e.kept) {
-    const std::uint32_t* kept = kept_.data() + e.extra;
-    el.count_ = kept[0];
-    el.separator_ = kept[1];
-    el.kept_ = kept + 2;
+  el.end_ = e.rawStart + rawLength;
+  if (starts) {
+    el.count_ = starts[0];
+    el.separator_ = starts[1];
+    el.kept_ = starts + 2;
     return s;
   }
-  const std::string& separator = separators_[e.extra];
+  const std::string& separator = separators_[separatorAt];
   el.separator_ = static_cast<std::uint32_t>(separator.size());
   std::uint32_t n = 0;
   const char* raw = s.raw.data();

@@ -3,12 +3,17 @@
 // file holds millions of: codes, qualifiers, dates, units and ids are a few
 // characters each, so they are kept inside the record instead of on the heap.
 //
-// ShortText  a text of up to 15 bytes held inline in 16 bytes; a longer one
+// ShortText  a text of up to 16 bytes held inline in 16 bytes; a longer one
 //            falls back to one heap block it owns.
-// ShortCode  the same in 8 bytes, up to 7 inline: qualifiers, codes, units.
+// ShortCode  the same in 8 bytes, up to 8 inline: qualifiers, codes, units.
 // CodeList   a short list of short texts (modifiers, remark codes) packed
 //            into one ShortText.
 // InlineList a vector whose first N elements live inside it.
+// RareCodeList a CodeList in one pointer, for lists most records leave empty.
+// DateText   a date as read ("YYYY-MM-DD") in one pointer to a text shared
+//            by the process, no allocation.
+// RareValue  an optional value most records never carry, kept in a heap
+//            block of its own when present: eight bytes when absent.
 //
 // Each reads like the standard type it replaces (std::string,
 // std::vector<std::string>, std::vector<T>) for what callers do with a field:
@@ -21,8 +26,10 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -33,19 +40,27 @@
 
 namespace quorvial::readers {
 
-// A text of up to Bytes - 1 bytes held inline in Bytes bytes. The first byte
-// tells the two forms apart: odd, it is the inline length (shifted left one)
-// and the text follows it; even, the first bytes are the pointer to a heap
-// block (aligned, so its lowest bit is clear) holding the length and the text.
+// A text of up to Bytes bytes held inline in Bytes bytes. The last byte
+// tells the forms apart, since a byte of 0xC0 or more never ends valid UTF-8
+// (it opens a sequence, or is no UTF-8 at all):
+//   below 0xC0       the text fills all Bytes bytes and this is its last;
+//   0xC0 + n         the text is the n bytes from the first (n < Bytes);
+//   0xFF             the first bytes are the pointer to a heap block holding
+//                    the length and the text.
+// So a twelve-character code or a sixteen-character id costs no allocation;
+// a text of Bytes bytes that ends in such a byte goes to the heap like a
+// longer one.
 template <std::size_t Bytes>
 class BasicShortText {
-  static_assert(Bytes >= sizeof(void*) && Bytes <= 128);
+  static_assert(Bytes >= sizeof(void*) && Bytes < 0x3F);
   static_assert(std::endian::native == std::endian::little);
+  static constexpr unsigned char kShort = 0xC0;  // plus the length of a shorter text
+  static constexpr unsigned char kHeap = 0xFF;
 
  public:
-  static constexpr std::size_t kInline = Bytes - 1;
+  static constexpr std::size_t kInline = Bytes;
 
-  BasicShortText() noexcept { bytes_[0] = 1; }
+  BasicShortText() noexcept { bytes_[Bytes - 1] = kShort; }
   BasicShortText(std::string_view text) { assign(text); }
   BasicShortText(const char* text) { assign(std::string_view(text)); }
   BasicShortText(const std::string& text) { assign(std::string_view(text)); }
@@ -56,7 +71,7 @@ class BasicShortText {
   }
   BasicShortText(BasicShortText&& other) noexcept {
     std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-    other.bytes_[0] = 1;
+    other.bytes_[Bytes - 1] = kShort;
   }
   BasicShortText& operator=(const BasicShortText& other) {
     if (this != &other) {
@@ -69,7 +84,7 @@ class BasicShortText {
     if (this != &other) {
       release();
       std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-      other.bytes_[0] = 1;
+      other.bytes_[Bytes - 1] = kShort;
     }
     return *this;
   }
@@ -82,12 +97,14 @@ class BasicShortText {
     std::memcpy(other.bytes_, held, sizeof bytes_);
   }
 
-  std::size_t size() const noexcept { return onHeap() ? heapSize() : bytes_[0] >> 1; }
+  std::size_t size() const noexcept {
+    const unsigned char tag = bytes_[Bytes - 1];
+    return tag < kShort ? Bytes : tag == kHeap ? heapSize() : tag - kShort;
+  }
   std::size_t length() const noexcept { return size(); }
   bool empty() const noexcept { return size() == 0; }
   const char* data() const noexcept {
-    return onHeap() ? heapBlock() + sizeof(std::uint32_t)
-                    : reinterpret_cast<const char*>(bytes_ + 1);
+    return onHeap() ? heapBlock() + sizeof(std::uint32_t) : reinterpret_cast<const char*>(bytes_);
   }
   const char* begin() const noexcept { return data(); }
   const char* end() const noexcept { return data() + size(); }
@@ -96,7 +113,7 @@ class BasicShortText {
   char back() const noexcept { return data()[size() - 1]; }
   void clear() noexcept {
     release();
-    bytes_[0] = 1;
+    bytes_[Bytes - 1] = kShort;
   }
 
   std::string_view view() const noexcept { return std::string_view(data(), size()); }
@@ -155,11 +172,16 @@ class BasicShortText {
   }
 
  private:
-  bool onHeap() const noexcept { return (bytes_[0] & 1) == 0; }
+  bool onHeap() const noexcept { return bytes_[Bytes - 1] == kHeap; }
+  // Where the pointer fills all Bytes bytes (eight, on a 64-bit target), its
+  // top byte, always zero for a user-space address, carries the tag.
+  static constexpr bool kTagInPointer = sizeof(std::uintptr_t) == Bytes;
+  static constexpr unsigned kTopShift = 8 * (sizeof(std::uintptr_t) - 1);
   char* heapBlock() const noexcept {
-    char* p;
+    std::uintptr_t p;
     std::memcpy(&p, bytes_, sizeof p);
-    return p;
+    if constexpr (kTagInPointer) p &= ~(std::uintptr_t{0xFF} << kTopShift);
+    return reinterpret_cast<char*>(p);
   }
   std::size_t heapSize() const noexcept {
     std::uint32_t n;
@@ -167,19 +189,30 @@ class BasicShortText {
     return n;
   }
   void assign(std::string_view text) {
-    if (text.size() <= kInline) {
-      bytes_[0] = static_cast<unsigned char>(text.size() << 1 | 1);
-      if (!text.empty()) std::memcpy(bytes_ + 1, text.data(), text.size());
+    const std::size_t n = text.size();
+    if (n < Bytes) {
+      if (n != 0) std::memcpy(bytes_, text.data(), n);
+      bytes_[Bytes - 1] = static_cast<unsigned char>(kShort + n);
       return;
     }
-    if (text.size() > 0xFFFFFFFFu - sizeof(std::uint32_t)) throw std::length_error("text too long");
-    // Blocks from new[] are aligned to at least eight bytes: the pointer's
-    // lowest bit is clear.
-    char* p = new char[sizeof(std::uint32_t) + text.size()];
-    std::uint32_t n = static_cast<std::uint32_t>(text.size());
-    std::memcpy(p, &n, sizeof n);
-    std::memcpy(p + sizeof n, text.data(), text.size());
+    if (n == Bytes && static_cast<unsigned char>(text[n - 1]) < kShort) {
+      std::memcpy(bytes_, text.data(), n);
+      return;
+    }
+    if (n > 0xFFFFFFFFu - sizeof(std::uint32_t)) throw std::length_error("text too long");
+    char* block = new char[sizeof(std::uint32_t) + n];
+    std::uint32_t length = static_cast<std::uint32_t>(n);
+    std::memcpy(block, &length, sizeof length);
+    std::memcpy(block + sizeof length, text.data(), n);
+    std::uintptr_t p = reinterpret_cast<std::uintptr_t>(block);
+    if constexpr (kTagInPointer) {
+      if (p >> kTopShift) {
+        delete[] block;
+        throw std::bad_alloc();
+      }
+    }
     std::memcpy(bytes_, &p, sizeof p);
+    bytes_[Bytes - 1] = kHeap;
   }
   void release() noexcept {
     if (onHeap()) delete[] heapBlock();
@@ -255,10 +288,13 @@ void from_json(const nlohmann::json& j, ShortText& t);
 void to_json(nlohmann::json& j, const ShortCode& t);
 void from_json(const nlohmann::json& j, ShortCode& t);
 
-// A list of short texts packed into one ShortText, each item as its length
-// (seven bits a byte, low bits first) and then its bytes: four modifiers or a
-// few remark codes take no heap at all.
-class CodeList {
+// A list of short texts packed into one text, each item as its length
+// (seven bits a byte, low bits first) and then its bytes: in a ShortText
+// (CodeList), four modifiers or a few remark codes take no heap at all; in a
+// RareText (RareCodeList, for lists most records leave empty) the list is one
+// pointer.
+template <class Packed>
+class BasicCodeList {
  public:
   class iterator {
    public:
@@ -302,13 +338,31 @@ class CodeList {
     std::string_view item_;
   };
 
-  CodeList() = default;
-  CodeList(std::initializer_list<std::string_view> items) {
+  BasicCodeList() = default;
+  BasicCodeList(std::initializer_list<std::string_view> items) {
     for (std::string_view item : items) push_back(item);
   }
-  CodeList(const std::vector<std::string>& items) {
+  BasicCodeList(const std::vector<std::string>& items) {
     for (const std::string& item : items) push_back(item);
   }
+  // Between the two kinds: a ShortText list becomes a rare one only when
+  // asked, a rare one a ShortText list wherever one is wanted.
+  template <class Other>
+  requires(!std::is_same_v<Other, Packed>) explicit BasicCodeList(const BasicCodeList<Other>& other)
+      : packed_(other.packed()) {}
+  template <class Other>
+  requires(!std::is_same_v<Other, Packed>) BasicCodeList& operator=(
+      const BasicCodeList<Other>& other) {
+    packed_ = Packed(other.packed());
+    return *this;
+  }
+  template <class Other>
+  requires(!std::is_same_v<Other, Packed> && std::is_same_v<Other, ShortText>)
+  operator BasicCodeList<Other>() const {
+    return BasicCodeList<Other>(*this);
+  }
+  // The packed text, for the conversions.
+  std::string_view packed() const { return packed_.view(); }
 
   iterator begin() const { return iterator(packed_.begin(), packed_.end()); }
   iterator end() const { return iterator(packed_.end(), packed_.end()); }
@@ -341,7 +395,7 @@ class CodeList {
     std::string packed;
     packed.reserve(packed_.size() + used + item.size());
     packed.append(packed_.view()).append(length, used).append(item);
-    packed_ = ShortText(packed);
+    packed_ = Packed(packed);
   }
   void emplace_back(std::string_view item) { push_back(item); }
   void clear() { packed_.clear(); }
@@ -353,10 +407,10 @@ class CodeList {
   // For the writers that take lists of texts; a copy.
   operator std::vector<std::string>() const { return texts(); }
 
-  friend bool operator==(const CodeList& a, const CodeList& b) {
+  friend bool operator==(const BasicCodeList& a, const BasicCodeList& b) {
     return a.packed_ == b.packed_.view();
   }
-  friend bool operator==(const CodeList& a, const std::vector<std::string>& b) {
+  friend bool operator==(const BasicCodeList& a, const std::vector<std::string>& b) {
     std::size_t i = 0;
     for (std::string_view item : a)
       if (i >= b.size() || b[i++] != item) return false;
@@ -364,9 +418,10 @@ class CodeList {
   }
 
  private:
-  ShortText packed_;
+  Packed packed_;
 };
 
+using CodeList = BasicCodeList<ShortText>;
 static_assert(sizeof(CodeList) == 16);
 
 void to_json(nlohmann::json& j, const CodeList& list);
@@ -513,6 +568,256 @@ class InlineList {
     T* heap_;
     alignas(T) unsigned char inline_[N * sizeof(T)];
   };
+};
+
+// A date as the readers keep it: "YYYY-MM-DD", or empty, or (from a record
+// built by hand) any other text. A date of that shape is held as a pointer
+// to its text in a table shared by the whole process (one block of text per
+// year met, made once and kept), so it costs eight bytes and no allocation;
+// any other text is a heap block the date owns. Reads like ShortText.
+class DateText {
+ public:
+  DateText() noexcept = default;
+  DateText(std::string_view text) { assign(text); }
+  DateText(const char* text) { assign(std::string_view(text)); }
+  DateText(const std::string& text) { assign(std::string_view(text)); }
+  template <std::size_t N>
+  DateText(const BasicShortText<N>& text) {
+    assign(text.view());
+  }
+  DateText(const DateText& other) {
+    if (other.owned()) {
+      assign(other.view());
+    } else {
+      bits_ = other.bits_;
+    }
+  }
+  DateText(DateText&& other) noexcept : bits_(other.bits_) { other.bits_ = 0; }
+  DateText& operator=(const DateText& other) {
+    if (this != &other) {
+      DateText copy(other);
+      std::swap(bits_, copy.bits_);
+    }
+    return *this;
+  }
+  DateText& operator=(DateText&& other) noexcept {
+    if (this != &other) {
+      release();
+      bits_ = other.bits_;
+      other.bits_ = 0;
+    }
+    return *this;
+  }
+  ~DateText() { release(); }
+
+  std::size_t size() const noexcept {
+    if (bits_ == 0) return 0;
+    if (bits_ & kShared) return kDateLength;
+    std::uint32_t n;
+    std::memcpy(&n, block(), sizeof n);
+    return n;
+  }
+  std::size_t length() const noexcept { return size(); }
+  bool empty() const noexcept { return bits_ == 0; }
+  const char* data() const noexcept {
+    if (bits_ == 0) return "";
+    if (bits_ & kShared) return reinterpret_cast<const char*>(bits_ & ~kShared);
+    return block() + sizeof(std::uint32_t);
+  }
+  const char* begin() const noexcept { return data(); }
+  const char* end() const noexcept { return data() + size(); }
+  char operator[](std::size_t i) const noexcept { return data()[i]; }
+  void clear() noexcept {
+    release();
+    bits_ = 0;
+  }
+
+  std::string_view view() const noexcept { return std::string_view(data(), size()); }
+  static constexpr std::size_t npos = std::string_view::npos;
+  std::string_view substr(std::size_t at, std::size_t n = npos) const {
+    return view().substr(at, n);
+  }
+  std::size_t find(char c, std::size_t at = 0) const noexcept { return view().find(c, at); }
+  bool starts_with(std::string_view s) const noexcept { return view().starts_with(s); }
+  std::string str() const { return std::string(data(), size()); }
+  operator std::string_view() const noexcept { return view(); }
+  operator std::string() const { return str(); }
+
+  friend bool operator==(const DateText& a, const DateText& b) noexcept {
+    return a.bits_ == b.bits_ || a.view() == b.view();
+  }
+  friend bool operator==(const DateText& a, std::string_view b) noexcept { return a.view() == b; }
+  friend bool operator==(const DateText& a, const std::string& b) noexcept {
+    return a.view() == std::string_view(b);
+  }
+  friend bool operator==(const DateText& a, const char* b) noexcept {
+    return a.view() == std::string_view(b);
+  }
+  template <std::size_t N>
+  friend bool operator==(const DateText& a, const BasicShortText<N>& b) noexcept {
+    return a.view() == b.view();
+  }
+  friend std::strong_ordering operator<=>(const DateText& a, const DateText& b) noexcept {
+    return ShortText::order(a.view(), b.view());
+  }
+  friend std::strong_ordering operator<=>(const DateText& a, std::string_view b) noexcept {
+    return ShortText::order(a.view(), b);
+  }
+  friend std::strong_ordering operator<=>(const DateText& a, const std::string& b) noexcept {
+    return ShortText::order(a.view(), b);
+  }
+  friend std::strong_ordering operator<=>(const DateText& a, const char* b) noexcept {
+    return ShortText::order(a.view(), b);
+  }
+  friend std::ostream& operator<<(std::ostream& out, const DateText& t) { return out << t.view(); }
+
+ private:
+  static constexpr std::size_t kDateLength = 10;
+  static constexpr std::uintptr_t kShared = 1;  // the table's texts; a heap block's address is even
+
+  bool owned() const noexcept { return bits_ != 0 && !(bits_ & kShared); }
+  char* block() const noexcept { return reinterpret_cast<char*>(bits_); }
+  void release() noexcept {
+    if (owned()) delete[] block();
+  }
+  void assign(std::string_view text) {
+    if (text.empty()) return;
+    if (const char* shared = sharedDate(text)) {
+      bits_ = reinterpret_cast<std::uintptr_t>(shared) | kShared;
+      return;
+    }
+    if (text.size() > 0xFFFFFFFFu - sizeof(std::uint32_t)) throw std::length_error("text too long");
+    char* p = new char[sizeof(std::uint32_t) + text.size()];
+    std::uint32_t n = static_cast<std::uint32_t>(text.size());
+    std::memcpy(p, &n, sizeof n);
+    std::memcpy(p + sizeof n, text.data(), text.size());
+    bits_ = reinterpret_cast<std::uintptr_t>(p);
+  }
+  // The table's copy of `text` when it is "YYYY-MM-DD" with a month of 01 to
+  // 12 and a day of 01 to 31, else null. Its address is even.
+  static const char* sharedDate(std::string_view text);
+
+  std::uintptr_t bits_ = 0;  // 0: empty; odd: the table's text plus one; else the owned block
+};
+
+static_assert(sizeof(DateText) == sizeof(void*));
+
+inline std::string operator+(const std::string& a, const DateText& b) {
+  std::string out;
+  out.reserve(a.size() + b.size());
+  out.append(a).append(b.view());
+  return out;
+}
+inline std::string operator+(const char* a, const DateText& b) {
+  return std::string(a) + b;
+}
+inline std::string operator+(const DateText& a, const char* b) {
+  std::string out = a.str();
+  out += b;
+  return out;
+}
+inline std::string operator+(const DateText& a, const std::string& b) {
+  std::string out = a.str();
+  out += b;
+  return out;
+}
+
+void to_json(nlohmann::json& j, const DateText& t);
+void from_json(const nlohmann::json& j, DateText& t);
+
+// A text most records leave empty (a service line's rendering NPI): one
+// pointer, and a block of its own once filled. The same holder as a date's.
+using RareText = DateText;
+using RareCodeList = BasicCodeList<RareText>;
+static_assert(sizeof(RareCodeList) == sizeof(void*));
+
+void to_json(nlohmann::json& j, const RareCodeList& list);
+void from_json(const nlohmann::json& j, RareCodeList& list);
+
+// An optional T that most records leave empty (a claim's insured, its
+// corrected patient, its crossover payer): a pointer in the record, the value
+// in a block of its own when there is one. Reads like std::optional<T>; a
+// copy copies the value.
+template <class T>
+class RareValue {
+  template <class U>
+  static constexpr bool kValueLike =
+      !std::is_same_v<std::remove_cvref_t<U>, RareValue> &&
+      !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> && std::is_constructible_v<T, U&&>;
+
+ public:
+  using value_type = T;
+
+  RareValue() noexcept = default;
+  RareValue(std::nullopt_t) noexcept {}
+  template <class U = T>
+  requires kValueLike<U> RareValue(U&& value)
+      : held_(std::make_unique<T>(std::forward<U>(value))) {}
+  RareValue(const std::optional<T>& value) {
+    if (value) held_ = std::make_unique<T>(*value);
+  }
+  RareValue(const RareValue& other) {
+    if (other.held_) held_ = std::make_unique<T>(*other.held_);
+  }
+  RareValue(RareValue&&) noexcept = default;
+  RareValue& operator=(const RareValue& other) {
+    if (this != &other) held_ = other.held_ ? std::make_unique<T>(*other.held_) : nullptr;
+    return *this;
+  }
+  RareValue& operator=(RareValue&&) noexcept = default;
+  RareValue& operator=(std::nullopt_t) noexcept {
+    held_.reset();
+    return *this;
+  }
+  template <class U = T>
+  requires kValueLike<U> RareValue& operator=(U&& value) {
+    if (held_)
+      *held_ = T(std::forward<U>(value));
+    else
+      held_ = std::make_unique<T>(std::forward<U>(value));
+    return *this;
+  }
+
+  bool has_value() const noexcept { return held_ != nullptr; }
+  explicit operator bool() const noexcept { return held_ != nullptr; }
+  T& operator*() noexcept { return *held_; }
+  const T& operator*() const noexcept { return *held_; }
+  T* operator->() noexcept { return held_.get(); }
+  const T* operator->() const noexcept { return held_.get(); }
+  const T& value() const {
+    if (!held_) throw std::bad_optional_access();
+    return *held_;
+  }
+  template <class U>
+  T value_or(U&& otherwise) const {
+    return held_ ? *held_ : static_cast<T>(std::forward<U>(otherwise));
+  }
+  void reset() noexcept { held_.reset(); }
+  template <class... Args>
+  T& emplace(Args&&... args) {
+    held_ = std::make_unique<T>(std::forward<Args>(args)...);
+    return *held_;
+  }
+  // For the callers that take a std::optional: a copy.
+  template <class U>
+  requires std::is_constructible_v<U, const T&>
+  operator std::optional<U>() const {
+    return held_ ? std::optional<U>(std::in_place, *held_) : std::nullopt;
+  }
+
+  friend bool operator==(const RareValue& a, const RareValue& b) {
+    return a.held_ && b.held_ ? *a.held_ == *b.held_ : a.held_ == b.held_;
+  }
+  friend bool operator==(const RareValue& a, std::nullopt_t) noexcept { return !a.held_; }
+  template <class U>
+  requires(!std::is_same_v<std::remove_cvref_t<U>, RareValue> &&
+           !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t>) friend bool
+  operator==(const RareValue& a, const U& b) {
+    return a.held_ && *a.held_ == b;
+  }
+
+ private:
+  std::unique_ptr<T> held_;
 };
 
 }  // namespace quorvial::readers

@@ -33,7 +33,7 @@ Delimiters defaultDelimiters();
 struct PersonName {
   ShortText last;
   ShortText first;
-  ShortText middle;
+  ShortCode middle;  // mostly an initial
   ShortCode idQualifier;
   ShortText id;
 

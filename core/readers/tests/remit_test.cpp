@@ -1079,7 +1079,7 @@ TEST(Parse835, PaymentsHandedOverOneAtATimeAreLetGo) {
   held.reserve(64);
   read835Payments(streamed, [&](Payment&&) { held.push_back(heapInUse()); });
   ASSERT_EQ(held.size(), 40u);
-  EXPECT_GT(allPayments, 40 * 25 * 1000);
+  EXPECT_GT(allPayments, 40 * 25 * 500);  // a claim and its line take at least 500 bytes
   EXPECT_LT(held.back() - held.front(), allPayments / 10);
 #endif
 }

@@ -14,8 +14,12 @@ namespace {
 template <class Text>
 void holdsTextsThroughCopiesAndMoves() {
   const std::size_t limit = Text::kInline;
-  for (std::string text : {std::string(), std::string("CO"), std::string(limit, 'a'),
-                           std::string(limit + 1, 'b'), std::string(300, 'c')}) {
+  // A full-length text ending in a byte that cannot end UTF-8 goes to the
+  // heap; so does one ending in a lead byte of a sequence.
+  for (std::string text :
+       {std::string(), std::string("CO"), std::string(limit - 1, 'd'), std::string(limit, 'a'),
+        std::string(limit - 1, 'e') + "\xC3", std::string(limit - 1, 'f') + "\xFF",
+        std::string(limit + 1, 'b'), std::string(300, 'c')}) {
     SCOPED_TRACE(text.size());
     Text t(text);
     EXPECT_EQ(t.size(), text.size());
@@ -65,21 +69,72 @@ TEST(ShortText, ComparesAndOrdersLikeItsText) {
   EXPECT_EQ(nlohmann::json(longer).dump(), R"("a text longer than fifteen")");
 }
 
-TEST(CodeList, KeepsItemsInOrderWhateverTheirLength) {
+TEST(DateText, HoldsDatesAndAnyOtherTextThroughCopiesAndMoves) {
+  // Dates of the shape share the process's copy of their text; every other
+  // text (a month or day out of range, another shape) is owned as written.
+  for (std::string text :
+       {std::string(), std::string("2024-01-05"), std::string("0000-01-01"),
+        std::string("9999-12-31"), std::string("2024-02-30"), std::string("2024-13-01"),
+        std::string("2024-00-10"), std::string("2024-01-32"), std::string("20240105"),
+        std::string("2024-1-05"), std::string("2024-01-05 and more")}) {
+    SCOPED_TRACE(text);
+    DateText d(text);
+    EXPECT_EQ(d.size(), text.size());
+    EXPECT_EQ(d, text);
+    EXPECT_EQ(std::string(d), text);
+    DateText copy = d;
+    DateText moved = std::move(copy);
+    EXPECT_EQ(moved, text);
+    EXPECT_TRUE(copy.empty());  // NOLINT(bugprone-use-after-move): a moved-from date is empty
+    copy = moved;
+    copy = copy;
+    EXPECT_EQ(copy, d);
+    EXPECT_EQ(copy, ShortText(text));
+    EXPECT_EQ(nlohmann::json(copy).get<DateText>(), d);
+    moved = DateText("2023-12-31");
+    EXPECT_EQ(moved, "2023-12-31");
+    copy.clear();
+    EXPECT_TRUE(copy.empty());
+  }
+  EXPECT_EQ(DateText("2024-03-09").data(), DateText(std::string("2024-03-09")).data());
+  EXPECT_TRUE(DateText("2024-01-05") < DateText("2024-01-06") && DateText() < "2024");
+  EXPECT_EQ("DOS " + DateText("2024-01-05"), "DOS 2024-01-05");
+}
+
+// Both kinds of list, in a ShortText and in a RareText.
+template <class List>
+void keepsItemsInOrder() {
   const std::vector<std::string> items = {"25", "", std::string(200, 'x'), "59"};
-  CodeList list;
+  List list;
   for (const std::string& item : items) list.push_back(item);
   EXPECT_EQ(list.size(), items.size());
   EXPECT_EQ(list, items);
   EXPECT_EQ(list.texts(), items);
   EXPECT_EQ(list[2], items[2]);  // a length over 127 takes two bytes
   EXPECT_EQ(list.back(), "59");
-  CodeList copy = list;
+  List copy = list;
   EXPECT_EQ(copy, list);
-  EXPECT_NE(copy, (CodeList{"25", "59"}));
-  EXPECT_TRUE(CodeList().empty());
-  EXPECT_FALSE(CodeList{""}.empty());  // one empty item is still an item
-  EXPECT_EQ(nlohmann::json(CodeList{"M15", "N130"}).dump(), R"(["M15","N130"])");
+  EXPECT_NE(copy, (List{"25", "59"}));
+  EXPECT_TRUE(List().empty());
+  EXPECT_FALSE(List{""}.empty());  // one empty item is still an item
+  EXPECT_EQ(nlohmann::json(List{"M15", "N130"}).dump(), R"(["M15","N130"])");
+  EXPECT_EQ(nlohmann::json(List{"M15", "N130"}).get<List>(), (List{"M15", "N130"}));
+}
+
+TEST(CodeList, KeepsItemsInOrderWhateverTheirLength) {
+  keepsItemsInOrder<CodeList>();
+  keepsItemsInOrder<RareCodeList>();
+}
+
+TEST(RareCodeList, ConvertsToAndFromACodeList) {
+  const CodeList modifiers{"25", "59"};
+  RareCodeList rare;
+  rare = modifiers;
+  EXPECT_EQ(rare, modifiers.texts());
+  // Where either may stand, the two read as a CodeList.
+  const CodeList& either = rare.empty() ? modifiers : rare;
+  EXPECT_EQ(either, modifiers);
+  EXPECT_EQ(RareCodeList(CodeList{}), RareCodeList());
 }
 
 // Counts the live instances, to catch an element destroyed twice or never.

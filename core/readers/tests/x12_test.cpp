@@ -120,7 +120,9 @@ TEST(SplitSegments, CutsTrimsAndIndexes) {
 }
 
 TEST(SplitSegments, LineTerminatedFiles) {
-  auto r = splitSegments(isa() + "\r\nGS*HP\r\nST*835*0001\r\nSE*2*0001\r\n");
+  // The list holds ranges into the text: it lives as long as the list.
+  const std::string text = isa() + "\r\nGS*HP\r\nST*835*0001\r\nSE*2*0001\r\n";
+  auto r = splitSegments(text);
   EXPECT_EQ(ids(r), (std::vector<std::string>{"ISA", "GS", "ST", "SE"}));
   EXPECT_EQ(r.segments[3].raw, "SE*2*0001");
   auto bare = splitSegments("ST*835*0001\nBPR*I*5\n");
@@ -205,9 +207,10 @@ TEST(SplitSegments, PiecesOfEveryShape) {
 
 TEST(SplitSegments, ScriptCaseMappingOfIds) {
   // "ﬅ" upper-cases to "ST" as the page's engine does it.
-  auto r = splitSegments(isa() +
-                         "~\xEF\xAC\x85*835*1~\xC3\x9F"
-                         "A*1~SE*1~");
+  const std::string text = isa() +
+                           "~\xEF\xAC\x85*835*1~\xC3\x9F"
+                           "A*1~SE*1~";
+  auto r = splitSegments(text);
   EXPECT_EQ(ids(r), (std::vector<std::string>{"ISA", "ST", "SSA", "SE"}));
 }
 
@@ -280,7 +283,8 @@ TEST(SplitSegments, DamagedInterchangeHeader) {
 TEST(SplitSegments, LaterInterchangesAndTheirSeparators) {
   const std::string first = isa() + "~GS*HP~ST*835*1~SE*2*1~GE*1*1~";
   const std::string piped = isa('|', "^", '>') + "~GS|HP~ST|835|2~SE|2|2~GE|1|1~IEA|1|1~";
-  const SplitResult r = splitSegments(first + piped);
+  const std::string both = first + piped;
+  const SplitResult r = splitSegments(both);
   EXPECT_EQ(ids(r), (std::vector<std::string>{"ISA", "GS", "ST", "SE", "GE", "ISA", "GS", "ST",
                                               "SE", "GE", "IEA"}));
   ASSERT_EQ(r.changes.size(), 1u);
