@@ -573,8 +573,9 @@ class InlineList {
 // A date as the readers keep it: "YYYY-MM-DD", or empty, or (from a record
 // built by hand) any other text. A date of that shape is held as a pointer
 // to its text in a table shared by the whole process (one block of text per
-// year met, made once and kept), so it costs eight bytes and no allocation;
-// any other text is a heap block the date owns. Reads like ShortText.
+// year met from 1800 to 2299, made once and kept), so it costs eight bytes
+// and no allocation; a date of another year, or any other text, is a heap
+// block the date owns. Reads like ShortText.
 class DateText {
  public:
   DateText() noexcept = default;
