@@ -567,6 +567,11 @@ std::vector<std::string> splitComposite(std::string_view text, const Delimiters&
   return cutTrimmed(text, delimiters.component);
 }
 
+void splitCompositeViews(std::string_view text, const Delimiters& delimiters,
+                         std::vector<std::string_view>& parts) {
+  cutTrimmedViews(text, delimiters.component, parts);
+}
+
 const char* splitCompositeLenient(std::string_view text, const Delimiters& delimiters,
                                   std::vector<std::string_view>& parts) {
   cutTrimmedViews(text, delimiters.component, parts);

@@ -118,6 +118,9 @@ std::string elementAt(const Segment* segment, std::size_t position);
 std::string_view elementView(const Segment* segment, std::size_t position);
 
 std::vector<std::string> splitComposite(std::string_view text, const Delimiters& delimiters);
+// The same as views into `text`, written over `parts`.
+void splitCompositeViews(std::string_view text, const Delimiters& delimiters,
+                         std::vector<std::string_view>& parts);
 
 struct LenientComposite {
   std::vector<std::string> parts;
