@@ -1,9 +1,18 @@
 #include "core/readers/submission.hpp"
 
+#include <cstdint>
 #include <utility>
 
 namespace quorvial::readers {
 namespace {
+
+// A segment id as one number: telling the ids of every segment apart is
+// then an integer compare, not a call comparing bytes.
+constexpr std::uint32_t idCode(std::string_view id) {
+  std::uint32_t code = 0;
+  for (char c : id) code = code << 8 | static_cast<unsigned char>(c);
+  return code;
+}
 
 std::string_view at(const Segment& segment, std::size_t position) {
   return elementView(&segment, position);
@@ -62,39 +71,55 @@ class TransactionReader {
   // reader takes something from: most of an 837's segments (addresses,
   // diagnoses, provider details) it passes over by their id alone.
   void apply(const SegmentList& segments, std::size_t i) {
-    const std::string_view id = segments.idAt(i);
-    if (id == "BHT") {
-      submittedDate_ = readDate(segments[i], 4, "creation date", file_.issues);
-    } else if (id == "HL") {
-      closeClaim();
-      level_ = std::string(at(segments[i], 3));
-      if (level_ == "22") patient_.reset();
-    } else if (id == "NM1") {
-      applyName(segments[i]);
-    } else if (id == "REF") {
-      applyRef(segments[i]);
-    } else if (id == "CLM") {
-      closeClaim();
-      openClaim(segments, i);
-    } else if (id == "DTP") {
-      applyDate(segments[i]);
-    } else if (id == "SV1" || id == "SV2" || id == "SV3") {
-      const Segment s = segments[i];
-      if (claim_) {
-        addLine(s);
-      } else if (!strayReported_) {
-        // A service line with no claim to belong to is not submitted
-        // anywhere: say so once per transaction, at the first one.
-        strayReported_ = true;
-        file_.issues.push_back(makeIssue(
-            Severity::warning, "OUTSIDE_CLAIM",
-            std::string(s.id) +
-                " segment outside any claim (no CLM before it) was ignored, with its charge.",
-            s.index));
+    switch (idCode(segments.idAt(i))) {
+      case idCode("BHT"):
+        submittedDate_ = readDate(segments[i], 4, "creation date", file_.issues);
+        return;
+      case idCode("HL"):
+        closeClaim();
+        level_ = std::string(at(segments[i], 3));
+        if (level_ == "22") patient_.reset();
+        return;
+      case idCode("NM1"):
+        applyName(segments[i]);
+        return;
+      case idCode("REF"):
+        applyRef(segments[i]);
+        return;
+      case idCode("CLM"):
+        closeClaim();
+        openClaim(segments, i);
+        return;
+      case idCode("DTP"):
+        applyDate(segments[i]);
+        return;
+      case idCode("SV1"):
+      case idCode("SV2"):
+      case idCode("SV3"):
+        serviceSegment(segments[i]);
+        return;
+      case idCode("TOO"): {
+        std::string_view tooth = at(segments[i], 2);
+        if (line_ && !tooth.empty()) line_->tooth = tooth;
+        return;
       }
-    } else if (id == "TOO") {
-      std::string_view tooth = at(segments[i], 2);
-      if (line_ && !tooth.empty()) line_->tooth = std::string(tooth);
+      default:
+        return;
+    }
+  }
+
+  void serviceSegment(const Segment& s) {
+    if (claim_) {
+      addLine(s);
+    } else if (!strayReported_) {
+      // A service line with no claim to belong to is not submitted
+      // anywhere: say so once per transaction, at the first one.
+      strayReported_ = true;
+      file_.issues.push_back(makeIssue(
+          Severity::warning, "OUTSIDE_CLAIM",
+          std::string(s.id) +
+              " segment outside any claim (no CLM before it) was ignored, with its charge.",
+          s.index));
     }
   }
 
@@ -170,9 +195,9 @@ class TransactionReader {
     // Its lines: the service lines before the segment that closes it.
     std::size_t lines = 0;
     for (std::size_t j = i + 1; j < end_; ++j) {
-      const std::string_view id = segments.idAt(j);
-      if (id == "HL" || id == "CLM") break;
-      if (id == "SV1" || id == "SV2" || id == "SV3") ++lines;
+      const std::uint32_t id = idCode(segments.idAt(j));
+      if (id == idCode("HL") || id == idCode("CLM")) break;
+      if (id == idCode("SV1") || id == idCode("SV2") || id == idCode("SV3")) ++lines;
     }
     claim.lines.reserve(lines);
     claim_ = &claim;
@@ -205,7 +230,7 @@ class TransactionReader {
       units = at(s, 6);
     }
     claim_->source = variant_;
-    line.procedure = procedure.size() > 1 ? procedure[1] : line.revenueCode;
+    line.procedure = procedure.size() > 1 ? procedure[1] : std::string_view(line.revenueCode);
     // The modifiers: the non-empty ones among components 3 to 6 (component
     // 7 is a description, never a modifier).
     for (std::size_t i = 2; i < procedure.size() && i < 6; ++i)
@@ -253,10 +278,10 @@ SubmissionFile parse837(std::string_view text, std::string_view name,
   bool any837 = false;
   std::size_t claimSegments = 0;
   for (std::size_t i = 0; i < segments.size(); ++i) {
-    const std::string_view id = segments.idAt(i);
-    if (id == "CLM")
+    const std::uint32_t id = idCode(segments.idAt(i));
+    if (id == idCode("CLM"))
       ++claimSegments;
-    else if (!any837 && id == "ST" && is837Start(segments[i]))
+    else if (!any837 && id == idCode("ST") && is837Start(segments[i]))
       any837 = true;
   }
   if (!any837) throw X12FatalError(kNot837Message);
