@@ -175,7 +175,7 @@ class TransactionReader {
     claim.source = variant_;
     claim.sourceFile = file_.name;
     claim.pcn = std::string(at(s, 1));
-    std::optional<money::Cents> charge = money::tryParseCents(at(s, 2));
+    std::optional<money::Cents> charge = tryReadAmount(at(s, 2));
     if (!charge)
       file_.issues.push_back(
           makeIssue(Severity::error, "BAD_AMOUNT", "CLM02 not numeric for " + claim.pcn, s.index));
@@ -235,7 +235,7 @@ class TransactionReader {
     // 7 is a description, never a modifier).
     for (std::size_t i = 2; i < procedure.size() && i < 6; ++i)
       if (!procedure[i].empty()) line.modifiers.emplace_back(procedure[i]);
-    line.charge = money::tryParseCents(charge).value_or(0);
+    line.charge = tryReadAmount(charge).value_or(0);
     line.units = units.empty() ? "1" : std::string(units);
     line_ = &claim_->lines.emplace_back(std::move(line));
   }

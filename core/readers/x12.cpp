@@ -685,6 +685,11 @@ bool readCommonAmount(std::string_view value, money::Cents& out) {
 
 }  // namespace
 
+std::optional<money::Cents> tryReadAmount(std::string_view value) {
+  if (money::Cents amount = 0; readCommonAmount(value, amount)) return amount;
+  return money::tryParseCents(value);
+}
+
 money::Cents readAmount(const Segment& segment, std::size_t position, std::vector<Issue>& issues) {
   std::string_view value = elementView(&segment, position);
   if (money::Cents amount = 0; readCommonAmount(value, amount)) return amount;

@@ -157,5 +157,8 @@ PersonName readName(const Segment& segment);
 
 // The element in cents; 0 and a "BAD_AMOUNT" issue when it is not money.
 money::Cents readAmount(const Segment& segment, std::size_t position, std::vector<Issue>& issues);
+// An amount element's value as money::tryParseCents reads it, the common
+// form (digits, a minus, up to two decimals) read where it stands.
+std::optional<money::Cents> tryReadAmount(std::string_view value);
 
 }  // namespace quorvial::readers
