@@ -127,8 +127,8 @@ Kind unremittedKind(const WorkItem& item, const readers::SubmittedClaim* submitt
 
   std::string enclosures =
       rejected ? "Corrected Claim, Copy of the Submitted Claim" : "Copy of the Submitted Claim";
-  if (submitted && submitted->source.rfind("837", 0) == 0)
-    enclosures += " (" + submitted->source + ")";
+  if (submitted && std::string_view(submitted->source).starts_with("837"))
+    enclosures += " (" + std::string(submitted->source) + ")";
   if (ack)
     enclosures += ack->report == "277CA" ? ", Payer Claim Acknowledgment (277CA)"
                                          : ", Clearinghouse Acknowledgment (999)";
@@ -212,13 +212,14 @@ AppealLetter composeAppealLetter(const AppealContext& context, privacy::Redactor
   else
     practice = "[Practice Name]";
   const std::string npiSource = payment && !blank(payment->payee.npi) ? payment->payee.npi
-                                : submitted                           ? submitted->billingNpi
+                                : submitted                           ? submitted->billingNpi.str()
                                                                       : std::string();
   const std::string npi =
       blank(npiSource) ? "[Billing NPI]" : redactor.token(TokenKind::payee, npiSource);
-  const std::string tinSource = payment && !blank(payment->payee.tin)        ? payment->payee.tin
-                                : submitted && !blank(submitted->billingTin) ? submitted->billingTin
-                                                                             : context.tin;
+  const std::string tinSource = payment && !blank(payment->payee.tin) ? payment->payee.tin
+                                : submitted && !blank(submitted->billingTin)
+                                    ? submitted->billingTin.str()
+                                    : context.tin;
   const std::string tin = blank(tinSource) ? "[TIN]" : redactor.token(TokenKind::payee, tinSource);
   std::string codes;
   for (const std::string& code : item.codes) {

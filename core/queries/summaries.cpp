@@ -10,15 +10,20 @@ namespace quorvial::queries {
 
 namespace {
 
-// Distinct values in first-seen order.
+// Distinct values in first-seen order. A file's claims mostly repeat the
+// value before them (one payer, one billing TIN), which is taken as seen
+// without a look-up.
 class Distinct {
  public:
-  void add(const std::string& value) {
-    if (seen_.insert(value).second) list_.push_back(value);
+  void add(std::string_view value) {
+    if (!list_.empty() && value == last_) return;
+    last_.assign(value);
+    if (seen_.insert(last_).second) list_.push_back(last_);
   }
   const std::vector<std::string>& list() const { return list_; }
 
  private:
+  std::string last_;  // the value added last, always one of seen_
   std::set<std::string> seen_;
   std::vector<std::string> list_;
 };

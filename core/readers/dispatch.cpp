@@ -12,6 +12,7 @@
 #include "core/readers/json.hpp"
 #include "core/readers/json_writer.hpp"
 #include "core/readers/remit.hpp"
+#include "core/readers/segments.hpp"
 #include "core/readers/sniff.hpp"
 #include "core/readers/submission.hpp"
 #include "core/text/unicode.hpp"
@@ -49,31 +50,20 @@ struct MagnitudeSum {
 
 namespace {
 
-// Where each line ends (its "\r" or "\n"), asked in increasing order of
-// `at`: memchr scans, the next "\n" remembered so that a file of "\r" line
-// ends is not scanned to its end for every line. find_first_of would look
-// each character up in the set in turn, most of the cost on a file of one
-// long line.
-class LineEnds {
- public:
-  explicit LineEnds(std::string_view all) : all_(all) {}
-  std::size_t from(std::size_t at) {
-    if (!known_ || (feed_ != std::string_view::npos && feed_ < at)) {
-      known_ = true;
-      const void* f = std::memchr(all_.data() + at, '\n', all_.size() - at);
-      feed_ = f ? static_cast<std::size_t>(static_cast<const char*>(f) - all_.data())
-                : std::string_view::npos;
-    }
-    const std::size_t upTo = feed_ == std::string_view::npos ? all_.size() : feed_;
-    const void* r = std::memchr(all_.data() + at, '\r', upTo - at);
-    return r ? static_cast<std::size_t>(static_cast<const char*>(r) - all_.data()) : feed_;
+// Where the line from `at` ends: its first "\r" or "\n", or npos. One pass
+// looks for both, sixteen bytes at a time where the target compares them so:
+// most files hold no line end at all, and are scanned once to say so.
+std::size_t lineEnd(std::string_view all, std::size_t at) {
+#if defined(__SSE2__) || defined(__wasm_simd128__)
+  for (; at + 16 <= all.size(); at += 16) {
+    const unsigned mask = matchMask16(all.data() + at, '\n') | matchMask16(all.data() + at, '\r');
+    if (mask != 0) return at + static_cast<unsigned>(__builtin_ctz(mask));
   }
-
- private:
-  std::string_view all_;
-  bool known_ = false;
-  std::size_t feed_ = 0;  // the next "\n" at or after the last line asked for; npos: none
-};
+#endif
+  for (; at < all.size(); ++at)
+    if (all[at] == '\n' || all[at] == '\r') return at;
+  return std::string_view::npos;
+}
 
 // unwrapFixedWidth, giving the text as it was to `before` when it unwraps
 // it and `before` is not null.
@@ -87,9 +77,8 @@ std::size_t unwrap(std::string& text, std::string* before) {
   std::vector<std::string_view> lines;
   std::size_t width = 0;
   bool cutInside = false;  // a line that does not end with a segment's end
-  LineEnds ends(all);
   for (std::size_t at = 0; at < all.size();) {
-    const std::size_t end = ends.from(at);
+    const std::size_t end = lineEnd(all, at);
     const std::string_view line =
         all.substr(at, end == std::string_view::npos ? all.npos : end - at);
     const bool finalBlank = end == std::string_view::npos && text::isBlank(line);

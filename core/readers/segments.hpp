@@ -138,9 +138,12 @@ class Elements {
   const std::uint32_t* kept_ = nullptr;  // the list's starts of positions 1 on, or null
   std::uint32_t count_ = 0;
   std::uint32_t rawStart_ = 0;
-  std::uint32_t end_ = 0;           // one past the segment's last character
-  std::uint32_t separator_ = 0;     // bytes of the element separator
-  std::uint16_t held_[kHeld] = {};  // starts of positions 1 on, from rawStart_
+  std::uint32_t end_ = 0;        // one past the segment's last character
+  std::uint32_t separator_ = 0;  // bytes of the element separator
+  // Starts of positions 1 on, from rawStart_; only the first count_ - 1 are
+  // ever read, and those are written first, so the array is left
+  // uninitialised: a view is built for every segment a reader looks at.
+  std::uint16_t held_[kHeld];
 };
 
 // One kept segment, a view into its list: valid while the list lives.

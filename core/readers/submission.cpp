@@ -1,9 +1,18 @@
 #include "core/readers/submission.hpp"
 
+#include <cstdint>
 #include <utility>
 
 namespace quorvial::readers {
 namespace {
+
+// A segment id as one number: telling the ids of every segment apart is
+// then an integer compare, not a call comparing bytes.
+constexpr std::uint32_t idCode(std::string_view id) {
+  std::uint32_t code = 0;
+  for (char c : id) code = code << 8 | static_cast<unsigned char>(c);
+  return code;
+}
 
 std::string_view at(const Segment& segment, std::size_t position) {
   return elementView(&segment, position);
@@ -46,49 +55,71 @@ class TransactionReader {
     if (version.empty()) version = groupVersion;
     setVariant(variantOf(version));
     stControl_ = std::string(at(st, 2));
-    for (std::size_t i = begin + 1; i < end; ++i) apply(segments[i]);
+    end_ = end;
+    for (std::size_t i = begin + 1; i < end; ++i) apply(segments, i);
     closeClaim();
   }
 
  private:
-  void setVariant(std::string variant) {
-    variant_ = std::move(variant);
+  void setVariant(std::string_view variant) {
+    if (variant_ == variant) return;
+    variant_ = std::string(variant);
     file_.kind = variant_;
   }
 
-  void apply(const Segment& s) {
-    std::string_view id = s.id;
-    if (id == "BHT") {
-      submittedDate_ = readDate(s, 4, "creation date", file_.issues);
-    } else if (id == "HL") {
-      closeClaim();
-      level_ = std::string(at(s, 3));
-      if (level_ == "22") patient_.reset();
-    } else if (id == "NM1") {
-      applyName(s);
-    } else if (id == "REF") {
-      applyRef(s);
-    } else if (id == "CLM") {
-      closeClaim();
-      openClaim(s);
-    } else if (id == "DTP") {
-      applyDate(s);
-    } else if (id == "SV1" || id == "SV2" || id == "SV3") {
-      if (claim_) {
-        addLine(s);
-      } else if (!strayReported_) {
-        // A service line with no claim to belong to is not submitted
-        // anywhere: say so once per transaction, at the first one.
-        strayReported_ = true;
-        file_.issues.push_back(makeIssue(
-            Severity::warning, "OUTSIDE_CLAIM",
-            std::string(s.id) +
-                " segment outside any claim (no CLM before it) was ignored, with its charge.",
-            s.index));
+  // The segment at `i`, whose elements are found only when it is one the
+  // reader takes something from: most of an 837's segments (addresses,
+  // diagnoses, provider details) it passes over by their id alone.
+  void apply(const SegmentList& segments, std::size_t i) {
+    switch (idCode(segments.idAt(i))) {
+      case idCode("BHT"):
+        submittedDate_ = readDate(segments[i], 4, "creation date", file_.issues);
+        return;
+      case idCode("HL"):
+        closeClaim();
+        level_ = std::string(at(segments[i], 3));
+        if (level_ == "22") patient_.reset();
+        return;
+      case idCode("NM1"):
+        applyName(segments[i]);
+        return;
+      case idCode("REF"):
+        applyRef(segments[i]);
+        return;
+      case idCode("CLM"):
+        closeClaim();
+        openClaim(segments, i);
+        return;
+      case idCode("DTP"):
+        applyDate(segments[i]);
+        return;
+      case idCode("SV1"):
+      case idCode("SV2"):
+      case idCode("SV3"):
+        serviceSegment(segments[i]);
+        return;
+      case idCode("TOO"): {
+        std::string_view tooth = at(segments[i], 2);
+        if (line_ && !tooth.empty()) line_->tooth = tooth;
+        return;
       }
-    } else if (id == "TOO") {
-      std::string_view tooth = at(s, 2);
-      if (line_ && !tooth.empty()) line_->tooth = std::string(tooth);
+      default:
+        return;
+    }
+  }
+
+  void serviceSegment(const Segment& s) {
+    if (claim_) {
+      addLine(s);
+    } else if (!strayReported_) {
+      // A service line with no claim to belong to is not submitted
+      // anywhere: say so once per transaction, at the first one.
+      strayReported_ = true;
+      file_.issues.push_back(makeIssue(
+          Severity::warning, "OUTSIDE_CLAIM",
+          std::string(s.id) +
+              " segment outside any claim (no CLM before it) was ignored, with its charge.",
+          s.index));
     }
   }
 
@@ -133,13 +164,18 @@ class TransactionReader {
     }
   }
 
-  void openClaim(const Segment& s) {
-    SubmittedClaim claim;
-    claim.id = std::string(fileId_) + ":c" + std::to_string(file_.claims.size());
+  // The claim is built where the file keeps it (its list is sized for
+  // every CLM of the file), and its lines are sized before the first is
+  // added: records this large would otherwise be moved again and again.
+  void openClaim(const SegmentList& segments, std::size_t i) {
+    const Segment s = segments[i];
+    const std::size_t position = file_.claims.size();
+    SubmittedClaim& claim = file_.claims.emplace_back();
+    claim.id = std::string(fileId_) + ":c" + std::to_string(position);
     claim.source = variant_;
     claim.sourceFile = file_.name;
     claim.pcn = std::string(at(s, 1));
-    std::optional<money::Cents> charge = money::tryParseCents(at(s, 2));
+    std::optional<money::Cents> charge = tryReadAmount(at(s, 2));
     if (!charge)
       file_.issues.push_back(
           makeIssue(Severity::error, "BAD_AMOUNT", "CLM02 not numeric for " + claim.pcn, s.index));
@@ -150,22 +186,31 @@ class TransactionReader {
     claim.patient = patient_ ? *patient_ : subscriber_;
     claim.billingNpi = billingNpi_;
     claim.billingTin = billingTin_;
-    std::vector<std::string> facility = splitComposite(at(s, 5), delimiters_);
+    std::vector<std::string_view>& facility = parts_;
+    splitCompositeViews(at(s, 5), delimiters_, facility);
     claim.frequency = facility.size() > 2 ? facility[2] : "";
-    if (!facility[0].empty()) claim.billType = facility[0] + claim.frequency;
+    if (!facility[0].empty()) claim.billType = std::string(facility[0]) + claim.frequency;
     if (!groupControl_.empty()) claim.gsControl = std::string(groupControl_);
     if (!stControl_.empty()) claim.stControl = stControl_;
-    claim_ = std::move(claim);
+    // Its lines: the service lines before the segment that closes it.
+    std::size_t lines = 0;
+    for (std::size_t j = i + 1; j < end_; ++j) {
+      const std::uint32_t id = idCode(segments.idAt(j));
+      if (id == idCode("HL") || id == idCode("CLM")) break;
+      if (id == idCode("SV1") || id == idCode("SV2") || id == idCode("SV3")) ++lines;
+    }
+    claim.lines.reserve(lines);
+    claim_ = &claim;
   }
 
   void addLine(const Segment& s) {
     SubmittedLine line;
-    std::vector<std::string> procedure;
+    std::vector<std::string_view>& procedure = parts_;
     std::string_view charge;
     std::string_view units;
     if (s.id == "SV1") {
       setVariant("837P");
-      procedure = splitComposite(at(s, 1), delimiters_);
+      splitCompositeViews(at(s, 1), delimiters_, procedure);
       charge = at(s, 2);
       units = at(s, 4);
     } else if (s.id == "SV2") {
@@ -173,32 +218,33 @@ class TransactionReader {
       line.revenueCode = std::string(at(s, 1));
       std::string_view composite = at(s, 2);
       if (composite.empty())
-        procedure = {"NU", line.revenueCode};
+        procedure.assign({"NU", line.revenueCode});
       else
-        procedure = splitComposite(composite, delimiters_);
+        splitCompositeViews(composite, delimiters_, procedure);
       charge = at(s, 3);
       units = at(s, 5);
     } else {
       setVariant("837D");
-      procedure = splitComposite(at(s, 1), delimiters_);
+      splitCompositeViews(at(s, 1), delimiters_, procedure);
       charge = at(s, 2);
       units = at(s, 6);
     }
     claim_->source = variant_;
-    line.procedure = procedure.size() > 1 ? procedure[1] : line.revenueCode;
-    line.modifiers = compositeModifiers(procedure);
-    line.charge = money::tryParseCents(charge).value_or(0);
+    line.procedure = procedure.size() > 1 ? procedure[1] : std::string_view(line.revenueCode);
+    // The modifiers: the non-empty ones among components 3 to 6 (component
+    // 7 is a description, never a modifier).
+    for (std::size_t i = 2; i < procedure.size() && i < 6; ++i)
+      if (!procedure[i].empty()) line.modifiers.emplace_back(procedure[i]);
+    line.charge = tryReadAmount(charge).value_or(0);
     line.units = units.empty() ? "1" : std::string(units);
-    claim_->lines.push_back(std::move(line));
-    line_ = &claim_->lines.back();
+    line_ = &claim_->lines.emplace_back(std::move(line));
   }
 
   void closeClaim() {
     line_ = nullptr;
     if (!claim_) return;
     completeDates(*claim_);
-    file_.claims.push_back(std::move(*claim_));
-    claim_.reset();
+    claim_ = nullptr;
   }
 
   SubmissionFile& file_;
@@ -216,9 +262,11 @@ class TransactionReader {
   std::string payerName_;
   std::string payerId_;
   std::string level_;
-  std::optional<SubmittedClaim> claim_;
-  SubmittedLine* line_ = nullptr;  // the open claim's last line, while open
+  std::size_t end_ = 0;              // one past the transaction's last segment
+  SubmittedClaim* claim_ = nullptr;  // the open claim, the last of the file's
+  SubmittedLine* line_ = nullptr;    // the open claim's last line, while open
   bool strayReported_ = false;
+  std::vector<std::string_view> parts_;  // a composite's components, reused
 };
 
 }  // namespace
@@ -229,9 +277,12 @@ SubmissionFile parse837(std::string_view text, std::string_view name,
   const SegmentList& segments = split.segments;
   bool any837 = false;
   std::size_t claimSegments = 0;
-  for (const Segment& s : segments) {
-    if (s.id == "CLM") ++claimSegments;
-    if (!any837 && is837Start(s)) any837 = true;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const std::uint32_t id = idCode(segments.idAt(i));
+    if (id == idCode("CLM"))
+      ++claimSegments;
+    else if (!any837 && id == idCode("ST") && is837Start(segments[i]))
+      any837 = true;
   }
   if (!any837) throw X12FatalError(kNot837Message);
 
@@ -259,7 +310,8 @@ SubmissionFile parse837(std::string_view text, std::string_view name,
       // for each run of them.
       if (strayOutsideTransaction(s.id)) {
         file.issues.push_back(strayIssue(s));
-        while (i < count && strayOutsideTransaction(segments[i].id) && segments[i].id != "ST") ++i;
+        while (i < count && strayOutsideTransaction(segments.idAt(i)) && segments.idAt(i) != "ST")
+          ++i;
       } else {
         ++i;
       }
@@ -272,8 +324,8 @@ SubmissionFile parse837(std::string_view text, std::string_view name,
     } else {
       // An 837 runs through its SE; without one it stops short of the next ST.
       std::size_t end = i + 1;
-      while (end < count && segments[end].id != "SE" && segments[end].id != "ST") ++end;
-      if (end < count && segments[end].id == "SE")
+      while (end < count && segments.idAt(end) != "SE" && segments.idAt(end) != "ST") ++end;
+      if (end < count && segments.idAt(end) == "SE")
         ++end;
       else
         file.issues.push_back(truncatedIssue(s, kClaimsTruncatedHint));

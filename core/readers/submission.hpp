@@ -13,40 +13,43 @@
 
 namespace quorvial::readers {
 
-// One SV1, SV2 or SV3 (or one CSV row).
+// One SV1, SV2 or SV3 (or one CSV row). A month of claim files holds
+// hundreds of thousands of these and of the claims below: their codes, ids
+// and dates are kept inside the record (ShortText, ShortCode), not each in a
+// heap block of its own.
 struct SubmittedLine {
-  std::string procedure;
+  ShortText procedure;
   std::vector<std::string> modifiers;
   money::Cents charge = 0;
-  std::string units;        // "1" when the file leaves it empty
-  std::string serviceDate;  // ISO date or ""
-  std::string controlNumber;
-  std::string revenueCode;           // institutional lines only
-  std::optional<std::string> tooth;  // dental lines only, when given
+  ShortCode units;        // "1" when the file leaves it empty
+  ShortText serviceDate;  // ISO date or ""
+  ShortText controlNumber;
+  ShortCode revenueCode;           // institutional lines only
+  std::optional<ShortText> tooth;  // dental lines only, when given
 
   bool operator==(const SubmittedLine&) const = default;
 };
 
 // One CLM.
 struct SubmittedClaim {
-  std::string id;      // "<file id>:c<position>"
-  std::string source;  // "837P", "837I", "837D" or "CSV"
+  ShortText id;      // "<file id>:c<position>"
+  ShortCode source;  // "837P", "837I", "837D" or "CSV"
   std::string sourceFile;
-  std::string pcn;
+  ShortText pcn;
   money::Cents charge = 0;
-  std::string submittedDate;
+  ShortText submittedDate;
   std::string payerName;
-  std::string payerId;
+  ShortText payerId;
   PersonName patient;
-  std::string billingNpi;
-  std::string billingTin;
-  std::string frequency;
-  std::optional<std::string> billType;   // present only when CLM05-1 is not empty
-  std::optional<std::string> gsControl;  // present only when not empty
-  std::optional<std::string> stControl;  // present only when not empty
-  std::string serviceDate;
+  ShortText billingNpi;
+  ShortText billingTin;
+  ShortCode frequency;
+  std::optional<ShortText> billType;   // present only when CLM05-1 is not empty
+  std::optional<ShortText> gsControl;  // present only when not empty
+  std::optional<ShortText> stControl;  // present only when not empty
+  ShortText serviceDate;
   std::vector<SubmittedLine> lines;
-  std::optional<std::string> originalIcn;
+  std::optional<ShortText> originalIcn;
 
   bool operator==(const SubmittedClaim&) const = default;
 };

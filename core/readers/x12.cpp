@@ -617,6 +617,11 @@ std::vector<std::string> splitComposite(std::string_view text, const Delimiters&
   return cutTrimmed(text, delimiters.component);
 }
 
+void splitCompositeViews(std::string_view text, const Delimiters& delimiters,
+                         std::vector<std::string_view>& parts) {
+  cutTrimmedViews(text, delimiters.component, parts);
+}
+
 const char* splitCompositeLenient(std::string_view text, const Delimiters& delimiters,
                                   std::vector<std::string_view>& parts) {
   cutTrimmedViews(text, delimiters.component, parts);
@@ -731,6 +736,11 @@ bool readCommonAmount(std::string_view value, money::Cents& out) {
 }
 
 }  // namespace
+
+std::optional<money::Cents> tryReadAmount(std::string_view value) {
+  if (money::Cents amount = 0; readCommonAmount(value, amount)) return amount;
+  return money::tryParseCents(value);
+}
 
 money::Cents readAmount(const Segment& segment, std::size_t position, std::vector<Issue>& issues) {
   std::string_view value = elementView(&segment, position);

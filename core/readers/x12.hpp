@@ -131,6 +131,9 @@ inline std::string_view elementView(const Segment* segment, std::size_t position
 }
 
 std::vector<std::string> splitComposite(std::string_view text, const Delimiters& delimiters);
+// The same as views into `text`, written over `parts`.
+void splitCompositeViews(std::string_view text, const Delimiters& delimiters,
+                         std::vector<std::string_view>& parts);
 
 struct LenientComposite {
   std::vector<std::string> parts;
@@ -167,5 +170,8 @@ PersonName readName(const Segment& segment);
 
 // The element in cents; 0 and a "BAD_AMOUNT" issue when it is not money.
 money::Cents readAmount(const Segment& segment, std::size_t position, std::vector<Issue>& issues);
+// An amount element's value as money::tryParseCents reads it, the common
+// form (digits, a minus, up to two decimals) read where it stands.
+std::optional<money::Cents> tryReadAmount(std::string_view value);
 
 }  // namespace quorvial::readers

@@ -1,6 +1,8 @@
 #include "core/text/unicode.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "core/text/case_tables.hpp"
 
@@ -129,15 +131,36 @@ void appendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+namespace {
+
+// How many of the first `limit` bytes of `s` are ASCII before the first that
+// is not, eight at a time: each is one character and one UTF-16 unit, so
+// the counts below pass over them without decoding (the X12 and CSV files
+// read are ASCII almost throughout).
+std::size_t asciiPrefix(std::string_view s, std::size_t limit) {
+  limit = std::min(limit, s.size());
+  std::size_t at = 0;
+  for (; at + 8 <= limit; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + at, 8);
+    if (word & 0x8080808080808080ull) break;
+  }
+  while (at < limit && static_cast<unsigned char>(s[at]) < 0x80) ++at;
+  return at;
+}
+
+}  // namespace
+
 std::size_t utf16Length(std::string_view s) {
-  std::size_t units = 0;
-  for (std::size_t pos = 0; pos < s.size();) units += decodeAt(s, pos) >= 0x10000 ? 2 : 1;
+  std::size_t pos = asciiPrefix(s, s.size());
+  std::size_t units = pos;
+  while (pos < s.size()) units += decodeAt(s, pos) >= 0x10000 ? 2 : 1;
   return units;
 }
 
 std::string_view cutUtf16(std::string_view s, std::size_t units) {
-  std::size_t count = 0;
-  std::size_t pos = 0;
+  std::size_t pos = asciiPrefix(s, units);
+  std::size_t count = pos;
   while (pos < s.size()) {
     std::size_t next = pos;
     std::size_t width = decodeAt(s, next) >= 0x10000 ? 2 : 1;
@@ -149,9 +172,9 @@ std::string_view cutUtf16(std::string_view s, std::size_t units) {
 }
 
 bool hasUtf16Length(std::string_view s, std::size_t units) {
-  std::size_t count = 0;
-  for (std::size_t pos = 0; pos < s.size() && count < units;)
-    count += decodeAt(s, pos) >= 0x10000 ? 2 : 1;
+  std::size_t pos = asciiPrefix(s, units);
+  std::size_t count = pos;
+  for (; pos < s.size() && count < units;) count += decodeAt(s, pos) >= 0x10000 ? 2 : 1;
   return count >= units;
 }
 

@@ -425,6 +425,7 @@ TEST(Amounts, ReadAmountAgreesWithTheMoneyReader) {
   for (const std::string& value : values) {
     std::vector<Issue> issues;
     const money::Cents read = readAmount(segmentOf(1, {"AMT", "B6", value}), 2, issues);
+    EXPECT_EQ(tryReadAmount(value), money::tryParseCents(value)) << value;
     try {
       EXPECT_EQ(read, money::parseCents(value)) << value;
       EXPECT_TRUE(issues.empty()) << value;

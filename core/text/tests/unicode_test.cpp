@@ -35,6 +35,42 @@ TEST(TextParity, MatchesScriptEngine) {
   }
 }
 
+// Counting and cutting pass over runs of ASCII without decoding them: the
+// first other character may stand anywhere, at the cut or across it.
+TEST(TextCounting, AsciiRunsThenOtherCharacters) {
+  const std::string ascii17 = "ISA*00*0123456789";  // 17 bytes: two words and one more
+  struct Case {
+    std::string input;
+    std::size_t cutAt;
+    std::string cut;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {ascii17, 16, ascii17.substr(0, 16), 17},
+      {ascii17, 17, ascii17, 17},
+      {ascii17, 40, ascii17, 17},
+      {ascii17.substr(0, 8) + "\xC3\xA9" + "x", 9, ascii17.substr(0, 8) + "\xC3\xA9", 10},
+      {ascii17.substr(0, 8) + "\xC3\xA9" + "x", 8, ascii17.substr(0, 8), 10},
+      // An astral character is two units: it does not fit in one left.
+      {ascii17.substr(0, 7) + "\xF0\x9F\x98\x80", 8, ascii17.substr(0, 7), 9},
+      {ascii17.substr(0, 7) + "\xF0\x9F\x98\x80", 9, ascii17.substr(0, 7) + "\xF0\x9F\x98\x80", 9},
+      // A broken byte after the run counts as one character of its own.
+      {ascii17 + "\xC3", 17, ascii17, 18},
+      {"\xE2\x82\xAC" + ascii17, 2,
+       "\xE2\x82\xAC"
+       "I",
+       18},
+      {"", 5, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input + " cut at " + std::to_string(c.cutAt));
+    EXPECT_EQ(std::string(cutUtf16(c.input, c.cutAt)), c.cut);
+    EXPECT_EQ(utf16Length(c.input), c.length);
+    EXPECT_TRUE(hasUtf16Length(c.input, c.length));
+    EXPECT_FALSE(hasUtf16Length(c.input, c.length + 1));
+  }
+}
+
 TEST(TextDecoding, BrokenBytesNeverStallAScan) {
   std::string broken = "a\xC3";  // a cut two-byte sequence
   EXPECT_EQ(utf16Length(broken), 2u);
