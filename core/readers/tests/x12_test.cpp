@@ -419,7 +419,7 @@ TEST(Amounts, ReadAmountAgreesWithTheMoneyReader) {
                                            "1..2",
                                            "1.2.3",
                                            "1 2",
-                                           "\xC2\xA0" "12",
+                                           "\u00A012",  // a no-break space, then 12
                                            "9999999999999.99",
                                            "-99999999999999999999999.5"};
   for (const std::string& value : values) {
