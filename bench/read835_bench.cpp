@@ -6,6 +6,7 @@
 #include <malloc.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <memory>
@@ -120,8 +121,29 @@ void BM_Parse835(benchmark::State& state) {
   state.counters["sizeofAdjustment"] = sizeof(quorvial::readers::Adjustment);
 }
 
+// The yardstick the reader is measured against: one memchr pass over the
+// same bytes for the segment terminator, counting them.
+void BM_Parse835Memchr(benchmark::State& state) {
+  const std::string& text = input(state.range(0) != 0);
+  const char terminator = state.range(0) != 0 ? '\n' : '~';
+  for (auto _ : state) {
+    std::size_t found = 0;
+    const char* at = text.data();
+    const char* end = text.data() + text.size();
+    while (at < end) {
+      const void* next = std::memchr(at, terminator, static_cast<std::size_t>(end - at));
+      if (next == nullptr) break;
+      ++found;
+      at = static_cast<const char*>(next) + 1;
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  report(state, text.size());
+}
+
 }  // namespace
 
 // Argument: 0 for "~" terminators, 1 for line feeds.
 BENCHMARK(BM_ReadFileToJson)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Parse835)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Parse835Memchr)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
