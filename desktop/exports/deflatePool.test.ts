@@ -88,28 +88,20 @@ describe('the deflate pool', () => {
     expect(pieceBuffer(50).buffer).not.toBe(first.buffer);
   });
 
-  it('says once that the workers deflate with fflate when they could not load the compressor', async () => {
+  it.each([
+    ['could not load the compressor', 'fallback', 'could not be loaded (no module)'],
+    ['had their module fail on a piece', 'midway', 'failed on a piece (trap)'],
+  ] as const)('says once that the workers deflate with fflate when they %s', async (_, mode, told) => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
-    const made = fakeWorkers('fallback');
+    const made = fakeWorkers(mode);
     const { pooledDeflater } = await import('./deflatePool');
     const answers = [1, 2, 3].map((n) => pooledDeflater(piece(n)));
     for (const worker of made) worker.start();
     const got = await Promise.all(answers);
     expect(got.map((g) => g.data)).toEqual([1, 2, 3].map((n) => deflatePiece(piece(n)).data));
+    expect(got.map((g) => g.crc)).toEqual([1, 2, 3].map((n) => deflatePiece(piece(n)).crc));
     expect(warn).toHaveBeenCalledTimes(1);
-    expect(String(warn.mock.calls[0]![0])).toContain('no module');
-    warn.mockRestore();
-  });
-
-  it('says once when a worker’s module failed on a piece and it went on with fflate', async () => {
-    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
-    const made = fakeWorkers('midway');
-    const { pooledDeflater } = await import('./deflatePool');
-    const answers = [1, 2, 3].map((n) => pooledDeflater(piece(n)));
-    for (const worker of made) worker.start();
-    expect((await Promise.all(answers)).map((g) => g.crc)).toEqual([1, 2, 3].map((n) => deflatePiece(piece(n)).crc));
-    expect(warn).toHaveBeenCalledTimes(1);
-    expect(String(warn.mock.calls[0]![0])).toContain('failed on a piece (trap)');
+    expect(String(warn.mock.calls[0]![0])).toContain(told);
     warn.mockRestore();
   });
 
