@@ -295,7 +295,7 @@ export function Workbench({
           )}
         </Header>
         {state.dragging && loadedView && <DropOverlay />}
-        {progressShown && <IntakeProgress progress={progress} reading={state.parsing} />}
+        {progressShown && <IntakeProgress counts={progress} reading={state.parsing} />}
         {showLanding && (
           <LandingView
             notice={state.parseErrors.length > 0 ? <ParseErrors errors={state.parseErrors} /> : undefined}
