@@ -4,7 +4,11 @@
 // sees only that); the CPU time is what the page itself costs.
 //   const trace = await traceMainThread(context, page); …; const tasks = await trace.stop();
 
-/** Starts tracing `page`; `stop()` answers its renderer's main-thread tasks ({ wallMs, cpuMs, what }). */
+/**
+ * Starts tracing `page`; `stop()` answers its renderer's main-thread tasks
+ * ({ wallMs, cpuMs, what, picked }): `picked` marks the browser's own task
+ * that takes in the files of a pick (the input's change event is sent in it).
+ */
 export async function traceMainThread(context, page) {
   const cdp = await context.newCDPSession(page);
   await cdp.send('Tracing.start', { categories: 'devtools.timeline,toplevel', transferMode: 'ReturnAsStream' });
@@ -46,15 +50,27 @@ function mainThreadTasks(events) {
     // What took most of it: the costliest event inside.
     let what = '';
     let most = 0;
+    let picked = false;
     for (let i = at + 1; i < onMain.length && onMain[i].ts <= task.ts + task.dur; i++) {
       const e = onMain[i];
+      if (e.name === 'EventDispatch' && e.args?.data?.type === 'change') picked = true;
       if (e.name !== 'ThreadControllerImpl::RunTask' && (e.tdur ?? 0) > most) {
         most = e.tdur;
         what = e.name;
       }
     }
-    return { wallMs: task.dur / 1000, cpuMs: (task.tdur ?? 0) / 1000, what };
+    return { wallMs: task.dur / 1000, cpuMs: (task.tdur ?? 0) / 1000, what, picked };
   });
+}
+
+/** The browser's tasks that took in the picks' files, as one line. */
+export function pickIntake(tasks) {
+  const picks = tasks.filter((t) => t.picked);
+  if (picks.length === 0) return 'none traced';
+  const wall = picks.reduce((n, t) => n + t.wallMs, 0);
+  const cpu = picks.reduce((n, t) => n + t.cpuMs, 0);
+  const count = picks.length > 1 ? ` in ${picks.length} picks` : '';
+  return `${Math.round(wall)} ms wall (${Math.round(cpu)} ms CPU)${count}`;
 }
 
 /** The longest task by wall time and by CPU time, as one line. */

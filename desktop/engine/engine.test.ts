@@ -19,7 +19,7 @@ import { createReader } from '../readers/parseFiles';
 import { rawZip, type RawMember } from '../readers/testZip';
 import type { Engine } from './client';
 import { createEngine, isSuperseded } from './client';
-import type { IngestEntry, QueueFilter, RemitSummary } from './protocol';
+import type { IngestEntry, ItemStates, QueueFilter, RemitSummary } from './protocol';
 import { STALE_ANALYSIS } from './protocol';
 import { analyzeEverything } from './testing/requests';
 
@@ -367,6 +367,19 @@ describe('the command map on the real core', () => {
     const current = ask(second.analysisId, '');
     await expect(stale).rejects.toSatisfy(isSuperseded);
     expect((await current).total).toBe(second.itemCount);
+
+    // An analysis asked with the items' decisions brings their figures, the
+    // same as asked apart of the new analysis; asked without, none.
+    const [row] = (await current).rows;
+    const states: ItemStates = {
+      [row!.key]: { status: 'recovered', recoveredCents: 1234, updatedAt: '2026-12-01T10:00:00.000Z' },
+    };
+    const withStats = await engine.call('analyze', { ...args, states });
+    const analysisId = withStats.analysis!.analysisId;
+    expect(withStats.stats).toEqual(await engine.call('itemStats', { analysisId, states }));
+    const undecided = await engine.call('itemStats', { analysisId, states: {} });
+    expect(withStats.stats!.openCount).toBe(undecided.openCount - 1);
+    expect('stats' in (await engine.call('analyze', args))).toBe(false);
 
     await expect(engine.call('tokens', { kind: 'nope' as 'pcn', values: ['x'] })).rejects.toThrow(
       'Unknown identifier kind "nope".',

@@ -259,11 +259,14 @@ export async function loadHandlers(
       current = null;
       return {};
     },
-    analyze: (args) => {
+    analyze: ({ states, ...args }) => {
       const reply = engineAnalyze({ ...args, options: { ...args.options, today: args.options.today ?? todayUtc() } });
       current = reply.analysis?.analysisId ?? null;
       unprepared = true;
-      return reply;
+      // The figures come with the analysis: asked apart, they would wait
+      // behind the rows built after it, and show late beside its totals.
+      if (states === undefined || reply.analysis === null) return reply;
+      return { ...reply, stats: engineItemStats(reply.analysis.analysisId, states) };
     },
     setMasking: ({ enabled }) => {
       // A new Redactor drops the rows shown through the old one.

@@ -202,12 +202,19 @@ export interface AnalyzeArgs {
   activeWsId: string;
   /** `today` defaults to the current UTC date. */
   options: AnalysisOptions;
+  /**
+   * The active workspace's item states: the reply then brings the new
+   * analysis's item figures under them, so the page shows them with it.
+   */
+  states?: ItemStates;
 }
 
 export interface AnalyzeReply {
   scope: ScopeSummary;
   /** None when the scope holds no remittance and no submission file. */
   analysis: AnalysisHead | null;
+  /** The analysis's item figures under the states asked with; present only when states were given and there is an analysis. */
+  stats?: ItemStats;
 }
 
 /** Item states by `workItemKey`, as the active workspace holds them. */

@@ -7,7 +7,7 @@ import { AlertTriangle, CalendarDays } from 'lucide-react';
 import { type FormEvent, type ReactNode, useState } from 'react';
 
 import type { Cents } from '../core/types';
-import { type AnalysisHead, useEngineQuery } from '../engine';
+import { type AnalysisHead, type ItemStats, useEngineQuery } from '../engine';
 import {
   Badge,
   Button,
@@ -37,6 +37,11 @@ export interface PortfolioWorkspace {
 export interface DashboardViewProps {
   analysis: AnalysisHead;
   items: ItemStates;
+  /**
+   * The item figures under `items`, as the workbench has them (null until
+   * they come); when not given, the dashboard asks for them itself.
+   */
+  stats?: ItemStats | null;
   workspaces: readonly PortfolioWorkspace[];
   activeWorkspaceId: string;
   onSelectWorkspace?: (id: string) => void;
@@ -191,13 +196,14 @@ function Portfolio(props: DashboardViewProps) {
 }
 
 export function DashboardView(props: DashboardViewProps) {
-  const { analysis, items, onGo, onExportIcs, onFilterQueue } = props;
+  const { analysis, items, stats, onGo, onExportIcs, onFilterQueue } = props;
   const labels = labelTables();
-  const stats = useEngineQuery('itemStats', { analysisId: analysis.analysisId, states: items }, [
-    analysis.analysisId,
-    items,
-  ]);
-  const current = stats.data;
+  const asked = useEngineQuery(
+    'itemStats',
+    stats === undefined ? { analysisId: analysis.analysisId, states: items } : null,
+    [analysis.analysisId, items, stats === undefined],
+  );
+  const current = stats === undefined ? asked.data : stats;
   const totals = current?.recoveryTotals;
   const alert = current?.deadlineAlert;
   const lead = alert ? deadlineAlertLead(alert) : null;

@@ -90,7 +90,7 @@ export function Workbench({
     [analysedRemits, state.workspaces],
   );
   const anythingLoaded = analysedRemits.length > 0 || state.submissions.length > 0;
-  const { reply, analysing, analysisError, redactorVersion, openItems, forgetAnalysis } = useAnalysis({
+  const { reply, analysing, analysisError, redactorVersion, itemStats, openItems, forgetAnalysis } = useAnalysis({
     engine,
     state,
     active,
@@ -180,6 +180,7 @@ export function Workbench({
           removeWorkspace: workspaceOps.removeWorkspace,
           updateActiveWorkspace,
           itemStates: active.items,
+          itemStats,
           setActiveItems: workspaceOps.setActiveItems,
           setActiveSettings: workspaceOps.setActiveSettings,
           saveSnapshot: workspaceOps.saveSnapshot,
@@ -294,7 +295,7 @@ export function Workbench({
           )}
         </Header>
         {state.dragging && loadedView && <DropOverlay />}
-        {progressShown && <IntakeProgress progress={progress} reading={state.parsing} />}
+        {progressShown && <IntakeProgress counts={progress} reading={state.parsing} />}
         {showLanding && (
           <LandingView
             notice={state.parseErrors.length > 0 ? <ParseErrors errors={state.parseErrors} /> : undefined}

@@ -8,9 +8,8 @@ import type { Engine } from '../engine';
 import { isEngineStopped } from '../engine';
 import { blobBytes } from '../engine/blobBytes';
 import type { IngestEntry, IngestFile, IngestReply } from '../engine';
+import { formatCount } from './atoms/count';
 import { analysisFileLimit, type ParseErrorLine } from './state';
-
-const count = (n: number) => n.toLocaleString('en-US');
 
 /** The most files one intake reads (files inside archives count). */
 export const maxFilesPerIntake = 200;
@@ -253,7 +252,7 @@ export function leftOutNote(remits: readonly { handle: number }[], added: Readon
   const left = remits.slice(analysisFileLimit).filter((file) => added.has(file.handle)).length;
   if (left === 0) return null;
   return {
-    name: `${count(left)} ERA file${left === 1 ? '' : 's'} not analysed`,
+    name: `${formatCount(left)} ERA file${left === 1 ? '' : 's'} not analysed`,
     message: `Only the first ${analysisFileLimit} ERA files are analysed.`,
     info: true,
   };
@@ -275,8 +274,8 @@ export function alreadyLoadedNote(lines: readonly { name: string; message: strin
   const rest = names.length - namesShown;
   const shown = names.slice(0, namesShown).join(', ');
   return {
-    name: `${count(names.length)} files already loaded`,
-    message: rest > 0 ? `${shown} and ${count(rest)} more` : shown,
+    name: `${formatCount(names.length)} files already loaded`,
+    message: rest > 0 ? `${shown} and ${formatCount(rest)} more` : shown,
     info: true,
     names,
   };
@@ -291,5 +290,5 @@ export interface IntakeProgress {
 /** The progress line: the files read while reading, then the analysis. */
 export function progressLine(progress: IntakeProgress, reading: boolean): string {
   if (!reading) return 'Analysing…';
-  return `Reading ${count(progress.read)} of ${count(progress.total)} file${progress.total === 1 ? '' : 's'}…`;
+  return `Reading ${formatCount(progress.read)} of ${formatCount(progress.total)} file${progress.total === 1 ? '' : 's'}…`;
 }

@@ -52,6 +52,7 @@ export const tabPanels: Partial<Record<TabValue, (wb: WorkbenchView) => ReactNod
       <DashboardView
         analysis={wb.analysis}
         items={wb.itemStates}
+        stats={wb.itemStats}
         workspaces={wb.workspaces}
         activeWorkspaceId={wb.activeWorkspaceId}
         onSelectWorkspace={wb.selectWorkspace}

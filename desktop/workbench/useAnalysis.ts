@@ -1,12 +1,12 @@
 // The analysis of the loaded files for the active workspace, the Redactor's
-// version, and the open item count.
+// version, and its item figures (the open item count among them).
 import { startTransition, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 
-import type { AnalyzeArgs, AnalyzeReply, Engine } from '../engine';
+import type { AnalyzeArgs, AnalyzeReply, Engine, ItemStates, ItemStats } from '../engine';
 import { isSuperseded } from '../engine';
 import type { Workspace } from '../core/types';
 import type { WorkbenchState } from './state';
-import { messageOf } from './wiring';
+import { messageOf, useLatest } from './wiring';
 
 export interface AnalysisInputs {
   engine: Engine;
@@ -23,6 +23,11 @@ export interface AnalysisView {
   analysing: boolean;
   analysisError: string | null;
   redactorVersion: number;
+  /**
+   * The shown analysis's item figures under the active workspace's
+   * decisions (the ones before while newer are asked); null until its first.
+   */
+  itemStats: ItemStats | null;
   /** Open items of the shown analysis under the active workspace's decisions. */
   openItems: number;
   /** Drops the shown analysis (the files it came from are gone). */
@@ -73,15 +78,21 @@ export function useAnalysis({ engine, state, active, analysedRemits, anythingLoa
   // every partial set in between would only hold the rest up.
   const [analysed, setAnalysed] = useState<{ args: AnalyzeArgs; reply: AnalyzeReply } | null>(null);
   const [analysisError, setAnalysisError] = useState<string | null>(null);
+  // The item figures shown, with what they were asked for.
+  const [stats, setStats] = useState<{ analysisId: number; states: ItemStates; stats: ItemStats } | null>(null);
+  const latestItems = useLatest(active.items);
   const parsing = state.parsing;
   // What was asked last; an answer to anything else is stale.
-  const asked = useRef<{ engine: Engine; args: AnalyzeArgs } | null>(null);
+  const asked = useRef<{ engine: Engine; args: AnalyzeArgs; states: ItemStates } | null>(null);
   useEffect(() => {
     if (analyzeArgs === null || parsing) return;
     if (asked.current?.engine === engine && asked.current.args === analyzeArgs) return;
-    const request = { engine, args: analyzeArgs };
+    // The decisions go with the request, not in its arguments: a changed
+    // decision asks for the figures alone, never for a new analysis.
+    const states = latestItems();
+    const request = { engine, args: analyzeArgs, states };
     asked.current = request;
-    engine.call('analyze', analyzeArgs, { supersede: 'workbench-analysis' }).then(
+    engine.call('analyze', { ...analyzeArgs, states }, { supersede: 'workbench-analysis' }).then(
       (reply) => {
         if (asked.current !== request) return;
         // The views an analysis opens (the dashboard first) are many nodes:
@@ -90,6 +101,8 @@ export function useAnalysis({ engine, state, active, analysedRemits, anythingLoa
         startTransition(() => {
           setAnalysisError(null);
           setAnalysed({ args: analyzeArgs, reply });
+          if (reply.analysis !== null && reply.stats !== undefined)
+            setStats({ analysisId: reply.analysis.analysisId, states, stats: reply.stats });
         });
       },
       (error: unknown) => {
@@ -98,7 +111,7 @@ export function useAnalysis({ engine, state, active, analysedRemits, anythingLoa
         setAnalysed(null);
       },
     );
-  }, [engine, analyzeArgs, parsing]);
+  }, [engine, analyzeArgs, parsing, latestItems]);
   const reply = analyzeArgs !== null ? (analysed?.reply ?? null) : null;
   const analysing = analyzeArgs !== null && analysed?.args !== analyzeArgs && analysisError === null;
   const analysis = reply?.analysis ?? null;
@@ -118,23 +131,28 @@ export function useAnalysis({ engine, state, active, analysedRemits, anythingLoa
   }, [engine, state.maskPhi]);
   const redactorVersion = maskVersion * 100000 + (analysis?.analysisId ?? 0);
 
-  // The open item count, from the analysis and the active workspace's decisions.
-  const [openCount, setOpenCount] = useState<{ analysisId: number; count: number } | null>(null);
+  // The item figures under the active workspace's decisions: those the
+  // analysis brought while its decisions stand, else asked for.
+  const shown = analysis !== null && stats?.analysisId === analysis.analysisId ? stats : null;
+  const current = shown !== null && shown.states === active.items;
   useEffect(() => {
-    if (analysis === null) return undefined;
-    let current = true;
-    engine
-      .call('itemStats', { analysisId: analysis.analysisId, states: active.items }, { supersede: 'workbench-stats' })
-      .then(
-        (stats) => current && setOpenCount({ analysisId: analysis.analysisId, count: stats.openCount }),
-        () => undefined,
-      );
+    // An analysis on its way under these decisions brings their figures: none are asked for the one it replaces.
+    const coming = analysing && asked.current?.states === active.items;
+    if (analysis === null || current || coming) return undefined;
+    let live = true;
+    const states = active.items;
+    const { analysisId } = analysis;
+    engine.call('itemStats', { analysisId, states }, { supersede: 'workbench-stats' }).then(
+      (answer) => live && setStats({ analysisId, states, stats: answer }),
+      () => undefined,
+    );
     return () => {
-      current = false;
+      live = false;
     };
-  }, [engine, analysis, active.items]);
-  const openItems = analysis !== null && openCount?.analysisId === analysis.analysisId ? openCount.count : 0;
+  }, [engine, analysis, active.items, current, analysing]);
+  const itemStats = shown?.stats ?? null;
+  const openItems = itemStats?.openCount ?? 0;
 
   const forgetAnalysis = useCallback(() => setAnalysed(null), []);
-  return { reply, analysing, analysisError, redactorVersion, openItems, forgetAnalysis };
+  return { reply, analysing, analysisError, redactorVersion, itemStats, openItems, forgetAnalysis };
 }

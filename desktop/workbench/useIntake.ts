@@ -1,7 +1,7 @@
 // Taking files in: drops, picks and host batches read as intakes, the sample
 // data, the CSV files waiting for their mapping, clearing everything, and the
 // engine on the page's thread that takes over when the worker fails.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 
 import type { HostBridge } from '../bridge';
 import type { PendingCsvImport } from '../core/types';
@@ -14,6 +14,7 @@ import {
   type IntakeProgress as IntakeCounts,
   type IntakeResult,
 } from './intake';
+import { progressCounts, type ProgressCounts } from './progressCounts';
 import { routeParseEntries } from './routing';
 import * as ops from './state';
 import { messageOf, useLatest, type Latest, type Update } from './wiring';
@@ -67,11 +68,13 @@ export interface Intake {
   confirmCsv: (mapping: PendingCsvImport['mapping']) => void;
   cancelCsv: () => void;
   /** The files of the drops under way and how many are read; null once read and analysed. */
-  progress: IntakeCounts | null;
+  progress: ProgressCounts | null;
 }
 
 export function useIntake({ update, latest, takeOver, now, forgetAnalysis, parsing, analysing }: IntakeInputs): Intake {
-  const [progress, setProgress] = useState<IntakeCounts | null>(null);
+  // The card shows while drops are read and analysed; its counts move on their own.
+  const [progressShown, setProgressShown] = useState(false);
+  const counts = useMemo(() => progressCounts(), []);
   const inFlight = useRef(0);
   // Files of the drops under way, and how many of them are read.
   const reading = useRef<IntakeCounts>({ read: 0, total: 0 });
@@ -83,15 +86,15 @@ export function useIntake({ update, latest, takeOver, now, forgetAnalysis, parsi
     if (progressTimer.current !== null) return;
     progressTimer.current = setTimeout(() => {
       progressTimer.current = null;
-      if (inFlight.current > 0) setProgress({ ...reading.current });
+      if (inFlight.current > 0) counts.set({ ...reading.current });
     }, progressRedrawMs);
-  }, []);
+  }, [counts]);
   // An intake's answer is drawn at once, with the count it completes.
   const showProgressNow = useCallback(() => {
     if (progressTimer.current !== null) clearTimeout(progressTimer.current);
     progressTimer.current = null;
-    setProgress({ ...reading.current });
-  }, []);
+    counts.set({ ...reading.current });
+  }, [counts]);
   useEffect(
     () => () => {
       if (progressTimer.current !== null) clearTimeout(progressTimer.current);
@@ -115,7 +118,8 @@ export function useIntake({ update, latest, takeOver, now, forgetAnalysis, parsi
       }
       inFlight.current += 1;
       reading.current.total += files.length;
-      setProgress({ ...reading.current });
+      counts.set({ ...reading.current });
+      setProgressShown(true);
       update((s) => ({ ...s, parsing: true }));
       // The drop's remittance files, for the note on those beyond the analysed ones.
       const added = new Set<number>();
@@ -189,12 +193,12 @@ export function useIntake({ update, latest, takeOver, now, forgetAnalysis, parsi
         }
       }
     },
-    [update, takeOver, latest, showProgress, showProgressNow],
+    [update, takeOver, latest, counts, showProgress, showProgressNow],
   );
 
   // The progress of the drops read last stays up through their analysis, then clears.
   useEffect(() => {
-    if (!parsing && !analysing) setProgress(null);
+    if (!parsing && !analysing) setProgressShown(false);
   }, [parsing, analysing]);
 
   const loadDemo = useCallback(async () => {
@@ -252,7 +256,7 @@ export function useIntake({ update, latest, takeOver, now, forgetAnalysis, parsi
   );
   const cancelCsv = useCallback(() => update((s) => ({ ...s, pendingCsvs: s.pendingCsvs.slice(1) })), [update]);
 
-  return { ingestFiles, loadDemo, clearAll, confirmCsv, cancelCsv, progress };
+  return { ingestFiles, loadDemo, clearAll, confirmCsv, cancelCsv, progress: progressShown ? counts : null };
 }
 
 /** Loads the sample data at mount when asked, and whenever the host asks. */

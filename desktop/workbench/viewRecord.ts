@@ -9,7 +9,15 @@ import type {
   Workspace,
 } from '../core/types';
 import type { LayoutsChange } from '../exports/LayoutsDialog';
-import type { AnalysisHead, Engine, ExportRequest, RemitSummary, ScopeSummary, SubmissionSummary } from '../engine';
+import type {
+  AnalysisHead,
+  Engine,
+  ExportRequest,
+  ItemStats,
+  RemitSummary,
+  ScopeSummary,
+  SubmissionSummary,
+} from '../engine';
 import type { ExportKind } from './derive';
 import type { BankDeposit, DepositTarget } from './deposits';
 import type { TabValue } from './shell/tabList';
@@ -40,6 +48,8 @@ export interface WorkbenchView {
   updateActiveWorkspace: (change: (ws: Workspace) => Workspace) => void;
   /** The active workspace's item states by `workItemKey`. */
   itemStates: Workspace['items'];
+  /** The analysis's item figures under those states (the ones before while newer are asked); null until the first come. */
+  itemStats: ItemStats | null;
   setActiveItems: (items: Workspace['items'] | ((previous: Workspace['items']) => Workspace['items'])) => void;
   setActiveSettings: (settings: Workspace['settings']) => void;
   saveSnapshot: (snapshot: MonthlySnapshot) => void;

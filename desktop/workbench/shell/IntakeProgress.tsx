@@ -1,14 +1,17 @@
 import { Progress } from 'radix-ui';
+import { useSyncExternalStore } from 'react';
 
-import type { IntakeProgress as Counts } from '../intake';
 import { progressLine } from '../intake';
+import type { ProgressCounts } from '../progressCounts';
 
 /**
  * The card over the page while dropped files are read and then analysed:
  * a bar of the files read so far and the line that says what is under way.
- * It takes no pointer events, so the page under it stays usable.
+ * It takes no pointer events, so the page under it stays usable. It follows
+ * the counts itself: a moving count redraws the card alone.
  */
-export function IntakeProgress({ progress, reading }: { progress: Counts; reading: boolean }) {
+export function IntakeProgress({ counts, reading }: { counts: ProgressCounts; reading: boolean }) {
+  const progress = useSyncExternalStore(counts.subscribe, counts.get);
   const total = Math.max(progress.total, 1);
   const value = reading ? Math.min(progress.read, total) : total;
   const line = progressLine(progress, reading);

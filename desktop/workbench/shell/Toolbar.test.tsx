@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { cleanup, render } from '@testing-library/react';
+import { act, cleanup, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { summaryPieces, Toolbar, type ToolbarProps } from './Toolbar';
@@ -26,13 +26,29 @@ class FakeResizeObserver {
   }
 }
 
+// The frames the toolbar waits for, run when the test draws one.
+let frames = new Map<number, () => void>();
+let nextFrame = 1;
+const drawFrame = () =>
+  act(() => {
+    const now = [...frames.values()];
+    frames.clear();
+    for (const run of now) run();
+  });
+
 let barWidth = 1000;
 let measures = 0;
 beforeEach(() => {
   FakeResizeObserver.all = [];
+  frames = new Map();
   measures = 0;
   barWidth = 1000;
   vi.stubGlobal('ResizeObserver', FakeResizeObserver);
+  vi.stubGlobal('requestAnimationFrame', (run: () => void) => {
+    frames.set(nextFrame, run);
+    return nextFrame++;
+  });
+  vi.stubGlobal('cancelAnimationFrame', (id: number) => frames.delete(id));
   vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockImplementation(function (this: HTMLElement) {
     return this.dataset.slot === 'toolbar' ? barWidth : 0;
   });
@@ -69,6 +85,9 @@ const more = () => document.querySelector('[data-slot="toolbar-more"]');
 describe('the toolbar measures', () => {
   it('only when a part is resized or what it holds changes, never on a render alone', () => {
     const view = render(<Toolbar {...props()} />);
+    // Measured in the frame that draws it.
+    expect(measures).toBe(0);
+    drawFrame();
     expect(measures).toBeGreaterThan(0);
     // 1000 pixels hold the info part and a few of the 100-pixel buttons: the rest are in the menu.
     expect(more()).not.toBeNull();
@@ -76,10 +95,12 @@ describe('the toolbar measures', () => {
     measures = 0;
     view.rerender(<Toolbar {...props()} />);
     view.rerender(<Toolbar {...props({ onAddFiles: () => undefined })} />);
+    drawFrame();
     expect(measures).toBe(0);
 
     // A new part is measured and watched.
     view.rerender(<Toolbar {...props({ isolateShown: '123456789' })} />);
+    drawFrame();
     expect(measures).toBeGreaterThan(0);
     const isolate = document.querySelector('[data-slot="isolate"]') as Element;
     expect(FakeResizeObserver.watching(isolate)).toBe(true);
@@ -89,7 +110,7 @@ describe('the toolbar measures', () => {
     barWidth = 3000;
     view.rerender(<Toolbar {...props({ isolateShown: '123456789' })} />);
     expect(more()).not.toBeNull();
-    FakeResizeObserver.report();
+    act(() => FakeResizeObserver.report());
     view.rerender(<Toolbar {...props({ isolateShown: '123456789' })} />);
     expect(measures).toBeGreaterThan(0);
     expect(more()).toBeNull();

@@ -1,6 +1,7 @@
 import { ChevronDown, Ellipsis, LoaderCircle } from 'lucide-react';
 import { DropdownMenu } from 'radix-ui';
 import { Fragment, type ReactNode, type RefObject, useCallback, useLayoutEffect, useRef, useState } from 'react';
+import { flushSync } from 'react-dom';
 
 import type { WatchBridge } from '../../bridge/bridge';
 import { WatchFolderControl } from '../../bridge/WatchFolderControl';
@@ -196,10 +197,17 @@ function useToolbarFit(
     setFit((now) => (now.rows === next.rows && now.shown === next.shown && now.wrapped === next.wrapped ? now : next));
   }, []);
   useLayoutEffect(() => {
-    apply();
+    // Measured in the next frame, before it is painted, and drawn at once:
+    // the bar never shows unfitted, and the commit that brings it forces no
+    // layout of its own (for a new view, a layout of the whole page).
+    const frame = typeof requestAnimationFrame === 'function' ? requestAnimationFrame(() => flushSync(apply)) : null;
+    if (frame === null) apply();
     const element = bar.current;
     const measureElement = measure.current;
-    if (!element || !measureElement || typeof ResizeObserver === 'undefined') return;
+    const stop = () => {
+      if (frame !== null) cancelAnimationFrame(frame);
+    };
+    if (!element || !measureElement || typeof ResizeObserver === 'undefined') return stop;
     const observer = new ResizeObserver(apply);
     observer.observe(element);
     for (const part of [
@@ -208,7 +216,10 @@ function useToolbarFit(
       ...measureElement.children,
     ])
       observer.observe(part);
-    return () => observer.disconnect();
+    return () => {
+      stop();
+      observer.disconnect();
+    };
   }, [apply, content]);
   return { bar, info, measure, fit, summaryWidth };
 }
