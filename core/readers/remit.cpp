@@ -359,16 +359,16 @@ class TransactionReader {
       if (qualifier == "405") payment_.productionDate = readDate(s, 2, "production date", issues);
     } else if (state_ == State::claim && claim_) {
       if (qualifier == "232")
-        claim_->statementFrom = readDate(s, 2, "statement start date", issues);
+        claim_->statementFrom = readDateText(s, 2, "statement start date", issues);
       else if (qualifier == "233")
-        claim_->statementTo = readDate(s, 2, "statement end date", issues);
+        claim_->statementTo = readDateText(s, 2, "statement end date", issues);
       else if (qualifier == "050")
-        claim_->receivedDate = readDate(s, 2, "received date", issues);
+        claim_->receivedDate = readDateText(s, 2, "received date", issues);
     } else if (state_ == State::line && lineOpen_) {
       if (qualifier == "472" || qualifier == "150")
-        openLine().serviceDate = readDate(s, 2, "service date", issues);
+        openLine().serviceDate = readDateText(s, 2, "service date", issues);
       else if (qualifier == "151")
-        openLine().serviceDateEnd = readDate(s, 2, "service end date", issues);
+        openLine().serviceDateEnd = readDateText(s, 2, "service end date", issues);
     }
   }
 

@@ -278,6 +278,22 @@ class SegmentList {
     }
     entries_.push_back(e);
   }
+  // The slot of an element separator, for `addPlain`.
+  std::uint32_t separatorSlot(std::string_view separator) { return separatorIndex(separator); }
+  // The same as `add` for a segment whose id of `idLength` bytes stands at its
+  // start in the text exactly as the id reads (upper case), written with the
+  // separator in `slot`: the shape of nearly every segment, kept without
+  // looking at the text again.
+  void addPlain(std::size_t rawStart, std::size_t rawLength, std::size_t idLength,
+                std::uint32_t slot, std::size_t separators) {
+    if (separators > Elements::kHeld || rawLength > kMaxPlainLength || slot > kMaxPlainSeparator) {
+      add(text_.substr(rawStart, idLength), rawStart, rawLength, separators_[slot], separators);
+      return;
+    }
+    entries_.push_back(Entry{static_cast<std::uint32_t>(rawStart),
+                             static_cast<std::uint32_t>(rawLength) | slot << kSeparatorShift |
+                                 (idLength == 3 ? kThree : 0)});
+  }
   // Non-overlapping occurrences of `needle` in `text` (to size lists once).
   static std::size_t occurrences(std::string_view text, std::string_view needle) {
     if (needle.size() == 1) return countByte(text, needle[0]);

@@ -55,6 +55,20 @@ constexpr int kFirstSharedYear = 1800;
 constexpr int kLastSharedYear = 2299;
 std::atomic<char*> years[kLastSharedYear - kFirstSharedYear + 1];
 
+// "YYYY-MM-DD" at `t`, the year in four digits.
+void writeIsoDate(char* t, int year, int month, int day) {
+  t[0] = static_cast<char>('0' + year / 1000);
+  t[1] = static_cast<char>('0' + year / 100 % 10);
+  t[2] = static_cast<char>('0' + year / 10 % 10);
+  t[3] = static_cast<char>('0' + year % 10);
+  t[4] = '-';
+  t[5] = static_cast<char>('0' + month / 10);
+  t[6] = static_cast<char>('0' + month % 10);
+  t[7] = '-';
+  t[8] = static_cast<char>('0' + day / 10);
+  t[9] = static_cast<char>('0' + day % 10);
+}
+
 const char* yearBlock(int year) {
   std::atomic<char*>& held = years[year - kFirstSharedYear];
   char* block = held.load(std::memory_order_acquire);
@@ -63,16 +77,7 @@ const char* yearBlock(int year) {
   for (int month = 1; month <= 12; ++month)
     for (int day = 1; day <= 31; ++day) {
       char* t = made + kSlot * static_cast<std::size_t>((month - 1) * 31 + (day - 1));
-      t[0] = static_cast<char>('0' + year / 1000);
-      t[1] = static_cast<char>('0' + year / 100 % 10);
-      t[2] = static_cast<char>('0' + year / 10 % 10);
-      t[3] = static_cast<char>('0' + year % 10);
-      t[4] = '-';
-      t[5] = static_cast<char>('0' + month / 10);
-      t[6] = static_cast<char>('0' + month % 10);
-      t[7] = '-';
-      t[8] = static_cast<char>('0' + day / 10);
-      t[9] = static_cast<char>('0' + day % 10);
+      writeIsoDate(t, year, month, day);
     }
   if (held.compare_exchange_strong(block, made, std::memory_order_acq_rel)) return made;
   ::operator delete(made, std::align_val_t(kSlot));  // another thread made it first
@@ -95,6 +100,19 @@ const char* DateText::sharedDate(std::string_view t) {
   if (month < 1 || month > 12 || day < 1 || day > 31) return nullptr;
   if (year < kFirstSharedYear || year > kLastSharedYear) return nullptr;
   return yearBlock(year) + kSlot * static_cast<std::size_t>((month - 1) * 31 + (day - 1));
+}
+
+DateText DateText::calendarDay(int year, int month, int day) {
+  DateText date;
+  const std::size_t slot = static_cast<std::size_t>((month - 1) * 31 + (day - 1));
+  if (year >= kFirstSharedYear && year <= kLastSharedYear) {
+    date.bits_ = reinterpret_cast<std::uintptr_t>(yearBlock(year) + kSlot * slot) | kShared;
+    return date;
+  }
+  char t[kDateLength];
+  writeIsoDate(t, year, month, day);
+  date.assign(std::string_view(t, kDateLength));
+  return date;
 }
 
 void to_json(nlohmann::json& j, const DateText& t) {

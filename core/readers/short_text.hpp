@@ -611,6 +611,10 @@ class DateText {
   }
   ~DateText() { release(); }
 
+  // The date of a calendar day as "YYYY-MM-DD": the year (100 to 9999) in
+  // four digits, the month and day valid for each other.
+  static DateText calendarDay(int year, int month, int day);
+
   std::size_t size() const noexcept {
     if (bits_ == 0) return 0;
     if (bits_ & kShared) return kDateLength;

@@ -354,7 +354,7 @@ bool isIdCharacter(char c) {
 // separator, and not an ISA or IEA (whose interchange the splitter follows).
 // False, with nothing kept, for any other piece.
 bool keepPlainPiece(std::string_view text, std::size_t start, std::size_t end,
-                    const PieceSeparators& found, std::size_t textOffset, std::string_view element,
+                    const PieceSeparators& found, std::size_t textOffset, std::uint32_t slot,
                     SegmentList& out) {
   const char* piece = text.data() + start;
   std::size_t length = end - start;
@@ -370,7 +370,7 @@ bool keepPlainPiece(std::string_view text, std::size_t start, std::size_t end,
     return false;
   if (idLength == 3 && piece[0] == 'I' && (piece[1] == 'S' || piece[1] == 'E') && piece[2] == 'A')
     return false;
-  out.add(std::string_view(piece, idLength), textOffset + start, length, element, found.count);
+  out.addPlain(textOffset + start, length, idLength, slot, found.count);
   return true;
 }
 
@@ -474,7 +474,12 @@ void splitInto(std::string_view input, SplitResult& result) {
   // Whether an interchange is open: its ISA kept, its IEA not yet.
   bool open = false;
   std::optional<PieceScanner> scanner;
-  if (scannable(*current)) scanner.emplace(text, current->segment[0], current->element[0]);
+  // The slot of the scanner's element separator in the list.
+  std::uint32_t slot = 0;
+  if (scannable(*current)) {
+    scanner.emplace(text, current->segment[0], current->element[0]);
+    slot = result.segments.separatorSlot(current->element);
+  }
   PieceSeparators found;
   const std::size_t textOffset = static_cast<std::size_t>(text.data() - base);
   while (start <= text.size()) {
@@ -494,7 +499,10 @@ void splitInto(std::string_view input, SplitResult& result) {
           result.changes.push_back({static_cast<int>(result.segments.size()), std::move(next)});
           current = &result.changes.back().delimiters;
           scanner.reset();
-          if (scannable(*current)) scanner.emplace(text, current->segment[0], current->element[0]);
+          if (scannable(*current)) {
+            scanner.emplace(text, current->segment[0], current->element[0]);
+            slot = result.segments.separatorSlot(current->element);
+          }
         }
       }
     }
@@ -508,7 +516,7 @@ void splitInto(std::string_view input, SplitResult& result) {
     }
     std::size_t end = hit == std::string_view::npos ? text.size() : hit;
     if (scanner && plainStart &&
-        keepPlainPiece(text, start, end, found, textOffset, current->element, result.segments)) {
+        keepPlainPiece(text, start, end, found, textOffset, slot, result.segments)) {
       if (hit == std::string_view::npos) break;
       start = hit + terminator.size();
       continue;
@@ -694,6 +702,18 @@ std::string readDate(const Segment& segment, std::size_t position, std::string_v
   return date;
 }
 
+DateText readDateText(const Segment& segment, std::size_t position, std::string_view label,
+                      std::vector<Issue>& issues) {
+  const std::string_view value = elementView(&segment, position);
+  if (value.size() == 8 && allDigits(value)) {
+    const int year = digitsValue(value.substr(0, 4));
+    const int month = digitsValue(value.substr(4, 2));
+    const int day = digitsValue(value.substr(6, 2));
+    if (isCalendarDate(year, month, day)) return DateText::calendarDay(year, month, day);
+  }
+  return DateText(readDate(segment, position, label, issues));
+}
+
 PersonName emptyName() {
   return PersonName{};
 }
@@ -709,28 +729,31 @@ namespace {
 // at most two decimals, read where it stands; false for anything else
 // (blanks, signs, "$", more decimals), which the full reader takes.
 bool readCommonAmount(std::string_view value, money::Cents& out) {
-  std::size_t at = 0;
-  const bool negative = !value.empty() && value[0] == '-';
+  const char* at = value.data();
+  const char* const end = at + value.size();
+  const bool negative = at != end && *at == '-';
   at += negative;
-  const std::size_t wholeStart = at;
-  money::Cents whole = 0;
-  // Up to 13 digits, so no bound of the full reader can apply (and no sum
-  // can overflow).
-  while (at < value.size() && isDigit(value[at])) {
-    if (at - wholeStart == 13) return false;
-    whole = whole * 10 + (value[at++] - '0');
-  }
-  const std::size_t wholeDigits = at - wholeStart;
-  money::Cents cents = 0;
+  const char* const wholeStart = at;
+  // Unsigned, so that a long run of digits wraps instead of overflowing; such
+  // a run is refused below. Up to 13 digits, so no bound of the full reader
+  // can apply (and no sum can overflow).
+  std::uint64_t whole = 0;
+  for (unsigned digit; at != end && (digit = static_cast<unsigned char>(*at) - '0') <= 9; ++at)
+    whole = whole * 10 + digit;
+  const std::size_t wholeDigits = static_cast<std::size_t>(at - wholeStart);
+  if (wholeDigits > 13) return false;
+  std::uint64_t cents = 0;
   std::size_t decimals = 0;
-  if (at < value.size() && value[at] == '.') {
+  if (at != end && *at == '.') {
     ++at;
-    for (; at < value.size() && decimals < 2 && isDigit(value[at]); ++decimals)
-      cents = cents * 10 + (value[at++] - '0');
+    for (unsigned digit;
+         decimals < 2 && at != end && (digit = static_cast<unsigned char>(*at) - '0') <= 9;
+         ++at, ++decimals)
+      cents = cents * 10 + digit;
     if (decimals == 1) cents *= 10;
   }
-  if (at != value.size() || (wholeDigits == 0 && decimals == 0)) return false;
-  const money::Cents amount = whole * 100 + cents;
+  if (at != end || (wholeDigits == 0 && decimals == 0)) return false;
+  const auto amount = static_cast<money::Cents>(whole * 100 + cents);
   out = negative ? -amount : amount;
   return true;
 }

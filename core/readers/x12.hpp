@@ -165,6 +165,11 @@ std::string rangeStartDate(std::string_view text);
 std::string readDate(const Segment& segment, std::size_t position, std::string_view label,
                      std::vector<Issue>& issues, bool range = false);
 
+// The same read into a DateText; the common CCYYMMDD is read where it
+// stands.
+DateText readDateText(const Segment& segment, std::size_t position, std::string_view label,
+                      std::vector<Issue>& issues);
+
 PersonName emptyName();
 PersonName readName(const Segment& segment);
 

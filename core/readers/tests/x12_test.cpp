@@ -364,6 +364,23 @@ TEST(Dates, NormalizeX12Date) {
   EXPECT_TRUE(isCalendarDate(100, 1, 1));
 }
 
+// The date read straight into a DateText matches the text reading, issues
+// included, for dates the process shares (1800 to 2299) and the others.
+TEST(Dates, ReadDateTextAgreesWithReadDate) {
+  for (const char* value :
+       {"20240131", "18000101", "17991231", "22991231", "23000101", "01000101", "00991231",
+        "99991231", "20240230", "20000229", "19000229", "20241301", "240101", " 20240229 ",
+        "20240101-20240131", "2024-01-31", "2024013", ""}) {
+    std::vector<Issue> fromText, fromDate;
+    const Segment dtm = segmentOf(4, {"DTM", "472", value});
+    const std::string text = readDate(dtm, 2, "service date", fromText);
+    const DateText date = readDateText(dtm, 2, "service date", fromDate);
+    EXPECT_EQ(date, text) << value;
+    EXPECT_EQ(date.size(), text.size()) << value;
+    EXPECT_EQ(fromDate, fromText) << value;
+  }
+}
+
 TEST(Names, ReadName) {
   Segment nm1 = segmentOf(3, {"NM1", "QC", "1", " DOE ", "JANE", "Q", "", "", "MI", "W123"});
   EXPECT_EQ(readName(nm1), (PersonName{"DOE", "JANE", "Q", "MI", "W123"}));
