@@ -62,33 +62,30 @@ bool countMatches(std::string_view declared, int count) {
   return declared == std::to_string(count);
 }
 
-// `base` + `tag` + `position`, as the claim and line ids are written.
-ShortText numberedId(std::string_view base, const char* tag, std::size_t position) {
-  // The digits written by hand, from the last: ids are made for every claim
-  // and line of a file.
-  char buffer[24];
-  char* first = buffer + sizeof buffer;
+// `base` + `tag` + `position`, as the claim and line ids are written; the
+// tag is two characters (":c", ":l").
+ShortText numberedId(std::string_view base, const char (&tag)[3], std::size_t position) {
+  // Put together on the stack, the digits written by hand from the last: ids
+  // are made for every claim and line of a file, and a longer id then costs
+  // the one block its ShortText keeps, not a second for a string on the way.
+  std::size_t digits = 1;
+  for (std::size_t rest = position / 10; rest != 0; rest /= 10) ++digits;
+  const std::size_t size = base.size() + 2 + digits;
+  char buffer[64];
+  std::string whole;
+  char* out = buffer;
+  if (size > sizeof buffer) {
+    whole.resize(size);
+    out = whole.data();
+  }
+  std::memcpy(out, base.data(), base.size());
+  std::memcpy(out + base.size(), tag, 2);
+  char* last = out + size;
   do {
-    *--first = static_cast<char>('0' + position % 10);
+    *--last = static_cast<char>('0' + position % 10);
     position /= 10;
   } while (position != 0);
-  const char* digits = first;
-  const int n = static_cast<int>(buffer + sizeof buffer - first);
-  std::size_t tagLength = std::strlen(tag);
-  std::size_t size = base.size() + tagLength + static_cast<std::size_t>(n);
-  // Put together on the stack: a longer id then costs the one block its
-  // ShortText keeps, not a second for a string on the way.
-  char out[64];
-  if (size <= sizeof out) {
-    std::memcpy(out, base.data(), base.size());
-    std::memcpy(out + base.size(), tag, tagLength);
-    std::memcpy(out + base.size() + tagLength, digits, static_cast<std::size_t>(n));
-    return ShortText(std::string_view(out, size));
-  }
-  std::string whole;
-  whole.reserve(size);
-  whole.append(base).append(tag).append(digits, static_cast<std::size_t>(n));
-  return ShortText(whole);
+  return ShortText(std::string_view(out, size));
 }
 
 // The modifiers of a procedure composite: the non-empty ones among its

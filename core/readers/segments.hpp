@@ -66,6 +66,23 @@ inline unsigned bitCount(std::uint64_t bits) {
 // How many bytes of `text` are c, 64 at a time.
 inline std::size_t countByte(std::string_view text, char c) {
   std::size_t n = 0, at = 0;
+#if defined(__SSE2__)
+  // Sixteen byte counters, each taking one from every compare that matched
+  // (a match is -1), summed before any can wrap.
+  const __m128i needle = _mm_set1_epi8(c);
+  while (at + 16 <= text.size()) {
+    const std::size_t rounds = std::min<std::size_t>((text.size() - at) / 16, 255);
+    __m128i counters = _mm_setzero_si128();
+    for (std::size_t r = 0; r < rounds; ++r, at += 16)
+      counters = _mm_sub_epi8(
+          counters,
+          _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at)),
+                         needle));
+    const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+    n += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+         static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+  }
+#endif
   for (; at + 64 <= text.size(); at += 64) n += bitCount(matchMask64(text.data() + at, c));
   for (; at < text.size(); ++at) n += text[at] == c;
   return n;

@@ -188,10 +188,29 @@ class BasicShortText {
     std::memcpy(&n, heapBlock(), sizeof n);
     return n;
   }
+  // The first n (below Bytes) bytes of `from` into the inline bytes: two
+  // copies of a fixed width that may overlap, not a library call of any
+  // width (a record's codes are copied by the hundred thousand).
+  void copyInline(const char* from, std::size_t n) noexcept {
+    if (Bytes > 16 && n > 16) {
+      std::memcpy(bytes_, from, n);
+    } else if (n >= 8) {
+      std::memcpy(bytes_, from, 8);
+      std::memcpy(bytes_ + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(bytes_, from, 4);
+      std::memcpy(bytes_ + n - 4, from + n - 4, 4);
+    } else if (n >= 2) {
+      std::memcpy(bytes_, from, 2);
+      std::memcpy(bytes_ + n - 2, from + n - 2, 2);
+    } else if (n == 1) {
+      bytes_[0] = static_cast<unsigned char>(from[0]);
+    }
+  }
   void assign(std::string_view text) {
     const std::size_t n = text.size();
     if (n < Bytes) {
-      if (n != 0) std::memcpy(bytes_, text.data(), n);
+      copyInline(text.data(), n);
       bytes_[Bytes - 1] = static_cast<unsigned char>(kShort + n);
       return;
     }
@@ -199,6 +218,12 @@ class BasicShortText {
       std::memcpy(bytes_, text.data(), n);
       return;
     }
+    assignBlock(text);
+  }
+  // A text too long to stand inline, in a heap block of its own; apart from
+  // `assign`, so that the short road stays small enough to be inlined.
+  [[gnu::noinline]] void assignBlock(std::string_view text) {
+    const std::size_t n = text.size();
     if (n > 0xFFFFFFFFu - sizeof(std::uint32_t)) throw std::length_error("text too long");
     char* block = new char[sizeof(std::uint32_t) + n];
     std::uint32_t length = static_cast<std::uint32_t>(n);

@@ -220,7 +220,9 @@ bool isSegmentId(std::string_view id) {
 }
 
 // What the scanner found of one piece: where its first element separator
-// is (null when none) and how many it holds.
+// is (null when none) and how many it holds. They are counted only in a
+// piece longer than an element view holds starts for (a shorter one cannot
+// hold more), and are 0 in any other.
 struct PieceSeparators {
   const char* first = nullptr;
   std::size_t count = 0;
@@ -247,7 +249,13 @@ class PieceScanner {
       if (terminators != 0) {
         const unsigned hit = static_cast<unsigned>(__builtin_ctzll(terminators));
         separators &= (std::uint64_t{1} << hit) - 1;
-        take(block, separators, found);
+        if (block + hit - start <= Elements::kHeld) {
+          if (separators != 0 && !found.first)
+            found.first = text_.data() + block + static_cast<unsigned>(__builtin_ctzll(separators));
+          found.count = 0;
+        } else {
+          take(block, separators, found);
+        }
         return block + hit;
       }
       take(block, separators, found);

@@ -1023,7 +1023,8 @@ TEST(Parse835, IdsCountPastOneDigit) {
     body.push_back("CLP*P" + std::to_string(i) + "*1*0*0*0*MC");
     for (int j = 0; j < 11; ++j) body.push_back("SVC*HC:99213*0*0");
   }
-  for (const std::string fileId : {"r1", "r123456789"}) {
+  for (const std::string fileId :
+       {std::string("r1"), std::string("r123456789"), "r" + std::string(70, '7')}) {
     SCOPED_TRACE(fileId);
     const Payment p = read(payment("0", body), fileId).payments.at(0);
     ASSERT_EQ(p.claims.size(), 12u);

@@ -14,6 +14,15 @@ namespace {
 template <class Text>
 void holdsTextsThroughCopiesAndMoves() {
   const std::size_t limit = Text::kInline;
+  // Every inline length, of distinct bytes, reads back as written.
+  const std::string distinct = "0123456789abcdefghijklmnopqrstuvwxyz";
+  for (std::size_t n = 0; n <= limit; ++n) {
+    const std::string text = distinct.substr(0, n);
+    EXPECT_EQ(Text(text).view(), text);
+    Text assigned("x");
+    assigned = Text(text);
+    EXPECT_EQ(assigned, text);
+  }
   // A full-length text ending in a byte that cannot end UTF-8 goes to the
   // heap; so does one ending in a lead byte of a sequence.
   for (std::string text :
