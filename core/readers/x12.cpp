@@ -741,6 +741,25 @@ bool readCommonAmount(std::string_view value, money::Cents& out) {
   const char* const end = at + value.size();
   const bool negative = at != end && *at == '-';
   at += negative;
+  // Nearly every amount has whole digits, a point and two decimals: with the
+  // point's place known, the digits are read without looking for it.
+  const std::size_t rest = static_cast<std::size_t>(end - at);
+  if (rest >= 4 && rest <= 16 && end[-3] == '.') {
+    std::uint64_t whole = 0;
+    bool digits = true;
+    for (const char* p = at; p != end - 3; ++p) {
+      const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+      digits &= digit <= 9;
+      whole = whole * 10 + digit;
+    }
+    const unsigned tens = static_cast<unsigned>(static_cast<unsigned char>(end[-2])) - '0';
+    const unsigned ones = static_cast<unsigned>(static_cast<unsigned char>(end[-1])) - '0';
+    if (digits && tens <= 9 && ones <= 9) {
+      const auto amount = static_cast<money::Cents>(whole * 100 + tens * 10 + ones);
+      out = negative ? -amount : amount;
+      return true;
+    }
+  }
   const char* const wholeStart = at;
   // Unsigned, so that a long run of digits wraps instead of overflowing; such
   // a run is refused below. Up to 13 digits, so no bound of the full reader

@@ -438,6 +438,12 @@ TEST(Amounts, ReadAmountAgreesWithTheMoneyReader) {
                                            "1 2",
                                            "\u00A012",  // a no-break space, then 12
                                            "9999999999999.99",
+                                           "99999999999999.99",
+                                           "-12.34",
+                                           "1a3.45",
+                                           "12.3a",
+                                           "1.2.45",
+                                           "12.34 ",
                                            "-99999999999999999999999.5"};
   for (const std::string& value : values) {
     std::vector<Issue> issues;
