@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "core/text/keys.hpp"
+
 namespace quorvial::text {
 namespace {
 
@@ -25,6 +27,13 @@ TEST(TextParity, MatchesScriptEngine) {
     EXPECT_EQ(std::string(trimStart(input)), c["trimStart"].get<std::string>());
     EXPECT_EQ(std::string(trimEnd(input)), c["trimEnd"].get<std::string>());
     EXPECT_EQ(toUpper(input), c["upper"].get<std::string>());
+    // Into a buffer: after what it holds, or in place of it.
+    std::string appended = "k|";
+    appendUpper(appended, input);
+    EXPECT_EQ(appended, "k|" + c["upper"].get<std::string>());
+    std::string reused = "an earlier key";
+    assignUpperTrimmed(reused, input);
+    EXPECT_EQ(reused, toUpper(trim(input)));
     EXPECT_EQ(toLower(input), c["lower"].get<std::string>());
     EXPECT_EQ(utf16Length(input), c["length"].get<std::size_t>());
     EXPECT_EQ(std::string(cutUtf16(input, 2000)), c["cut2000"].get<std::string>());
