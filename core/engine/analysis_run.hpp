@@ -4,6 +4,7 @@
 // building make depends only on the input and is kept by an AnalysisSession
 // between runs; the rest is cleared by `reset`.
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <unordered_map>
 
@@ -79,11 +80,11 @@ struct Run {
   // on the options' minimum number of samples.
   std::vector<Baseline> candidates;
   std::unordered_map<std::string, std::size_t> candidateOf;
-  // The baseline keys of the lines, each once: their numbers, their texts
-  // by number (held by the map's nodes), and their candidates by number (-1
-  // when none).
-  std::unordered_map<std::string, std::int32_t> lineKeyNumbers;
-  std::vector<const std::string*> lineKeys;
+  // The baseline keys of the lines, each once: their texts by number, their
+  // numbers by text (views of those texts, so a key seen again is found
+  // without a copy of it), and their candidates by number (-1 when none).
+  std::deque<std::string> lineKeys;
+  std::unordered_map<std::string_view, std::int32_t> lineKeyNumbers;
   std::vector<std::int32_t> candidateOfKey;
   // By the payer's display text, a view of the records (as the lines' payers).
   std::unordered_map<std::string_view, double> payerRatios;

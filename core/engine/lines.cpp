@@ -123,12 +123,11 @@ void buildLines(Run& run) {
   std::string key;
   std::vector<std::string_view> modifiers;
   auto keyNumber = [&run](std::string_view text) {
-    auto [it, added] = run.lineKeyNumbers.try_emplace(std::string(text), 0);
-    if (added) {
-      it->second = static_cast<std::int32_t>(run.lineKeys.size());
-      run.lineKeys.push_back(&it->first);
-    }
-    return it->second;
+    if (auto found = run.lineKeyNumbers.find(text); found != run.lineKeyNumbers.end())
+      return found->second;
+    const auto number = static_cast<std::int32_t>(run.lineKeys.size());
+    run.lineKeyNumbers.emplace(run.lineKeys.emplace_back(text), number);
+    return number;
   };
   for (const readers::Payment* payment : run.payments) {
     const TextRef payer = TextRef::view(payerDisplayView(*payment));
@@ -190,6 +189,8 @@ void buildLines(Run& run) {
 // samples.
 void learnSamples(Run& run) {
   std::unordered_map<std::string_view, std::vector<double>> ratios;
+  std::string_view ratioPayerText;  // the last line's payer, and its list
+  std::vector<double>* ratioPayer = nullptr;
   std::vector<std::vector<Cents>> samples;
   run.candidateOfKey.assign(run.lineKeys.size(), -1);
   for (std::size_t i = 0; i < run.result.lines.size(); ++i) {
@@ -201,15 +202,22 @@ void learnSamples(Run& run) {
       std::int32_t& candidate = run.candidateOfKey[static_cast<std::size_t>(k)];
       if (candidate < 0) {
         candidate = static_cast<std::int32_t>(samples.size());
-        const std::string& text = *run.lineKeys[static_cast<std::size_t>(k)];
+        const std::string& text = run.lineKeys[static_cast<std::size_t>(k)];
         run.candidateOf.emplace(text, samples.size());
         samples.emplace_back();
         run.candidates.emplace_back().key = text;
       }
       samples[static_cast<std::size_t>(candidate)].push_back(l.allowed);
     }
-    if (l.paid > 0 && l.charge > 0 && l.allowed > 0)
-      ratios[l.payer].push_back(static_cast<double>(l.allowed) / static_cast<double>(l.charge));
+    if (l.paid > 0 && l.charge > 0 && l.allowed > 0) {
+      // The lines of a payment view one payer text: hashed once for them.
+      if (ratioPayer == nullptr || l.payer.data() != ratioPayerText.data() ||
+          l.payer.size() != ratioPayerText.size()) {
+        ratioPayerText = l.payer;
+        ratioPayer = &ratios[ratioPayerText];
+      }
+      ratioPayer->push_back(static_cast<double>(l.allowed) / static_cast<double>(l.charge));
+    }
   }
   for (std::size_t c = 0; c < run.candidates.size(); ++c) {
     Baseline& b = run.candidates[c];
@@ -251,12 +259,19 @@ void learnSamples(Run& run) {
   }
   // Every run asks for each line's baselines and payer ratio: they are
   // looked up here once, by position.
+  std::string_view lastPayer;
+  const double* lastRatio = nullptr;
   for (std::size_t i = 0; i < run.result.lines.size(); ++i) {
     LineSource& source = run.sources[i];
     source.baselineCandidate = run.candidateOfKey[static_cast<std::size_t>(source.baselineKey)];
     source.bareCandidate = run.candidateOfKey[static_cast<std::size_t>(source.bareKey)];
-    auto ratio = run.payerRatios.find(run.result.lines[i].payer);
-    source.payerRatio = ratio == run.payerRatios.end() ? nullptr : &ratio->second;
+    const std::string_view payer = run.result.lines[i].payer;
+    if (i == 0 || payer.data() != lastPayer.data() || payer.size() != lastPayer.size()) {
+      auto ratio = run.payerRatios.find(payer);
+      lastPayer = payer;
+      lastRatio = ratio == run.payerRatios.end() ? nullptr : &ratio->second;
+    }
+    source.payerRatio = lastRatio;
   }
 }
 
