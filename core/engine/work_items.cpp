@@ -45,8 +45,9 @@ double score(const WorkItem& item) {
 
 // The deadline counted from `base`, the days left to it and what follows.
 void setDeadline(WorkItem& item, const std::string& base, int days, const std::string& today) {
-  item.deadline = addDays(base, days);
-  item.daysLeft = daysBetween(today, item.deadline);
+  Deadline deadline = deadlineAfter(base, days, today);
+  item.deadline = std::move(deadline.date);
+  item.daysLeft = deadline.daysLeft;
   item.expired = *item.daysLeft < 0;
   item.urgency = urgencyWeight(item.daysLeft);
 }
@@ -274,8 +275,9 @@ std::optional<Unpaid> unpaidSubmission(Run& run, std::size_t i) {
 
   u.rule = &run.ruleFor(claim.payerName, "");
   if (!claim.serviceDate.empty()) {
-    u.deadline = addDays(claim.serviceDate, u.rule->timelyFilingDays);
-    u.daysLeft = daysBetween(o.today, u.deadline);
+    Deadline deadline = deadlineAfter(claim.serviceDate, u.rule->timelyFilingDays, o.today);
+    u.deadline = std::move(deadline.date);
+    u.daysLeft = deadline.daysLeft;
   }
   u.deadlinePassed = u.daysLeft && *u.daysLeft < 0;
   u.expected = expectedForClaim(run, claim);
