@@ -230,21 +230,21 @@ void learnSamples(Run& run) {
     b.modifiers = k.substr(bar2 + 1);
     b.n = static_cast<int>(values.size());
     // Mode: the most frequent amount, when it occurs twice or more and no
-    // other amount occurs as often.
-    std::unordered_map<Cents, int> counts;
-    for (Cents v : values) ++counts[v];
-    int top = 0, atTop = 0;
+    // other amount occurs as often; sorted, equal amounts stand together.
+    std::sort(values.begin(), values.end());
+    std::size_t n = values.size();
+    std::size_t top = 0, atTop = 0;
     Cents topValue = 0;
-    for (const auto& [value, count] : counts) {
+    for (std::size_t from = 0, to = 0; from < n; from = to) {
+      while (to < n && values[to] == values[from]) ++to;
+      const std::size_t count = to - from;
       if (count > top) {
-        top = count, atTop = 1, topValue = value;
+        top = count, atTop = 1, topValue = values[from];
       } else if (count == top) {
         ++atTop;
       }
     }
     if (top >= 2 && atTop == 1) b.mode = topValue;
-    std::sort(values.begin(), values.end());
-    std::size_t n = values.size();
     b.median = n % 2 == 1 ? values[n / 2]
                           : roundedCents((static_cast<double>(values[n / 2 - 1]) +
                                           static_cast<double>(values[n / 2])) /
