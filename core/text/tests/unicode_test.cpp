@@ -89,5 +89,26 @@ TEST(TextDecoding, BrokenBytesNeverStallAScan) {
   EXPECT_EQ(start, 0u);
 }
 
+// Upper-casing into a buffer takes ASCII eight bytes at a time: every ASCII
+// byte (the letters' neighbours '`', '{', '@' and '[' among them) at every
+// place of a word, and a character of another script after any of them.
+TEST(TextCase, AppendUpperAgreesWithToUpperOverAscii) {
+  std::string ascii;
+  for (int c = 1; c < 0x80; ++c) ascii += static_cast<char>(c);
+  for (std::size_t shift = 0; shift < 8; ++shift) {
+    const std::string input = ascii.substr(shift) + ascii.substr(0, shift);
+    std::string out = "x";
+    appendUpper(out, input);
+    EXPECT_EQ(out, "x" + toUpper(input)) << shift;
+  }
+  for (std::size_t cut = 0; cut <= 20; ++cut) {
+    const std::string input =
+        std::string("abcdefghijklmnopqrstuvwxyz").substr(0, cut) + "\xC3\x9F-z";
+    std::string out;
+    appendUpper(out, input);
+    EXPECT_EQ(out, toUpper(input)) << cut;
+  }
+}
+
 }  // namespace
 }  // namespace quorvial::text
