@@ -80,6 +80,8 @@ struct Run {
   // on the options' minimum number of samples.
   std::vector<Baseline> candidates;
   std::unordered_map<std::string, std::size_t> candidateOf;
+  // Beside `candidates`: the rule label of an item that rests on each.
+  std::vector<std::string> candidateRuleLabels;
   // The baseline keys of the lines, each once: their texts by number, their
   // numbers by text (views of those texts, so a key seen again is found
   // without a copy of it), and their candidates by number (-1 when none).
@@ -169,9 +171,11 @@ struct LineItem {
   Cents atStake = 0;
   std::optional<Cents> expected;
   Adjustments restingOn;
-  std::optional<std::string> ruleLabel;  // else the deadline rule's
+  std::optional<std::string> ruleLabel;  // else `sharedRuleLabel`, else the deadline rule's
   EvidenceTier tier = EvidenceTier::era_code;
+  const std::string* sharedRuleLabel = nullptr;  // held by the run, for many items alike
 };
-void addLineItem(Run& run, std::size_t lineIndex, const LineItem& found);
+// Takes the item's own rule label, when it has one.
+void addLineItem(Run& run, std::size_t lineIndex, LineItem& found);
 
 }  // namespace quorvial::engine::detail

@@ -251,6 +251,7 @@ void learnSamples(Run& run) {
                                          2);
     b.baseline = b.mode ? *b.mode : b.median;
     b.method = b.mode ? "mode" : "median";
+    run.candidateRuleLabels.push_back(reasons::baselineRuleLabel(b.method, b.n));
   }
   for (auto& [payer, list] : ratios) {
     if (list.size() < 3) continue;
@@ -421,8 +422,9 @@ Found underpayment(Classifying& c) {
                   b->baseline - l.allowed,
                   b->baseline,
                   c.co45(),
-                  reasons::baselineRuleLabel(b->method, b->n),
-                  EvidenceTier::statistical};
+                  std::nullopt,
+                  EvidenceTier::statistical,
+                  &c.run.candidateRuleLabels[static_cast<std::size_t>(c.source.baselineCandidate)]};
 }
 
 // The first rule that applies; a line no rule takes stays "paid".
@@ -453,7 +455,7 @@ void classifyLines(Run& run) {
     for (const readers::PlbRecord& plb : payment->plbs) most += plb.adjustments.size();
   most += static_cast<std::size_t>(std::count(run.matched.begin(), run.matched.end(), false));
   if (run.result.items.capacity() < most) run.result.items.reserve(most);
-  for (const auto& [line, item] : found) addLineItem(run, line, item);
+  for (auto& [line, item] : found) addLineItem(run, line, item);
 }
 
 }  // namespace quorvial::engine::detail

@@ -100,7 +100,7 @@ void Run::finishItems() {
                      result.items.end());
 }
 
-void addLineItem(Run& run, std::size_t lineIndex, const LineItem& found) {
+void addLineItem(Run& run, std::size_t lineIndex, LineItem& found) {
   const AnalysedLine& line = run.result.lines[lineIndex];
   LineSource& source = run.sources[lineIndex];
   const AnalysisOptions& o = *run.options;
@@ -138,7 +138,10 @@ void addLineItem(Run& run, std::size_t lineIndex, const LineItem& found) {
   setText(item.lineId, line.id);
   setText(item.paymentId, line.paymentId);
   if (source.submitted != nullptr) setText(item.submittedId, source.submitted->id);
-  item.ruleLabel = found.ruleLabel ? *found.ruleLabel : rule.label;
+  if (found.ruleLabel)
+    item.ruleLabel = std::move(*found.ruleLabel);
+  else
+    item.ruleLabel = found.sharedRuleLabel != nullptr ? *found.sharedRuleLabel : rule.label;
   item.evidenceTier = found.tier;
   source.itemRecoverable = item.recoverable;
 }
