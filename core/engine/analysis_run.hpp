@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "core/engine/analysis.hpp"
+#include "core/engine/calendar.hpp"
 #include "core/engine/key_groups.hpp"
 #include "core/engine/matching.hpp"
 #include "core/engine/pricing.hpp"
@@ -95,6 +96,13 @@ struct Run {
   FeeIndex fees;                  // of the options' fee schedule
   std::vector<RuleChoice> rules;  // few payers: searched in order
   std::size_t lastRule = 0;       // consecutive lines mostly share the payer's
+  // The last appeal deadline worked out, and what it was counted from.
+  struct LastDeadline {
+    bool set = false;
+    std::string base, today;
+    int days = 0;
+    Deadline result;
+  } lastDeadline;
 
   Adjustments adjustments(PoolRange range) const {
     return Adjustments(adjustmentPool.data() + range.begin, range.end - range.begin);

@@ -44,10 +44,20 @@ double score(const WorkItem& item) {
 }
 
 // The deadline counted from `base`, the days left to it and what follows.
-void setDeadline(WorkItem& item, const std::string& base, int days, const std::string& today) {
-  Deadline deadline = deadlineAfter(base, days, today);
-  item.deadline = std::move(deadline.date);
-  item.daysLeft = deadline.daysLeft;
+// The items of one payment mostly share their base and rule: the last
+// deadline is kept and reused for the same base, days and today.
+void setDeadline(Run& run, WorkItem& item, const std::string& base, int days,
+                 const std::string& today) {
+  Run::LastDeadline& last = run.lastDeadline;
+  if (!last.set || last.days != days || last.base != base || last.today != today) {
+    last.result = deadlineAfter(base, days, today);
+    last.base = base;
+    last.today = today;
+    last.days = days;
+    last.set = true;
+  }
+  item.deadline = last.result.date;
+  item.daysLeft = last.result.daysLeft;
   item.expired = *item.daysLeft < 0;
   item.urgency = urgencyWeight(item.daysLeft);
 }
@@ -122,7 +132,7 @@ void addLineItem(Run& run, std::size_t lineIndex, LineItem& found) {
   item.paid = line.paid;
   item.allowed = line.allowed;
   item.expected = found.expected;
-  setDeadline(item, base, rule.appealDays + rule.mailDays, o.today);
+  setDeadline(run, item, base, rule.appealDays + rule.mailDays, o.today);
   if (found.type == ItemType::downcode && !item.expired)
     item.urgency = std::max(item.urgency, scoring::kDowncodeUrgencyFloor);
   item.recoverable = item.expired ? 0 : std::max<Cents>(0, found.atStake);
@@ -184,7 +194,7 @@ void takebackItem(Run& run, const readers::Payment& payment, const PayerRule& ru
       .append(1, ':')
       .append(std::to_string(position));
   item.type = ItemType::plb;
-  setDeadline(item, base, rule.appealDays + rule.mailDays, o.today);
+  setDeadline(run, item, base, rule.appealDays + rule.mailDays, o.today);
   // Expiry does not zero a takeback: the money is the payer's to return.
   item.recoverable = (adj.reference.empty() || beyond) ? adj.amount : 0;
   item.reason = reasons::takeback({adj.reason, adj.amount, adj.reference, beyond, o.lookbackDays});
