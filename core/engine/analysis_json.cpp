@@ -74,7 +74,9 @@ void to_json(nlohmann::json& j, const PromptPayCandidate& c) {
 }
 
 void to_json(nlohmann::json& j, const ClaimMatch& m) {
-  j = nlohmann::json{{"status", keyOf(m.status)}, {"submittedIds", m.submittedIds.list()}};
+  j = nlohmann::json{
+      {"status", keyOf(m.status)},
+      {"submittedIds", std::vector<std::string>(m.submittedIds.begin(), m.submittedIds.end())}};
   if (m.note) j["note"] = *m.note;
 }
 
@@ -237,7 +239,8 @@ void putMatches(std::string& o, const std::vector<std::pair<std::string, ClaimMa
     Obj match(o);
     if (it->second->note) match.text("note", *it->second->note);
     match.text("status", keyOf(it->second->status));
-    putTexts(match.key("submittedIds"), it->second->submittedIds.list());
+    putList(match.key("submittedIds"), it->second->submittedIds,
+            [](std::string& out, const std::string& id) { putText(out, id); });
   }
   o += '}';
 }

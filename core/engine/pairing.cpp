@@ -276,6 +276,8 @@ void matchClaims(Run& run) {
       } else {
         if (p.shared != nullptr) {
           match.submittedIds = *p.shared;
+        } else if (p.kept.size() == 1) {
+          match.submittedIds = SubmittedIds(std::string(run.submitted[p.kept.front()]->id));
         } else {
           std::vector<std::string> ids;
           ids.reserve(p.kept.size());
