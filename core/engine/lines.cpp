@@ -255,8 +255,11 @@ void learnSamples(Run& run) {
   }
   for (auto& [payer, list] : ratios) {
     if (list.size() < 3) continue;
-    std::sort(list.begin(), list.end());
-    run.payerRatios[payer] = list[list.size() / 2];
+    // The middle of the sorted ratios (every one finite: both amounts are
+    // positive), found without sorting them all.
+    auto middle = list.begin() + static_cast<std::ptrdiff_t>(list.size() / 2);
+    std::nth_element(list.begin(), middle, list.end());
+    run.payerRatios[payer] = *middle;
   }
   // Every run asks for each line's baselines and payer ratio: they are
   // looked up here once, by position.
