@@ -217,12 +217,14 @@ struct AnalysisResult {
   std::vector<PromptPayCandidate> promptPayCandidates;
   int matchedSubmissions = 0;
   int unmatchedRemitClaims = 0;
-  std::vector<std::pair<std::string, ClaimMatch>> claimMatches;  // in remitted-claim order
+  // By remitted claim id (a view of the claim's), in remitted-claim order.
+  std::vector<std::pair<TextRef, ClaimMatch>> claimMatches;
   MatchSummary matchSummary;
   AnalysisSummary summary;
 };
 
-// The result's lines view the files' records: the files must outlive it.
+// The result's lines and claim matches view the files' records: the files must
+// outlive it.
 AnalysisResult analyzeRemits(const std::vector<const readers::RemitFile*>& remits,
                              const std::vector<const readers::SubmissionFile*>& submissions,
                              const AnalysisOptions& options);

@@ -138,7 +138,7 @@ void to_json(nlohmann::json& j, const AnalysisResult& r) {
   j["lines"] = r.lines;
   j["items"] = r.items;
   nlohmann::json matches = nlohmann::json::object();
-  for (const auto& [id, m] : r.claimMatches) matches[id] = m;
+  for (const auto& [id, m] : r.claimMatches) matches[std::string(id.str())] = m;
   j["claimMatches"] = std::move(matches);
 }
 
@@ -228,7 +228,7 @@ void putItem(std::string& o, const WorkItem& item) {
 
 // By claim id in byte order, a repeated id keeping its last match, as the
 // tree's object does.
-void putMatches(std::string& o, const std::vector<std::pair<std::string, ClaimMatch>>& matches) {
+void putMatches(std::string& o, const std::vector<std::pair<TextRef, ClaimMatch>>& matches) {
   std::map<std::string_view, const ClaimMatch*> byId;
   for (const auto& [id, m] : matches) byId[id] = &m;
   o += '{';

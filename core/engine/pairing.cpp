@@ -292,7 +292,7 @@ void matchClaims(Run& run) {
           for (std::uint32_t i : pcnHits) run.matched[i] = true;
         }
       }
-      run.result.claimMatches.emplace_back(claim.id, std::move(match));
+      run.result.claimMatches.emplace_back(TextRef::view(claim.id), std::move(match));
     }
   }
   byIcn.finish();
