@@ -166,7 +166,9 @@ void buildLines(Run& run) {
         modifiers.assign(a.modifiers.begin(), a.modifiers.end());
         const std::size_t bare = writeBaselineKey(key, upperPayer, a.procedure, modifiers);
         source.baselineKey = keyNumber(key);
-        source.bareKey = keyNumber(std::string_view(key).substr(0, bare));
+        // Without modifiers the two keys are one text.
+        source.bareKey = bare == key.size() ? source.baselineKey
+                                            : keyNumber(std::string_view(key).substr(0, bare));
         source.submitted = submitted;
       };
       if (claim.serviceLines.empty()) {
