@@ -122,6 +122,7 @@ void buildLines(Run& run) {
   // A line's baseline keys, written here and numbered the first time seen.
   std::string key;
   std::vector<std::string_view> modifiers;
+  std::string patientText;  // a claim's patient key, before its lines share a copy
   auto keyNumber = [&run](std::string_view text) {
     if (auto found = run.lineKeyNumbers.find(text); found != run.lineKeyNumbers.end())
       return found->second;
@@ -142,7 +143,9 @@ void buildLines(Run& run) {
         matcher->reset();
       }
       // One text for all of the claim's lines.
-      const TextRef patient(patientKey(claim.patient.last, claim.patient.first));
+      patientText.clear();
+      appendPatientKey(patientText, claim.patient.last, claim.patient.first);
+      const TextRef patient(patientText);
       // Each line is built where it stays: moving a line and its source
       // into the lists would copy every short string of both.
       auto add = [&](const readers::ServiceLine& l, bool withClaimAdjustments, bool claimLevel) {
