@@ -78,7 +78,9 @@ void fillLine(AnalysedLine& a, const readers::Payment& payment, const TextRef& p
   }
   for (const Adjustment& adj : a.adjustments)
     if (isPr(adj)) a.patientResp += adj.amount;
-  a.remarks.reserve(l.remarks.size() + claim.remarks.size());
+  // A packed list counts its codes by walking them: most lines have none.
+  if (!l.remarks.empty() || !claim.remarks.empty())
+    a.remarks.reserve(l.remarks.size() + claim.remarks.size());
   for (std::string_view remark : l.remarks) a.remarks.emplace_back(remark);
   for (std::string_view remark : claim.remarks) a.remarks.emplace_back(remark);
 }
