@@ -2,6 +2,7 @@
 // with the 837s that submitted those claims. Times registering the files
 // (reading them into the resident store, as the page does once per drop),
 // the first analysis of a scope (matching and building the lines included),
+// a re-analysis after a workspace change that keeps the same claims,
 // a re-analysis of the same scope after a settings change, the JSON texts,
 // and a re-analysis with its head JSON (what one settings change costs the
 // page's core before the text crosses).
@@ -56,9 +57,49 @@ void BM_AnalysisRegister(benchmark::State& state) {
   state.counters["peakRssMB"] = quorvial::bench::peakRssMb();
 }
 
-// A new scope each time: nothing of an earlier analysis is reused.
+// The scope's payments and claims as the analysis reads them.
+engine::AnalysisInput scopeInput(const privacy::WorkspaceScope& scope) {
+  engine::AnalysisInput input;
+  for (const privacy::ScopedRemit& r : scope.remits) {
+    input.remitFiles.push_back(r.file);
+    for (std::size_t p : r.payments) input.payments.push_back(&r.file->payments[p]);
+  }
+  for (const privacy::ScopedSubmission& sub : scope.subs) {
+    input.submissionFiles.push_back(sub.file);
+    for (std::size_t c : sub.claims) input.submittedClaims.push_back(&sub.file->claims[c]);
+  }
+  return input;
+}
+
+// A session of its own each time: matching the claims and building the
+// lines are timed every iteration, as when the page analyses a scope for the
+// first time. (The store keeps its session for another scope of the same
+// payments and claims, so going through it would time a re-analysis.)
 void BM_AnalysisFirst(benchmark::State& state) {
   Prepared& p = prepared();
+  const engine::AnalysisInput input = scopeInput(p.files->store.scope(p.scope));
+  std::size_t lines = 0, items = 0;
+  for (auto _ : state) {
+    engine::AnalysisSession session(input);
+    const engine::AnalysisResult& result = session.analyze(options());
+    benchmark::DoNotOptimize(&result);
+    lines = result.lines.size();
+    items = result.items.size();
+    state.PauseTiming();
+    { engine::AnalysisSession gone = std::move(session); }
+    state.ResumeTiming();
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+  state.counters["items"] = static_cast<double>(items);
+  state.counters["peakRssMB"] = quorvial::bench::peakRssMb();
+}
+
+// A workspace change that keeps every payment and claim in: a new scope of
+// the same files, analysed through the store, which reuses what its
+// session matched and built.
+void BM_AnalysisWorkspaceChange(benchmark::State& state) {
+  Prepared& p = prepared();
+  p.files->store.analyzeScope(p.scope, options(), {});
   const engine::AnalysisResult* result = nullptr;
   for (auto _ : state) {
     state.PauseTiming();
@@ -132,6 +173,7 @@ void BM_AnalysisAnalyzeToJson(benchmark::State& state) {
 
 BENCHMARK(BM_AnalysisRegister)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AnalysisFirst)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AnalysisWorkspaceChange)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AnalysisAnalyze)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_AnalysisJson)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_AnalysisAnalyzeToJson)->Unit(benchmark::kMillisecond)->MinTime(2.0);

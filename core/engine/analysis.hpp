@@ -1,11 +1,13 @@
 #pragma once
 // The reconciliation: remittances against submitted claims, contracts and
 // acknowledgements, giving classified lines and a scored recovery queue.
+#include <algorithm>
 #include <array>
 #include <map>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -115,30 +117,40 @@ struct PromptPayCandidate {
 // The submitted claim ids a claim match names. Many remitted claims that
 // share one PCN (or one payer claim number) all name the same long list of
 // candidates: they share one copy of it, so the matches stay linear in the
-// claims.
+// claims. A match of one claim (most of them) holds its id itself.
 class SubmittedIds {
  public:
+  using List = std::span<const std::string>;
+
   SubmittedIds() = default;
-  SubmittedIds(std::vector<std::string> ids)  // NOLINT(google-explicit-constructor)
-      : ids_(std::make_shared<const std::vector<std::string>>(std::move(ids))) {}
-  const std::vector<std::string>& list() const { return ids_ ? *ids_ : none(); }
+  SubmittedIds(std::vector<std::string> ids) {  // NOLINT(google-explicit-constructor)
+    if (ids.size() == 1)
+      *this = SubmittedIds(std::move(ids.front()));
+    else if (!ids.empty())
+      ids_ = std::make_shared<const std::vector<std::string>>(std::move(ids));
+  }
+  explicit SubmittedIds(std::string id) : one_(std::move(id)), single_(true) {}
+
+  // The ids; a shared list is the same storage in every match that names it.
+  List list() const {
+    if (single_) return List(&one_, 1);
+    return ids_ ? List(*ids_) : List();
+  }
   std::size_t size() const { return list().size(); }
   bool empty() const { return list().empty(); }
   const std::string& operator[](std::size_t i) const { return list()[i]; }
   auto begin() const { return list().begin(); }
   auto end() const { return list().end(); }
   friend bool operator==(const SubmittedIds& a, const SubmittedIds& b) {
-    return a.list() == b.list();
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
   }
   friend bool operator==(const SubmittedIds& a, const std::vector<std::string>& b) {
-    return a.list() == b;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
   }
 
  private:
-  static const std::vector<std::string>& none() {
-    static const std::vector<std::string> kNone;
-    return kNone;
-  }
+  std::string one_;  // the only id, when `single_`
+  bool single_ = false;
   std::shared_ptr<const std::vector<std::string>> ids_;
 };
 
@@ -205,12 +217,14 @@ struct AnalysisResult {
   std::vector<PromptPayCandidate> promptPayCandidates;
   int matchedSubmissions = 0;
   int unmatchedRemitClaims = 0;
-  std::vector<std::pair<std::string, ClaimMatch>> claimMatches;  // in remitted-claim order
+  // By remitted claim id (a view of the claim's), in remitted-claim order.
+  std::vector<std::pair<TextRef, ClaimMatch>> claimMatches;
   MatchSummary matchSummary;
   AnalysisSummary summary;
 };
 
-// The result's lines view the files' records: the files must outlive it.
+// The result's lines and claim matches view the files' records: the files must
+// outlive it.
 AnalysisResult analyzeRemits(const std::vector<const readers::RemitFile*>& remits,
                              const std::vector<const readers::SubmissionFile*>& submissions,
                              const AnalysisOptions& options);

@@ -74,7 +74,9 @@ void to_json(nlohmann::json& j, const PromptPayCandidate& c) {
 }
 
 void to_json(nlohmann::json& j, const ClaimMatch& m) {
-  j = nlohmann::json{{"status", keyOf(m.status)}, {"submittedIds", m.submittedIds.list()}};
+  j = nlohmann::json{
+      {"status", keyOf(m.status)},
+      {"submittedIds", std::vector<std::string>(m.submittedIds.begin(), m.submittedIds.end())}};
   if (m.note) j["note"] = *m.note;
 }
 
@@ -136,7 +138,7 @@ void to_json(nlohmann::json& j, const AnalysisResult& r) {
   j["lines"] = r.lines;
   j["items"] = r.items;
   nlohmann::json matches = nlohmann::json::object();
-  for (const auto& [id, m] : r.claimMatches) matches[id] = m;
+  for (const auto& [id, m] : r.claimMatches) matches[std::string(id.str())] = m;
   j["claimMatches"] = std::move(matches);
 }
 
@@ -226,7 +228,7 @@ void putItem(std::string& o, const WorkItem& item) {
 
 // By claim id in byte order, a repeated id keeping its last match, as the
 // tree's object does.
-void putMatches(std::string& o, const std::vector<std::pair<std::string, ClaimMatch>>& matches) {
+void putMatches(std::string& o, const std::vector<std::pair<TextRef, ClaimMatch>>& matches) {
   std::map<std::string_view, const ClaimMatch*> byId;
   for (const auto& [id, m] : matches) byId[id] = &m;
   o += '{';
@@ -237,7 +239,8 @@ void putMatches(std::string& o, const std::vector<std::pair<std::string, ClaimMa
     Obj match(o);
     if (it->second->note) match.text("note", *it->second->note);
     match.text("status", keyOf(it->second->status));
-    putTexts(match.key("submittedIds"), it->second->submittedIds.list());
+    putList(match.key("submittedIds"), it->second->submittedIds,
+            [](std::string& out, const std::string& id) { putText(out, id); });
   }
   o += '}';
 }

@@ -4,10 +4,12 @@
 // building make depends only on the input and is kept by an AnalysisSession
 // between runs; the rest is cleared by `reset`.
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <unordered_map>
 
 #include "core/engine/analysis.hpp"
+#include "core/engine/calendar.hpp"
 #include "core/engine/key_groups.hpp"
 #include "core/engine/matching.hpp"
 #include "core/engine/pricing.hpp"
@@ -79,11 +81,13 @@ struct Run {
   // on the options' minimum number of samples.
   std::vector<Baseline> candidates;
   std::unordered_map<std::string, std::size_t> candidateOf;
-  // The baseline keys of the lines, each once: their numbers, their texts
-  // by number (held by the map's nodes), and their candidates by number (-1
-  // when none).
-  std::unordered_map<std::string, std::int32_t> lineKeyNumbers;
-  std::vector<const std::string*> lineKeys;
+  // Beside `candidates`: the rule label of an item that rests on each.
+  std::vector<std::string> candidateRuleLabels;
+  // The baseline keys of the lines, each once: their texts by number, their
+  // numbers by text (views of those texts, so a key seen again is found
+  // without a copy of it), and their candidates by number (-1 when none).
+  std::deque<std::string> lineKeys;
+  std::unordered_map<std::string_view, std::int32_t> lineKeyNumbers;
   std::vector<std::int32_t> candidateOfKey;
   // By the payer's display text, a view of the records (as the lines' payers).
   std::unordered_map<std::string_view, double> payerRatios;
@@ -92,6 +96,13 @@ struct Run {
   FeeIndex fees;                  // of the options' fee schedule
   std::vector<RuleChoice> rules;  // few payers: searched in order
   std::size_t lastRule = 0;       // consecutive lines mostly share the payer's
+  // The last appeal deadline worked out, and what it was counted from.
+  struct LastDeadline {
+    bool set = false;
+    std::string base, today;
+    int days = 0;
+    Deadline result;
+  } lastDeadline;
 
   Adjustments adjustments(PoolRange range) const {
     return Adjustments(adjustmentPool.data() + range.begin, range.end - range.begin);
@@ -168,9 +179,11 @@ struct LineItem {
   Cents atStake = 0;
   std::optional<Cents> expected;
   Adjustments restingOn;
-  std::optional<std::string> ruleLabel;  // else the deadline rule's
+  std::optional<std::string> ruleLabel;  // else `sharedRuleLabel`, else the deadline rule's
   EvidenceTier tier = EvidenceTier::era_code;
+  const std::string* sharedRuleLabel = nullptr;  // held by the run, for many items alike
 };
-void addLineItem(Run& run, std::size_t lineIndex, const LineItem& found);
+// Takes the item's own rule label, when it has one.
+void addLineItem(Run& run, std::size_t lineIndex, LineItem& found);
 
 }  // namespace quorvial::engine::detail

@@ -79,4 +79,16 @@ std::string addDays(std::string_view date, long long days) {
   return civilFromDays(dayNumber(date) + days);
 }
 
+Deadline deadlineAfter(std::string_view base, long long days, std::string_view today) {
+  const long long day = dayNumber(base) + days;
+  Deadline out{civilFromDays(day)};
+  // A date of years 0 to 9999 reads back as the day it was written from;
+  // any other is counted from its text, as daysBetween reads it.
+  static const long long kFirst = daysFromCivil(0, 1, 1);
+  static const long long kLast = daysFromCivil(9999, 12, 31);
+  out.daysLeft = day >= kFirst && day <= kLast ? static_cast<int>(day - dayNumber(today))
+                                               : daysBetween(today, out.date);
+  return out;
+}
+
 }  // namespace quorvial::engine

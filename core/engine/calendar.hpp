@@ -18,4 +18,12 @@ int daysBetween(std::string_view first, std::string_view second);
 // The ISO date `days` calendar days after `date` (before it when negative).
 std::string addDays(std::string_view date, long long days);
 
+// A deadline `days` after `base`: its date, and the days from `today` to it
+// as daysBetween(today, date) counts them.
+struct Deadline {
+  std::string date;
+  int daysLeft = 0;
+};
+Deadline deadlineAfter(std::string_view base, long long days, std::string_view today);
+
 }  // namespace quorvial::engine

@@ -78,7 +78,9 @@ void fillLine(AnalysedLine& a, const readers::Payment& payment, const TextRef& p
   }
   for (const Adjustment& adj : a.adjustments)
     if (isPr(adj)) a.patientResp += adj.amount;
-  a.remarks.reserve(l.remarks.size() + claim.remarks.size());
+  // A packed list counts its codes by walking them: most lines have none.
+  if (!l.remarks.empty() || !claim.remarks.empty())
+    a.remarks.reserve(l.remarks.size() + claim.remarks.size());
   for (std::string_view remark : l.remarks) a.remarks.emplace_back(remark);
   for (std::string_view remark : claim.remarks) a.remarks.emplace_back(remark);
 }
@@ -122,13 +124,13 @@ void buildLines(Run& run) {
   // A line's baseline keys, written here and numbered the first time seen.
   std::string key;
   std::vector<std::string_view> modifiers;
+  std::string patientText;  // a claim's patient key, before its lines share a copy
   auto keyNumber = [&run](std::string_view text) {
-    auto [it, added] = run.lineKeyNumbers.try_emplace(std::string(text), 0);
-    if (added) {
-      it->second = static_cast<std::int32_t>(run.lineKeys.size());
-      run.lineKeys.push_back(&it->first);
-    }
-    return it->second;
+    if (auto found = run.lineKeyNumbers.find(text); found != run.lineKeyNumbers.end())
+      return found->second;
+    const auto number = static_cast<std::int32_t>(run.lineKeys.size());
+    run.lineKeyNumbers.emplace(run.lineKeys.emplace_back(text), number);
+    return number;
   };
   for (const readers::Payment* payment : run.payments) {
     const TextRef payer = TextRef::view(payerDisplayView(*payment));
@@ -143,7 +145,9 @@ void buildLines(Run& run) {
         matcher->reset();
       }
       // One text for all of the claim's lines.
-      const TextRef patient(patientKey(claim.patient.last, claim.patient.first));
+      patientText.clear();
+      appendPatientKey(patientText, claim.patient.last, claim.patient.first);
+      const TextRef patient(patientText);
       // Each line is built where it stays: moving a line and its source
       // into the lists would copy every short string of both.
       auto add = [&](const readers::ServiceLine& l, bool withClaimAdjustments, bool claimLevel) {
@@ -167,7 +171,9 @@ void buildLines(Run& run) {
         modifiers.assign(a.modifiers.begin(), a.modifiers.end());
         const std::size_t bare = writeBaselineKey(key, upperPayer, a.procedure, modifiers);
         source.baselineKey = keyNumber(key);
-        source.bareKey = keyNumber(std::string_view(key).substr(0, bare));
+        // Without modifiers the two keys are one text.
+        source.bareKey = bare == key.size() ? source.baselineKey
+                                            : keyNumber(std::string_view(key).substr(0, bare));
         source.submitted = submitted;
       };
       if (claim.serviceLines.empty()) {
@@ -190,6 +196,8 @@ void buildLines(Run& run) {
 // samples.
 void learnSamples(Run& run) {
   std::unordered_map<std::string_view, std::vector<double>> ratios;
+  std::string_view ratioPayerText;  // the last line's payer, and its list
+  std::vector<double>* ratioPayer = nullptr;
   std::vector<std::vector<Cents>> samples;
   run.candidateOfKey.assign(run.lineKeys.size(), -1);
   for (std::size_t i = 0; i < run.result.lines.size(); ++i) {
@@ -201,15 +209,22 @@ void learnSamples(Run& run) {
       std::int32_t& candidate = run.candidateOfKey[static_cast<std::size_t>(k)];
       if (candidate < 0) {
         candidate = static_cast<std::int32_t>(samples.size());
-        const std::string& text = *run.lineKeys[static_cast<std::size_t>(k)];
+        const std::string& text = run.lineKeys[static_cast<std::size_t>(k)];
         run.candidateOf.emplace(text, samples.size());
         samples.emplace_back();
         run.candidates.emplace_back().key = text;
       }
       samples[static_cast<std::size_t>(candidate)].push_back(l.allowed);
     }
-    if (l.paid > 0 && l.charge > 0 && l.allowed > 0)
-      ratios[l.payer].push_back(static_cast<double>(l.allowed) / static_cast<double>(l.charge));
+    if (l.paid > 0 && l.charge > 0 && l.allowed > 0) {
+      // The lines of a payment view one payer text: hashed once for them.
+      if (ratioPayer == nullptr || l.payer.data() != ratioPayerText.data() ||
+          l.payer.size() != ratioPayerText.size()) {
+        ratioPayerText = l.payer;
+        ratioPayer = &ratios[ratioPayerText];
+      }
+      ratioPayer->push_back(static_cast<double>(l.allowed) / static_cast<double>(l.charge));
+    }
   }
   for (std::size_t c = 0; c < run.candidates.size(); ++c) {
     Baseline& b = run.candidates[c];
@@ -222,41 +237,52 @@ void learnSamples(Run& run) {
     b.modifiers = k.substr(bar2 + 1);
     b.n = static_cast<int>(values.size());
     // Mode: the most frequent amount, when it occurs twice or more and no
-    // other amount occurs as often.
-    std::unordered_map<Cents, int> counts;
-    for (Cents v : values) ++counts[v];
-    int top = 0, atTop = 0;
+    // other amount occurs as often; sorted, equal amounts stand together.
+    std::sort(values.begin(), values.end());
+    std::size_t n = values.size();
+    std::size_t top = 0, atTop = 0;
     Cents topValue = 0;
-    for (const auto& [value, count] : counts) {
+    for (std::size_t from = 0, to = 0; from < n; from = to) {
+      while (to < n && values[to] == values[from]) ++to;
+      const std::size_t count = to - from;
       if (count > top) {
-        top = count, atTop = 1, topValue = value;
+        top = count, atTop = 1, topValue = values[from];
       } else if (count == top) {
         ++atTop;
       }
     }
     if (top >= 2 && atTop == 1) b.mode = topValue;
-    std::sort(values.begin(), values.end());
-    std::size_t n = values.size();
     b.median = n % 2 == 1 ? values[n / 2]
                           : roundedCents((static_cast<double>(values[n / 2 - 1]) +
                                           static_cast<double>(values[n / 2])) /
                                          2);
     b.baseline = b.mode ? *b.mode : b.median;
     b.method = b.mode ? "mode" : "median";
+    run.candidateRuleLabels.push_back(reasons::baselineRuleLabel(b.method, b.n));
   }
   for (auto& [payer, list] : ratios) {
     if (list.size() < 3) continue;
-    std::sort(list.begin(), list.end());
-    run.payerRatios[payer] = list[list.size() / 2];
+    // The middle of the sorted ratios (every one finite: both amounts are
+    // positive), found without sorting them all.
+    auto middle = list.begin() + static_cast<std::ptrdiff_t>(list.size() / 2);
+    std::nth_element(list.begin(), middle, list.end());
+    run.payerRatios[payer] = *middle;
   }
   // Every run asks for each line's baselines and payer ratio: they are
   // looked up here once, by position.
+  std::string_view lastPayer;
+  const double* lastRatio = nullptr;
   for (std::size_t i = 0; i < run.result.lines.size(); ++i) {
     LineSource& source = run.sources[i];
     source.baselineCandidate = run.candidateOfKey[static_cast<std::size_t>(source.baselineKey)];
     source.bareCandidate = run.candidateOfKey[static_cast<std::size_t>(source.bareKey)];
-    auto ratio = run.payerRatios.find(run.result.lines[i].payer);
-    source.payerRatio = ratio == run.payerRatios.end() ? nullptr : &ratio->second;
+    const std::string_view payer = run.result.lines[i].payer;
+    if (i == 0 || payer.data() != lastPayer.data() || payer.size() != lastPayer.size()) {
+      auto ratio = run.payerRatios.find(payer);
+      lastPayer = payer;
+      lastRatio = ratio == run.payerRatios.end() ? nullptr : &ratio->second;
+    }
+    source.payerRatio = lastRatio;
   }
 }
 
@@ -406,8 +432,9 @@ Found underpayment(Classifying& c) {
                   b->baseline - l.allowed,
                   b->baseline,
                   c.co45(),
-                  reasons::baselineRuleLabel(b->method, b->n),
-                  EvidenceTier::statistical};
+                  std::nullopt,
+                  EvidenceTier::statistical,
+                  &c.run.candidateRuleLabels[static_cast<std::size_t>(c.source.baselineCandidate)]};
 }
 
 // The first rule that applies; a line no rule takes stays "paid".
@@ -438,7 +465,7 @@ void classifyLines(Run& run) {
     for (const readers::PlbRecord& plb : payment->plbs) most += plb.adjustments.size();
   most += static_cast<std::size_t>(std::count(run.matched.begin(), run.matched.end(), false));
   if (run.result.items.capacity() < most) run.result.items.reserve(most);
-  for (const auto& [line, item] : found) addLineItem(run, line, item);
+  for (auto& [line, item] : found) addLineItem(run, line, item);
 }
 
 }  // namespace quorvial::engine::detail

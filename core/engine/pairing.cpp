@@ -7,6 +7,7 @@
 #include "core/engine/analysis_run.hpp"
 #include "core/engine/key_groups.hpp"
 #include "core/engine/reasons.hpp"
+#include "core/text/keys.hpp"
 #include "core/text/unicode.hpp"
 
 namespace quorvial::engine::detail {
@@ -18,6 +19,12 @@ using Hits = KeyGroups::Positions;              // the same, in an index
 
 std::string normalisedKey(std::string_view s) {
   return text::toUpper(text::trim(s));
+}
+
+// The same into a buffer kept for the next key.
+std::string_view normalisedKey(std::string& buffer, std::string_view s) {
+  text::assignUpperTrimmed(buffer, s);
+  return buffer;
 }
 
 void countDuplicatePayments(Run& run) {
@@ -41,8 +48,9 @@ struct SubmittedIndex {
     for (std::size_t i = 0; i < claims.size(); ++i) {
       const readers::SubmittedClaim& c = *claims[i];
       const auto at = static_cast<std::uint32_t>(i);
-      if (!c.pcn.empty()) byPcn.add(normalisedKey(c.pcn), at);
-      if (c.originalIcn && !c.originalIcn->empty()) byIcn.add(normalisedKey(*c.originalIcn), at);
+      if (!c.pcn.empty()) byPcn.add(normalisedKey(key, c.pcn), at);
+      if (c.originalIcn && !c.originalIcn->empty())
+        byIcn.add(normalisedKey(key, *c.originalIcn), at);
       patientDateKey(key, c.patient.last, c.patient.first, c.serviceDate);
       byPatientDate.add(key, at);
     }
@@ -53,7 +61,8 @@ struct SubmittedIndex {
 
   static void patientDateKey(std::string& key, std::string_view last, std::string_view first,
                              std::string_view date) {
-    key = patientKey(last, first);
+    key.clear();
+    appendPatientKey(key, last, first);
     key += '|';
     key += date;
   }
@@ -245,17 +254,18 @@ void matchClaims(Run& run) {
   run.pairing.reserve(remitted);
   run.result.claimMatches.reserve(remitted);
   KeyGroups byIcn(remitted);
+  std::string pcnKey;  // the claim's normalised PCN, in storage kept from claim to claim
 
   for (const readers::Payment* payment : run.payments) {
     for (const readers::RemitClaim& claim : payment->claims) {
       if (!claim.payerClaimControl.empty())
-        byIcn.add(normalisedKey(claim.payerClaimControl),
+        byIcn.add(normalisedKey(pcnKey, claim.payerClaimControl),
                   static_cast<std::uint32_t>(run.remitClaims.size()));
       run.remitClaims.push_back(&claim);
       run.pairing.push_back(-1);
       if (run.submitted.empty()) continue;
 
-      const std::string pcnKey = normalisedKey(claim.pcn);
+      normalisedKey(pcnKey, claim.pcn);
       const std::int32_t pcnGroup = SubmittedIndex::group(index.byPcn, pcnKey);
       const Hits pcnHits = index.byPcn.positions(pcnGroup);
       Pairing p = pairClaim(run, claim, index, pcnHits, pcnKey, lists);
@@ -266,6 +276,8 @@ void matchClaims(Run& run) {
       } else {
         if (p.shared != nullptr) {
           match.submittedIds = *p.shared;
+        } else if (p.kept.size() == 1) {
+          match.submittedIds = SubmittedIds(std::string(run.submitted[p.kept.front()]->id));
         } else {
           std::vector<std::string> ids;
           ids.reserve(p.kept.size());
@@ -280,7 +292,7 @@ void matchClaims(Run& run) {
           for (std::uint32_t i : pcnHits) run.matched[i] = true;
         }
       }
-      run.result.claimMatches.emplace_back(claim.id, std::move(match));
+      run.result.claimMatches.emplace_back(TextRef::view(claim.id), std::move(match));
     }
   }
   byIcn.finish();

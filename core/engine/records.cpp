@@ -4,6 +4,7 @@
 
 #include "core/engine/json_read.hpp"
 #include "core/engine/workspace.hpp"
+#include "core/text/keys.hpp"
 #include "core/text/unicode.hpp"
 
 namespace quorvial::engine {
@@ -93,16 +94,21 @@ void to_json(nlohmann::json& j, MatchStatus v) {
   j = std::string(keyOf(v));
 }
 
-std::string patientKey(std::string_view last, std::string_view first) {
-  std::string key = text::toUpper(text::trim(last));
-  key += '|';
+void appendPatientKey(std::string& out, std::string_view last, std::string_view first) {
+  text::appendUpper(out, text::trim(last));
+  out += '|';
   std::string_view given = text::trim(first);
   if (!given.empty()) {
     // The first character is a whole code point, never a cut UTF-8 sequence.
     std::size_t pos = 0;
     text::decodeAt(given, pos);
-    key += text::toUpper(given.substr(0, pos));
+    text::appendUpper(out, given.substr(0, pos));
   }
+}
+
+std::string patientKey(std::string_view last, std::string_view first) {
+  std::string key;
+  appendPatientKey(key, last, first);
   return key;
 }
 

@@ -70,6 +70,8 @@ WorkItem workItemFromJson(const nlohmann::json& j);
 // The trimmed, upper-cased last name, "|", and the upper-cased first
 // character of the trimmed first name (nothing when it is blank).
 std::string patientKey(std::string_view last, std::string_view first);
+// The same after what `out` holds.
+void appendPatientKey(std::string& out, std::string_view last, std::string_view first);
 
 // The three label tables (and the work statuses) as one JSON object.
 nlohmann::json labelsJson();

@@ -44,9 +44,20 @@ double score(const WorkItem& item) {
 }
 
 // The deadline counted from `base`, the days left to it and what follows.
-void setDeadline(WorkItem& item, const std::string& base, int days, const std::string& today) {
-  item.deadline = addDays(base, days);
-  item.daysLeft = daysBetween(today, item.deadline);
+// The items of one payment mostly share their base and rule: the last
+// deadline is kept and reused for the same base, days and today.
+void setDeadline(Run& run, WorkItem& item, const std::string& base, int days,
+                 const std::string& today) {
+  Run::LastDeadline& last = run.lastDeadline;
+  if (!last.set || last.days != days || last.base != base || last.today != today) {
+    last.result = deadlineAfter(base, days, today);
+    last.base = base;
+    last.today = today;
+    last.days = days;
+    last.set = true;
+  }
+  item.deadline = last.result.date;
+  item.daysLeft = last.result.daysLeft;
   item.expired = *item.daysLeft < 0;
   item.urgency = urgencyWeight(item.daysLeft);
 }
@@ -99,7 +110,7 @@ void Run::finishItems() {
                      result.items.end());
 }
 
-void addLineItem(Run& run, std::size_t lineIndex, const LineItem& found) {
+void addLineItem(Run& run, std::size_t lineIndex, LineItem& found) {
   const AnalysedLine& line = run.result.lines[lineIndex];
   LineSource& source = run.sources[lineIndex];
   const AnalysisOptions& o = *run.options;
@@ -121,7 +132,7 @@ void addLineItem(Run& run, std::size_t lineIndex, const LineItem& found) {
   item.paid = line.paid;
   item.allowed = line.allowed;
   item.expected = found.expected;
-  setDeadline(item, base, rule.appealDays + rule.mailDays, o.today);
+  setDeadline(run, item, base, rule.appealDays + rule.mailDays, o.today);
   if (found.type == ItemType::downcode && !item.expired)
     item.urgency = std::max(item.urgency, scoring::kDowncodeUrgencyFloor);
   item.recoverable = item.expired ? 0 : std::max<Cents>(0, found.atStake);
@@ -137,7 +148,10 @@ void addLineItem(Run& run, std::size_t lineIndex, const LineItem& found) {
   setText(item.lineId, line.id);
   setText(item.paymentId, line.paymentId);
   if (source.submitted != nullptr) setText(item.submittedId, source.submitted->id);
-  item.ruleLabel = found.ruleLabel ? *found.ruleLabel : rule.label;
+  if (found.ruleLabel)
+    item.ruleLabel = std::move(*found.ruleLabel);
+  else
+    item.ruleLabel = found.sharedRuleLabel != nullptr ? *found.sharedRuleLabel : rule.label;
   item.evidenceTier = found.tier;
   source.itemRecoverable = item.recoverable;
 }
@@ -180,7 +194,7 @@ void takebackItem(Run& run, const readers::Payment& payment, const PayerRule& ru
       .append(1, ':')
       .append(std::to_string(position));
   item.type = ItemType::plb;
-  setDeadline(item, base, rule.appealDays + rule.mailDays, o.today);
+  setDeadline(run, item, base, rule.appealDays + rule.mailDays, o.today);
   // Expiry does not zero a takeback: the money is the payer's to return.
   item.recoverable = (adj.reference.empty() || beyond) ? adj.amount : 0;
   item.reason = reasons::takeback({adj.reason, adj.amount, adj.reference, beyond, o.lookbackDays});
@@ -274,8 +288,9 @@ std::optional<Unpaid> unpaidSubmission(Run& run, std::size_t i) {
 
   u.rule = &run.ruleFor(claim.payerName, "");
   if (!claim.serviceDate.empty()) {
-    u.deadline = addDays(claim.serviceDate, u.rule->timelyFilingDays);
-    u.daysLeft = daysBetween(o.today, u.deadline);
+    Deadline deadline = deadlineAfter(claim.serviceDate, u.rule->timelyFilingDays, o.today);
+    u.deadline = std::move(deadline.date);
+    u.daysLeft = deadline.daysLeft;
   }
   u.deadlinePassed = u.daysLeft && *u.daysLeft < 0;
   u.expected = expectedForClaim(run, claim);

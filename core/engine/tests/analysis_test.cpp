@@ -342,7 +342,7 @@ TEST(Matching, ManyClaimsSharingOnePcn) {
         EXPECT_EQ(m.note,
                   "2001 submitted claims share PCN P; review for split or duplicate "
                   "submissions.");
-        EXPECT_EQ(&m.submittedIds.list(), &again.submittedIds.list());
+        EXPECT_EQ(m.submittedIds.list().data(), again.submittedIds.list().data());
         break;
       case 1:  // the ten of the other date
         EXPECT_EQ(m.submittedIds.size(), 10u);
@@ -350,7 +350,7 @@ TEST(Matching, ManyClaimsSharingOnePcn) {
         break;
       case 2:  // no claim of that date: all of them
         EXPECT_EQ(m.submittedIds.size(), 2011u);
-        EXPECT_EQ(&m.submittedIds.list(), &again.submittedIds.list());
+        EXPECT_EQ(m.submittedIds.list().data(), again.submittedIds.list().data());
         break;
       case 3:  // the one claim with that charge
         EXPECT_EQ(keyOf(m.status), "exact_pcn");

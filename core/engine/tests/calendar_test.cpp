@@ -55,6 +55,34 @@ TEST(Calendar, AddDaysRollsOverMonthsYearsAndLeapDays) {
   EXPECT_EQ(day, addDays("2023-12-25", 1500));
 }
 
+// The days left are counted without reading the deadline back, except
+// where its text would not read back as the same day (years past 9999 or
+// before 0): both ways must agree with addDays and daysBetween.
+TEST(Calendar, DeadlineAfterAgreesWithItsText) {
+  struct Case {
+    const char* base;
+    long long days;
+    const char* today;
+  };
+  const Case cases[] = {
+      {"2026-03-01", 120, "2026-12-16"},
+      {"2024-02-29", 365, "2024-01-01"},
+      {"9999-12-01", 30, "2026-12-16"},
+      {"9999-12-01", 31, "2026-12-16"},
+      {"0000-01-10", -9, "2026-12-16"},
+      {"0000-01-10", -10, "2026-12-16"},
+      {"", 90, "2026-12-16"},
+      {"2026-1-5", 90, "2026-12-16T10:00:00Z"},
+      {"2026-12-16", 0, "not a date"},
+      {"1969-12-31", 1, "1970-01-01"},
+  };
+  for (const Case& c : cases) {
+    const Deadline d = deadlineAfter(c.base, c.days, c.today);
+    EXPECT_EQ(d.date, addDays(c.base, c.days)) << c.base << " + " << c.days;
+    EXPECT_EQ(d.daysLeft, daysBetween(c.today, d.date)) << c.base << " + " << c.days;
+  }
+}
+
 TEST(PatientKey, TrimsUpperCasesAndTakesOneWholeCharacter) {
   EXPECT_EQ(patientKey("o'neil", ""), "O'NEIL|");
   EXPECT_EQ(patientKey("Smith ", "john"), "SMITH|J");

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "core/text/keys.hpp"
+
 namespace quorvial::text {
 namespace {
 
@@ -25,6 +27,13 @@ TEST(TextParity, MatchesScriptEngine) {
     EXPECT_EQ(std::string(trimStart(input)), c["trimStart"].get<std::string>());
     EXPECT_EQ(std::string(trimEnd(input)), c["trimEnd"].get<std::string>());
     EXPECT_EQ(toUpper(input), c["upper"].get<std::string>());
+    // Into a buffer: after what it holds, or in place of it.
+    std::string appended = "k|";
+    appendUpper(appended, input);
+    EXPECT_EQ(appended, "k|" + c["upper"].get<std::string>());
+    std::string reused = "an earlier key";
+    assignUpperTrimmed(reused, input);
+    EXPECT_EQ(reused, toUpper(trim(input)));
     EXPECT_EQ(toLower(input), c["lower"].get<std::string>());
     EXPECT_EQ(utf16Length(input), c["length"].get<std::size_t>());
     EXPECT_EQ(std::string(cutUtf16(input, 2000)), c["cut2000"].get<std::string>());
@@ -78,6 +87,27 @@ TEST(TextDecoding, BrokenBytesNeverStallAScan) {
   std::size_t start = 0;
   EXPECT_EQ(decodeBefore("\xF0\x9F\x98\x80", 4, start), U'\U0001F600');
   EXPECT_EQ(start, 0u);
+}
+
+// Upper-casing into a buffer takes ASCII eight bytes at a time: every ASCII
+// byte (the letters' neighbours '`', '{', '@' and '[' among them) at every
+// place of a word, and a character of another script after any of them.
+TEST(TextCase, AppendUpperAgreesWithToUpperOverAscii) {
+  std::string ascii;
+  for (int c = 1; c < 0x80; ++c) ascii += static_cast<char>(c);
+  for (std::size_t shift = 0; shift < 8; ++shift) {
+    const std::string input = ascii.substr(shift) + ascii.substr(0, shift);
+    std::string out = "x";
+    appendUpper(out, input);
+    EXPECT_EQ(out, "x" + toUpper(input)) << shift;
+  }
+  for (std::size_t cut = 0; cut <= 20; ++cut) {
+    const std::string input =
+        std::string("abcdefghijklmnopqrstuvwxyz").substr(0, cut) + "\xC3\x9F-z";
+    std::string out;
+    appendUpper(out, input);
+    EXPECT_EQ(out, toUpper(input)) << cut;
+  }
 }
 
 }  // namespace
