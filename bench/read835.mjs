@@ -19,6 +19,7 @@ async function measure(parser, file, runs) {
   const bytes = readFileSync(file);
   const mb = bytes.length / 1e6;
   let run;
+  let engineMemory = () => ({});
   if (parser === 'quorvial (wasm)') {
     const { default: createCore } = await import(pathToFileURL(wasmModule).href);
     const core = await createCore({});
@@ -32,6 +33,14 @@ async function measure(parser, file, runs) {
     run = () => {
       core.engineClear();
       return JSON.parse(core.engineIngestFile(basename(file), input, 0, false).entryJson);
+    };
+    // The engine's own memory beside the process's: its linear memory (the
+    // most it has held, never given back) and what the file's records hold
+    // once read.
+    engineMemory = () => {
+      if (!core.coreMemory) return {};
+      const { memoryBytes, inUseBytes } = core.coreMemory();
+      return { engineMB: memoryBytes / 2 ** 20, heldMB: inUseBytes / 2 ** 20 };
     };
   } else if (parser === 'node-x12') {
     const { X12Parser } = createRequire(import.meta.url)('node-x12');
@@ -61,7 +70,7 @@ async function measure(parser, file, runs) {
   }
   times.sort((a, b) => a - b);
   const ms = times[Math.floor(times.length / 2)];
-  return { mbps: mb / (ms / 1000), ms, peakMB: process.resourceUsage().maxRSS / 1024 };
+  return { mbps: mb / (ms / 1000), ms, peakMB: process.resourceUsage().maxRSS / 1024, ...engineMemory() };
 }
 
 function nativeMeasure(file, benchmark = 'BM_ReadFileToJson/0') {
@@ -131,6 +140,8 @@ for (const file of files) {
     }
     // Peak memory also as a multiple of the file, the figure the goals name.
     let line = `  ${parser.padEnd(18)} ${r.mbps.toFixed(1).padStart(8)} MB/s ${r.ms.toFixed(0).padStart(8)} ms   peak ${r.peakMB.toFixed(0).padStart(6)} MB (${(r.peakMB / fileMb).toFixed(1)}x the file)`;
+    if (r.engineMB !== undefined)
+      line += `   engine ${r.engineMB.toFixed(0)} MB (${(r.engineMB / fileMb).toFixed(1)}x), records ${r.heldMB.toFixed(0)} MB`;
     if (peers.includes(parser)) {
       if (ours && !ours.error) line += `   wasm core ${(ours.mbps / r.mbps).toFixed(2)}x its speed`;
       if (engine && !engine.error) line += `, engine ${(engine.mbps / r.mbps).toFixed(2)}x`;

@@ -91,35 +91,42 @@ void EngineState::dropHeld() {
 std::string EngineState::keep(readers::ReadRecord record, std::string_view name, std::string digest,
                               bool once) {
   using Type = readers::ReadRecord::Type;
-  nlohmann::json entry;
+  // A read file's entry is written as text, its keys in the order the tree
+  // form would put them ("file" before "type").
+  std::string entry;
   int handle = 0;
   switch (record.type) {
-    case Type::remit: {
+    case Type::remit:
       handle = store_.addRemit(std::move(*record.remit));
-      entry = {{"type", "835"}, {"file", remitSummary(handle, store_.remit(handle))}};
+      entry = "{\"file\":";
+      appendRemitSummary(entry, handle, store_.remit(handle));
+      entry += ",\"type\":\"835\"}";
       break;
-    }
-    case Type::submission: {
+    case Type::submission:
       handle = store_.addSubmission(std::move(*record.submission));
-      entry = {{"type", "837"}, {"file", submissionSummary(handle, store_.submission(handle))}};
+      entry = "{\"file\":";
+      appendSubmissionSummary(entry, handle, store_.submission(handle));
+      entry += ",\"type\":\"837\"}";
       break;
-    }
-    case Type::ack: {
+    case Type::ack:
       handle = store_.addAck(std::move(*record.ack));
-      entry = {{"type", "ack"}, {"file", ackSummary(handle, store_.ack(handle))}};
+      entry = "{\"file\":";
+      appendAckSummary(entry, handle, store_.ack(handle));
+      entry += ",\"type\":\"ack\"}";
+      break;
+    case Type::csv: {
+      nlohmann::json rows{{"type", "csv"}, {"name", record.name}, {"rows", record.rows}};
+      if (!record.warnings.empty()) rows["warnings"] = record.warnings;
+      entry = dump(rows);
       break;
     }
-    case Type::csv:
-      entry = {{"type", "csv"}, {"name", record.name}, {"rows", record.rows}};
-      if (!record.warnings.empty()) entry["warnings"] = record.warnings;
-      break;
     case Type::error:
-      entry = readers::errorEntry(record.name, record.message);
+      entry = dump(readers::errorEntry(record.name, record.message));
       break;
   }
   if (once && handle != 0)
     keptByDigest_.emplace(std::move(digest), KeptFile{handle, std::string(name)});
-  return dump(entry);
+  return entry;
 }
 
 std::string EngineState::confirmCsv(const readers::CsvRows& rows,
@@ -127,7 +134,9 @@ std::string EngineState::confirmCsv(const readers::CsvRows& rows,
                                     std::optional<std::string> fileId) {
   std::string id = fileId ? *fileId : "csv" + std::to_string(++csvCounter_);
   int handle = store_.addSubmission(readers::buildCsvClaims(rows, mapping, name, id));
-  return dump(submissionSummary(handle, store_.submission(handle)));
+  std::string summary;
+  appendSubmissionSummary(summary, handle, store_.submission(handle));
+  return summary;
 }
 
 void EngineState::forget(const std::vector<int>& handles) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/readers/json.hpp"
+#include "core/readers/json_writer.hpp"
 
 namespace quorvial::queries {
 
@@ -28,16 +29,38 @@ class Distinct {
   std::vector<std::string> list_;
 };
 
+// An issue as the tree form writes it: its keys sorted.
+void putSortedIssue(std::string& o, const readers::Issue& issue) {
+  readers::jsonout::Obj j(o);
+  j.text("code", issue.code);
+  if (issue.hint) j.text("hint", *issue.hint);
+  j.text("message", issue.message);
+  if (issue.segmentIndex) j.integer("segmentIndex", *issue.segmentIndex);
+  j.text("severity", readers::severityName(issue.severity));
+}
+
+void putIssues(std::string& o, const std::vector<readers::Issue>& issues) {
+  readers::jsonout::putList(o, issues, putSortedIssue);
+}
+
+std::int64_t count(std::size_t n) {
+  return static_cast<std::int64_t>(n);
+}
+
+template <class Append, class File>
+nlohmann::json viaText(Append append, int handle, const File& file) {
+  std::string text;
+  append(text, handle, file);
+  return nlohmann::json::parse(text);
+}
+
 }  // namespace
 
-nlohmann::json remitSummary(int handle, const readers::RemitFile& file) {
+void appendRemitSummary(std::string& o, int handle, const readers::RemitFile& file) {
   long long claims = 0, lines = 0, paymentIssues = 0, unbalanced = 0;
   money::Cents billed = 0, paid = 0, plb = 0, amount = 0;
-  nlohmann::json payees = nlohmann::json::array();
   Distinct payers;
   for (const readers::Payment& payment : file.payments) {
-    payees.push_back(
-        {{"tin", payment.payee.tin}, {"npi", payment.payee.npi}, {"name", payment.payee.name}});
     payers.add(payment.payer.name);
     paymentIssues += static_cast<long long>(payment.issues.size());
     if (!payment.totals.balanced) ++unbalanced;
@@ -50,23 +73,36 @@ nlohmann::json remitSummary(int handle, const readers::RemitFile& file) {
       paid += claim.paid;
     }
   }
-  return {{"handle", handle},
-          {"id", file.id},
-          {"name", file.name},
-          {"size", file.size},
-          {"kind", "835"},
-          {"payments", file.payments.size()},
-          {"claims", claims},
-          {"serviceLines", lines},
-          {"issues", file.issues},
-          {"paymentIssues", paymentIssues},
-          {"unbalancedPayments", unbalanced},
-          {"payees", std::move(payees)},
-          {"payerNames", payers.list()},
-          {"totals", {{"billed", billed}, {"paid", paid}, {"plb", plb}, {"amount", amount}}}};
+  using readers::jsonout::putList;
+  readers::jsonout::Obj j(o);
+  j.integer("claims", claims);
+  j.integer("handle", handle);
+  j.text("id", file.id);
+  putIssues(j.key("issues"), file.issues);
+  j.text("kind", "835");
+  j.text("name", file.name);
+  putList(j.key("payees"), file.payments, [](std::string& out, const readers::Payment& payment) {
+    readers::jsonout::Obj payee(out);
+    payee.text("name", payment.payee.name);
+    payee.text("npi", payment.payee.npi);
+    payee.text("tin", payment.payee.tin);
+  });
+  readers::jsonout::putTexts(j.key("payerNames"), payers.list());
+  j.integer("paymentIssues", paymentIssues);
+  j.integer("payments", count(file.payments.size()));
+  j.integer("serviceLines", lines);
+  j.integer("size", file.size);
+  {
+    readers::jsonout::Obj totals(j.key("totals"));
+    totals.integer("amount", amount);
+    totals.integer("billed", billed);
+    totals.integer("paid", paid);
+    totals.integer("plb", plb);
+  }
+  j.integer("unbalancedPayments", unbalanced);
 }
 
-nlohmann::json submissionSummary(int handle, const readers::SubmissionFile& file) {
+void appendSubmissionSummary(std::string& o, int handle, const readers::SubmissionFile& file) {
   long long lines = 0;
   money::Cents charge = 0;
   Distinct tins, payers;
@@ -76,19 +112,20 @@ nlohmann::json submissionSummary(int handle, const readers::SubmissionFile& file
     tins.add(claim.billingTin);
     payers.add(claim.payerName);
   }
-  return {{"handle", handle},
-          {"id", file.id},
-          {"name", file.name},
-          {"kind", file.kind},
-          {"claims", file.claims.size()},
-          {"lines", lines},
-          {"issues", file.issues},
-          {"billingTins", tins.list()},
-          {"payerNames", payers.list()},
-          {"totals", {{"charge", charge}}}};
+  readers::jsonout::Obj j(o);
+  readers::jsonout::putTexts(j.key("billingTins"), tins.list());
+  j.integer("claims", count(file.claims.size()));
+  j.integer("handle", handle);
+  j.text("id", file.id);
+  putIssues(j.key("issues"), file.issues);
+  j.text("kind", file.kind);
+  j.integer("lines", lines);
+  j.text("name", file.name);
+  readers::jsonout::putTexts(j.key("payerNames"), payers.list());
+  readers::jsonout::Obj(j.key("totals")).integer("charge", charge);
 }
 
-nlohmann::json ackSummary(int handle, const readers::AckFile& file) {
+void appendAckSummary(std::string& o, int handle, const readers::AckFile& file) {
   long long rejectedClaims = 0, rejectedBatches = 0;
   Distinct payers;
   for (const readers::ClaimAck& ack : file.claims) {
@@ -97,16 +134,29 @@ nlohmann::json ackSummary(int handle, const readers::AckFile& file) {
   }
   for (const readers::BatchAck& batch : file.batches)
     if (batch.rejected) ++rejectedBatches;
-  return {{"handle", handle},
-          {"id", file.id},
-          {"name", file.name},
-          {"kind", file.kind},
-          {"claims", file.claims.size()},
-          {"batches", file.batches.size()},
-          {"rejectedClaims", rejectedClaims},
-          {"rejectedBatches", rejectedBatches},
-          {"issues", file.issues},
-          {"payerNames", payers.list()}};
+  readers::jsonout::Obj j(o);
+  j.integer("batches", count(file.batches.size()));
+  j.integer("claims", count(file.claims.size()));
+  j.integer("handle", handle);
+  j.text("id", file.id);
+  putIssues(j.key("issues"), file.issues);
+  j.text("kind", file.kind);
+  j.text("name", file.name);
+  readers::jsonout::putTexts(j.key("payerNames"), payers.list());
+  j.integer("rejectedBatches", rejectedBatches);
+  j.integer("rejectedClaims", rejectedClaims);
+}
+
+nlohmann::json remitSummary(int handle, const readers::RemitFile& file) {
+  return viaText(appendRemitSummary, handle, file);
+}
+
+nlohmann::json submissionSummary(int handle, const readers::SubmissionFile& file) {
+  return viaText(appendSubmissionSummary, handle, file);
+}
+
+nlohmann::json ackSummary(int handle, const readers::AckFile& file) {
+  return viaText(appendAckSummary, handle, file);
 }
 
 }  // namespace quorvial::queries

@@ -32,6 +32,18 @@ bool isUtf8(std::string_view bytes);
 // Bytes for which isUtf8 holds, as the text decodeText would give, made
 // where they stand (a leading byte-order mark dropped): no second copy.
 std::string keptUtf8Text(std::string&& bytes);
+// Sizes `bytes` to `size` for the caller to write every byte of: where the
+// library allows it, the bytes are not zeroed first (a dropped file is
+// hundreds of megabytes, about to be copied over).
+inline void resizeForOverwrite(std::string& bytes, std::size_t size) {
+#if defined(_LIBCPP_VERSION)
+  bytes.__resize_default_init(size);
+#elif defined(__cpp_lib_string_resize_and_overwrite)
+  bytes.resize_and_overwrite(size, [](char*, std::size_t n) { return n; });
+#else
+  bytes.resize(size);
+#endif
+}
 // The text of a CSV file's rows: by its byte-order mark as decodeText, else
 // lenient UTF-8.
 std::string decodeCsvText(std::string_view bytes);

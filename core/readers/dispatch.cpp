@@ -121,13 +121,28 @@ Issue lineWrappedIssue(std::size_t width) {
 }
 
 std::string contentDigest(std::string_view bytes) {
-  std::uint64_t fnv = 14695981039346656037ull, mix = 0x9E3779B97F4A7C15ull;
-  for (unsigned char c : bytes) {
-    fnv = (fnv ^ c) * 1099511628211ull;
-    mix = (mix ^ c) * 0xFF51AFD7ED558CCDull;
-    mix ^= mix >> 29;
+  // Two lanes, each taking every other eight-byte word through a multiply
+  // and a shift (each step a bijection of its lane's state, so no two words
+  // meet in the same state from the same one); the last bytes that fill no
+  // word go in one at a time. Eight bytes a step keep a large file's digest
+  // a small part of its reading.
+  std::uint64_t even = 14695981039346656037ull, odd = 0x9E3779B97F4A7C15ull;
+  const auto step = [](std::uint64_t lane, std::uint64_t word, std::uint64_t factor) {
+    lane = (lane ^ word) * factor;
+    return lane ^ (lane >> 29);
+  };
+  constexpr std::uint64_t kEven = 0xFF51AFD7ED558CCDull, kOdd = 0xC4CEB9FE1A85EC53ull;
+  const char* p = bytes.data();
+  const std::size_t n = bytes.size();
+  std::size_t at = 0;
+  for (std::uint64_t a, b; at + 16 <= n; at += 16) {
+    std::memcpy(&a, p + at, 8);
+    std::memcpy(&b, p + at + 8, 8);
+    even = step(even, a, kEven);
+    odd = step(odd, b, kOdd);
   }
-  return std::to_string(bytes.size()) + ':' + std::to_string(fnv) + ':' + std::to_string(mix);
+  for (; at < n; ++at) even = step(even, static_cast<unsigned char>(p[at]), kEven);
+  return std::to_string(n) + ':' + std::to_string(even) + ':' + std::to_string(odd);
 }
 
 bool exceedsExactSums(const RemitFile& file) {

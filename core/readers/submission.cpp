@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/readers/json_writer.hpp"
+
 namespace quorvial::readers {
 namespace {
 
@@ -46,7 +48,10 @@ class TransactionReader {
  public:
   TransactionReader(SubmissionFile& file, const Delimiters& delimiters, std::string_view fileId,
                     std::string_view groupControl)
-      : file_(file), delimiters_(delimiters), fileId_(fileId), groupControl_(groupControl) {}
+      : file_(file),
+        delimiters_(delimiters),
+        idPrefix_(std::string(fileId) + ":c"),
+        groupControl_(groupControl) {}
 
   void read(const SegmentList& segments, std::size_t begin, std::size_t end,
             std::string_view groupVersion) {
@@ -171,7 +176,9 @@ class TransactionReader {
     const Segment s = segments[i];
     const std::size_t position = file_.claims.size();
     SubmittedClaim& claim = file_.claims.emplace_back();
-    claim.id = std::string(fileId_) + ":c" + std::to_string(position);
+    idText_.resize(idPrefix_.size());
+    jsonout::putInt(idText_, static_cast<std::int64_t>(position));
+    claim.id = idText_;
     claim.source = variant_;
     claim.sourceFile = file_.name;
     claim.pcn = std::string(at(s, 1));
@@ -249,7 +256,8 @@ class TransactionReader {
 
   SubmissionFile& file_;
   const Delimiters& delimiters_;
-  std::string_view fileId_;
+  const std::string idPrefix_;  // "<file id>:c", each claim's position after it
+  std::string idText_ = idPrefix_;
   std::string_view groupControl_;
   std::string stControl_;
   std::string variant_;

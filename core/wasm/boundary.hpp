@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/queries/engine_state.hpp"
+#include "core/readers/decode.hpp"
 #include "core/readers/json_writer.hpp"
 #include "core/readers/x12.hpp"
 
@@ -43,9 +44,11 @@ auto guarded(Body&& body) -> decltype(body()) {
   throwJsError(message, name);
 }
 
-// A Uint8Array copied into a C++ buffer with a single typed-array set().
+// A Uint8Array copied into a C++ buffer with a single typed-array set(),
+// which writes every byte of it.
 inline std::string bytesFromJs(const emscripten::val& array) {
-  std::string bytes(array["length"].as<std::size_t>(), '\0');
+  std::string bytes;
+  readers::resizeForOverwrite(bytes, array["length"].as<std::size_t>());
   emscripten::val view(
       emscripten::typed_memory_view(bytes.size(), reinterpret_cast<unsigned char*>(bytes.data())));
   view.call<void>("set", array);

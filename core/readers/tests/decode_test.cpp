@@ -51,10 +51,10 @@ TEST(DecodeText, MatchesTextDecoder) {
   }
 }
 
-// ASCII is scanned a word at a time: a byte of another kind at any place
-// in or after a run must still be seen.
+// ASCII is scanned a word or a block of 64 bytes at a time: a byte of
+// another kind at any place in or after a run must still be seen.
 TEST(DecodeText, RunsOfAsciiAroundOtherBytes) {
-  for (std::size_t n = 0; n < 20; ++n) {
+  for (std::size_t n = 0; n < 140; ++n) {
     SCOPED_TRACE(n);
     const std::string ascii(n, 'a'), tail(n % 9, 'b');
     EXPECT_EQ(decodeUtf8Strict(ascii + "\xC3\xA9" + tail), ascii + "\xC3\xA9" + tail);

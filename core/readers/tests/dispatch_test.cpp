@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 
 #include "core/readers/csv.hpp"
@@ -365,6 +366,26 @@ TEST(Dispatch, SpilledJsonJoinsIntoTheWholeText) {
     appendRemitFileJson(buffer, *record.remit);
     EXPECT_EQ(buffer, remitFileJson(*record.remit));
   }
+}
+
+// The digest that tells a dropped file from one already loaded takes the
+// bytes a word at a time: a change to any one byte, in a whole word or in
+// the few bytes after the last, and two words trading places, all make
+// another file.
+TEST(Dispatch, ContentDigestSeesEveryByteAndItsPlace) {
+  const std::string base = k835.substr(0, 45);
+  std::set<std::string> digests{contentDigest(base)};
+  for (std::size_t i = 0; i < base.size(); ++i) {
+    std::string changed = base;
+    changed[i] = static_cast<char>(changed[i] ^ 1);
+    EXPECT_TRUE(digests.insert(contentDigest(changed)).second) << i;
+  }
+  for (std::size_t word : {8u, 16u}) {
+    const std::string swapped = base.substr(word, 8) + base.substr(0, word) + base.substr(word + 8);
+    EXPECT_TRUE(digests.insert(contentDigest(swapped)).second) << word;
+  }
+  EXPECT_EQ(contentDigest(base), contentDigest(std::string(base)));
+  EXPECT_NE(contentDigest(base), contentDigest(base + '\0'));
 }
 
 TEST(Dispatch, CapEntry) {
