@@ -59,6 +59,10 @@ struct PlbRecord {
 // short fields are ShortTexts, ShortCodes and CodeLists, kept inside the
 // record (codes and qualifiers in eight bytes, longer texts in sixteen).
 struct ServiceLine {
+  // Written out so that a new line is built member by member: a default
+  // left to the compiler would clear the whole record before that.
+  ServiceLine() noexcept {}
+
   ShortText id;  // claim id + ":l" + position
   ShortCode qualifier;
   ShortCode procedure;
@@ -87,6 +91,9 @@ struct ServiceLine {
 };
 
 struct RemitClaim {
+  // As a line's: built member by member, without clearing it first.
+  RemitClaim() noexcept {}
+
   ShortText id;  // payment id + ":c" + position
   ShortText pcn;
   ShortCode status;
