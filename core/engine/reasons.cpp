@@ -1,6 +1,7 @@
 #include "core/engine/reasons.hpp"
 
 #include <charconv>
+#include <cstring>
 #include <initializer_list>
 
 #include "core/money/money.hpp"
@@ -25,6 +26,17 @@ std::string number(long long n) {
 std::string joined(std::initializer_list<std::string_view> parts) {
   std::size_t size = 0;
   for (std::string_view part : parts) size += part.size();
+  // Most sentences fit a buffer on the stack, put together there and copied
+  // into the string whole.
+  char buf[256];
+  if (size <= sizeof buf) {
+    char* at = buf;
+    for (std::string_view part : parts) {
+      if (!part.empty()) std::memcpy(at, part.data(), part.size());
+      at += part.size();
+    }
+    return std::string(buf, size);
+  }
   std::string out;
   out.reserve(size);
   for (std::string_view part : parts) out.append(part);
