@@ -1,6 +1,7 @@
 #include "core/engine/reasons.hpp"
 
 #include <charconv>
+#include <cstring>
 #include <initializer_list>
 
 #include "core/money/money.hpp"
@@ -25,6 +26,17 @@ std::string number(long long n) {
 std::string joined(std::initializer_list<std::string_view> parts) {
   std::size_t size = 0;
   for (std::string_view part : parts) size += part.size();
+  // Most sentences fit a buffer on the stack, put together there and copied
+  // into the string whole.
+  char buf[256];
+  if (size <= sizeof buf) {
+    char* at = buf;
+    for (std::string_view part : parts) {
+      if (!part.empty()) std::memcpy(at, part.data(), part.size());
+      at += part.size();
+    }
+    return std::string(buf, size);
+  }
   std::string out;
   out.reserve(size);
   for (std::string_view part : parts) out.append(part);
@@ -38,22 +50,48 @@ std::string statusPhrase(const AckMatch& entry) {
          " on " + entry.firstAcceptedDate + " (277CA " + entry.claim->category + ")";
 }
 
+// Cents as money() writes them, held in place for a sentence put together
+// in one piece: as readers::dollarsText writes it, without its formatted print.
+class MoneyText {
+ public:
+  explicit MoneyText(Cents cents) {
+    unsigned long long magnitude = cents < 0 ? 0ULL - static_cast<unsigned long long>(cents)
+                                             : static_cast<unsigned long long>(cents);
+    char* at = buf_;
+    *at++ = '$';
+    if (cents < 0) *at++ = '-';
+    at = std::to_chars(at, buf_ + sizeof buf_, magnitude / 100).ptr;
+    const unsigned cent = static_cast<unsigned>(magnitude % 100);
+    *at++ = '.';
+    *at++ = static_cast<char>('0' + cent / 10);
+    *at++ = static_cast<char>('0' + cent % 10);
+    size_ = static_cast<std::size_t>(at - buf_);
+  }
+  std::string_view view() const { return {buf_, size_}; }
+
+ private:
+  char buf_[32];
+  std::size_t size_ = 0;
+};
+
+// A count, likewise held in place.
+class NumberText {
+ public:
+  explicit NumberText(long long n) {
+    size_ = static_cast<std::size_t>(std::to_chars(buf_, buf_ + sizeof buf_, n).ptr - buf_);
+  }
+  std::string_view view() const { return {buf_, size_}; }
+
+ private:
+  char buf_[24];
+  std::size_t size_ = 0;
+};
+
 }  // namespace
 
 std::string money(Cents cents) {
-  // As readers::dollarsText writes it, without its formatted print.
-  unsigned long long magnitude = cents < 0 ? 0ULL - static_cast<unsigned long long>(cents)
-                                           : static_cast<unsigned long long>(cents);
-  char buf[32];
-  char* at = buf;
-  *at++ = '$';
-  if (cents < 0) *at++ = '-';
-  at = std::to_chars(at, buf + sizeof buf, magnitude / 100).ptr;
-  const unsigned cent = static_cast<unsigned>(magnitude % 100);
-  *at++ = '.';
-  *at++ = static_cast<char>('0' + cent / 10);
-  *at++ = static_cast<char>('0' + cent % 10);
-  return std::string(buf, at);
+  MoneyText text(cents);
+  return std::string(text.view());
 }
 
 std::string sharedPcnNote(std::size_t count, std::string_view pcn) {
@@ -106,24 +144,25 @@ std::string partialDenial(std::span<const Adjustment* const> denials, Cents tota
   std::string out = "Partially denied: ";
   for (std::size_t i = 0; i < denials.size(); ++i)
     out.append(i > 0 ? ", " : "").append(denials[i]->group).append(1, '-').append(denials[i]->carc);
-  out.append(" reduced payment by ").append(money(total)).append(1, '.');
+  out.append(" reduced payment by ").append(MoneyText(total).view()).append(1, '.');
   return out;
 }
 
 std::string contractUnderpayment(Cents allowed, Cents price, std::string_view procedure,
                                  std::string_view priceLabel) {
-  return joined({"Allowed ", money(allowed), " vs. expected ", money(price), " for ", procedure,
-                 " (", priceLabel, ")."});
+  return joined({"Allowed ", MoneyText(allowed).view(), " vs. expected ", MoneyText(price).view(),
+                 " for ", procedure, " (", priceLabel, ")."});
 }
 
 std::string baselineUnderpayment(Cents allowed, Cents baseline, std::string_view procedure,
                                  std::string_view method, int samples) {
-  return joined({"Allowed ", money(allowed), " vs. this payer's usual ", money(baseline), " for ",
-                 procedure, " (", method, " of ", number(samples), " lines)."});
+  return joined({"Allowed ", MoneyText(allowed).view(), " vs. this payer's usual ",
+                 MoneyText(baseline).view(), " for ", procedure, " (", method, " of ",
+                 NumberText(samples).view(), " lines)."});
 }
 
 std::string baselineRuleLabel(std::string_view method, int samples) {
-  return joined({"Historical ERA baseline (", method, ", n=", number(samples), ")"});
+  return joined({"Historical ERA baseline (", method, ", n=", NumberText(samples).view(), ")"});
 }
 
 std::string takeback(const Takeback& found) {

@@ -94,9 +94,26 @@ void to_json(nlohmann::json& j, MatchStatus v) {
   j = std::string(keyOf(v));
 }
 
+namespace {
+
+// Whether trimming can leave `s` as it is, told from its ends: white space
+// is an ASCII byte up to the blank or a sequence that starts above ASCII.
+bool plainEnd(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b > 0x20 && b < 0x80;
+}
+
+}  // namespace
+
 void appendPatientKey(std::string& out, std::string_view last, std::string_view first) {
-  text::appendUpper(out, text::trim(last));
+  if (last.empty() || !plainEnd(last.front()) || !plainEnd(last.back())) last = text::trim(last);
+  text::appendUpper(out, last);
   out += '|';
+  if (!first.empty() && plainEnd(first.front())) {
+    const char c = first.front();
+    out += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    return;
+  }
   std::string_view given = text::trim(first);
   if (!given.empty()) {
     // The first character is a whole code point, never a cut UTF-8 sequence.

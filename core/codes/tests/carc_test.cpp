@@ -8,6 +8,7 @@
 #include <set>
 
 #include "core/codes/tests/code_lists.hpp"
+#include "core/text/unicode.hpp"
 
 namespace quorvial::codes {
 namespace {
@@ -371,6 +372,19 @@ TEST(CarcLookup, UpperCasesButNeitherTrimsNorPads) {
   EXPECT_EQ(carcLookup("b13")->groups, (std::vector<std::string>{"OA", "CO"}));
   for (const char* miss : {" 45", "45 ", "045", "CO-45", "co", "", "306", "A2", "P33"})
     EXPECT_EQ(carcLookup(miss), nullptr) << '"' << miss << '"';
+  for (std::string_view miss : {std::string_view("45\0", 3),
+                                std::string_view("\0"
+                                                 "45",
+                                                 3),
+                                std::string_view("B13B13B"), std::string_view("B13B13B13")})
+    EXPECT_EQ(carcLookup(miss), nullptr) << miss.size();
+}
+
+TEST(CarcLookup, FindsEveryCodeOfTheTable) {
+  for (const CarcEntry& entry : carcTable()) {
+    EXPECT_EQ(carcLookup(entry.code), &entry) << entry.code;
+    EXPECT_EQ(carcLookup(text::toLower(entry.code)), &entry) << entry.code;
+  }
 }
 
 TEST(CarcLookup, NextStepFallsBackToTheCategoryGuidance) {

@@ -95,6 +95,9 @@ TEST(PatientKey, TrimsUpperCasesAndTakesOneWholeCharacter) {
                        "\xC3\x9F"),
             "STRASSE|SS");
   EXPECT_EQ(patientKey("", "   "), "|");
+  EXPECT_EQ(patientKey(" jos\xC3\xA9", "a  "), "JOS\xC3\x89|A");
+  EXPECT_EQ(patientKey("x\x01", "\x01y"), "X\x01|\x01");
+  EXPECT_EQ(patientKey("Doe", "\xC3\xA9mile"), "DOE|\xC3\x89");
 }
 
 TEST(RoundHalfUp, MatchesTheScriptRounding) {
