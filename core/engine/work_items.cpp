@@ -305,7 +305,7 @@ std::optional<Unpaid> unpaidSubmission(Run& run, std::size_t i) {
 void unpaidItem(WorkItem& item, const Unpaid& u) {
   const readers::SubmittedClaim& claim = u.claim;
   item.payer =
-      !claim.payerName.empty() ? claim.payerName
+      !claim.payerName.empty() ? claim.payerName.str()
       : (u.entry != nullptr && u.entry->claim != nullptr && !u.entry->claim->payerName.empty())
           ? u.entry->claim->payerName
           : "Unknown payer";

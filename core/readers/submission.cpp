@@ -46,9 +46,11 @@ void completeDates(SubmittedClaim& claim) {
 // Reads one 837 transaction set; segments [begin, end) are its ST to its SE.
 class TransactionReader {
  public:
-  TransactionReader(SubmissionFile& file, const Delimiters& delimiters, std::string_view fileId,
+  TransactionReader(SubmissionFile& file, const SharedText& sourceFile,
+                    const Delimiters& delimiters, std::string_view fileId,
                     std::string_view groupControl)
       : file_(file),
+        sourceFile_(sourceFile),
         delimiters_(delimiters),
         idPrefix_(std::string(fileId) + ":c"),
         groupControl_(groupControl) {}
@@ -142,7 +144,7 @@ class TransactionReader {
       else
         patient_ = readName(s);
     } else if (entity == "PR" && !claim_) {
-      payerName_ = std::string(at(s, 3));
+      payerName_ = at(s, 3);
       payerId_ = std::string(at(s, 9));
     }
   }
@@ -180,7 +182,7 @@ class TransactionReader {
     jsonout::putInt(idText_, static_cast<std::int64_t>(position));
     claim.id = idText_;
     claim.source = variant_;
-    claim.sourceFile = file_.name;
+    claim.sourceFile = sourceFile_;
     claim.pcn = std::string(at(s, 1));
     std::optional<money::Cents> charge = tryReadAmount(at(s, 2));
     if (!charge)
@@ -255,6 +257,7 @@ class TransactionReader {
   }
 
   SubmissionFile& file_;
+  const SharedText& sourceFile_;  // the file's name, held once for all its claims
   const Delimiters& delimiters_;
   const std::string idPrefix_;  // "<file id>:c", each claim's position after it
   std::string idText_ = idPrefix_;
@@ -267,7 +270,7 @@ class TransactionReader {
   std::string billingTin_;
   PersonName subscriber_;
   std::optional<PersonName> patient_;
-  std::string payerName_;
+  SharedText payerName_;  // shared by the transaction's claims
   std::string payerId_;
   std::string level_;
   std::size_t end_ = 0;              // one past the transaction's last segment
@@ -302,6 +305,7 @@ SubmissionFile parse837(std::string_view text, std::string_view name,
   // Claims are large records; growing the list by doubling would move each
   // of them several times in a file of thousands.
   file.claims.reserve(claimSegments);
+  const SharedText sourceFile(file.name);
 
   std::string groupVersion;
   std::string groupControl;
@@ -337,7 +341,8 @@ SubmissionFile parse837(std::string_view text, std::string_view name,
         ++end;
       else
         file.issues.push_back(truncatedIssue(s, kClaimsTruncatedHint));
-      TransactionReader reader(file, delimitersAt(split.delimiters, split.changes, s.index),
+      TransactionReader reader(file, sourceFile,
+                               delimitersAt(split.delimiters, split.changes, s.index),
                                options.fileId, groupControl);
       reader.read(segments, i, end, groupVersion);
       i = end;

@@ -38,6 +38,26 @@ PersonName name(std::string last, std::string first, std::string middle = "",
                     std::move(id)};
 }
 
+TEST(SharedText, CopiesAssignmentsAndMovesKeepEachHolderText) {
+  SharedText a(std::string_view("A PAYER NAME LONGER THAN ANY INLINE TEXT"));
+  SharedText b = a;
+  SharedText c("OTHER");
+  c = b;
+  c = static_cast<const SharedText&>(c);
+  EXPECT_EQ(c, a);
+  EXPECT_EQ(c.view(), "A PAYER NAME LONGER THAN ANY INLINE TEXT");
+  SharedText d(std::move(b));
+  EXPECT_TRUE(b.empty());
+  EXPECT_EQ(b, "");
+  a = SharedText("NEW");
+  EXPECT_EQ(a, "NEW");
+  EXPECT_EQ(d, c);
+  d = std::move(d);
+  EXPECT_EQ(d.str(), "A PAYER NAME LONGER THAN ANY INLINE TEXT");
+  EXPECT_TRUE(SharedText("").empty());
+  EXPECT_EQ(SharedText("AB") <=> std::string_view("AC"), std::strong_ordering::less);
+}
+
 TEST(Parse837, ProfessionalClaimsWithTheirLines) {
   SubmissionFile file = read("professional.edi");
   EXPECT_EQ(file.id, "s2");
