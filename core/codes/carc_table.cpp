@@ -1,8 +1,8 @@
 // The reason-code table. Each row gives code, title and action category;
 // the group codes default to CO, and the action and CORE scenario are
 // given only where a code has one.
-#include <cstdint>
-#include <vector>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/codes/carc.hpp"
 #include "core/text/unicode.hpp"
@@ -426,70 +426,19 @@ const std::vector<CarcEntry>& carcTable() {
   return table;
 }
 
-namespace {
-
-// Codes are a few ASCII characters: up to seven of them pack with their
-// length into one integer, so a lookup hashes a number instead of making a
-// string. Any other code (none in the table today) is found by a scan.
-constexpr std::size_t packedChars = 7;
-
-std::uint64_t packCode(std::string_view code) {
-  std::uint64_t key = code.size();
-  for (char c : code) key = (key << 8) | static_cast<unsigned char>(c);
-  return key;
-}
-
-class CodeIndex {
- public:
-  CodeIndex() {
-    for (const auto& entry : carcTable()) {
-      if (find(entry.code) != nullptr) continue;  // the first of a code wins
-      if (entry.code.empty() || entry.code.size() > packedChars) {
-        others_.push_back(&entry);
-        continue;
-      }
-      std::size_t i = slotOf(packCode(entry.code));
-      while (slots_[i].entry != nullptr) i = (i + 1) & mask;
-      slots_[i] = {packCode(entry.code), &entry};
-    }
-  }
-
-  const CarcEntry* find(std::string_view code) const {
-    if (code.empty() || code.size() > packedChars) {
-      for (const CarcEntry* entry : others_)
-        if (entry->code == code) return entry;
-      return nullptr;
-    }
-    const std::uint64_t key = packCode(code);
-    for (std::size_t i = slotOf(key); slots_[i].entry != nullptr; i = (i + 1) & mask)
-      if (slots_[i].key == key) return slots_[i].entry;
-    return nullptr;
-  }
-
- private:
-  static constexpr unsigned slotBits = 11;  // well over twice the table's rows
-  static constexpr std::size_t mask = (std::size_t{1} << slotBits) - 1;
-  static std::size_t slotOf(std::uint64_t key) {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - slotBits));
-  }
-  struct Slot {
-    std::uint64_t key = 0;
-    const CarcEntry* entry = nullptr;
-  };
-  std::vector<Slot> slots_ = std::vector<Slot>(mask + 1);
-  std::vector<const CarcEntry*> others_;
-};
-
-}  // namespace
-
 const CarcEntry* carcLookup(std::string_view code) {
-  static const CodeIndex index;
+  // Keyed by views of the table's own codes, so a lookup makes no string.
+  static const std::unordered_map<std::string_view, const CarcEntry*> byCode = [] {
+    std::unordered_map<std::string_view, const CarcEntry*> map;
+    for (const auto& entry : carcTable()) map.emplace(entry.code, &entry);
+    return map;
+  }();
   // Codes arrive upper case almost always; only the others are mapped.
   bool upper = true;
   for (char c : code)
     upper = upper && !(c >= 'a' && c <= 'z') && static_cast<unsigned char>(c) < 0x80;
-  if (upper) return index.find(code);
-  return index.find(text::toUpper(code));
+  auto found = upper ? byCode.find(code) : byCode.find(text::toUpper(code));
+  return found == byCode.end() ? nullptr : found->second;
 }
 
 }  // namespace quorvial::codes

@@ -7,7 +7,6 @@
 #include "core/engine/analysis_run.hpp"
 #include "core/engine/key_groups.hpp"
 #include "core/engine/reasons.hpp"
-#include "core/text/keys.hpp"
 #include "core/text/unicode.hpp"
 
 namespace quorvial::engine::detail {

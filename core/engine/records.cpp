@@ -4,7 +4,6 @@
 
 #include "core/engine/json_read.hpp"
 #include "core/engine/workspace.hpp"
-#include "core/text/keys.hpp"
 #include "core/text/unicode.hpp"
 
 namespace quorvial::engine {

@@ -247,10 +247,39 @@ bool isBlank(std::string_view s) {
   return trimStart(s).empty();
 }
 
-std::string toUpper(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t pos = 0; pos < s.size();) {
+namespace {
+
+constexpr std::uint64_t kEach = 0x0101010101010101ULL;
+constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+
+// Eight ASCII bytes upper-cased at once: a byte's high bit is set after
+// adding (0x80 - 'a') when it is 'a' or above, and after adding
+// (0x80 - 'z' - 1) when it is past 'z'. No sum carries into the next byte,
+// every byte being below 0x80.
+std::uint64_t upperWord(std::uint64_t word) {
+  const std::uint64_t fromA = word + kEach * (0x80 - 'a');
+  const std::uint64_t pastZ = word + kEach * (0x80 - 'z' - 1);
+  const std::uint64_t lower = fromA & ~pastZ & kHigh;
+  return word ^ (lower >> 2);  // 0x80 >> 2 is the case bit, 0x20
+}
+
+}  // namespace
+
+void appendUpper(std::string& out, std::string_view s) {
+  const std::size_t at = out.size();
+  out.resize(at + s.size());
+  char* to = out.data() + at;
+  // Whole words while they are ASCII (most text is), then code point by code point.
+  std::size_t pos = 0;
+  for (; pos + 8 <= s.size(); pos += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + pos, 8);
+    if ((word & kHigh) != 0) break;
+    word = upperWord(word);
+    std::memcpy(to + pos, &word, 8);
+  }
+  out.resize(at + pos);
+  while (pos < s.size()) {
     unsigned char b = static_cast<unsigned char>(s[pos]);
     if (b < 0x80) {
       out.push_back(b >= 'a' && b <= 'z' ? static_cast<char>(b - 32) : static_cast<char>(b));
@@ -265,6 +294,17 @@ std::string toUpper(std::string_view s) {
       appendUtf8(out, cp);
     }
   }
+}
+
+void assignUpperTrimmed(std::string& out, std::string_view s) {
+  out.clear();
+  appendUpper(out, trim(s));
+}
+
+std::string toUpper(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  appendUpper(out, s);
   return out;
 }
 

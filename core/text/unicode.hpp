@@ -37,6 +37,11 @@ bool isBlank(std::string_view s);
 
 // Full, locale-independent Unicode case mapping (ß → SS, İ → i̇, final Σ → ς).
 std::string toUpper(std::string_view s);
+// The same written into a caller's buffer, for keys built by the hundred
+// thousand: appends toUpper(s) to `out`; or makes `out` toUpper(trim(s)) in
+// the storage it has.
+void appendUpper(std::string& out, std::string_view s);
+void assignUpperTrimmed(std::string& out, std::string_view s);
 std::string toLower(std::string_view s);
 // ASCII-only variants, for texts known to hold codes made of ASCII letters.
 std::string asciiUpper(std::string_view s);

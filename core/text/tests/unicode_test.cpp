@@ -6,8 +6,6 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "core/text/keys.hpp"
-
 namespace quorvial::text {
 namespace {
 
@@ -89,24 +87,26 @@ TEST(TextDecoding, BrokenBytesNeverStallAScan) {
   EXPECT_EQ(start, 0u);
 }
 
-// Upper-casing into a buffer takes ASCII eight bytes at a time: every ASCII
-// byte (the letters' neighbours '`', '{', '@' and '[' among them) at every
-// place of a word, and a character of another script after any of them.
-TEST(TextCase, AppendUpperAgreesWithToUpperOverAscii) {
+// Upper-casing takes ASCII eight bytes at a time: every ASCII byte (the
+// letters' neighbours '`', '{', '@' and '[' among them) at every place of a
+// word, against the byte-by-byte ASCII mapping, and a character of another
+// script after any of them.
+TEST(TextCase, UpperCasingWordsAgreesWithBytesOverAscii) {
   std::string ascii;
   for (int c = 1; c < 0x80; ++c) ascii += static_cast<char>(c);
   for (std::size_t shift = 0; shift < 8; ++shift) {
     const std::string input = ascii.substr(shift) + ascii.substr(0, shift);
     std::string out = "x";
     appendUpper(out, input);
-    EXPECT_EQ(out, "x" + toUpper(input)) << shift;
+    EXPECT_EQ(out, "x" + asciiUpper(input)) << shift;
+    EXPECT_EQ(toUpper(input), asciiUpper(input)) << shift;
   }
   for (std::size_t cut = 0; cut <= 20; ++cut) {
     const std::string input =
         std::string("abcdefghijklmnopqrstuvwxyz").substr(0, cut) + "\xC3\x9F-z";
-    std::string out;
-    appendUpper(out, input);
-    EXPECT_EQ(out, toUpper(input)) << cut;
+    EXPECT_EQ(toUpper(input),
+              asciiUpper(std::string("abcdefghijklmnopqrstuvwxyz").substr(0, cut)) + "SS-Z")
+        << cut;
   }
 }
 
