@@ -39,9 +39,12 @@ export function loadCore(options?: CoreModuleOptions): Promise<CoreModule> {
   if (!loading) {
     // The module glue (with the inlined binary, about 3 MB of script) is its
     // own chunk, read when the core is first asked for rather than with the
-    // page's script.
-    const start = () =>
-      import('./build/quorvial-core.mjs').then(({ default: createCore }) => createCore(options ?? {}));
+    // page's script. Given a way to instantiate, the glue needs no binary of
+    // its own and comes without it.
+    const glue = options?.instantiateWasm
+      ? import('./build/quorvial-core.mjs?glue')
+      : import('./build/quorvial-core.mjs');
+    const start = () => glue.then(({ default: createCore }) => createCore(options ?? {}));
     loading = (options?.instantiateWasm ? start() : keepingModule(start)).then(
       (created) => {
         const module = created as CoreModule;

@@ -4,3 +4,9 @@ declare module '*/quorvial-core.mjs' {
   const createCore: (options?: object) => Promise<unknown>;
   export default createCore;
 }
+
+// The same glue without its binary, for a realm that instantiates a module compiled elsewhere.
+declare module '*/quorvial-core.mjs?glue' {
+  const createCore: (options?: object) => Promise<unknown>;
+  export default createCore;
+}

@@ -93,6 +93,19 @@ await runBrowserTest(async ({ page, base, check, problems }) => {
   await page.dispatchEvent('[data-slot="workbench"]', 'dragleave', { dataTransfer: drag });
   check('leaving the window ends the drag state', (await text('[data-slot="drop-zone"]')).includes('Drag & drop'));
 
+  // The page loads its other views' modules when it is first idle; the badge
+  // would count those if the files came first, so the pick waits for them.
+  await page.waitForFunction(
+    () => {
+      const count = window.performance.getEntriesByType('resource').length;
+      const seen = (window.__resourcesSeen ??= { count: -1, at: 0 });
+      if (seen.count !== count) Object.assign(seen, { count, at: window.performance.now() });
+      return window.performance.now() - seen.at > 500;
+    },
+    undefined,
+    { timeout: 10000, polling: 50 },
+  );
+
   // Files through the picker: a good 835 beside an unreadable file.
   await page.setInputFiles('[data-slot="file-picker"]', [
     { name: 'balanced.835', mimeType: 'text/plain', buffer: balanced },
