@@ -17,7 +17,7 @@ import { longestTasks, pickIntake, traceMainThread } from './mainThread.mjs';
 
 const desktop = join(root, 'desktop');
 const { launchChromium } = await import(join(desktop, 'tests', 'browser', 'chromium.mjs'));
-const { servePage } = await import(join(desktop, 'tests', 'browser', 'launch.mjs'));
+const { answerHostCommands, servePage } = await import(join(desktop, 'tests', 'browser', 'launch.mjs'));
 
 const files = Number(option('--files', '500'));
 const claims = Number(option('--claims', '100'));
@@ -52,6 +52,9 @@ const userData = mkdtempSync(join(tmpdir(), 'quorvial-bench-'));
 const context = await launchChromium(userData, { viewport: { width: 1280, height: 800 } });
 try {
   const page = context.pages()[0] ?? (await context.newPage());
+  // The host's commands answered as by an idle host: in a plain browser the
+  // page's calls to it would each raise a policy error in the console.
+  await page.addInitScript(answerHostCommands);
   await page.addInitScript(() => {
     // The long tasks, and when the picker's change event came: the browser
     // sends it at the end of its own long task that takes in the files.

@@ -1,5 +1,5 @@
 // Runs once when the page's main module loads, before anything is rendered.
-import { StrictMode, type ReactNode } from 'react';
+import { StrictMode, startTransition, type ReactNode } from 'react';
 import { createRoot } from 'react-dom/client';
 
 import { desktopMembers, installBridge } from './bridge';
@@ -79,5 +79,8 @@ export async function bootstrap({ render, ready, win = window }: BootstrapOption
     container.textContent = `Quorvial could not start: ${error instanceof Error ? error.message : String(error)}`;
     throw error;
   }
-  createRoot(container).render(<StrictMode>{render(initialDemoRequested(win.location.search))}</StrictMode>);
+  // Drawn as a transition: React builds the first view in slices between
+  // which the page's thread stays free, instead of in one long task.
+  const root = createRoot(container);
+  startTransition(() => root.render(<StrictMode>{render(initialDemoRequested(win.location.search))}</StrictMode>));
 }
