@@ -125,13 +125,18 @@ double appealability(Adjustments restingOn, ItemType type) {
 
 std::optional<ExpectedAllowed> Run::resolveExpectedAllowed(
     std::string_view payer, std::string_view filingIndicator, std::string_view procedure,
-    const std::vector<std::string>& modifiers, Cents charge, std::string_view serviceDate,
-    const LineSource* own) const {
+    Modifiers modifiers, Cents charge, std::string_view serviceDate, const LineSource* own) const {
   if (auto price =
           fees.lookup(payer, filingIndicator, procedure, modifiers, options->mpfs, serviceDate))
     return ExpectedAllowed{price->allowedCents, price->source, price->label};
-  const Baseline* found = own != nullptr ? baselineAt(own->baselineCandidate)
-                                         : baselineFor(baselineKey(payer, procedure, modifiers));
+  const Baseline* found = nullptr;
+  if (own != nullptr) {
+    found = baselineAt(own->baselineCandidate);
+  } else {
+    std::vector<std::string> texts;
+    modifiers.each([&texts](std::string_view m) { texts.emplace_back(m); });
+    found = baselineFor(baselineKey(payer, procedure, std::move(texts)));
+  }
   if (found == nullptr)
     found = own != nullptr ? baselineAt(own->bareCandidate)
                            : baselineFor(baselineKey(payer, procedure, {}));

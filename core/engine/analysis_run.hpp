@@ -83,6 +83,9 @@ struct Run {
   std::unordered_map<std::string, std::size_t> candidateOf;
   // Beside `candidates`: the rule label of an item that rests on each.
   std::vector<std::string> candidateRuleLabels;
+  // Beside them: the end of the underpayment sentence of a line under each
+  // (from its baseline amount on), worded the first time a line needs it.
+  std::vector<std::string> candidateReasonTails;
   // The baseline keys of the lines, each once: their texts by number, their
   // numbers by text (views of those texts, so a key seen again is found
   // without a copy of it), and their candidates by number (-1 when none).
@@ -134,8 +137,8 @@ struct Run {
   std::optional<ExpectedAllowed> resolveExpectedAllowed(std::string_view payer,
                                                         std::string_view filingIndicator,
                                                         std::string_view procedure,
-                                                        const std::vector<std::string>& modifiers,
-                                                        Cents charge, std::string_view serviceDate,
+                                                        Modifiers modifiers, Cents charge,
+                                                        std::string_view serviceDate,
                                                         const LineSource* own = nullptr) const;
 };
 

@@ -28,8 +28,9 @@ void addCode(std::vector<std::string>& codes, std::string_view group, std::strin
   code.append(group).append(1, '-').append(carc);
 }
 
-void appendModifiers(std::string& out, const std::vector<std::string>& modifiers) {
-  for (const std::string& m : modifiers) out.append(1, '-').append(m);
+template <class List>
+void appendModifiers(std::string& out, const List& modifiers) {
+  for (std::string_view m : modifiers) out.append(1, '-').append(m);
 }
 
 void setText(std::optional<std::string>& field, std::string_view value) {
@@ -142,7 +143,7 @@ void addLineItem(Run& run, std::size_t lineIndex, LineItem& found) {
   item.appealability = appealability(found.restingOn, found.type);
   item.score = score(item);
   for (const Adjustment* a : found.restingOn) addCode(item.codes, a->group, a->carc);
-  for (const std::string& r : line.remarks) addCode(item.codes, r);
+  for (std::string_view r : line.remarks) addCode(item.codes, r);
   item.reason = line.reason;
   setText(item.claimId, line.claimId);
   setText(item.lineId, line.id);
