@@ -170,20 +170,20 @@ const Baseline* Run::baselineAt(std::int32_t candidate) const {
   return counts(b) ? &b : nullptr;
 }
 
-const PayerRule& Run::ruleFor(std::string_view payer, std::string_view filingIndicator) {
+const RuleChoice& Run::choiceFor(std::string_view payer, std::string_view filingIndicator) {
   auto same = [&](const RuleChoice& choice) {
     return choice.payer == payer && choice.filingIndicator == filingIndicator;
   };
-  if (lastRule < rules.size() && same(rules[lastRule])) return *rules[lastRule].rule;
+  if (lastRule < rules.size() && same(rules[lastRule])) return rules[lastRule];
   for (std::size_t i = 0; i < rules.size(); ++i)
     if (same(rules[i])) {
       lastRule = i;
-      return *rules[i].rule;
+      return rules[i];
     }
   const PayerRule& rule = pickPayerRule(payer, filingIndicator, options->rules);
   lastRule = rules.size();
-  rules.push_back({std::string(payer), std::string(filingIndicator), &rule});
-  return rule;
+  return rules.emplace_back(
+      RuleChoice{std::string(payer), std::string(filingIndicator), &rule, TextRef(rule.label)});
 }
 
 void Run::reset() {

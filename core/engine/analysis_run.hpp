@@ -52,6 +52,7 @@ struct RuleChoice {
   std::string payer;
   std::string filingIndicator;
   const PayerRule* rule;
+  TextRef label;  // the rule's, for the items under it to share
 };
 
 struct ExpectedAllowed {
@@ -82,7 +83,7 @@ struct Run {
   std::vector<Baseline> candidates;
   std::unordered_map<std::string, std::size_t> candidateOf;
   // Beside `candidates`: the rule label of an item that rests on each.
-  std::vector<std::string> candidateRuleLabels;
+  std::vector<TextRef> candidateRuleLabels;
   // Beside them: the end of the underpayment sentence of a line under each
   // (from its baseline amount on), worded the first time a line needs it.
   std::vector<std::string> candidateReasonTails;
@@ -118,7 +119,11 @@ struct Run {
   // The same for a candidate's position (-1 for none).
   const Baseline* baselineAt(std::int32_t candidate) const;
   // The options' deadline rule for this payer and filing indicator.
-  const PayerRule& ruleFor(std::string_view payer, std::string_view filingIndicator);
+  const PayerRule& ruleFor(std::string_view payer, std::string_view filingIndicator) {
+    return *choiceFor(payer, filingIndicator).rule;
+  }
+  // The same with its label; valid until the next new choice.
+  const RuleChoice& choiceFor(std::string_view payer, std::string_view filingIndicator);
 
   // Forgets everything the options decided, keeping the matched claims
   // and the built lines (back to their unclassified state).
@@ -184,7 +189,7 @@ struct LineItem {
   Adjustments restingOn;
   std::optional<std::string> ruleLabel;  // else `sharedRuleLabel`, else the deadline rule's
   EvidenceTier tier = EvidenceTier::era_code;
-  const std::string* sharedRuleLabel = nullptr;  // held by the run, for many items alike
+  const TextRef* sharedRuleLabel = nullptr;  // held by the run, for many items alike
 };
 // Takes the item's own rule label, when it has one.
 void addLineItem(Run& run, std::size_t lineIndex, LineItem& found);

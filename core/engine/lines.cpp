@@ -262,7 +262,7 @@ void learnSamples(Run& run) {
                                          2);
     b.baseline = b.mode ? *b.mode : b.median;
     b.method = b.mode ? "mode" : "median";
-    run.candidateRuleLabels.push_back(reasons::baselineRuleLabel(b.method, b.n));
+    run.candidateRuleLabels.emplace_back(reasons::baselineRuleLabel(b.method, b.n));
   }
   run.candidateReasonTails.resize(run.candidates.size());
   for (auto& [payer, list] : ratios) {
