@@ -739,6 +739,18 @@ TEST(ResultText, EscapesAndAbsentFieldsAsTheTree) {
                    optionsFor());
   ASSERT_FALSE(r.items.empty());
   EXPECT_EQ(analysisResultJson(r), readers::dumpJson(nlohmann::json(r)));
+  // Texts are checked eight bytes at a time: what needs escaping, in every
+  // place of a block and in the bytes after the last whole one.
+  for (const char* text :
+       {"", "1234567", "12345678", "123456789", "\"1234567", "1234567\"", "12345678\\",
+        "1234\x1f"
+        "5678",
+        "12345678\x7f", "1234567\xC3\xA9", "12345678\xFF", "1234\t5678abcdefgh",
+        "Allowed $68.59 vs. this payer's usual $208.52 for 90834 (median of 573 lines)."}) {
+    r.items[0].reason = text;
+    r.lines[0].reason = text;
+    EXPECT_EQ(analysisResultJson(r), readers::dumpJson(nlohmann::json(r))) << text;
+  }
 }
 
 TEST(NextStepAdvice, Table) {
