@@ -231,10 +231,34 @@ void putLine(std::string& o, const AnalysedLine& l) {
   quickText(j, "submittedProcedure", l.submittedProcedure);
 }
 
-void putItem(std::string& o, const WorkItem& item) {
+// The text of the last number written in one field, kept for the next item:
+// an item's weights take few values, mostly the same as the item before.
+class LastDouble {
+ public:
+  void put(std::string& o, double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    if (text_.empty() || bits != bits_) {
+      text_.clear();
+      putDouble(text_, v);
+      bits_ = bits;
+    }
+    o += text_;
+  }
+
+ private:
+  std::uint64_t bits_ = 0;
+  std::string text_;
+};
+
+struct ItemNumbers {
+  LastDouble appealability, score, urgency;
+};
+
+void putItem(std::string& o, const WorkItem& item, ItemNumbers& numbers) {
   Obj j(o);
   readers::jsonout::putOptionalCents(j.key("allowed"), item.allowed);
-  putDouble(j.key("appealability"), item.appealability);
+  numbers.appealability.put(j.key("appealability"), item.appealability);
   j.integer("billed", item.billed);
   if (item.claimId) quickText(j, "claimId", *item.claimId);
   putTexts(j.key("codes"), item.codes);
@@ -254,11 +278,11 @@ void putItem(std::string& o, const WorkItem& item) {
   quickText(j, "reason", item.reason);
   j.integer("recoverable", item.recoverable);
   quickText(j, "ruleLabel", item.ruleLabel);
-  putDouble(j.key("score"), item.score);
+  numbers.score.put(j.key("score"), item.score);
   quickText(j, "serviceDate", item.serviceDate);
   if (item.submittedId) quickText(j, "submittedId", *item.submittedId);
   quickText(j, "type", keyOf(item.type));
-  putDouble(j.key("urgency"), item.urgency);
+  numbers.urgency.put(j.key("urgency"), item.urgency);
 }
 
 // By claim id in byte order, a repeated id keeping its last match, as the
@@ -295,7 +319,10 @@ std::string resultJson(const AnalysisResult& r, bool whole) {
       if (key == "lines")
         putList(out, r.lines, putLine);
       else if (key == "items")
-        putList(out, r.items, putItem);
+        putList(out, r.items,
+                [numbers = ItemNumbers()](std::string& o, const WorkItem& item) mutable {
+                  putItem(o, item, numbers);
+                });
       else if (key == "claimMatches")
         putMatches(out, r.claimMatches);
       else
