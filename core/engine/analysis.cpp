@@ -125,13 +125,18 @@ double appealability(Adjustments restingOn, ItemType type) {
 
 std::optional<ExpectedAllowed> Run::resolveExpectedAllowed(
     std::string_view payer, std::string_view filingIndicator, std::string_view procedure,
-    const std::vector<std::string>& modifiers, Cents charge, std::string_view serviceDate,
-    const LineSource* own) const {
+    Modifiers modifiers, Cents charge, std::string_view serviceDate, const LineSource* own) const {
   if (auto price =
           fees.lookup(payer, filingIndicator, procedure, modifiers, options->mpfs, serviceDate))
     return ExpectedAllowed{price->allowedCents, price->source, price->label};
-  const Baseline* found = own != nullptr ? baselineAt(own->baselineCandidate)
-                                         : baselineFor(baselineKey(payer, procedure, modifiers));
+  const Baseline* found = nullptr;
+  if (own != nullptr) {
+    found = baselineAt(own->baselineCandidate);
+  } else {
+    std::vector<std::string> texts;
+    modifiers.each([&texts](std::string_view m) { texts.emplace_back(m); });
+    found = baselineFor(baselineKey(payer, procedure, std::move(texts)));
+  }
   if (found == nullptr)
     found = own != nullptr ? baselineAt(own->bareCandidate)
                            : baselineFor(baselineKey(payer, procedure, {}));
@@ -165,20 +170,20 @@ const Baseline* Run::baselineAt(std::int32_t candidate) const {
   return counts(b) ? &b : nullptr;
 }
 
-const PayerRule& Run::ruleFor(std::string_view payer, std::string_view filingIndicator) {
+const RuleChoice& Run::choiceFor(std::string_view payer, std::string_view filingIndicator) {
   auto same = [&](const RuleChoice& choice) {
     return choice.payer == payer && choice.filingIndicator == filingIndicator;
   };
-  if (lastRule < rules.size() && same(rules[lastRule])) return *rules[lastRule].rule;
+  if (lastRule < rules.size() && same(rules[lastRule])) return rules[lastRule];
   for (std::size_t i = 0; i < rules.size(); ++i)
     if (same(rules[i])) {
       lastRule = i;
-      return *rules[i].rule;
+      return rules[i];
     }
   const PayerRule& rule = pickPayerRule(payer, filingIndicator, options->rules);
   lastRule = rules.size();
-  rules.push_back({std::string(payer), std::string(filingIndicator), &rule});
-  return rule;
+  return rules.emplace_back(
+      RuleChoice{std::string(payer), std::string(filingIndicator), &rule, TextRef(rule.label)});
 }
 
 void Run::reset() {

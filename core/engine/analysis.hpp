@@ -36,7 +36,9 @@ struct AnalysisOptions {
 };
 
 // A line's texts are views of the records it was built from (which outlive
-// the analysis), or texts of its own shared by its copies.
+// the analysis), or texts of its own shared by its copies. Its modifiers and
+// remarks are packed code lists, as the records hold them: a line's few codes
+// take no allocation.
 struct AnalysedLine {
   TextRef id;
   TextRef paymentId;
@@ -46,7 +48,7 @@ struct AnalysedLine {
   TextRef claimStatus;
   TextRef patientKey;
   TextRef procedure;
-  std::vector<std::string> modifiers;
+  readers::CodeList modifiers;
   TextRef originalProcedure;
   TextRef serviceDate;
   Cents charge = 0;
@@ -55,7 +57,7 @@ struct AnalysedLine {
   TextRef allowedSource;
   Cents patientResp = 0;
   std::vector<readers::Adjustment> adjustments;
-  std::vector<std::string> remarks;
+  readers::CodeList remarks;  // the line's, then its claim's
   LineClass cls = LineClass::paid;
   std::string reason;
   TextRef submittedProcedure;

@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string_view>
@@ -162,6 +164,39 @@ void putOptionalInt(std::string& o, const std::optional<int>& v) {
     o += "null";
 }
 
+// A text as putText writes it, checked eight bytes at a time: most of the
+// queue's texts are plain ASCII, which goes out between quotes as it is.
+// Anything else (an escape, a control or non-ASCII byte) takes putText.
+void putQuick(std::string& o, std::string_view s) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  // Whether any byte of w is zero, or below 0x20.
+  auto anyZero = [](std::uint64_t w) { return ((w - kOnes) & ~w & kHigh) != 0; };
+  auto anyBelowSpace = [](std::uint64_t w) { return ((w - kOnes * 0x20) & ~w & kHigh) != 0; };
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if ((w & kHigh) != 0 || anyBelowSpace(w) || anyZero(w ^ (kOnes * '"')) ||
+        anyZero(w ^ (kOnes * '\\')))
+      return putText(o, s);
+  }
+  for (; i < s.size(); ++i) {
+    const auto u = static_cast<unsigned char>(s[i]);
+    if (u < 0x20 || u >= 0x80 || u == '"' || u == '\\') return putText(o, s);
+  }
+  const std::size_t at = o.size();
+  o.resize(at + s.size() + 2);
+  char* p = o.data() + at;
+  p[0] = '"';
+  if (!s.empty()) std::memcpy(p + 1, s.data(), s.size());
+  p[s.size() + 1] = '"';
+}
+
+void quickText(Obj& j, std::string_view name, std::string_view v) {
+  putQuick(j.key(name), v);
+}
+
 void putSortedAdjustment(std::string& o, const readers::Adjustment& a) {
   Obj j(o);
   j.integer("amount", a.amount);
@@ -175,55 +210,79 @@ void putLine(std::string& o, const AnalysedLine& l) {
   Obj j(o);
   putList(j.key("adjustments"), l.adjustments, putSortedAdjustment);
   j.integer("allowed", l.allowed);
-  j.text("allowedSource", l.allowedSource);
+  quickText(j, "allowedSource", l.allowedSource);
   j.integer("charge", l.charge);
-  j.text("claimId", l.claimId);
-  j.text("claimStatus", l.claimStatus);
-  j.text("cls", keyOf(l.cls));
-  j.text("id", l.id);
+  quickText(j, "claimId", l.claimId);
+  quickText(j, "claimStatus", l.claimStatus);
+  quickText(j, "cls", keyOf(l.cls));
+  quickText(j, "id", l.id);
   putTexts(j.key("modifiers"), l.modifiers);
-  j.text("originalProcedure", l.originalProcedure);
+  quickText(j, "originalProcedure", l.originalProcedure);
   j.integer("paid", l.paid);
-  j.text("patientKey", l.patientKey);
+  quickText(j, "patientKey", l.patientKey);
   j.integer("patientResp", l.patientResp);
-  j.text("payer", l.payer);
-  j.text("paymentId", l.paymentId);
-  j.text("pcn", l.pcn);
-  j.text("procedure", l.procedure);
-  j.text("reason", l.reason);
+  quickText(j, "payer", l.payer);
+  quickText(j, "paymentId", l.paymentId);
+  quickText(j, "pcn", l.pcn);
+  quickText(j, "procedure", l.procedure);
+  quickText(j, "reason", l.reason);
   putTexts(j.key("remarks"), l.remarks);
-  j.text("serviceDate", l.serviceDate);
-  j.text("submittedProcedure", l.submittedProcedure);
+  quickText(j, "serviceDate", l.serviceDate);
+  quickText(j, "submittedProcedure", l.submittedProcedure);
 }
 
-void putItem(std::string& o, const WorkItem& item) {
+// The text of the last number written in one field, kept for the next item:
+// an item's weights take few values, mostly the same as the item before.
+class LastDouble {
+ public:
+  void put(std::string& o, double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    if (text_.empty() || bits != bits_) {
+      text_.clear();
+      putDouble(text_, v);
+      bits_ = bits;
+    }
+    o += text_;
+  }
+
+ private:
+  std::uint64_t bits_ = 0;
+  std::string text_;
+};
+
+struct ItemNumbers {
+  LastDouble appealability, score, urgency;
+};
+
+void putItem(std::string& o, const WorkItem& item, ItemNumbers& numbers) {
   Obj j(o);
   readers::jsonout::putOptionalCents(j.key("allowed"), item.allowed);
-  putDouble(j.key("appealability"), item.appealability);
+  numbers.appealability.put(j.key("appealability"), item.appealability);
   j.integer("billed", item.billed);
-  if (item.claimId) j.text("claimId", *item.claimId);
+  if (item.claimId) quickText(j, "claimId", *item.claimId);
   putTexts(j.key("codes"), item.codes);
   putOptionalInt(j.key("daysLeft"), item.daysLeft);
-  j.text("deadline", item.deadline);
-  j.text("evidenceTier", keyOf(item.evidenceTier));
+  quickText(j, "deadline", item.deadline);
+  quickText(j, "evidenceTier", keyOf(item.evidenceTier));
   readers::jsonout::putOptionalCents(j.key("expected"), item.expected);
   j.boolean("expired", item.expired);
-  j.text("id", item.id);
-  if (item.lineId) j.text("lineId", *item.lineId);
+  quickText(j, "id", item.id);
+  if (item.lineId) quickText(j, "lineId", *item.lineId);
   j.integer("paid", item.paid);
-  j.text("patientKey", item.patientKey);
-  j.text("payer", item.payer);
-  if (item.paymentId) j.text("paymentId", *item.paymentId);
-  j.text("pcn", item.pcn);
-  j.text("procedure", item.procedure);
-  j.text("reason", item.reason);
+  quickText(j, "patientKey", item.patientKey);
+  quickText(j, "payer", item.payer);
+  if (item.paymentId) quickText(j, "paymentId", *item.paymentId);
+  quickText(j, "pcn", item.pcn);
+  quickText(j, "procedure", item.procedure);
+  quickText(j, "reason", item.reason);
   j.integer("recoverable", item.recoverable);
-  j.text("ruleLabel", item.ruleLabel);
-  putDouble(j.key("score"), item.score);
-  j.text("serviceDate", item.serviceDate);
-  if (item.submittedId) j.text("submittedId", *item.submittedId);
-  j.text("type", keyOf(item.type));
-  putDouble(j.key("urgency"), item.urgency);
+  quickText(j, "ruleLabel", item.ruleLabel);
+  numbers.score.put(j.key("score"), item.score);
+  quickText(j, "serviceDate", item.serviceDate);
+  if (item.submittedId) quickText(j, "submittedId", *item.submittedId);
+  quickText(j, "type", keyOf(item.type));
+  numbers.urgency.put(j.key("urgency"), item.urgency);
 }
 
 // By claim id in byte order, a repeated id keeping its last match, as the
@@ -260,7 +319,10 @@ std::string resultJson(const AnalysisResult& r, bool whole) {
       if (key == "lines")
         putList(out, r.lines, putLine);
       else if (key == "items")
-        putList(out, r.items, putItem);
+        putList(out, r.items,
+                [numbers = ItemNumbers()](std::string& o, const WorkItem& item) mutable {
+                  putItem(o, item, numbers);
+                });
       else if (key == "claimMatches")
         putMatches(out, r.claimMatches);
       else

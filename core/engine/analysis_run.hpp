@@ -52,6 +52,7 @@ struct RuleChoice {
   std::string payer;
   std::string filingIndicator;
   const PayerRule* rule;
+  TextRef label;  // the rule's, for the items under it to share
 };
 
 struct ExpectedAllowed {
@@ -82,7 +83,10 @@ struct Run {
   std::vector<Baseline> candidates;
   std::unordered_map<std::string, std::size_t> candidateOf;
   // Beside `candidates`: the rule label of an item that rests on each.
-  std::vector<std::string> candidateRuleLabels;
+  std::vector<TextRef> candidateRuleLabels;
+  // Beside them: the end of the underpayment sentence of a line under each
+  // (from its baseline amount on), worded the first time a line needs it.
+  std::vector<std::string> candidateReasonTails;
   // The baseline keys of the lines, each once: their texts by number, their
   // numbers by text (views of those texts, so a key seen again is found
   // without a copy of it), and their candidates by number (-1 when none).
@@ -115,7 +119,11 @@ struct Run {
   // The same for a candidate's position (-1 for none).
   const Baseline* baselineAt(std::int32_t candidate) const;
   // The options' deadline rule for this payer and filing indicator.
-  const PayerRule& ruleFor(std::string_view payer, std::string_view filingIndicator);
+  const PayerRule& ruleFor(std::string_view payer, std::string_view filingIndicator) {
+    return *choiceFor(payer, filingIndicator).rule;
+  }
+  // The same with its label; valid until the next new choice.
+  const RuleChoice& choiceFor(std::string_view payer, std::string_view filingIndicator);
 
   // Forgets everything the options decided, keeping the matched claims
   // and the built lines (back to their unclassified state).
@@ -134,8 +142,8 @@ struct Run {
   std::optional<ExpectedAllowed> resolveExpectedAllowed(std::string_view payer,
                                                         std::string_view filingIndicator,
                                                         std::string_view procedure,
-                                                        const std::vector<std::string>& modifiers,
-                                                        Cents charge, std::string_view serviceDate,
+                                                        Modifiers modifiers, Cents charge,
+                                                        std::string_view serviceDate,
                                                         const LineSource* own = nullptr) const;
 };
 
@@ -181,7 +189,7 @@ struct LineItem {
   Adjustments restingOn;
   std::optional<std::string> ruleLabel;  // else `sharedRuleLabel`, else the deadline rule's
   EvidenceTier tier = EvidenceTier::era_code;
-  const std::string* sharedRuleLabel = nullptr;  // held by the run, for many items alike
+  const TextRef* sharedRuleLabel = nullptr;  // held by the run, for many items alike
 };
 // Takes the item's own rule label, when it has one.
 void addLineItem(Run& run, std::size_t lineIndex, LineItem& found);

@@ -60,7 +60,7 @@ void fillLine(AnalysedLine& a, const readers::Payment& payment, const TextRef& p
   a.pcn = TextRef::view(claim.pcn);
   a.claimStatus = TextRef::view(claim.status);
   a.patientKey = patient;
-  a.modifiers = l.modifiers.texts();
+  a.modifiers = l.modifiers;
   a.serviceDate =
       TextRef::view(claimLevel || l.serviceDate.empty() ? std::string_view(claim.statementFrom)
                                                         : std::string_view(l.serviceDate));
@@ -78,11 +78,15 @@ void fillLine(AnalysedLine& a, const readers::Payment& payment, const TextRef& p
   }
   for (const Adjustment& adj : a.adjustments)
     if (isPr(adj)) a.patientResp += adj.amount;
-  // A packed list counts its codes by walking them: most lines have none.
-  if (!l.remarks.empty() || !claim.remarks.empty())
-    a.remarks.reserve(l.remarks.size() + claim.remarks.size());
-  for (std::string_view remark : l.remarks) a.remarks.emplace_back(remark);
-  for (std::string_view remark : claim.remarks) a.remarks.emplace_back(remark);
+  // Most lines have none, or only the line's or only the claim's.
+  if (claim.remarks.empty()) {
+    a.remarks = l.remarks;
+  } else if (l.remarks.empty()) {
+    a.remarks = claim.remarks;
+  } else {
+    a.remarks = l.remarks;
+    for (std::string_view remark : claim.remarks) a.remarks.push_back(remark);
+  }
 }
 
 // The line's adjustments that `keep` accepts, as a range of the pool.
@@ -258,8 +262,9 @@ void learnSamples(Run& run) {
                                          2);
     b.baseline = b.mode ? *b.mode : b.median;
     b.method = b.mode ? "mode" : "median";
-    run.candidateRuleLabels.push_back(reasons::baselineRuleLabel(b.method, b.n));
+    run.candidateRuleLabels.emplace_back(reasons::baselineRuleLabel(b.method, b.n));
   }
+  run.candidateReasonTails.resize(run.candidates.size());
   for (auto& [payer, list] : ratios) {
     if (list.size() < 3) continue;
     // The middle of the sorted ratios (every one finite: both amounts are
@@ -426,8 +431,18 @@ Found underpayment(Classifying& c) {
   }
   const Baseline* b = c.run.baselineAt(c.source.baselineCandidate);
   if (b == nullptr || l.allowed >= b->baseline - tolerance(b->baseline)) return std::nullopt;
-  c.set(LineClass::underpayment,
-        reasons::baselineUnderpayment(l.allowed, b->baseline, l.procedure, b->method, b->n));
+  // The baseline's procedure is the line's unless a '|' in the payer or the
+  // code made two keys one text: then the sentence is worded in full.
+  if (l.procedure == b->procedure) {
+    std::string& tail =
+        c.run.candidateReasonTails[static_cast<std::size_t>(c.source.baselineCandidate)];
+    if (tail.empty())
+      tail = reasons::baselineUnderpaymentTail(b->baseline, b->procedure, b->method, b->n);
+    c.set(LineClass::underpayment, reasons::baselineUnderpayment(l.allowed, tail));
+  } else {
+    c.set(LineClass::underpayment,
+          reasons::baselineUnderpayment(l.allowed, b->baseline, l.procedure, b->method, b->n));
+  }
   return LineItem{ItemType::underpayment,
                   b->baseline - l.allowed,
                   b->baseline,

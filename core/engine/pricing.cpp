@@ -153,8 +153,7 @@ std::optional<ExpectedPrice> lookupExpectedAllowed(
 
 std::optional<ExpectedPrice> FeeIndex::lookup(std::string_view payerName,
                                               std::string_view filingIndicator,
-                                              std::string_view procedure,
-                                              const std::vector<std::string>& modifiers,
+                                              std::string_view procedure, Modifiers modifiers,
                                               const std::optional<MpfsSettings>& mpfs,
                                               std::string_view serviceDate) const {
   // Most analyses price most lines without a single contract row.
@@ -162,8 +161,7 @@ std::optional<ExpectedPrice> FeeIndex::lookup(std::string_view payerName,
   if (found != byCode_.end()) {
     std::string payer = normalised(payerName);
     std::vector<std::string> mods;
-    mods.reserve(modifiers.size());
-    for (const std::string& m : modifiers) mods.push_back(normalised(m));
+    modifiers.each([&mods](std::string_view m) { mods.push_back(normalised(m)); });
     const Row* best = nullptr;
     for (const Row& row : found->second) {
       if (row.pattern != "*" && !contains(payer, row.pattern)) continue;

@@ -11,6 +11,7 @@
 #include "core/engine/categories.hpp"
 #include "core/engine/settings.hpp"
 #include "core/money/money.hpp"
+#include "core/readers/short_text.hpp"
 
 namespace quorvial::engine {
 
@@ -65,6 +66,28 @@ std::optional<Cents> mpfsPrice(std::string_view code, const MpfsSettings& settin
 // of the Medicare contractors' names anywhere in the payer's name.
 bool isMedicareForPricing(std::string_view payerName, std::string_view filingIndicator);
 
+// A line's modifiers as either kind of line holds them (a submitted line's
+// strings, a remitted one's packed codes), read where they are.
+class Modifiers {
+ public:
+  Modifiers(const std::vector<std::string>& texts)  // NOLINT(google-explicit-constructor)
+      : texts_(&texts) {}
+  Modifiers(const readers::CodeList& codes)  // NOLINT(google-explicit-constructor)
+      : codes_(&codes) {}
+
+  template <class Visit>
+  void each(Visit visit) const {
+    if (texts_ != nullptr)
+      for (const std::string& m : *texts_) visit(std::string_view(m));
+    else
+      for (std::string_view m : *codes_) visit(m);
+  }
+
+ private:
+  const std::vector<std::string>* texts_ = nullptr;
+  const readers::CodeList* codes_ = nullptr;
+};
+
 // Contract rows made ready once for many lookups (an analysis prices every
 // line): normalised, and grouped by procedure in their original order.
 class FeeIndex {
@@ -79,8 +102,7 @@ class FeeIndex {
   explicit FeeIndex(const std::vector<FeeRate>& rows);
   // lookupExpectedAllowed over these rows.
   std::optional<ExpectedPrice> lookup(std::string_view payerName, std::string_view filingIndicator,
-                                      std::string_view procedure,
-                                      const std::vector<std::string>& modifiers,
+                                      std::string_view procedure, Modifiers modifiers,
                                       const std::optional<MpfsSettings>& mpfs,
                                       std::string_view serviceDate) const;
 

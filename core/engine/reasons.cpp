@@ -156,9 +156,18 @@ std::string contractUnderpayment(Cents allowed, Cents price, std::string_view pr
 
 std::string baselineUnderpayment(Cents allowed, Cents baseline, std::string_view procedure,
                                  std::string_view method, int samples) {
-  return joined({"Allowed ", MoneyText(allowed).view(), " vs. this payer's usual ",
-                 MoneyText(baseline).view(), " for ", procedure, " (", method, " of ",
-                 NumberText(samples).view(), " lines)."});
+  return baselineUnderpayment(allowed,
+                              baselineUnderpaymentTail(baseline, procedure, method, samples));
+}
+
+std::string baselineUnderpaymentTail(Cents baseline, std::string_view procedure,
+                                     std::string_view method, int samples) {
+  return joined({" vs. this payer's usual ", MoneyText(baseline).view(), " for ", procedure, " (",
+                 method, " of ", NumberText(samples).view(), " lines)."});
+}
+
+std::string baselineUnderpayment(Cents allowed, std::string_view tail) {
+  return joined({"Allowed ", MoneyText(allowed).view(), tail});
 }
 
 std::string baselineRuleLabel(std::string_view method, int samples) {

@@ -41,6 +41,11 @@ std::string contractUnderpayment(Cents allowed, Cents price, std::string_view pr
                                  std::string_view priceLabel);
 std::string baselineUnderpayment(Cents allowed, Cents baseline, std::string_view procedure,
                                  std::string_view method, int samples);
+// The same in two parts: what follows the allowed amount is the same for
+// every line under one baseline, so it can be worded once for them.
+std::string baselineUnderpaymentTail(Cents baseline, std::string_view procedure,
+                                     std::string_view method, int samples);
+std::string baselineUnderpayment(Cents allowed, std::string_view tail);
 std::string baselineRuleLabel(std::string_view method, int samples);
 
 // Provider-level takebacks.

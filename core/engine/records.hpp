@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/engine/categories.hpp"
+#include "core/engine/text_ref.hpp"
 #include "core/money/money.hpp"
 
 namespace quorvial::engine {
@@ -57,7 +58,8 @@ struct WorkItem {
   std::optional<std::string> lineId;
   std::optional<std::string> paymentId;
   std::optional<std::string> submittedId;
-  std::string ruleLabel;
+  // Most items share one of a few labels: a text of its own, shared by them.
+  TextRef ruleLabel;
   EvidenceTier evidenceTier = EvidenceTier::era_code;
 };
 

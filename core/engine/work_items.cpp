@@ -28,8 +28,9 @@ void addCode(std::vector<std::string>& codes, std::string_view group, std::strin
   code.append(group).append(1, '-').append(carc);
 }
 
-void appendModifiers(std::string& out, const std::vector<std::string>& modifiers) {
-  for (const std::string& m : modifiers) out.append(1, '-').append(m);
+template <class List>
+void appendModifiers(std::string& out, const List& modifiers) {
+  for (std::string_view m : modifiers) out.append(1, '-').append(m);
 }
 
 void setText(std::optional<std::string>& field, std::string_view value) {
@@ -88,7 +89,7 @@ void blank(WorkItem& item) {
   item.lineId.reset();
   item.paymentId.reset();
   item.submittedId.reset();
-  item.ruleLabel.clear();
+  item.ruleLabel = TextRef();
   item.evidenceTier = EvidenceTier::era_code;
 }
 
@@ -114,14 +115,18 @@ void addLineItem(Run& run, std::size_t lineIndex, LineItem& found) {
   const AnalysedLine& line = run.result.lines[lineIndex];
   LineSource& source = run.sources[lineIndex];
   const AnalysisOptions& o = *run.options;
-  const PayerRule& rule = run.ruleFor(line.payer, source.claim->filingIndicator);
+  const RuleChoice& choice = run.choiceFor(line.payer, source.claim->filingIndicator);
+  const PayerRule& rule = *choice.rule;
   const readers::Payment& payment = *source.payment;
   const std::string& base = !payment.paymentDate.empty()      ? payment.paymentDate
                             : !payment.productionDate.empty() ? payment.productionDate
                                                               : o.today;
   WorkItem& item = run.newItem();
   item.type = found.type;
-  item.id.append(keyOf(found.type)).append(1, ':').append(line.id);
+  // Sized once: growing a text (or the codes' list) moves it again.
+  const std::string_view type = keyOf(found.type);
+  item.id.reserve(type.size() + 1 + line.id.size());
+  item.id.append(type).append(1, ':').append(line.id);
   item.payer = line.payer;
   item.pcn = line.pcn;
   item.patientKey = line.patientKey;
@@ -141,17 +146,18 @@ void addLineItem(Run& run, std::size_t lineIndex, LineItem& found) {
   if (item.expired) addExact(run.result.summary.expiredAmount, std::max<Cents>(0, found.atStake));
   item.appealability = appealability(found.restingOn, found.type);
   item.score = score(item);
+  item.codes.reserve(found.restingOn.size() + (line.remarks.empty() ? 0 : line.remarks.size()));
   for (const Adjustment* a : found.restingOn) addCode(item.codes, a->group, a->carc);
-  for (const std::string& r : line.remarks) addCode(item.codes, r);
+  for (std::string_view r : line.remarks) addCode(item.codes, r);
   item.reason = line.reason;
   setText(item.claimId, line.claimId);
   setText(item.lineId, line.id);
   setText(item.paymentId, line.paymentId);
   if (source.submitted != nullptr) setText(item.submittedId, source.submitted->id);
   if (found.ruleLabel)
-    item.ruleLabel = std::move(*found.ruleLabel);
+    item.ruleLabel = *found.ruleLabel;
   else
-    item.ruleLabel = found.sharedRuleLabel != nullptr ? *found.sharedRuleLabel : rule.label;
+    item.ruleLabel = found.sharedRuleLabel != nullptr ? *found.sharedRuleLabel : choice.label;
   item.evidenceTier = found.tier;
   source.itemRecoverable = item.recoverable;
 }

@@ -167,6 +167,23 @@ TEST(Classification, ClassesReasonsAndAmounts) {
   }
 }
 
+// The lines under one baseline share the end of their sentence; a code with
+// a '|' (its key then reads as another code) gets the sentence in full.
+TEST(Classification, BaselineUnderpaymentSentences) {
+  for (const std::string code : {"99213", "9|9"}) {
+    SCOPED_TRACE(code);
+    std::vector<readers::ServiceLine> lines(5, line(code, 10000, 10000));
+    lines.push_back(line(code, 5000, 5000));
+    lines.push_back(line(code, 4000, 4000));
+    auto r =
+        analyse({remitFile("r1", {payment("ACME HEALTH", {claim("B", lines)})})}, {}, optionsFor());
+    ASSERT_EQ(r.lines.size(), 7u);
+    const std::string tail = " vs. this payer's usual $100.00 for " + code + " (mode of 7 lines).";
+    EXPECT_EQ(r.lines[5].reason, "Allowed $50.00" + tail);
+    EXPECT_EQ(r.lines[6].reason, "Allowed $40.00" + tail);
+  }
+}
+
 TEST(Classification, DenialReasonNamesTheCode) {
   auto r = analyse(
       {remitFile(
@@ -739,6 +756,18 @@ TEST(ResultText, EscapesAndAbsentFieldsAsTheTree) {
                    optionsFor());
   ASSERT_FALSE(r.items.empty());
   EXPECT_EQ(analysisResultJson(r), readers::dumpJson(nlohmann::json(r)));
+  // Texts are checked eight bytes at a time: what needs escaping, in every
+  // place of a block and in the bytes after the last whole one.
+  for (const char* text :
+       {"", "1234567", "12345678", "123456789", "\"1234567", "1234567\"", "12345678\\",
+        "1234\x1f"
+        "5678",
+        "12345678\x7f", "1234567\xC3\xA9", "12345678\xFF", "1234\t5678abcdefgh",
+        "Allowed $68.59 vs. this payer's usual $208.52 for 90834 (median of 573 lines)."}) {
+    r.items[0].reason = text;
+    r.lines[0].reason = text;
+    EXPECT_EQ(analysisResultJson(r), readers::dumpJson(nlohmann::json(r))) << text;
+  }
 }
 
 TEST(NextStepAdvice, Table) {
