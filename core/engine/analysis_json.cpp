@@ -165,9 +165,9 @@ void putOptionalInt(std::string& o, const std::optional<int>& v) {
 void putSortedAdjustment(std::string& o, const readers::Adjustment& a) {
   Obj j(o);
   j.integer("amount", a.amount);
-  j.text("carc", a.carc);
-  j.text("group", a.group);
-  if (!a.quantity.empty()) j.text("quantity", a.quantity);
+  j.text("carc", a.carc());
+  j.text("group", a.group());
+  if (!a.quantity().empty()) j.text("quantity", a.quantity());
   j.integer("segmentIndex", a.segmentIndex);
 }
 

@@ -141,7 +141,7 @@ void addLineItem(Run& run, std::size_t lineIndex, LineItem& found) {
   if (item.expired) addExact(run.result.summary.expiredAmount, std::max<Cents>(0, found.atStake));
   item.appealability = appealability(found.restingOn, found.type);
   item.score = score(item);
-  for (const Adjustment* a : found.restingOn) addCode(item.codes, a->group, a->carc);
+  for (const Adjustment* a : found.restingOn) addCode(item.codes, a->group(), a->carc());
   for (const std::string& r : line.remarks) addCode(item.codes, r);
   item.reason = line.reason;
   setText(item.claimId, line.claimId);

@@ -650,13 +650,8 @@ void readCas(const Segment& segment, AdjustmentList& out, std::vector<Issue>& is
   for (std::size_t position = 2; position < segment.elements.size(); position += 3) {
     std::string_view reason = view(segment, position);
     if (reason.empty()) continue;
-    Adjustment& a = out.emplace_back();
-    a.group = group;
-    a.carc = reason;
-    a.amount = readAmount(segment, position + 1, issues);
-    std::string_view quantity = view(segment, position + 2);
-    a.quantity = quantity;
-    a.segmentIndex = segment.index;
+    money::Cents amount = readAmount(segment, position + 1, issues);
+    out.emplace_back(group, reason, amount, view(segment, position + 2), segment.index);
   }
 }
 

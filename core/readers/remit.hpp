@@ -20,16 +20,33 @@
 
 namespace quorvial::readers {
 
-// One triplet of a CAS segment.
+// One triplet of a CAS segment, in 24 bytes: its three codes share twelve.
 struct Adjustment {
-  ShortCode group;  // CAS01: CO, PR, OA, PI, CR …
-  ShortCode carc;   // the triplet's reason code
+  Adjustment() noexcept = default;
+  Adjustment(std::string_view group, std::string_view carc, money::Cents amount,
+             std::string_view quantity, int segmentIndex)
+      : amount(amount), segmentIndex(segmentIndex), codes_(group, carc, quantity) {}
+
+  std::string_view group() const noexcept { return codes_.get(0); }  // CAS01: CO, PR, OA, PI, CR …
+  std::string_view carc() const noexcept { return codes_.get(1); }   // the triplet's reason code
+  // The quantity element; empty when it is.
+  std::string_view quantity() const noexcept { return codes_.get(2); }
+  void setGroup(std::string_view group) { codes_.set(0, group); }
+  void setCarc(std::string_view carc) { codes_.set(1, carc); }
+  void setQuantity(std::string_view quantity) { codes_.set(2, quantity); }
+
   money::Cents amount = 0;
-  ShortCode quantity;    // the quantity element; empty when it is
   int segmentIndex = 0;  // the CAS segment
 
-  bool operator==(const Adjustment&) const = default;
+  friend bool operator==(const Adjustment& a, const Adjustment& b) noexcept {
+    return a.amount == b.amount && a.segmentIndex == b.segmentIndex && a.group() == b.group() &&
+           a.carc() == b.carc() && a.quantity() == b.quantity();
+  }
+
+ private:
+  CodeTriple codes_;  // group, reason code, quantity
 };
+static_assert(sizeof(Adjustment) == 24);
 
 // A line's adjustments: most carry one or two, held inline.
 using AdjustmentList = InlineList<Adjustment, 2>;

@@ -19,10 +19,10 @@ using namespace jsonout;
 
 void putAdjustment(std::string& o, const Adjustment& a) {
   Obj j(o);
-  j.text("group", a.group);
-  j.text("carc", a.carc);
+  j.text("group", a.group());
+  j.text("carc", a.carc());
   j.integer("amount", a.amount);
-  if (!a.quantity.empty()) j.text("quantity", a.quantity);
+  if (!a.quantity().empty()) j.text("quantity", a.quantity());
   j.integer("segmentIndex", a.segmentIndex);
 }
 

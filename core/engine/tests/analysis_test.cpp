@@ -733,7 +733,7 @@ TEST(Totals, SumsPastTheExactRangeAreRefused) {
 
 TEST(ResultText, EscapesAndAbsentFieldsAsTheTree) {
   auto c = claim("P\"1\\", {line("99213", 10000, 0, {adj("CO", "50", 10000)})});
-  c.serviceLines[0].adjustments[0].quantity = "2";
+  c.serviceLines[0].adjustments[0].setQuantity("2");
   c.serviceLines[0].remarks = {"N\u00e9\x01"};
   auto r = analyse({remitFile("r1", {payment("CAF\xC3\x89 \xFF PLAN", {c}, "2026-01-10")})}, {},
                    optionsFor());

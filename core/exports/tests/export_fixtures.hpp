@@ -34,7 +34,7 @@ inline readers::RemitFile fixtureRemit() {
 
   readers::RemitClaim second = claim("PCN2", {});
   second.adjustments = {adj("CO", "29", 1200), adj("OA", "ZZZ", -500)};
-  second.adjustments[0].quantity = "2";
+  second.adjustments[0].setQuantity("2");
   second.charge = 700;
   second.balanced = false;
   second.balanceDiff = -1200;

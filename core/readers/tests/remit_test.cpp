@@ -711,7 +711,7 @@ TEST(Parse835, CompositesAdjustmentsAndProviderAdjustments) {
   EXPECT_EQ(l.originalQualifier, "AD");
   EXPECT_EQ(l.originalModifiers, (std::vector<std::string>{"X1", "X2"}));
   ASSERT_EQ(l.adjustments.size(), 10u);  // nine triplets, then one of two: no limit of six
-  EXPECT_EQ(l.adjustments[0].quantity, "1");
+  EXPECT_EQ(l.adjustments[0].quantity(), "1");
   EXPECT_EQ(l.adjustments[1], (Adjustment{"CO", "2", 200, "", 8}));
   EXPECT_EQ(l.adjustments[8], (Adjustment{"CO", "9", -100, "", 8}));
   // A triplet without a reason is skipped.
@@ -735,7 +735,7 @@ TEST(Parse835, CasTripletsEightAndEmptyReason) {
                                  "CAS*PR**9*1*45*27"}));
   const RemitClaim& c = p.claims.at(0);
   ASSERT_EQ(c.adjustments.size(), 9u);
-  EXPECT_EQ(c.adjustments[7].carc, "8");
+  EXPECT_EQ(c.adjustments[7].carc(), "8");
   EXPECT_EQ(c.adjustments[8], (Adjustment{"PR", "45", 2700, "", 8}));
   EXPECT_TRUE(c.balanced);
 }
