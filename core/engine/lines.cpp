@@ -51,7 +51,7 @@ void fillLine(AnalysedLine& a, const readers::Payment& payment, const TextRef& p
   } else {
     a.id = TextRef::view(l.id);
     a.procedure = TextRef::view(l.procedure);
-    a.originalProcedure = TextRef::view(l.originalProcedure);
+    a.originalProcedure = TextRef::view(l.originalProcedure());
   }
   a.paymentId = TextRef::view(payment.id);
   a.claimId = TextRef::view(claim.id);
@@ -166,8 +166,8 @@ void buildLines(Run& run) {
         source.payment = payment;
         source.claim = &claim;
         // A claim-level line has none of its own: the view is always into a record.
-        source.renderingNpi = l.renderingNpi.empty() ? std::string_view(claim.renderingNpi)
-                                                     : std::string_view(l.renderingNpi);
+        source.renderingNpi = l.renderingNpi().empty() ? std::string_view(claim.renderingNpi)
+                                                       : std::string_view(l.renderingNpi());
         modifiers.assign(a.modifiers.begin(), a.modifiers.end());
         const std::size_t bare = writeBaselineKey(key, upperPayer, a.procedure, modifiers);
         source.baselineKey = keyNumber(key);

@@ -67,8 +67,8 @@ Cents patientShare(std::span<const Adjustment> adjustments) {
 std::string procedureCell(const readers::ServiceLine& line) {
   std::string out = line.procedure;
   for (std::string_view modifier : line.modifiers) out.append("-").append(modifier);
-  if (!line.originalProcedure.empty() && line.originalProcedure != line.procedure)
-    out += " (was " + line.originalProcedure + ")";
+  if (!line.originalProcedure().empty() && line.originalProcedure() != line.procedure)
+    out += " (was " + line.originalProcedure() + ")";
   return out;
 }
 

@@ -275,7 +275,7 @@ std::string buildLinesCsv(const privacy::WorkspaceScope& scope,
         scratch.clear();
         appendWords(scratch, line.modifiers, " ");
         l.cell(scratch);
-        l.cell(line.originalProcedure);
+        l.cell(line.originalProcedure());
         l.cell(line.units);
         l.dollars(line.charge);
         l.dollars(line.allowed);
@@ -482,7 +482,7 @@ void remitCell(CsvWriter& row, Key key, const LineRow& r, privacy::Redactor& red
     case Key::modifiers:
       return row.cell(line ? joined(held, line->modifiers) : std::string_view());
     case Key::billed_cpt:
-      return row.cell(line ? std::string_view(line->originalProcedure) : std::string_view());
+      return row.cell(line ? std::string_view(line->originalProcedure()) : std::string_view());
     case Key::units:
       return row.cell(line ? std::string_view(line->units) : std::string_view());
     case Key::billed:

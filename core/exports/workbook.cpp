@@ -836,7 +836,7 @@ void serviceLinesRows(const Sources& s, W& w) {
                                      : std::string_view(l.serviceDate));
         w.text(l.procedure);
         wordsText(w, l.modifiers);
-        w.text(l.originalProcedure);
+        w.text(l.originalProcedure());
         w.text(l.units);
         w.money(l.charge);
         w.money(l.allowed);

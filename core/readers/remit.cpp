@@ -489,11 +489,13 @@ class TransactionReader {
     std::string_view original = view(s, 6);
     if (!original.empty()) {
       split_.views(original, s.index, parts_);
-      line.originalQualifier = parts_[0];
-      if (parts_.size() > 1) line.originalProcedure = parts_[1];
-      line.originalModifiers = compositeModifiers(parts_);
+      LineRareFields& rare = line.rareFields();
+      rare.originalQualifier = parts_[0];
+      if (parts_.size() > 1) rare.originalProcedure = parts_[1];
+      rare.originalModifiers = compositeModifiers(parts_);
     }
-    line.originalUnits = view(s, 7);
+    if (std::string_view originalUnits = view(s, 7); !originalUnits.empty())
+      line.rareFields().originalUnits = originalUnits;
     line.segmentStart = line.segmentEnd = s.index;
     lineOpen_ = true;
   }

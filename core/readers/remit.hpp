@@ -72,6 +72,19 @@ struct PlbRecord {
   bool operator==(const PlbRecord&) const = default;
 };
 
+// What few service lines carry: the code as first billed (SVC06) and its
+// units (SVC07), which a payer writes only when it paid another code, and a
+// rendering NPI, which the 835 line loop never fills.
+struct LineRareFields {
+  ShortCode originalQualifier;     // SVC06-1
+  ShortCode originalProcedure;     // SVC06-2
+  RareCodeList originalModifiers;  // at most 4
+  ShortCode originalUnits;         // SVC07
+  RareText renderingNpi;
+
+  bool operator==(const LineRareFields&) const = default;
+};
+
 // The records below are held by the hundred thousand for a large file: their
 // short fields are ShortTexts, ShortCodes and CodeLists, kept inside the
 // record (codes and qualifiers in eight bytes, longer texts in sixteen).
@@ -83,28 +96,35 @@ struct ServiceLine {
   ShortText id;  // claim id + ":l" + position
   ShortCode qualifier;
   ShortCode procedure;
-  CodeList modifiers;              // at most 4
-  money::Cents charge = 0;         // SVC02
-  money::Cents paid = 0;           // SVC03
-  ShortCode revenueCode;           // SVC04
-  ShortCode units;                 // SVC05, "1" when empty
-  ShortCode originalQualifier;     // SVC06-1
-  ShortCode originalProcedure;     // SVC06-2
-  RareCodeList originalModifiers;  // at most 4
-  ShortCode originalUnits;         // SVC07
+  CodeList modifiers;       // at most 4
+  money::Cents charge = 0;  // SVC02
+  money::Cents paid = 0;    // SVC03
+  ShortCode revenueCode;    // SVC04
+  ShortCode units;          // SVC05, "1" when empty
   DateText serviceDate;
   DateText serviceDateEnd;
   AdjustmentList adjustments;
   std::optional<money::Cents> allowed;  // AMT*B6, or none
   CodeList remarks;
   ShortText controlNumber;  // REF*6R
-  RareText renderingNpi;    // never filled from the 835 line loop
   int segmentStart = 0;
   int segmentEnd = 0;
   bool balanced = true;
   money::Cents balanceDiff = 0;
 
+  // The rare fields, read as members of the line (empty when absent) and
+  // written through `rareFields`.
+  const ShortCode& originalQualifier() const noexcept { return rare_.get().originalQualifier; }
+  const ShortCode& originalProcedure() const noexcept { return rare_.get().originalProcedure; }
+  const RareCodeList& originalModifiers() const noexcept { return rare_.get().originalModifiers; }
+  const ShortCode& originalUnits() const noexcept { return rare_.get().originalUnits; }
+  const RareText& renderingNpi() const noexcept { return rare_.get().renderingNpi; }
+  LineRareFields& rareFields() { return rare_.edit(); }
+
   bool operator==(const ServiceLine&) const = default;
+
+ private:
+  RareFields<LineRareFields> rare_;
 };
 
 struct RemitClaim {

@@ -973,6 +973,26 @@ class RareValue {
   std::unique_ptr<T> held_;
 };
 
+// Fields most records leave empty, grouped in one block: the record holds a
+// pointer, null while it has no such field to keep. `get` reads the fields
+// (their defaults when there is no block); `edit` writes them, making the
+// block. Two compare by their fields, a block or not; a copy copies them.
+template <class T>
+class RareFields {
+ public:
+  const T& get() const noexcept { return held_ ? *held_ : none(); }
+  T& edit() { return held_ ? *held_ : held_.emplace(); }
+
+  friend bool operator==(const RareFields& a, const RareFields& b) { return a.get() == b.get(); }
+
+ private:
+  static const T& none() noexcept {
+    static const T empty{};
+    return empty;
+  }
+  RareValue<T> held_;
+};
+
 }  // namespace quorvial::readers
 
 template <std::size_t Bytes>

@@ -21,7 +21,7 @@ inline readers::RemitFile fixtureRemit() {
       line("99213", 15000, 9000, {adj("CO", "45", 4000), adj("PR", "1", 2000)});
   paid.allowed = 11000;
   paid.modifiers = {"25", "59"};
-  paid.originalProcedure = "99214";
+  paid.rareFields().originalProcedure = "99214";
   paid.controlNumber = "LC1";
   paid.remarks = {"N130", "ZZ9"};
   readers::ServiceLine bare = line("97110", 5000, 5000, {}, "");

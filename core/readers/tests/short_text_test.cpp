@@ -203,6 +203,31 @@ TEST(CodeTriple, HoldsThreeTextsInlineOrInABlockThroughCopiesMovesAndChanges) {
   }
 }
 
+TEST(RareFields, ReadsDefaultsWithoutABlockAndComparesByTheFields) {
+  struct Fields {
+    ShortCode code;
+    RareText text;
+    bool operator==(const Fields&) const = default;
+  };
+  RareFields<Fields> none;
+  EXPECT_TRUE(none.get().code.empty());
+  RareFields<Fields> emptyBlock;
+  emptyBlock.edit();
+  EXPECT_EQ(none, emptyBlock);  // a block of empty fields is no different from none
+  RareFields<Fields> filled;
+  filled.edit().code = "99214";
+  filled.edit().text = std::string(40, 'n');
+  EXPECT_NE(filled, none);
+  RareFields<Fields> copy = filled;
+  filled.edit().code = "99215";  // the copy has fields of its own
+  EXPECT_EQ(copy.get().code, "99214");
+  EXPECT_EQ(copy.get().text, std::string(40, 'n'));
+  copy = none;
+  EXPECT_EQ(copy, none);
+  RareFields<Fields> moved = std::move(filled);
+  EXPECT_EQ(moved.get().code, "99215");
+}
+
 TEST(InlineList, GrowsPastItsInlineRoomAndCopiesAndMovesInBothStates) {
   {
     for (int n : {0, 1, 2, 3, 9}) {
