@@ -18,7 +18,7 @@ Cents roundedCents(double x) {
 }
 
 bool isPr(const Adjustment& a) {
-  return a.group == "PR";
+  return a.group() == "PR";
 }
 
 std::string_view payerDisplayView(const readers::Payment& payment) {
@@ -57,12 +57,12 @@ std::string baselineKey(std::string_view payer, std::string_view procedure,
 }
 
 bool isDenialAdjustment(const Adjustment& a) {
-  if (a.group == "PR" || a.amount <= 0) return false;
+  if (a.group() == "PR" || a.amount <= 0) return false;
   static const char* const kNeverDenials[] = {"45", "253", "59",  "23", "24",
                                               "94", "131", "144", "225"};
   for (const char* code : kNeverDenials)
-    if (a.carc == code) return false;
-  if (const codes::CarcEntry* entry = codes::carcLookup(a.carc)) {
+    if (a.carc() == code) return false;
+  if (const codes::CarcEntry* entry = codes::carcLookup(a.carc())) {
     using codes::CarcCategory;
     switch (entry->category) {
       case CarcCategory::contractual:
@@ -114,9 +114,9 @@ double appealability(Adjustments restingOn, ItemType type) {
     if (isPr(*a)) continue;
     any = true;
     double value = kUnknownCodeAppealability;
-    if (a->carc == "29")
+    if (a->carc() == "29")
       value = kLateFilingCodeAppealability;
-    else if (const codes::CarcEntry* entry = codes::carcLookup(a->carc))
+    else if (const codes::CarcEntry* entry = codes::carcLookup(a->carc()))
       value = categoryAppealability(entry->category);
     best = std::max(best, value);
   }

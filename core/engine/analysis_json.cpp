@@ -200,9 +200,9 @@ void quickText(Obj& j, std::string_view name, std::string_view v) {
 void putSortedAdjustment(std::string& o, const readers::Adjustment& a) {
   Obj j(o);
   j.integer("amount", a.amount);
-  j.text("carc", a.carc);
-  j.text("group", a.group);
-  if (!a.quantity.empty()) j.text("quantity", a.quantity);
+  j.text("carc", a.carc());
+  j.text("group", a.group());
+  if (!a.quantity().empty()) j.text("quantity", a.quantity());
   j.integer("segmentIndex", a.segmentIndex);
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 bool hasReason(const std::vector<Adjustment>& adjustments, std::string_view reason) {
   for (const Adjustment& a : adjustments)
-    if (a.carc == reason) return true;
+    if (a.carc() == reason) return true;
   return false;
 }
 
@@ -51,7 +51,7 @@ void fillLine(AnalysedLine& a, const readers::Payment& payment, const TextRef& p
   } else {
     a.id = TextRef::view(l.id);
     a.procedure = TextRef::view(l.procedure);
-    a.originalProcedure = TextRef::view(l.originalProcedure);
+    a.originalProcedure = TextRef::view(l.originalProcedure());
   }
   a.paymentId = TextRef::view(payment.id);
   a.claimId = TextRef::view(claim.id);
@@ -105,7 +105,7 @@ void sortAdjustments(Run& run, LineSource& source, const AnalysedLine& line) {
   const std::vector<Adjustment>& all = line.adjustments;
   source.nonPr = pooled(run, all, [](const Adjustment& a) { return !isPr(a); });
   source.pr = pooled(run, all, [](const Adjustment& a) { return isPr(a); });
-  source.co45 = pooled(run, all, [](const Adjustment& a) { return a.carc == "45" && !isPr(a); });
+  source.co45 = pooled(run, all, [](const Adjustment& a) { return a.carc() == "45" && !isPr(a); });
   source.denials = pooled(run, all, [](const Adjustment& a) { return isDenialAdjustment(a); });
   for (const Adjustment* a : run.adjustments(source.co45)) source.co45Sum += a->amount;
   source.has186 = hasReason(all, "186");
@@ -170,8 +170,8 @@ void buildLines(Run& run) {
         source.payment = payment;
         source.claim = &claim;
         // A claim-level line has none of its own: the view is always into a record.
-        source.renderingNpi = l.renderingNpi.empty() ? std::string_view(claim.renderingNpi)
-                                                     : std::string_view(l.renderingNpi);
+        source.renderingNpi = l.renderingNpi().empty() ? std::string_view(claim.renderingNpi)
+                                                       : std::string_view(l.renderingNpi());
         modifiers.assign(a.modifiers.begin(), a.modifiers.end());
         const std::size_t bare = writeBaselineKey(key, upperPayer, a.procedure, modifiers);
         source.baselineKey = keyNumber(key);
@@ -392,7 +392,7 @@ Found denial(Classifying& c) {
   const Adjustment* key = !c.denials().empty() ? c.denials().front()
                           : !c.nonPr().empty() ? c.nonPr().front()
                                                : nullptr;
-  const codes::CarcEntry* entry = key != nullptr ? codes::carcLookup(key->carc) : nullptr;
+  const codes::CarcEntry* entry = key != nullptr ? codes::carcLookup(key->carc()) : nullptr;
   c.set(LineClass::denial, reasons::denial(key, entry != nullptr ? &entry->title : nullptr));
   auto e = c.expectation(l.procedure);
   Cents atStake = e ? e->allowed : l.charge - l.patientResp - l.paid;

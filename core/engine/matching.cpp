@@ -75,9 +75,9 @@ const readers::SubmittedLine* scanLines(const readers::SubmittedClaim& claim,
                           lines[i].serviceDate == line.serviceDate);
   };
   const std::string_view billedCode =
-      line.originalProcedure.empty() ? line.procedure : line.originalProcedure;
+      line.originalProcedure().empty() ? line.procedure : line.originalProcedure();
   const std::string billedModifiers =
-      joined(line.originalModifiers.empty() ? line.modifiers : line.originalModifiers, ",");
+      joined(line.originalModifiers().empty() ? line.modifiers : line.originalModifiers(), ",");
   for (std::size_t i = 0; i < lines.size(); ++i)
     if (candidate(i) && lines[i].procedure == billedCode &&
         joinsTo(lines[i].modifiers, billedModifiers))
@@ -184,11 +184,11 @@ const readers::SubmittedLine* SubmittedLineMatcher::match(const readers::Service
   }
   if (found == kNone) {
     const std::string date(std::string_view(line.serviceDate));
-    const std::string_view billedCode = line.originalProcedure.empty()
+    const std::string_view billedCode = line.originalProcedure().empty()
                                             ? std::string_view(line.procedure)
-                                            : std::string_view(line.originalProcedure);
+                                            : std::string_view(line.originalProcedure());
     const auto& billedModifiers =
-        line.originalModifiers.empty() ? line.modifiers : line.originalModifiers;
+        line.originalModifiers().empty() ? line.modifiers : line.originalModifiers();
     found = first(byCodeAndModifiers_, codeAndModifiers(billedCode, billedModifiers), date);
     if (found == kNone) found = first(byCode_, std::string(billedCode), date);
     if (found == kNone) found = first(byCharge_, std::to_string(line.charge), date);

@@ -106,8 +106,8 @@ void findPatterns(Run& run) {
       const bool anyDenial = !denials.empty();
       Cents denied = 0;
       for (const readers::Adjustment* a : denials) denied += a->amount;
-      e.code = keyAdj->group + "-" + keyAdj->carc;
-      const codes::CarcEntry* entry = codes::carcLookup(keyAdj->carc);
+      e.code = std::string(keyAdj->group()) + "-" + std::string(keyAdj->carc());
+      const codes::CarcEntry* entry = codes::carcLookup(keyAdj->carc());
       e.title = entry != nullptr ? std::string_view(entry->title) : "Adjustment code";
       e.impact = anyDenial ? denied : keyAdj->amount;
     } else {
@@ -254,7 +254,7 @@ void buildTotals(Run& run, const AnalysisInput& input) {
     PayerRow& pr = rows[lastRow];
     addExact(pr.patientResp, l.patientResp);
     for (const readers::Adjustment& a : l.adjustments)
-      if (a.carc == "45" && a.group != "PR") addExact(pr.co45, a.amount);
+      if (a.carc() == "45" && a.group() != "PR") addExact(pr.co45, a.amount);
   }
   AnalysisSummary& s = r.summary;
   // Items come grouped by payer less often, but runs of one payer are common.

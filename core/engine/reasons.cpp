@@ -136,14 +136,17 @@ std::string co45Zero() {
 
 std::string denial(const Adjustment* key, const std::string* title) {
   if (key == nullptr) return "Claim denied (CLP02=4).";
-  return joined({"Denied ", key->group, "-", key->carc, title != nullptr ? ": " : "",
+  return joined({"Denied ", key->group(), "-", key->carc(), title != nullptr ? ": " : "",
                  title != nullptr ? std::string_view(*title) : std::string_view(), "."});
 }
 
 std::string partialDenial(std::span<const Adjustment* const> denials, Cents total) {
   std::string out = "Partially denied: ";
   for (std::size_t i = 0; i < denials.size(); ++i)
-    out.append(i > 0 ? ", " : "").append(denials[i]->group).append(1, '-').append(denials[i]->carc);
+    out.append(i > 0 ? ", " : "")
+        .append(denials[i]->group())
+        .append(1, '-')
+        .append(denials[i]->carc());
   out.append(" reduced payment by ").append(MoneyText(total).view()).append(1, '.');
   return out;
 }

@@ -147,7 +147,7 @@ void addLineItem(Run& run, std::size_t lineIndex, LineItem& found) {
   item.appealability = appealability(found.restingOn, found.type);
   item.score = score(item);
   item.codes.reserve(found.restingOn.size() + (line.remarks.empty() ? 0 : line.remarks.size()));
-  for (const Adjustment* a : found.restingOn) addCode(item.codes, a->group, a->carc);
+  for (const Adjustment* a : found.restingOn) addCode(item.codes, a->group(), a->carc());
   for (std::string_view r : line.remarks) addCode(item.codes, r);
   item.reason = line.reason;
   setText(item.claimId, line.claimId);

@@ -52,7 +52,7 @@ std::string adjustmentList(std::span<const Adjustment> adjustments) {
   std::string out;
   for (const Adjustment& adj : adjustments) {
     if (!out.empty()) out += "; ";
-    out += adj.group + "-" + adj.carc + " " + moneyText(adj.amount);
+    out += std::string(adj.group()) + "-" + std::string(adj.carc()) + " " + moneyText(adj.amount);
   }
   return out;
 }
@@ -60,15 +60,15 @@ std::string adjustmentList(std::span<const Adjustment> adjustments) {
 Cents patientShare(std::span<const Adjustment> adjustments) {
   Cents sum = 0;
   for (const Adjustment& adj : adjustments)
-    if (adj.group == "PR") sum += adj.amount;
+    if (adj.group() == "PR") sum += adj.amount;
   return sum;
 }
 
 std::string procedureCell(const readers::ServiceLine& line) {
   std::string out = line.procedure;
   for (std::string_view modifier : line.modifiers) out.append("-").append(modifier);
-  if (!line.originalProcedure.empty() && line.originalProcedure != line.procedure)
-    out += " (was " + line.originalProcedure + ")";
+  if (!line.originalProcedure().empty() && line.originalProcedure() != line.procedure)
+    out += " (was " + line.originalProcedure() + ")";
   return out;
 }
 
@@ -84,13 +84,13 @@ std::vector<std::vector<std::string>> codeExplanations(const readers::RemitClaim
   std::set<std::string> seen;
   auto addAdjustments = [&](std::span<const Adjustment> adjustments) {
     for (const Adjustment& adj : adjustments) {
-      std::string pair = adj.group + "-" + adj.carc;
+      std::string pair = std::string(adj.group()) + "-" + std::string(adj.carc());
       if (!seen.insert(pair).second) continue;
-      const codes::CarcEntry* entry = codes::carcLookup(adj.carc);
-      const std::string* group = codes::groupCodeTexts().find(adj.group);
+      const codes::CarcEntry* entry = codes::carcLookup(adj.carc());
+      const std::string* group = codes::groupCodeTexts().find(adj.group());
       rows.push_back({pair, "CARC",
                       (entry ? entry->title : std::string("Claim adjustment reason code")) + " (" +
-                          (group ? *group : adj.group.str()) + ")"});
+                          (group ? *group : std::string(adj.group())) + ")"});
     }
   };
   addAdjustments(claim.adjustments);

@@ -221,8 +221,8 @@ std::string buildLinesCsv(const privacy::WorkspaceScope& scope,
       row.empty(5);
       return;
     }
-    row.cell(a->group);
-    row.cells(codeCells.carc(a->carc));
+    row.cell(a->group());
+    row.cells(codeCells.carc(a->carc()));
     row.dollars(a->amount);
   };
   forEachPayment(scope, [&](const readers::RemitFile& file, const readers::Payment& payment) {
@@ -275,7 +275,7 @@ std::string buildLinesCsv(const privacy::WorkspaceScope& scope,
         scratch.clear();
         appendWords(scratch, line.modifiers, " ");
         l.cell(scratch);
-        l.cell(line.originalProcedure);
+        l.cell(line.originalProcedure());
         l.cell(line.units);
         l.dollars(line.charge);
         l.dollars(line.allowed);
@@ -482,7 +482,7 @@ void remitCell(CsvWriter& row, Key key, const LineRow& r, privacy::Redactor& red
     case Key::modifiers:
       return row.cell(line ? joined(held, line->modifiers) : std::string_view());
     case Key::billed_cpt:
-      return row.cell(line ? std::string_view(line->originalProcedure) : std::string_view());
+      return row.cell(line ? std::string_view(line->originalProcedure()) : std::string_view());
     case Key::units:
       return row.cell(line ? std::string_view(line->units) : std::string_view());
     case Key::billed:
@@ -497,19 +497,19 @@ void remitCell(CsvWriter& row, Key key, const LineRow& r, privacy::Redactor& red
     case Key::balanced:
       return row.cell(line ? "" : (r.claim.balanced ? "Yes" : "No"));
     case Key::cas_group:
-      return row.cell(a ? std::string_view(a->group) : std::string_view());
+      return row.cell(a ? std::string_view(a->group()) : std::string_view());
     case Key::carc:
-      return row.cell(a ? std::string_view(a->carc) : std::string_view());
+      return row.cell(a ? std::string_view(a->carc()) : std::string_view());
     case Key::carc_desc:
-      entry = a ? codes::carcLookup(a->carc) : nullptr;
+      entry = a ? codes::carcLookup(a->carc()) : nullptr;
       return row.cell(entry ? std::string_view(entry->title) : std::string_view());
     case Key::carc_cat:
-      entry = a ? codes::carcLookup(a->carc) : nullptr;
+      entry = a ? codes::carcLookup(a->carc()) : nullptr;
       return row.cell(entry ? std::string_view(codes::categoryLabel(entry->category))
                             : std::string_view());
     case Key::cas_amt:
-      return row.dollars(a && !a->carc.empty() ? std::optional<money::Cents>(a->amount)
-                                               : std::nullopt);
+      return row.dollars(a && !a->carc().empty() ? std::optional<money::Cents>(a->amount)
+                                                 : std::nullopt);
     case Key::rarc:
       return row.cell(line ? joined(held, line->remarks) : std::string_view());
     case Key::rarc_desc:

@@ -36,10 +36,10 @@ std::vector<CodeTotal> topCodes(const engine::AnalysisResult& analysis) {
   std::unordered_map<std::string, std::size_t> index;
   for (const auto& line : analysis.lines)
     for (const auto& adj : line.adjustments) {
-      if (adj.group == "PR" || adj.carc == "45" || adj.carc == "253") continue;
-      std::string key = adj.group + "-" + adj.carc;
+      if (adj.group() == "PR" || adj.carc() == "45" || adj.carc() == "253") continue;
+      std::string key = std::string(adj.group()) + "-" + std::string(adj.carc());
       auto [at, added] = index.emplace(key, totals.size());
-      if (added) totals.push_back({key, adj.carc});
+      if (added) totals.push_back({key, std::string(adj.carc())});
       CodeTotal& total = totals[at->second];
       total.count += 1;
       total.amount += adj.amount;

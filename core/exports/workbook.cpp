@@ -783,9 +783,9 @@ void claimsRows(const Sources& s, W& w) {
       for (const readers::Adjustment& a : c.adjustments) {
         if (!first) w.more("; ");
         first = false;
-        w.more(a.group);
+        w.more(a.group());
         w.more("-");
-        w.more(a.carc);
+        w.more(a.carc());
         w.more(" ");
         w.moreDollars(a.amount);
       }
@@ -836,7 +836,7 @@ void serviceLinesRows(const Sources& s, W& w) {
                                      : std::string_view(l.serviceDate));
         w.text(l.procedure);
         wordsText(w, l.modifiers);
-        w.text(l.originalProcedure);
+        w.text(l.originalProcedure());
         w.text(l.units);
         w.money(l.charge);
         w.money(l.allowed);
@@ -882,16 +882,16 @@ void casRows(const Sources& s, W& w) {
         w.text(payment.payer.name);
         w.text(level);
         w.text(cpt);
-        w.text(a.group);
-        w.text(a.carc);
+        w.text(a.group());
+        w.text(a.carc());
         w.money(a.amount);
-        w.text(a.quantity.view());
+        w.text(a.quantity());
         // "CO-45: " and the code's title, or "CO-45" for a code the table lacks.
         w.openText();
-        w.more(a.group);
+        w.more(a.group());
         w.more("-");
-        w.more(a.carc);
-        if (const codes::CarcEntry* entry = codes::carcLookup(a.carc)) {
+        w.more(a.carc());
+        if (const codes::CarcEntry* entry = codes::carcLookup(a.carc())) {
           w.more(": ");
           w.more(entry->title);
         }

@@ -59,7 +59,8 @@ void check(const RemitFile& file) {
         checkRange(l.segmentStart, l.segmentEnd, c.segmentStart, c.segmentEnd, "line extent");
         require(file.segments.idAt(l.segmentStart) == "SVC", "line starts at its SVC");
         require(std::string_view(l.id).starts_with(std::string(c.id) + ":l"), "line id");
-        require(l.modifiers.size() <= 4 && l.originalModifiers.size() <= 4, "at most 4 modifiers");
+        require(l.modifiers.size() <= 4 && l.originalModifiers().size() <= 4,
+                "at most 4 modifiers");
         require(l.balanced == (l.balanceDiff == 0), "line balance flag");
       }
     }

@@ -127,7 +127,7 @@ void Redactor::seed(const WorkspaceScope& scope) {
         token(TokenKind::icn, claim.payerClaimControl);
         for (const auto& line : claim.serviceLines) {
           if (!line.controlNumber.empty()) token(TokenKind::ctrl, line.controlNumber);
-          if (!line.renderingNpi.empty()) token(TokenKind::clinician, line.renderingNpi);
+          if (!line.renderingNpi().empty()) token(TokenKind::clinician, line.renderingNpi());
         }
       }
     }

@@ -409,7 +409,7 @@ std::string EngineState::claimDetail(std::optional<int> analysisId, std::string_
         {{"id", line.id},
          {"procedure", line.procedure},
          {"modifiers", line.modifiers},
-         {"originalProcedure", line.originalProcedure},
+         {"originalProcedure", line.originalProcedure()},
          {"serviceDate", line.serviceDate},
          {"units", line.units},
          {"charge", line.charge},

@@ -489,11 +489,13 @@ class TransactionReader {
     std::string_view original = view(s, 6);
     if (!original.empty()) {
       split_.views(original, s.index, parts_);
-      line.originalQualifier = parts_[0];
-      if (parts_.size() > 1) line.originalProcedure = parts_[1];
-      line.originalModifiers = compositeModifiers(parts_);
+      LineRareFields& rare = line.rareFields();
+      rare.originalQualifier = parts_[0];
+      if (parts_.size() > 1) rare.originalProcedure = parts_[1];
+      rare.originalModifiers = compositeModifiers(parts_);
     }
-    line.originalUnits = view(s, 7);
+    if (std::string_view originalUnits = view(s, 7); !originalUnits.empty())
+      line.rareFields().originalUnits = originalUnits;
     line.segmentStart = line.segmentEnd = s.index;
     lineOpen_ = true;
   }
@@ -650,13 +652,8 @@ void readCas(const Segment& segment, AdjustmentList& out, std::vector<Issue>& is
   for (std::size_t position = 2; position < segment.elements.size(); position += 3) {
     std::string_view reason = view(segment, position);
     if (reason.empty()) continue;
-    Adjustment& a = out.emplace_back();
-    a.group = group;
-    a.carc = reason;
-    a.amount = readAmount(segment, position + 1, issues);
-    std::string_view quantity = view(segment, position + 2);
-    a.quantity = quantity;
-    a.segmentIndex = segment.index;
+    money::Cents amount = readAmount(segment, position + 1, issues);
+    out.emplace_back(group, reason, amount, view(segment, position + 2), segment.index);
   }
 }
 

@@ -20,16 +20,33 @@
 
 namespace quorvial::readers {
 
-// One triplet of a CAS segment.
+// One triplet of a CAS segment, in 24 bytes: its three codes share twelve.
 struct Adjustment {
-  ShortCode group;  // CAS01: CO, PR, OA, PI, CR …
-  ShortCode carc;   // the triplet's reason code
+  Adjustment() noexcept = default;
+  Adjustment(std::string_view group, std::string_view carc, money::Cents amount,
+             std::string_view quantity, int segmentIndex)
+      : amount(amount), segmentIndex(segmentIndex), codes_(group, carc, quantity) {}
+
+  std::string_view group() const noexcept { return codes_.get(0); }  // CAS01: CO, PR, OA, PI, CR …
+  std::string_view carc() const noexcept { return codes_.get(1); }   // the triplet's reason code
+  // The quantity element; empty when it is.
+  std::string_view quantity() const noexcept { return codes_.get(2); }
+  void setGroup(std::string_view group) { codes_.set(0, group); }
+  void setCarc(std::string_view carc) { codes_.set(1, carc); }
+  void setQuantity(std::string_view quantity) { codes_.set(2, quantity); }
+
   money::Cents amount = 0;
-  ShortCode quantity;    // the quantity element; empty when it is
   int segmentIndex = 0;  // the CAS segment
 
-  bool operator==(const Adjustment&) const = default;
+  friend bool operator==(const Adjustment& a, const Adjustment& b) noexcept {
+    return a.amount == b.amount && a.segmentIndex == b.segmentIndex && a.group() == b.group() &&
+           a.carc() == b.carc() && a.quantity() == b.quantity();
+  }
+
+ private:
+  CodeTriple codes_;  // group, reason code, quantity
 };
+static_assert(sizeof(Adjustment) == 24);
 
 // A line's adjustments: most carry one or two, held inline.
 using AdjustmentList = InlineList<Adjustment, 2>;
@@ -55,6 +72,19 @@ struct PlbRecord {
   bool operator==(const PlbRecord&) const = default;
 };
 
+// What few service lines carry: the code as first billed (SVC06) and its
+// units (SVC07), which a payer writes only when it paid another code, and a
+// rendering NPI, which the 835 line loop never fills.
+struct LineRareFields {
+  ShortCode originalQualifier;     // SVC06-1
+  ShortCode originalProcedure;     // SVC06-2
+  RareCodeList originalModifiers;  // at most 4
+  ShortCode originalUnits;         // SVC07
+  RareText renderingNpi;
+
+  bool operator==(const LineRareFields&) const = default;
+};
+
 // The records below are held by the hundred thousand for a large file: their
 // short fields are ShortTexts, ShortCodes and CodeLists, kept inside the
 // record (codes and qualifiers in eight bytes, longer texts in sixteen).
@@ -66,28 +96,35 @@ struct ServiceLine {
   ShortText id;  // claim id + ":l" + position
   ShortCode qualifier;
   ShortCode procedure;
-  CodeList modifiers;              // at most 4
-  money::Cents charge = 0;         // SVC02
-  money::Cents paid = 0;           // SVC03
-  ShortCode revenueCode;           // SVC04
-  ShortCode units;                 // SVC05, "1" when empty
-  ShortCode originalQualifier;     // SVC06-1
-  ShortCode originalProcedure;     // SVC06-2
-  RareCodeList originalModifiers;  // at most 4
-  ShortCode originalUnits;         // SVC07
+  CodeList modifiers;       // at most 4
+  money::Cents charge = 0;  // SVC02
+  money::Cents paid = 0;    // SVC03
+  ShortCode revenueCode;    // SVC04
+  ShortCode units;          // SVC05, "1" when empty
   DateText serviceDate;
   DateText serviceDateEnd;
   AdjustmentList adjustments;
   std::optional<money::Cents> allowed;  // AMT*B6, or none
   CodeList remarks;
   ShortText controlNumber;  // REF*6R
-  RareText renderingNpi;    // never filled from the 835 line loop
   int segmentStart = 0;
   int segmentEnd = 0;
   bool balanced = true;
   money::Cents balanceDiff = 0;
 
+  // The rare fields, read as members of the line (empty when absent) and
+  // written through `rareFields`.
+  const ShortCode& originalQualifier() const noexcept { return rare_.get().originalQualifier; }
+  const ShortCode& originalProcedure() const noexcept { return rare_.get().originalProcedure; }
+  const RareCodeList& originalModifiers() const noexcept { return rare_.get().originalModifiers; }
+  const ShortCode& originalUnits() const noexcept { return rare_.get().originalUnits; }
+  const RareText& renderingNpi() const noexcept { return rare_.get().renderingNpi; }
+  LineRareFields& rareFields() { return rare_.edit(); }
+
   bool operator==(const ServiceLine&) const = default;
+
+ private:
+  RareFields<LineRareFields> rare_;
 };
 
 struct RemitClaim {

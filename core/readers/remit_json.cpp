@@ -19,10 +19,10 @@ using namespace jsonout;
 
 void putAdjustment(std::string& o, const Adjustment& a) {
   Obj j(o);
-  j.text("group", a.group);
-  j.text("carc", a.carc);
+  j.text("group", a.group());
+  j.text("carc", a.carc());
   j.integer("amount", a.amount);
-  if (!a.quantity.empty()) j.text("quantity", a.quantity);
+  if (!a.quantity().empty()) j.text("quantity", a.quantity());
   j.integer("segmentIndex", a.segmentIndex);
 }
 
@@ -44,17 +44,17 @@ void putLine(std::string& o, const ServiceLine& l) {
   j.integer("paid", l.paid);
   j.text("revenueCode", l.revenueCode);
   j.text("units", l.units);
-  j.text("originalQualifier", l.originalQualifier);
-  j.text("originalProcedure", l.originalProcedure);
-  putTexts(j.key("originalModifiers"), l.originalModifiers);
-  j.text("originalUnits", l.originalUnits);
+  j.text("originalQualifier", l.originalQualifier());
+  j.text("originalProcedure", l.originalProcedure());
+  putTexts(j.key("originalModifiers"), l.originalModifiers());
+  j.text("originalUnits", l.originalUnits());
   j.text("serviceDate", l.serviceDate);
   j.text("serviceDateEnd", l.serviceDateEnd);
   putAdjustments(j.key("adjustments"), l.adjustments);
   putOptionalCents(j.key("allowed"), l.allowed);
   putTexts(j.key("remarks"), l.remarks);
   j.text("controlNumber", l.controlNumber);
-  j.text("renderingNpi", l.renderingNpi);
+  j.text("renderingNpi", l.renderingNpi());
   j.integer("segmentStart", l.segmentStart);
   j.integer("segmentEnd", l.segmentEnd);
   j.boolean("balanced", l.balanced);

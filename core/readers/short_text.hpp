@@ -452,6 +452,129 @@ static_assert(sizeof(CodeList) == 16);
 void to_json(nlohmann::json& j, const CodeList& list);
 void from_json(const nlohmann::json& j, CodeList& list);
 
+// Three short texts kept together in twelve bytes (an adjustment's group,
+// reason code and quantity): inline while their lengths add up to ten bytes
+// or less, else one heap block holding all three. Inline, bytes 0 to 9 hold
+// the texts one after the other, byte 10 the first two lengths (a nibble
+// each) and byte 11 the third; byte 11 of 0xFF marks the block, whose
+// address fills the first bytes and which holds the three lengths (four
+// bytes each) and then the texts.
+class CodeTriple {
+ public:
+  CodeTriple() noexcept { clearInline(); }
+  CodeTriple(std::string_view a, std::string_view b, std::string_view c) { assign(a, b, c); }
+  CodeTriple(const CodeTriple& other) { assign(other.get(0), other.get(1), other.get(2)); }
+  CodeTriple(CodeTriple&& other) noexcept {
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    other.clearInline();
+  }
+  CodeTriple& operator=(const CodeTriple& other) {
+    if (this != &other) {
+      CodeTriple copy(other);
+      swap(copy);
+    }
+    return *this;
+  }
+  CodeTriple& operator=(CodeTriple&& other) noexcept {
+    if (this != &other) {
+      release();
+      std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+      other.clearInline();
+    }
+    return *this;
+  }
+  ~CodeTriple() { release(); }
+
+  void swap(CodeTriple& other) noexcept {
+    unsigned char held[sizeof bytes_];
+    std::memcpy(held, bytes_, sizeof bytes_);
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    std::memcpy(other.bytes_, held, sizeof bytes_);
+  }
+
+  // Text i (0, 1 or 2): valid while this triple is unchanged.
+  std::string_view get(int i) const noexcept {
+    if (bytes_[kThird] == kHeap) {
+      const char* block = heapBlock();
+      std::uint32_t n[3];
+      std::memcpy(n, block, sizeof n);
+      std::size_t at = sizeof n;
+      for (int k = 0; k < i; ++k) at += n[k];
+      return std::string_view(block + at, n[i]);
+    }
+    const std::size_t first = bytes_[kFirstTwo] & 0x0F;
+    const std::size_t second = bytes_[kFirstTwo] >> 4;
+    const char* text = reinterpret_cast<const char*>(bytes_);
+    if (i == 0) return std::string_view(text, first);
+    if (i == 1) return std::string_view(text + first, second);
+    return std::string_view(text + first + second, bytes_[kThird]);
+  }
+  // The same triple with text i replaced.
+  void set(int i, std::string_view text) {
+    std::string_view parts[3] = {get(0), get(1), get(2)};
+    parts[i] = text;
+    CodeTriple changed(parts[0], parts[1], parts[2]);
+    swap(changed);
+  }
+
+ private:
+  static constexpr std::size_t kText = 10;
+  static constexpr std::size_t kFirstTwo = 10;
+  static constexpr std::size_t kThird = 11;
+  static constexpr unsigned char kHeap = 0xFF;
+
+  void clearInline() noexcept {
+    bytes_[kFirstTwo] = 0;
+    bytes_[kThird] = 0;
+  }
+  char* heapBlock() const noexcept {
+    char* p;
+    std::memcpy(&p, bytes_, sizeof p);
+    return p;
+  }
+  void assign(std::string_view a, std::string_view b, std::string_view c) {
+    if (a.size() + b.size() + c.size() <= kText) {
+      put(bytes_, a);
+      put(bytes_ + a.size(), b);
+      put(bytes_ + a.size() + b.size(), c);
+      bytes_[kFirstTwo] = static_cast<unsigned char>(a.size() | b.size() << 4);
+      bytes_[kThird] = static_cast<unsigned char>(c.size());
+      return;
+    }
+    assignBlock(a, b, c);
+  }
+  // Texts too long to stand inline; apart from `assign`, so that the short
+  // road stays small enough to be inlined.
+  [[gnu::noinline]] void assignBlock(std::string_view a, std::string_view b, std::string_view c) {
+    constexpr std::size_t kLimit = 0xFFFFFFFFu;
+    if (a.size() > kLimit / 4 || b.size() > kLimit / 4 || c.size() > kLimit / 4)
+      throw std::length_error("text too long");
+    const std::uint32_t n[3] = {static_cast<std::uint32_t>(a.size()),
+                                static_cast<std::uint32_t>(b.size()),
+                                static_cast<std::uint32_t>(c.size())};
+    char* block = new char[sizeof n + a.size() + b.size() + c.size()];
+    std::memcpy(block, n, sizeof n);
+    char* at = block + sizeof n;
+    put(at, a);
+    put(at + a.size(), b);
+    put(at + a.size() + b.size(), c);
+    std::memcpy(bytes_, &block, sizeof block);
+    bytes_[kThird] = kHeap;
+  }
+  void release() noexcept {
+    if (bytes_[kThird] == kHeap) delete[] heapBlock();
+  }
+  // An empty text may have no data at all.
+  template <class Byte>
+  static void put(Byte* at, std::string_view text) noexcept {
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+  }
+
+  unsigned char bytes_[12];
+};
+
+static_assert(sizeof(CodeTriple) == 12 && sizeof(void*) < 12);
+
 // A vector of T whose first N elements are held inside it: the usual one or
 // two adjustments of a service line cost no allocation.
 template <class T, std::size_t N>
@@ -848,6 +971,26 @@ class RareValue {
 
  private:
   std::unique_ptr<T> held_;
+};
+
+// Fields most records leave empty, grouped in one block: the record holds a
+// pointer, null while it has no such field to keep. `get` reads the fields
+// (their defaults when there is no block); `edit` writes them, making the
+// block. Two compare by their fields, a block or not; a copy copies them.
+template <class T>
+class RareFields {
+ public:
+  const T& get() const noexcept { return held_ ? *held_ : none(); }
+  T& edit() { return held_ ? *held_ : held_.emplace(); }
+
+  friend bool operator==(const RareFields& a, const RareFields& b) { return a.get() == b.get(); }
+
+ private:
+  static const T& none() noexcept {
+    static const T empty{};
+    return empty;
+  }
+  RareValue<T> held_;
 };
 
 }  // namespace quorvial::readers

@@ -103,7 +103,7 @@ TEST(Classification, ClassesReasonsAndAmounts) {
     Cents recoverable;
   };
   auto sv06 = line("99213", 20000, 8000);
-  sv06.originalProcedure = "99214";
+  sv06.rareFields().originalProcedure = "99214";
   auto sv06With186 = sv06;
   sv06With186.adjustments = {adj("CO", "186", 1000)};
   auto crossover = claim("X", {line("99213", 10000, 6000, {adj("PR", "1", 4000)})}, "19");
@@ -321,7 +321,7 @@ TEST(Matching, IndexedLinePairingAgreesWithTheScan) {
       for (std::size_t k = 0; k < count + 5; ++k) {
         auto l = line(codes[next(4)], 100 * (1 + next(6)), 0, {}, dates[next(3)]);
         if (next(3) == 0) l.modifiers = {mods[1 + next(2)]};
-        if (next(4) == 0) l.originalProcedure = codes[next(4)];
+        if (next(4) == 0) l.rareFields().originalProcedure = codes[next(4)];
         if (next(6) == 0) l.controlNumber = "L" + std::to_string(next(12));
         const readers::SubmittedLine* scanned = matchSubmittedLine(sub, l, used);
         EXPECT_EQ(matcher.match(l), scanned) << round << " " << k;
@@ -750,7 +750,7 @@ TEST(Totals, SumsPastTheExactRangeAreRefused) {
 
 TEST(ResultText, EscapesAndAbsentFieldsAsTheTree) {
   auto c = claim("P\"1\\", {line("99213", 10000, 0, {adj("CO", "50", 10000)})});
-  c.serviceLines[0].adjustments[0].quantity = "2";
+  c.serviceLines[0].adjustments[0].setQuantity("2");
   c.serviceLines[0].remarks = {"N\u00e9\x01"};
   auto r = analyse({remitFile("r1", {payment("CAF\xC3\x89 \xFF PLAN", {c}, "2026-01-10")})}, {},
                    optionsFor());

@@ -45,7 +45,7 @@ Fixture sample() {
   auto first = line("99214", 150000, 100000,
                     {adj("CO", "45", 25000), adj("PR", "1", 2000), adj("PR", "2", 500)});
   first.modifiers = {"25"};
-  first.originalProcedure = "99215";
+  first.rareFields().originalProcedure = "99215";
   first.allowed = 125000;
   first.remarks = {"N130"};
   c.serviceLines = {first, line("36415", 20000, 20000, {adj("CO", "45", 1000)})};

@@ -21,7 +21,7 @@ inline readers::RemitFile fixtureRemit() {
       line("99213", 15000, 9000, {adj("CO", "45", 4000), adj("PR", "1", 2000)});
   paid.allowed = 11000;
   paid.modifiers = {"25", "59"};
-  paid.originalProcedure = "99214";
+  paid.rareFields().originalProcedure = "99214";
   paid.controlNumber = "LC1";
   paid.remarks = {"N130", "ZZ9"};
   readers::ServiceLine bare = line("97110", 5000, 5000, {}, "");
@@ -34,7 +34,7 @@ inline readers::RemitFile fixtureRemit() {
 
   readers::RemitClaim second = claim("PCN2", {});
   second.adjustments = {adj("CO", "29", 1200), adj("OA", "ZZZ", -500)};
-  second.adjustments[0].quantity = "2";
+  second.adjustments[0].setQuantity("2");
   second.charge = 700;
   second.balanced = false;
   second.balanceDiff = -1200;

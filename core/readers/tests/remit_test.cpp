@@ -163,9 +163,9 @@ TEST(Parse835, ReadsEveryFieldOfAWellFormedFile) {
   EXPECT_EQ(l.charge, 30000);
   EXPECT_EQ(l.paid, 25000);
   EXPECT_EQ(l.units, "1");
-  EXPECT_EQ(l.originalQualifier, "HC");
-  EXPECT_EQ(l.originalProcedure, "99215");
-  EXPECT_EQ(l.originalModifiers, (std::vector<std::string>{"25", "59"}));
+  EXPECT_EQ(l.originalQualifier(), "HC");
+  EXPECT_EQ(l.originalProcedure(), "99215");
+  EXPECT_EQ(l.originalModifiers(), (std::vector<std::string>{"25", "59"}));
   EXPECT_EQ(l.serviceDate, "2023-12-01");
   ASSERT_EQ(l.adjustments.size(), 2u);
   EXPECT_EQ(l.adjustments[0], (Adjustment{"CO", "45", 2000, "", 23}));
@@ -178,7 +178,7 @@ TEST(Parse835, ReadsEveryFieldOfAWellFormedFile) {
   const ServiceLine& l2 = c.serviceLines[1];
   EXPECT_EQ(l2.procedure, "87070");
   EXPECT_TRUE(l2.modifiers.empty());
-  EXPECT_EQ(l2.originalProcedure, "");
+  EXPECT_EQ(l2.originalProcedure(), "");
   EXPECT_FALSE(l2.allowed);
   EXPECT_EQ(l2.segmentStart, 28);
   EXPECT_EQ(l2.segmentEnd, 30);
@@ -695,8 +695,8 @@ TEST(Parse835, CompositesAdjustmentsAndProviderAdjustments) {
   EXPECT_EQ(line.procedure, "99213");
   EXPECT_EQ(line.modifiers, (std::vector<std::string>{"25"}));
   EXPECT_EQ(line.units, "2");
-  EXPECT_EQ(line.originalProcedure, "99214");
-  EXPECT_EQ(line.originalModifiers, (std::vector<std::string>{"25", "59"}));
+  EXPECT_EQ(line.originalProcedure(), "99214");
+  EXPECT_EQ(line.originalModifiers(), (std::vector<std::string>{"25", "59"}));
   EXPECT_EQ(p.plbs.at(0).adjustments.at(0), (PlbAdjustment{"FB", "X:Y", 0}));
   EXPECT_EQ(codes(file.payments.at(1).issues),
             (std::vector<std::string>{"COMPONENT_SEP_MISMATCH"}));
@@ -708,10 +708,10 @@ TEST(Parse835, CompositesAdjustmentsAndProviderAdjustments) {
   const ServiceLine& l = q.claims.at(0).serviceLines.at(0);
   // Modifiers stand in components 3 to 6 only; what follows is description.
   EXPECT_EQ(l.modifiers, (std::vector<std::string>{"M1", "M2", "M3"}));
-  EXPECT_EQ(l.originalQualifier, "AD");
-  EXPECT_EQ(l.originalModifiers, (std::vector<std::string>{"X1", "X2"}));
+  EXPECT_EQ(l.originalQualifier(), "AD");
+  EXPECT_EQ(l.originalModifiers(), (std::vector<std::string>{"X1", "X2"}));
   ASSERT_EQ(l.adjustments.size(), 10u);  // nine triplets, then one of two: no limit of six
-  EXPECT_EQ(l.adjustments[0].quantity, "1");
+  EXPECT_EQ(l.adjustments[0].quantity(), "1");
   EXPECT_EQ(l.adjustments[1], (Adjustment{"CO", "2", 200, "", 8}));
   EXPECT_EQ(l.adjustments[8], (Adjustment{"CO", "9", -100, "", 8}));
   // A triplet without a reason is skipped.
@@ -735,7 +735,7 @@ TEST(Parse835, CasTripletsEightAndEmptyReason) {
                                  "CAS*PR**9*1*45*27"}));
   const RemitClaim& c = p.claims.at(0);
   ASSERT_EQ(c.adjustments.size(), 9u);
-  EXPECT_EQ(c.adjustments[7].carc, "8");
+  EXPECT_EQ(c.adjustments[7].carc(), "8");
   EXPECT_EQ(c.adjustments[8], (Adjustment{"PR", "45", 2700, "", 8}));
   EXPECT_TRUE(c.balanced);
 }
@@ -925,8 +925,8 @@ TEST(Parse835, HostileInput) {
          const ServiceLine& l = f.payments.at(0).claims.at(0).serviceLines.at(0);
          EXPECT_EQ(l.procedure, "J3490");
          EXPECT_EQ(l.modifiers, (std::vector<std::string>{"JW"}));
-         EXPECT_EQ(l.originalProcedure, "J3490");
-         EXPECT_TRUE(l.originalModifiers.empty());
+         EXPECT_EQ(l.originalProcedure(), "J3490");
+         EXPECT_TRUE(l.originalModifiers().empty());
        }},
       {"adjustments and a service line before any claim",
        interchange(transaction({"BPR*I*10*C*CHK************20240105", "N1*PR*PAYER",

@@ -158,6 +158,76 @@ struct Counted {
   bool operator==(const Counted&) const = default;
 };
 
+TEST(CodeTriple, HoldsThreeTextsInlineOrInABlockThroughCopiesMovesAndChanges) {
+  // Inline up to ten bytes in all (a nibble's length for each of the first
+  // two), a block past that: every side of the limit, empty texts included.
+  struct Case {
+    std::string a, b, c;
+  };
+  for (const Case& t : std::vector<Case>{{"", "", ""},
+                                         {"CO", "45", ""},
+                                         {"PR", "253", "12.5"},
+                                         {"", "", std::string(10, 'q')},
+                                         {std::string(10, 'g'), "", ""},
+                                         {"OA", "B13", "123456"},
+                                         {"OA", "B13", "1234567"},
+                                         {"", std::string(11, 'r'), ""},
+                                         {"CO", "45", std::string(300, 'x')}}) {
+    SCOPED_TRACE(t.a + "|" + t.b + "|" + t.c);
+    CodeTriple triple(t.a, t.b, t.c);
+    auto holds = [&](const CodeTriple& x) {
+      EXPECT_EQ(x.get(0), t.a);
+      EXPECT_EQ(x.get(1), t.b);
+      EXPECT_EQ(x.get(2), t.c);
+    };
+    holds(triple);
+    CodeTriple copy = triple;
+    holds(copy);
+    CodeTriple moved = std::move(copy);
+    holds(moved);
+    EXPECT_EQ(copy.get(0), "");  // NOLINT(bugprone-use-after-move): a moved-from triple is empty
+    EXPECT_EQ(copy.get(2), "");
+    copy = moved;
+    copy = copy;
+    holds(copy);
+    // Changing one text keeps the others, whichever form either side takes.
+    copy.set(2, "7");
+    EXPECT_EQ(copy.get(0), t.a);
+    EXPECT_EQ(copy.get(1), t.b);
+    EXPECT_EQ(copy.get(2), "7");
+    copy.set(2, t.c);
+    holds(copy);
+    copy.set(1, std::string(12, 'w'));
+    EXPECT_EQ(copy.get(1), std::string(12, 'w'));
+    EXPECT_EQ(copy.get(2), t.c);
+  }
+}
+
+TEST(RareFields, ReadsDefaultsWithoutABlockAndComparesByTheFields) {
+  struct Fields {
+    ShortCode code;
+    RareText text;
+    bool operator==(const Fields&) const = default;
+  };
+  RareFields<Fields> none;
+  EXPECT_TRUE(none.get().code.empty());
+  RareFields<Fields> emptyBlock;
+  emptyBlock.edit();
+  EXPECT_EQ(none, emptyBlock);  // a block of empty fields is no different from none
+  RareFields<Fields> filled;
+  filled.edit().code = "99214";
+  filled.edit().text = std::string(40, 'n');
+  EXPECT_NE(filled, none);
+  RareFields<Fields> copy = filled;
+  filled.edit().code = "99215";  // the copy has fields of its own
+  EXPECT_EQ(copy.get().code, "99214");
+  EXPECT_EQ(copy.get().text, std::string(40, 'n'));
+  copy = none;
+  EXPECT_EQ(copy, none);
+  RareFields<Fields> moved = std::move(filled);
+  EXPECT_EQ(moved.get().code, "99215");
+}
+
 TEST(InlineList, GrowsPastItsInlineRoomAndCopiesAndMovesInBothStates) {
   {
     for (int n : {0, 1, 2, 3, 9}) {
