@@ -106,7 +106,7 @@ class SharedText {
 // heap block of its own.
 struct SubmittedLine {
   ShortText procedure;
-  std::vector<std::string> modifiers;
+  CodeList modifiers;
   money::Cents charge = 0;
   ShortCode units;        // "1" when the file leaves it empty
   ShortText serviceDate;  // ISO date or ""
