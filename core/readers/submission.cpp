@@ -1,6 +1,8 @@
 #include "core/readers/submission.hpp"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "core/readers/json_writer.hpp"
@@ -9,10 +11,16 @@ namespace quorvial::readers {
 namespace {
 
 // A segment id as one number: telling the ids of every segment apart is
-// then an integer compare, not a call comparing bytes.
+// then an integer compare, not a call comparing bytes. Ids are two or three
+// characters, taken without a loop.
 constexpr std::uint32_t idCode(std::string_view id) {
+  const auto byte = [&id](std::size_t k) -> std::uint32_t {
+    return static_cast<unsigned char>(id[k]);
+  };
+  if (id.size() == 2) return byte(0) << 8 | byte(1);
+  if (id.size() == 3) return byte(0) << 16 | byte(1) << 8 | byte(2);
   std::uint32_t code = 0;
-  for (char c : id) code = code << 8 | static_cast<unsigned char>(c);
+  for (std::size_t k = 0; k < id.size(); ++k) code = code << 8 | byte(k);
   return code;
 }
 
@@ -20,10 +28,14 @@ std::string_view at(const Segment& segment, std::size_t position) {
   return elementView(&segment, position);
 }
 
-std::string variantOf(std::string_view version) {
-  if (version.find("X223") != std::string_view::npos) return "837I";
-  if (version.find("X224") != std::string_view::npos) return "837D";
-  return "837P";
+// The kinds of 837, by their names in kVariantNames.
+enum Variant : unsigned { kProfessional, kInstitutional, kDental, kNoVariant };
+constexpr std::string_view kVariantNames[] = {"837P", "837I", "837D"};
+
+Variant variantOf(std::string_view version) {
+  if (version.find("X223") != std::string_view::npos) return kInstitutional;
+  if (version.find("X224") != std::string_view::npos) return kDental;
+  return kProfessional;
 }
 
 bool is837Start(const Segment& segment) {
@@ -43,25 +55,31 @@ ShortText readIsoDate(const Segment& s, std::size_t position, std::string_view l
   std::string_view value = at(s, position);
   if (range) value = value.substr(0, value.find('-'));
   if (value.size() == 8) {
-    unsigned d[8];
-    bool digits = true;
-    for (std::size_t k = 0; k < 8; ++k) {
-      d[k] = static_cast<unsigned char>(value[k]) - static_cast<unsigned>('0');
-      digits = digits && d[k] <= 9;
-    }
-    const int year = static_cast<int>(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]);
-    const int month = static_cast<int>(d[4] * 10 + d[5]);
-    const int day = static_cast<int>(d[6] * 10 + d[7]);
-    // Only the days past the 28th need the month's length looked up.
-    if (digits && year >= 100 && month >= 1 && month <= 12 && day >= 1 &&
-        (day <= 28 || isCalendarDate(year, month, day))) {
-      const char iso[10] = {value[0], value[1], value[2], value[3], '-',
-                            value[4], value[5], '-',      value[6], value[7]};
-      return ShortText(std::string_view(iso, sizeof iso));
+    // Eight digits, all eight bytes tested at once: each is 0x30 to 0x39
+    // when its high half is 3 both as it is and with 6 added.
+    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL, kThrees = 0x3030303030303030ULL;
+    std::uint64_t word;
+    std::memcpy(&word, value.data(), 8);
+    if ((word & kHigh) == kThrees && ((word + 0x0606060606060606ULL) & kHigh) == kThrees) {
+      // The text's first byte is the word's lowest on every target built for.
+      const std::uint64_t d = word - kThrees;
+      const auto digit = [d](unsigned k) { return static_cast<int>(d >> (8 * k) & 0xFF); };
+      const int year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
+      const int month = digit(4) * 10 + digit(5);
+      const int day = digit(6) * 10 + digit(7);
+      // Only the days past the 28th need the month's length looked up.
+      if (year >= 100 && month >= 1 && month <= 12 && day >= 1 &&
+          (day <= 28 || isCalendarDate(year, month, day))) {
+        const char iso[10] = {value[0], value[1], value[2], value[3], '-',
+                              value[4], value[5], '-',      value[6], value[7]};
+        return ShortText(std::string_view(iso, sizeof iso));
+      }
     }
   }
   return ShortText(readDate(s, position, label, issues, range));
 }
+
+static_assert(std::endian::native == std::endian::little);
 
 // The service lines each CLM of the file opens, in the order of the CLMs:
 // those that follow it before the next HL, CLM or transaction set boundary.
@@ -110,10 +128,10 @@ class TransactionReader {
   }
 
  private:
-  void setVariant(std::string_view variant) {
+  void setVariant(Variant variant) {
     if (variant_ == variant) return;
-    variant_ = std::string(variant);
-    file_.kind = variant_;
+    variant_ = variant;
+    file_.kind = kVariantNames[variant];
   }
 
   // The segment at `i`, whose elements are found only when it is one the
@@ -224,7 +242,7 @@ class TransactionReader {
     idText_.resize(idPrefix_.size());
     jsonout::putInt(idText_, static_cast<std::int64_t>(position));
     claim.id = idText_;
-    claim.source = variant_;
+    claim.source = kVariantNames[variant_];
     claim.sourceFile = sourceFile_;
     claim.pcn = at(s, 1);
     std::optional<money::Cents> charge = tryReadAmount(at(s, 2));
@@ -260,12 +278,12 @@ class TransactionReader {
     std::string_view charge;
     std::string_view units;
     if (s.id == "SV1") {
-      setVariant("837P");
+      setVariant(kProfessional);
       splitCompositeViews(at(s, 1), delimiters_, procedure);
       charge = at(s, 2);
       units = at(s, 4);
     } else if (s.id == "SV2") {
-      setVariant("837I");
+      setVariant(kInstitutional);
       line.revenueCode = at(s, 1);
       std::string_view composite = at(s, 2);
       if (composite.empty())
@@ -275,12 +293,12 @@ class TransactionReader {
       charge = at(s, 3);
       units = at(s, 5);
     } else {
-      setVariant("837D");
+      setVariant(kDental);
       splitCompositeViews(at(s, 1), delimiters_, procedure);
       charge = at(s, 2);
       units = at(s, 6);
     }
-    claim_->source = variant_;
+    claim_->source = kVariantNames[variant_];
     line.procedure = procedure.size() > 1 ? procedure[1] : std::string_view(line.revenueCode);
     // The modifiers: the non-empty ones among components 3 to 6 (component
     // 7 is a description, never a modifier).
@@ -307,7 +325,7 @@ class TransactionReader {
   const std::vector<ClaimLines>& claimLines_;
   std::size_t& claimCursor_;  // where in claimLines_ the next CLM is looked for
   ShortText stControl_;
-  std::string variant_;
+  Variant variant_ = kNoVariant;
   std::string billType_;  // a claim's bill type as it is put together, reused
 
   ShortText submittedDate_;
