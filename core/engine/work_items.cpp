@@ -313,7 +313,7 @@ void unpaidItem(WorkItem& item, const Unpaid& u) {
   item.payer =
       !claim.payerName.empty() ? claim.payerName.str()
       : (u.entry != nullptr && u.entry->claim != nullptr && !u.entry->claim->payerName.empty())
-          ? u.entry->claim->payerName
+          ? u.entry->claim->payerName.str()
           : "Unknown payer";
   item.pcn = claim.pcn;
   item.patientKey = patientKey(claim.patient.last, claim.patient.first);

@@ -105,7 +105,7 @@ void checkClaims(const SubmissionFile& file, const CsvRows& rows, std::string_vi
       require(isIsoDate(line.serviceDate, true), "line date of service");
       if (line.serviceDate < earliest) earliest = line.serviceDate;
       require(!line.units.empty(), "units default to 1");
-      for (const std::string& m : line.modifiers)
+      for (std::string_view m : line.modifiers)
         require(!m.empty() && m.find_first_of(",;:| \t") == std::string::npos,
                 "modifiers are cut at their separators");
     }

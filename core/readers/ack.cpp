@@ -120,7 +120,8 @@ class Reader277 {
     level_ = std::string(code);
     if (level_ == "PT") {
       ClaimAck claim;
-      claim.fileName = file_.name;
+      if (fileName_ != file_.name) fileName_ = SharedText(file_.name);
+      claim.fileName = fileName_;
       claim.payerName = payerName_;
       claim.payerId = payerId_;
       claim.providerNpi = providerNpi_;
@@ -128,7 +129,7 @@ class Reader277 {
       claim.segmentIndex = s.index;
       claim_ = std::move(claim);
     } else if (level_ == "20") {
-      payerName_.clear();
+      payerName_ = SharedText();
       payerId_.clear();
     } else if (level_ == "19") {
       providerNpi_.clear();
@@ -139,7 +140,7 @@ class Reader277 {
   void applyName(const Segment& s) {
     std::string_view entity = at(s, 1);
     if (entity == "PR" && level_ == "20") {
-      payerName_ = std::string(at(s, 3));
+      payerName_ = SharedText(at(s, 3));
       payerId_ = std::string(at(s, 9));
     } else if (entity == "41" && level_ == "21") {
       batch_.entity = std::string(at(s, 3));
@@ -249,7 +250,8 @@ class Reader277 {
 
   AckFile& file_;
   const Delimiters* delimiters_;
-  std::string payerName_;
+  SharedText fileName_;   // the file's name, held once for all its claims
+  SharedText payerName_;  // shared by the claims of the payer's loop
   std::string payerId_;
   std::string providerNpi_;
   std::string providerTin_;

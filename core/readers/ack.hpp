@@ -10,6 +10,7 @@
 
 #include "core/money/money.hpp"
 #include "core/readers/issue.hpp"
+#include "core/readers/submission.hpp"
 #include "core/readers/x12.hpp"
 
 namespace quorvial::readers {
@@ -23,10 +24,10 @@ struct AckPatient {
 
 // One patient-level HL (HL03 "PT") of a 277CA.
 struct ClaimAck {
-  std::string id;  // "<file id>:k<n>"
-  std::string fileName;
+  std::string id;       // "<file id>:k<n>"
+  SharedText fileName;  // the one text of the file's name
   std::string pcn;
-  std::string payerName;
+  SharedText payerName;  // the one text of the payer loop's name
   std::string payerId;
   std::string providerNpi;
   std::string providerTin;

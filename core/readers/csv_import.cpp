@@ -470,6 +470,10 @@ SubmissionFile buildCsvClaims(const CsvRows& rows, const ColumnMapping& mapping,
   };
 
   std::map<std::string, std::size_t> claimByKey;
+  // Every claim holds the one text of the file's name, and the claims of a
+  // run naming the same payer hold one text of it.
+  const SharedText sourceFile(file.name);
+  SharedText payer;
   // Rows that cannot make a line are counted, so that the user learns how
   // much of the export did not come in.
   std::size_t withoutProcedure = 0, withoutDate = 0;
@@ -522,12 +526,14 @@ SubmissionFile buildCsvClaims(const CsvRows& rows, const ColumnMapping& mapping,
       SubmittedClaim claim;
       claim.id = file.id + ":c" + std::to_string(file.claims.size());
       claim.source = "CSV";
-      claim.sourceFile = file.name;
+      claim.sourceFile = sourceFile;
       claim.pcn = pcn;
       claim.charge = 0;
       const std::string submitted = normalizeDate(cell(row, "submitted"));
       claim.submittedDate = submitted.empty() ? dos : submitted;
-      claim.payerName = cell(row, "payer");
+      const std::string payerName = cell(row, "payer");
+      if (payer != payerName) payer = SharedText(payerName);
+      claim.payerName = payer;
       claim.patient = PersonName{last, first, "", "MI", cell(row, "memberId")};
       claim.frequency = "1";
       claim.serviceDate = dos;

@@ -5,12 +5,6 @@
 
 #include "core/text/unicode.hpp"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#elif defined(__wasm_simd128__)
-#include <wasm_simd128.h>
-#endif
-
 namespace quorvial::readers {
 namespace {
 
@@ -19,40 +13,6 @@ constexpr char32_t kReplacement = 0xFFFD;
 std::string_view dropBom(std::string_view bytes) {
   if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.remove_prefix(3);
   return bytes;
-}
-
-// Where the run of ASCII bytes from `at` ends, or about there: the
-// position returned is at most the run's end, and the caller steps on
-// byte by byte from it. Sixty-four bytes are checked at a time where the
-// target has 16-byte vectors, else eight.
-std::size_t asciiRunEnd(std::string_view bytes, std::size_t at) {
-  const char* p = bytes.data();
-  const std::size_t n = bytes.size();
-#if defined(__SSE2__)
-  for (; at + 64 <= n; at += 64) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 16));
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 32));
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 48));
-    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) break;
-  }
-  for (; at + 16 <= n; at += 16)
-    if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at))) != 0) break;
-#elif defined(__wasm_simd128__)
-  for (; at + 64 <= n; at += 64) {
-    const v128_t any =
-        wasm_v128_or(wasm_v128_or(wasm_v128_load(p + at), wasm_v128_load(p + at + 16)),
-                     wasm_v128_or(wasm_v128_load(p + at + 32), wasm_v128_load(p + at + 48)));
-    if (wasm_i8x16_bitmask(any) != 0) break;
-  }
-  for (; at + 16 <= n; at += 16)
-    if (wasm_i8x16_bitmask(wasm_v128_load(p + at)) != 0) break;
-#endif
-  for (std::uint64_t word; at + 8 <= n; at += 8) {
-    std::memcpy(&word, p + at, 8);
-    if (word & 0x8080808080808080ULL) break;
-  }
-  return at;
 }
 
 // The decoder of the encoding standard: after a lead byte the allowed range
@@ -67,8 +27,7 @@ bool decodeUtf8(std::string_view bytes, std::string* out, bool strict) {
   const std::size_t n = bytes.size();
   while (i < n) {
     // Runs of ASCII are copied in one go.
-    std::size_t run = asciiRunEnd(bytes, i);
-    while (run < n && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;
+    const std::size_t run = text::asciiRunEnd(bytes, i);
     if (run > i) {
       if (out) out->append(bytes.data() + i, run - i);
       i = run;

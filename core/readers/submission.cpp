@@ -1,6 +1,8 @@
 #include "core/readers/submission.hpp"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "core/readers/json_writer.hpp"
@@ -9,10 +11,16 @@ namespace quorvial::readers {
 namespace {
 
 // A segment id as one number: telling the ids of every segment apart is
-// then an integer compare, not a call comparing bytes.
+// then an integer compare, not a call comparing bytes. Ids are two or three
+// characters, taken without a loop.
 constexpr std::uint32_t idCode(std::string_view id) {
+  const auto byte = [&id](std::size_t k) -> std::uint32_t {
+    return static_cast<unsigned char>(id[k]);
+  };
+  if (id.size() == 2) return byte(0) << 8 | byte(1);
+  if (id.size() == 3) return byte(0) << 16 | byte(1) << 8 | byte(2);
   std::uint32_t code = 0;
-  for (char c : id) code = code << 8 | static_cast<unsigned char>(c);
+  for (std::size_t k = 0; k < id.size(); ++k) code = code << 8 | byte(k);
   return code;
 }
 
@@ -20,15 +28,65 @@ std::string_view at(const Segment& segment, std::size_t position) {
   return elementView(&segment, position);
 }
 
-std::string variantOf(std::string_view version) {
-  if (version.find("X223") != std::string_view::npos) return "837I";
-  if (version.find("X224") != std::string_view::npos) return "837D";
-  return "837P";
+// The kinds of 837, by their names in kVariantNames.
+enum Variant : unsigned { kProfessional, kInstitutional, kDental, kNoVariant };
+constexpr std::string_view kVariantNames[] = {"837P", "837I", "837D"};
+
+Variant variantOf(std::string_view version) {
+  if (version.find("X223") != std::string_view::npos) return kInstitutional;
+  if (version.find("X224") != std::string_view::npos) return kDental;
+  return kProfessional;
 }
 
 bool is837Start(const Segment& segment) {
   return segment.id == "ST" && at(segment, 1) == "837";
 }
+
+bool isServiceLine(std::uint32_t id) {
+  return id == idCode("SV1") || id == idCode("SV2") || id == idCode("SV3");
+}
+
+// A date element as readDate reads it (the part before a "-" when `range`):
+// the common CCYYMMDD of a calendar day is written out where it stands;
+// anything else goes through readDate, which also reports text that is no
+// date.
+ShortText readIsoDate(const Segment& s, std::size_t position, std::string_view label,
+                      std::vector<Issue>& issues, bool range) {
+  std::string_view value = at(s, position);
+  if (range) value = value.substr(0, value.find('-'));
+  if (value.size() == 8) {
+    // Eight digits, all eight bytes tested at once: each is 0x30 to 0x39
+    // when its high half is 3 both as it is and with 6 added.
+    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL, kThrees = 0x3030303030303030ULL;
+    std::uint64_t word;
+    std::memcpy(&word, value.data(), 8);
+    if ((word & kHigh) == kThrees && ((word + 0x0606060606060606ULL) & kHigh) == kThrees) {
+      // The text's first byte is the word's lowest on every target built for.
+      const std::uint64_t d = word - kThrees;
+      const auto digit = [d](unsigned k) { return static_cast<int>(d >> (8 * k) & 0xFF); };
+      const int year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
+      const int month = digit(4) * 10 + digit(5);
+      const int day = digit(6) * 10 + digit(7);
+      // Only the days past the 28th need the month's length looked up.
+      if (year >= 100 && month >= 1 && month <= 12 && day >= 1 &&
+          (day <= 28 || isCalendarDate(year, month, day))) {
+        const char iso[10] = {value[0], value[1], value[2], value[3], '-',
+                              value[4], value[5], '-',      value[6], value[7]};
+        return ShortText(std::string_view(iso, sizeof iso));
+      }
+    }
+  }
+  return ShortText(readDate(s, position, label, issues, range));
+}
+
+static_assert(std::endian::native == std::endian::little);
+
+// The service lines each CLM of the file opens, in the order of the CLMs:
+// those that follow it before the next HL, CLM or transaction set boundary.
+struct ClaimLines {
+  std::size_t segment;  // the CLM's position in the file's segments
+  std::uint32_t lines;
+};
 
 // A claim is complete once it knows its date of service: its own claim-level
 // date, or else the earliest of its lines, which undated lines then share.
@@ -48,12 +106,15 @@ class TransactionReader {
  public:
   TransactionReader(SubmissionFile& file, const SharedText& sourceFile,
                     const Delimiters& delimiters, std::string_view fileId,
-                    std::string_view groupControl)
+                    std::string_view groupControl, const std::vector<ClaimLines>& claimLines,
+                    std::size_t& claimCursor)
       : file_(file),
         sourceFile_(sourceFile),
         delimiters_(delimiters),
         idPrefix_(std::string(fileId) + ":c"),
-        groupControl_(groupControl) {}
+        groupControl_(groupControl),
+        claimLines_(claimLines),
+        claimCursor_(claimCursor) {}
 
   void read(const SegmentList& segments, std::size_t begin, std::size_t end,
             std::string_view groupVersion) {
@@ -61,17 +122,16 @@ class TransactionReader {
     std::string_view version = at(st, 3);
     if (version.empty()) version = groupVersion;
     setVariant(variantOf(version));
-    stControl_ = std::string(at(st, 2));
-    end_ = end;
+    stControl_ = at(st, 2);
     for (std::size_t i = begin + 1; i < end; ++i) apply(segments, i);
     closeClaim();
   }
 
  private:
-  void setVariant(std::string_view variant) {
+  void setVariant(Variant variant) {
     if (variant_ == variant) return;
-    variant_ = std::string(variant);
-    file_.kind = variant_;
+    variant_ = variant;
+    file_.kind = kVariantNames[variant];
   }
 
   // The segment at `i`, whose elements are found only when it is one the
@@ -80,11 +140,11 @@ class TransactionReader {
   void apply(const SegmentList& segments, std::size_t i) {
     switch (idCode(segments.idAt(i))) {
       case idCode("BHT"):
-        submittedDate_ = readDate(segments[i], 4, "creation date", file_.issues);
+        submittedDate_ = readIsoDate(segments[i], 4, "creation date", file_.issues, false);
         return;
       case idCode("HL"):
         closeClaim();
-        level_ = std::string(at(segments[i], 3));
+        level_ = at(segments[i], 3);
         if (level_ == "22") patient_.reset();
         return;
       case idCode("NM1"):
@@ -133,7 +193,7 @@ class TransactionReader {
   void applyName(const Segment& s) {
     std::string_view entity = at(s, 1);
     if (entity == "85") {
-      billingNpi_ = std::string(at(s, 9));
+      billingNpi_ = at(s, 9);
     } else if (entity == "IL" || entity == "QC") {
       // Inside a claim these name the other subscriber of a coordination-of-
       // benefits loop, never this claim's subscriber or patient; taking them
@@ -145,35 +205,36 @@ class TransactionReader {
         patient_ = readName(s);
     } else if (entity == "PR" && !claim_) {
       payerName_ = at(s, 3);
-      payerId_ = std::string(at(s, 9));
+      payerId_ = at(s, 9);
     }
   }
 
   void applyRef(const Segment& s) {
     std::string_view qualifier = at(s, 1);
     if (!claim_) {
-      if (level_ == "20" && qualifier == "EI") billingTin_ = std::string(at(s, 2));
+      if (level_ == "20" && qualifier == "EI") billingTin_ = at(s, 2);
     } else if (!line_) {
-      if (qualifier == "F8") claim_->originalIcn = std::string(at(s, 2));
+      if (qualifier == "F8") claim_->originalIcn = at(s, 2);
     } else if (qualifier == "6R") {
-      line_->controlNumber = std::string(at(s, 2));
+      line_->controlNumber = at(s, 2);
     }
   }
 
   void applyDate(const Segment& s) {
     std::string_view qualifier = at(s, 1);
     if (line_ && qualifier == "472") {
-      line_->serviceDate = readDate(s, 3, "service date", file_.issues, true);
+      line_->serviceDate = readIsoDate(s, 3, "service date", file_.issues, true);
     } else if (claim_ && (qualifier == "472" || qualifier == "434" || qualifier == "435")) {
       if (claim_->serviceDate.empty())
-        claim_->serviceDate = readDate(s, 3, qualifier == "472" ? "service date" : "statement date",
-                                       file_.issues, true);
+        claim_->serviceDate = readIsoDate(
+            s, 3, qualifier == "472" ? "service date" : "statement date", file_.issues, true);
     }
   }
 
   // The claim is built where the file keeps it (its list is sized for
   // every CLM of the file), and its lines are sized before the first is
-  // added: records this large would otherwise be moved again and again.
+  // added (from the count the file's first pass made): records this large
+  // would otherwise be moved again and again.
   void openClaim(const SegmentList& segments, std::size_t i) {
     const Segment s = segments[i];
     const std::size_t position = file_.claims.size();
@@ -181,9 +242,9 @@ class TransactionReader {
     idText_.resize(idPrefix_.size());
     jsonout::putInt(idText_, static_cast<std::int64_t>(position));
     claim.id = idText_;
-    claim.source = variant_;
+    claim.source = kVariantNames[variant_];
     claim.sourceFile = sourceFile_;
-    claim.pcn = std::string(at(s, 1));
+    claim.pcn = at(s, 1);
     std::optional<money::Cents> charge = tryReadAmount(at(s, 2));
     if (!charge)
       file_.issues.push_back(
@@ -198,17 +259,16 @@ class TransactionReader {
     std::vector<std::string_view>& facility = parts_;
     splitCompositeViews(at(s, 5), delimiters_, facility);
     claim.frequency = facility.size() > 2 ? facility[2] : "";
-    if (!facility[0].empty()) claim.billType = std::string(facility[0]) + claim.frequency;
-    if (!groupControl_.empty()) claim.gsControl = std::string(groupControl_);
-    if (!stControl_.empty()) claim.stControl = stControl_;
-    // Its lines: the service lines before the segment that closes it.
-    std::size_t lines = 0;
-    for (std::size_t j = i + 1; j < end_; ++j) {
-      const std::uint32_t id = idCode(segments.idAt(j));
-      if (id == idCode("HL") || id == idCode("CLM")) break;
-      if (id == idCode("SV1") || id == idCode("SV2") || id == idCode("SV3")) ++lines;
+    if (!facility[0].empty()) {
+      billType_.assign(facility[0]).append(claim.frequency.view());
+      claim.billType.emplace(billType_);
     }
-    claim.lines.reserve(lines);
+    if (!groupControl_.empty()) claim.gsControl.emplace(groupControl_);
+    if (!stControl_.empty()) claim.stControl = stControl_;
+    while (claimCursor_ < claimLines_.size() && claimLines_[claimCursor_].segment < i)
+      ++claimCursor_;
+    if (claimCursor_ < claimLines_.size() && claimLines_[claimCursor_].segment == i)
+      claim.lines.reserve(claimLines_[claimCursor_].lines);
     claim_ = &claim;
   }
 
@@ -218,13 +278,13 @@ class TransactionReader {
     std::string_view charge;
     std::string_view units;
     if (s.id == "SV1") {
-      setVariant("837P");
+      setVariant(kProfessional);
       splitCompositeViews(at(s, 1), delimiters_, procedure);
       charge = at(s, 2);
       units = at(s, 4);
     } else if (s.id == "SV2") {
-      setVariant("837I");
-      line.revenueCode = std::string(at(s, 1));
+      setVariant(kInstitutional);
+      line.revenueCode = at(s, 1);
       std::string_view composite = at(s, 2);
       if (composite.empty())
         procedure.assign({"NU", line.revenueCode});
@@ -233,19 +293,19 @@ class TransactionReader {
       charge = at(s, 3);
       units = at(s, 5);
     } else {
-      setVariant("837D");
+      setVariant(kDental);
       splitCompositeViews(at(s, 1), delimiters_, procedure);
       charge = at(s, 2);
       units = at(s, 6);
     }
-    claim_->source = variant_;
+    claim_->source = kVariantNames[variant_];
     line.procedure = procedure.size() > 1 ? procedure[1] : std::string_view(line.revenueCode);
     // The modifiers: the non-empty ones among components 3 to 6 (component
     // 7 is a description, never a modifier).
     for (std::size_t i = 2; i < procedure.size() && i < 6; ++i)
-      if (!procedure[i].empty()) line.modifiers.emplace_back(procedure[i]);
+      if (!procedure[i].empty()) line.modifiers.push_back(procedure[i]);
     line.charge = tryReadAmount(charge).value_or(0);
-    line.units = units.empty() ? "1" : std::string(units);
+    line.units = units.empty() ? std::string_view("1") : units;
     line_ = &claim_->lines.emplace_back(std::move(line));
   }
 
@@ -262,18 +322,20 @@ class TransactionReader {
   const std::string idPrefix_;  // "<file id>:c", each claim's position after it
   std::string idText_ = idPrefix_;
   std::string_view groupControl_;
-  std::string stControl_;
-  std::string variant_;
+  const std::vector<ClaimLines>& claimLines_;
+  std::size_t& claimCursor_;  // where in claimLines_ the next CLM is looked for
+  ShortText stControl_;
+  Variant variant_ = kNoVariant;
+  std::string billType_;  // a claim's bill type as it is put together, reused
 
-  std::string submittedDate_;
-  std::string billingNpi_;
-  std::string billingTin_;
+  ShortText submittedDate_;
+  ShortText billingNpi_;
+  ShortText billingTin_;
   PersonName subscriber_;
   std::optional<PersonName> patient_;
   SharedText payerName_;  // shared by the transaction's claims
-  std::string payerId_;
-  std::string level_;
-  std::size_t end_ = 0;              // one past the transaction's last segment
+  ShortText payerId_;
+  std::string_view level_;           // into the file's text
   SubmittedClaim* claim_ = nullptr;  // the open claim, the last of the file's
   SubmittedLine* line_ = nullptr;    // the open claim's last line, while open
   bool strayReported_ = false;
@@ -287,13 +349,19 @@ SubmissionFile parse837(std::string_view text, std::string_view name,
   SplitResult split = splitSegments(text);
   const SegmentList& segments = split.segments;
   bool any837 = false;
-  std::size_t claimSegments = 0;
+  std::vector<ClaimLines> claimLines;
+  bool inClaim = false;
   for (std::size_t i = 0; i < segments.size(); ++i) {
     const std::uint32_t id = idCode(segments.idAt(i));
-    if (id == idCode("CLM"))
-      ++claimSegments;
-    else if (!any837 && id == idCode("ST") && is837Start(segments[i]))
-      any837 = true;
+    if (id == idCode("CLM")) {
+      claimLines.push_back({i, 0});
+      inClaim = true;
+    } else if (isServiceLine(id)) {
+      if (inClaim) ++claimLines.back().lines;
+    } else if (id == idCode("HL") || id == idCode("SE") || id == idCode("ST")) {
+      inClaim = false;
+      if (!any837 && id == idCode("ST") && is837Start(segments[i])) any837 = true;
+    }
   }
   if (!any837) throw X12FatalError(kNot837Message);
 
@@ -304,11 +372,12 @@ SubmissionFile parse837(std::string_view text, std::string_view name,
   file.issues = std::move(split.issues);
   // Claims are large records; growing the list by doubling would move each
   // of them several times in a file of thousands.
-  file.claims.reserve(claimSegments);
+  file.claims.reserve(claimLines.size());
   const SharedText sourceFile(file.name);
 
   std::string groupVersion;
   std::string groupControl;
+  std::size_t claimCursor = 0;
   const std::size_t count = segments.size();
   std::size_t i = 0;
   while (i < count) {
@@ -343,7 +412,7 @@ SubmissionFile parse837(std::string_view text, std::string_view name,
         file.issues.push_back(truncatedIssue(s, kClaimsTruncatedHint));
       TransactionReader reader(file, sourceFile,
                                delimitersAt(split.delimiters, split.changes, s.index),
-                               options.fileId, groupControl);
+                               options.fileId, groupControl, claimLines, claimCursor);
       reader.read(segments, i, end, groupVersion);
       i = end;
     }

@@ -103,16 +103,17 @@ class SharedText {
 // One SV1, SV2 or SV3 (or one CSV row). A month of claim files holds
 // hundreds of thousands of these and of the claims below: their codes, ids
 // and dates are kept inside the record (ShortText, ShortCode), not each in a
-// heap block of its own.
+// heap block of its own, and what few records carry (a tooth, a corrected
+// claim's number) costs one pointer where it is absent.
 struct SubmittedLine {
   ShortText procedure;
-  std::vector<std::string> modifiers;
+  CodeList modifiers;
   money::Cents charge = 0;
   ShortCode units;        // "1" when the file leaves it empty
   ShortText serviceDate;  // ISO date or ""
   ShortText controlNumber;
-  ShortCode revenueCode;           // institutional lines only
-  std::optional<ShortText> tooth;  // dental lines only, when given
+  ShortCode revenueCode;       // institutional lines only
+  RareValue<ShortText> tooth;  // dental lines only, when given
 
   bool operator==(const SubmittedLine&) const = default;
 };
@@ -136,7 +137,7 @@ struct SubmittedClaim {
   std::optional<ShortText> stControl;  // present only when not empty
   ShortText serviceDate;
   std::vector<SubmittedLine> lines;
-  std::optional<ShortText> originalIcn;
+  RareValue<ShortText> originalIcn;  // a corrected claim's, when given
 
   bool operator==(const SubmittedClaim&) const = default;
 };

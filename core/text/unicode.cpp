@@ -6,6 +6,12 @@
 
 #include "core/text/case_tables.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 namespace quorvial::text {
 namespace {
 
@@ -131,22 +137,45 @@ void appendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+std::size_t asciiRunEnd(std::string_view s, std::size_t at) {
+  const char* p = s.data();
+  const std::size_t n = s.size();
+#if defined(__SSE2__)
+  for (; at + 64 <= n; at += 64) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 32));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 48));
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) break;
+  }
+  for (; at + 16 <= n; at += 16)
+    if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at))) != 0) break;
+#elif defined(__wasm_simd128__)
+  for (; at + 64 <= n; at += 64) {
+    const v128_t any =
+        wasm_v128_or(wasm_v128_or(wasm_v128_load(p + at), wasm_v128_load(p + at + 16)),
+                     wasm_v128_or(wasm_v128_load(p + at + 32), wasm_v128_load(p + at + 48)));
+    if (wasm_i8x16_bitmask(any) != 0) break;
+  }
+  for (; at + 16 <= n; at += 16)
+    if (wasm_i8x16_bitmask(wasm_v128_load(p + at)) != 0) break;
+#endif
+  for (std::uint64_t word; at + 8 <= n; at += 8) {
+    std::memcpy(&word, p + at, 8);
+    if (word & 0x8080808080808080ULL) break;
+  }
+  while (at < n && static_cast<unsigned char>(p[at]) < 0x80) ++at;
+  return at;
+}
+
 namespace {
 
 // How many of the first `limit` bytes of `s` are ASCII before the first that
-// is not, eight at a time: each is one character and one UTF-16 unit, so
-// the counts below pass over them without decoding (the X12 and CSV files
-// read are ASCII almost throughout).
+// is not: each is one character and one UTF-16 unit, so the counts below
+// pass over them without decoding (the X12 and CSV files read are ASCII
+// almost throughout).
 std::size_t asciiPrefix(std::string_view s, std::size_t limit) {
-  limit = std::min(limit, s.size());
-  std::size_t at = 0;
-  for (; at + 8 <= limit; at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, s.data() + at, 8);
-    if (word & 0x8080808080808080ull) break;
-  }
-  while (at < limit && static_cast<unsigned char>(s[at]) < 0x80) ++at;
-  return at;
+  return asciiRunEnd(s.substr(0, limit), 0);
 }
 
 }  // namespace

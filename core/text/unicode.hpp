@@ -17,6 +17,11 @@ char32_t decodeAt(std::string_view s, std::size_t& pos);
 char32_t decodeBefore(std::string_view s, std::size_t end, std::size_t& start);
 void appendUtf8(std::string& out, char32_t cp);
 
+// Where the run of ASCII bytes from `at` ends: the first byte from there
+// of 0x80 or more, or the text's end. Sixty-four bytes are checked at a
+// time where the target has 16-byte vectors, else eight.
+std::size_t asciiRunEnd(std::string_view s, std::size_t at = 0);
+
 // Length in UTF-16 code units: one per code point below U+10000, two above.
 std::size_t utf16Length(std::string_view s);
 // The longest prefix holding at most `units` UTF-16 code units. A code point

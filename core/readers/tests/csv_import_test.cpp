@@ -262,6 +262,8 @@ TEST(CsvImport, BuildCsvClaims) {
   const auto& doe = file.claims[1];
   EXPECT_EQ(doe.patient.last, "Doe");
   EXPECT_EQ(doe.patient.first, "Jane Q");
+  EXPECT_EQ(doe.payerName, "");  // the payer of the claim before is not carried on
+  EXPECT_EQ(doe.sourceFile, "claims.csv");
   EXPECT_EQ(doe.charge, 1000);  // the empty charge is 0 cents
   ASSERT_EQ(doe.lines.size(), 2u);
   EXPECT_EQ(doe.lines[0].charge, 0);

@@ -224,6 +224,15 @@ TEST(Parse837, ClaimLevelDetails) {
        {"CLM*A*1", "SV2*0300**1", "DTP*434*RD8*20240301-20240302", "DTP*472*D8*20240305"},
        "2024-03-01",
        {"2024-03-05"}},
+      {"a leap day, and the 29th of February of another year is no date",
+       {"CLM*A*1", "SV1*HC:1*1", "DTP*472*D8*20230229", "SV1*HC:2*1", "DTP*472*D8*20240229"},
+       "2024-02-29",
+       {"2024-02-29", "2024-02-29"}},
+      {"years before 100, months and days out of range, and letters are no dates",
+       {"CLM*A*1", "DTP*472*D8*00991231", "DTP*472*D8*20241301", "DTP*472*D8*20240100",
+        "DTP*472*D8*20240132", "DTP*472*D8*2024031A", "DTP*472*D8* 20240303 "},
+       "2024-03-03",
+       {}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> segments = {"ST*837*1"};

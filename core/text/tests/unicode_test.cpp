@@ -78,6 +78,25 @@ TEST(TextCounting, AsciiRunsThenOtherCharacters) {
   }
 }
 
+// The run is found sixty-four, sixteen and eight bytes at a time, then byte
+// by byte: a byte of 0x80 or more at each place those steps meet.
+TEST(TextCounting, AsciiRunEndsAtTheFirstHighByteWhereverItStands) {
+  const std::string ascii(150, 'A');
+  EXPECT_EQ(asciiRunEnd(ascii), ascii.size());
+  EXPECT_EQ(asciiRunEnd(ascii, 149), ascii.size());
+  EXPECT_EQ(asciiRunEnd(""), 0u);
+  for (std::size_t high : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 79, 80, 127, 128, 143, 149}) {
+    SCOPED_TRACE(high);
+    std::string text = ascii;
+    text[high] = '\xC3';
+    EXPECT_EQ(asciiRunEnd(text), high);
+    EXPECT_EQ(asciiRunEnd(text, high / 2), high);
+    EXPECT_EQ(asciiRunEnd(text, high), high);
+    EXPECT_EQ(utf16Length(text), ascii.size());  // the broken byte is one character
+    EXPECT_EQ(cutUtf16(text, high).size(), high);
+  }
+}
+
 TEST(TextDecoding, BrokenBytesNeverStallAScan) {
   std::string broken = "a\xC3";  // a cut two-byte sequence
   EXPECT_EQ(utf16Length(broken), 2u);
