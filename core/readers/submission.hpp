@@ -1,104 +1,19 @@
 #pragma once
 // Submitted claims: what an 837 file (or a claims CSV export) says was billed.
 // Only what matching and follow-up need is kept.
-#include <atomic>
-#include <compare>
 #include <cstdint>
-#include <cstring>
-#include <new>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "core/money/money.hpp"
 #include "core/readers/issue.hpp"
+#include "core/readers/short_text.hpp"
 #include "core/readers/x12.hpp"
 
 namespace quorvial::readers {
-
-// A text that many records hold the same of: the file a claim was read
-// from, the payer a transaction names. The text is one heap block with a
-// count of its holders, so giving it to another record copies a pointer,
-// not the text. An empty text holds no block. Reads like std::string for
-// what callers do with these fields: compare, view, test for emptiness.
-class SharedText {
- public:
-  SharedText() noexcept = default;
-  SharedText(std::string_view text) : block_(make(text)) {}
-  SharedText(const char* text) : SharedText(std::string_view(text)) {}
-  SharedText(const std::string& text) : SharedText(std::string_view(text)) {}
-  SharedText(const SharedText& other) noexcept : block_(other.block_) { hold(); }
-  SharedText(SharedText&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
-  SharedText& operator=(const SharedText& other) noexcept {
-    SharedText copy(other);
-    std::swap(block_, copy.block_);
-    return *this;
-  }
-  SharedText& operator=(SharedText&& other) noexcept {
-    SharedText taken(std::move(other));
-    std::swap(block_, taken.block_);
-    return *this;
-  }
-  ~SharedText() { release(); }
-
-  std::size_t size() const noexcept { return block_ ? block_->size : 0; }
-  bool empty() const noexcept { return block_ == nullptr; }
-  const char* data() const noexcept { return block_ ? block_->text() : ""; }
-  std::string_view view() const noexcept { return std::string_view(data(), size()); }
-  std::string str() const { return std::string(view()); }
-  operator std::string_view() const noexcept { return view(); }
-  operator std::string() const { return str(); }
-
-  friend bool operator==(const SharedText& a, const SharedText& b) noexcept {
-    return a.block_ == b.block_ || a.view() == b.view();
-  }
-  friend bool operator==(const SharedText& a, std::string_view b) noexcept { return a.view() == b; }
-  friend bool operator==(const SharedText& a, const std::string& b) noexcept {
-    return a.view() == std::string_view(b);
-  }
-  friend bool operator==(const SharedText& a, const char* b) noexcept {
-    return a.view() == std::string_view(b);
-  }
-  friend std::strong_ordering operator<=>(const SharedText& a, std::string_view b) noexcept {
-    const int c = a.view().compare(b);
-    return c < 0   ? std::strong_ordering::less
-           : c > 0 ? std::strong_ordering::greater
-                   : std::strong_ordering::equal;
-  }
-  friend std::ostream& operator<<(std::ostream& out, const SharedText& t) {
-    return out << t.view();
-  }
-
- private:
-  struct Block {
-    std::atomic<std::uint32_t> holders;
-    std::uint32_t size;
-    const char* text() const noexcept { return reinterpret_cast<const char*>(this + 1); }
-  };
-
-  static Block* make(std::string_view text) {
-    if (text.empty()) return nullptr;
-    void* memory = ::operator new(sizeof(Block) + text.size());
-    Block* block = new (memory) Block{{1}, static_cast<std::uint32_t>(text.size())};
-    std::memcpy(static_cast<char*>(memory) + sizeof(Block), text.data(), text.size());
-    return block;
-  }
-  void hold() noexcept {
-    if (block_) block_->holders.fetch_add(1, std::memory_order_relaxed);
-  }
-  void release() noexcept {
-    if (block_ && block_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      block_->~Block();
-      ::operator delete(block_);
-    }
-  }
-
-  Block* block_ = nullptr;
-};
 
 // One SV1, SV2 or SV3 (or one CSV row). A month of claim files holds
 // hundreds of thousands of these and of the claims below: their codes, ids
