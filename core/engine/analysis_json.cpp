@@ -164,39 +164,6 @@ void putOptionalInt(std::string& o, const std::optional<int>& v) {
     o += "null";
 }
 
-// A text as putText writes it, checked eight bytes at a time: most of the
-// queue's texts are plain ASCII, which goes out between quotes as it is.
-// Anything else (an escape, a control or non-ASCII byte) takes putText.
-void putQuick(std::string& o, std::string_view s) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-  // Whether any byte of w is zero, or below 0x20.
-  auto anyZero = [](std::uint64_t w) { return ((w - kOnes) & ~w & kHigh) != 0; };
-  auto anyBelowSpace = [](std::uint64_t w) { return ((w - kOnes * 0x20) & ~w & kHigh) != 0; };
-  std::size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, s.data() + i, 8);
-    if ((w & kHigh) != 0 || anyBelowSpace(w) || anyZero(w ^ (kOnes * '"')) ||
-        anyZero(w ^ (kOnes * '\\')))
-      return putText(o, s);
-  }
-  for (; i < s.size(); ++i) {
-    const auto u = static_cast<unsigned char>(s[i]);
-    if (u < 0x20 || u >= 0x80 || u == '"' || u == '\\') return putText(o, s);
-  }
-  const std::size_t at = o.size();
-  o.resize(at + s.size() + 2);
-  char* p = o.data() + at;
-  p[0] = '"';
-  if (!s.empty()) std::memcpy(p + 1, s.data(), s.size());
-  p[s.size() + 1] = '"';
-}
-
-void quickText(Obj& j, std::string_view name, std::string_view v) {
-  putQuick(j.key(name), v);
-}
-
 void putSortedAdjustment(std::string& o, const readers::Adjustment& a) {
   Obj j(o);
   j.integer("amount", a.amount);
@@ -210,25 +177,25 @@ void putLine(std::string& o, const AnalysedLine& l) {
   Obj j(o);
   putList(j.key("adjustments"), l.adjustments, putSortedAdjustment);
   j.integer("allowed", l.allowed);
-  quickText(j, "allowedSource", l.allowedSource);
+  j.text("allowedSource", l.allowedSource);
   j.integer("charge", l.charge);
-  quickText(j, "claimId", l.claimId);
-  quickText(j, "claimStatus", l.claimStatus);
-  quickText(j, "cls", keyOf(l.cls));
-  quickText(j, "id", l.id);
+  j.text("claimId", l.claimId);
+  j.text("claimStatus", l.claimStatus);
+  j.text("cls", keyOf(l.cls));
+  j.text("id", l.id);
   putTexts(j.key("modifiers"), l.modifiers);
-  quickText(j, "originalProcedure", l.originalProcedure);
+  j.text("originalProcedure", l.originalProcedure);
   j.integer("paid", l.paid);
-  quickText(j, "patientKey", l.patientKey);
+  j.text("patientKey", l.patientKey);
   j.integer("patientResp", l.patientResp);
-  quickText(j, "payer", l.payer);
-  quickText(j, "paymentId", l.paymentId);
-  quickText(j, "pcn", l.pcn);
-  quickText(j, "procedure", l.procedure);
-  quickText(j, "reason", l.reason);
+  j.text("payer", l.payer);
+  j.text("paymentId", l.paymentId);
+  j.text("pcn", l.pcn);
+  j.text("procedure", l.procedure);
+  j.text("reason", l.reason);
   putTexts(j.key("remarks"), l.remarks);
-  quickText(j, "serviceDate", l.serviceDate);
-  quickText(j, "submittedProcedure", l.submittedProcedure);
+  j.text("serviceDate", l.serviceDate);
+  j.text("submittedProcedure", l.submittedProcedure);
 }
 
 // The text of the last number written in one field, kept for the next item:
@@ -260,28 +227,28 @@ void putItem(std::string& o, const WorkItem& item, ItemNumbers& numbers) {
   readers::jsonout::putOptionalCents(j.key("allowed"), item.allowed);
   numbers.appealability.put(j.key("appealability"), item.appealability);
   j.integer("billed", item.billed);
-  if (item.claimId) quickText(j, "claimId", *item.claimId);
+  if (item.claimId) j.text("claimId", *item.claimId);
   putTexts(j.key("codes"), item.codes);
   putOptionalInt(j.key("daysLeft"), item.daysLeft);
-  quickText(j, "deadline", item.deadline);
-  quickText(j, "evidenceTier", keyOf(item.evidenceTier));
+  j.text("deadline", item.deadline);
+  j.text("evidenceTier", keyOf(item.evidenceTier));
   readers::jsonout::putOptionalCents(j.key("expected"), item.expected);
   j.boolean("expired", item.expired);
-  quickText(j, "id", item.id);
-  if (item.lineId) quickText(j, "lineId", *item.lineId);
+  j.text("id", item.id);
+  if (item.lineId) j.text("lineId", *item.lineId);
   j.integer("paid", item.paid);
-  quickText(j, "patientKey", item.patientKey);
-  quickText(j, "payer", item.payer);
-  if (item.paymentId) quickText(j, "paymentId", *item.paymentId);
-  quickText(j, "pcn", item.pcn);
-  quickText(j, "procedure", item.procedure);
-  quickText(j, "reason", item.reason);
+  j.text("patientKey", item.patientKey);
+  j.text("payer", item.payer);
+  if (item.paymentId) j.text("paymentId", *item.paymentId);
+  j.text("pcn", item.pcn);
+  j.text("procedure", item.procedure);
+  j.text("reason", item.reason);
   j.integer("recoverable", item.recoverable);
-  quickText(j, "ruleLabel", item.ruleLabel);
+  j.text("ruleLabel", item.ruleLabel);
   numbers.score.put(j.key("score"), item.score);
-  quickText(j, "serviceDate", item.serviceDate);
-  if (item.submittedId) quickText(j, "submittedId", *item.submittedId);
-  quickText(j, "type", keyOf(item.type));
+  j.text("serviceDate", item.serviceDate);
+  if (item.submittedId) j.text("submittedId", *item.submittedId);
+  j.text("type", keyOf(item.type));
   numbers.urgency.put(j.key("urgency"), item.urgency);
 }
 

@@ -32,11 +32,29 @@ inline char* grow(std::string& o, std::size_t n) {
   return o.data() + at;
 }
 
+// Whether the eight bytes at p are all printable ASCII other than '"' and
+// '\\': what a text can hold without a byte to escape or decode.
+inline bool plainAsciiWord(const char* p) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  // Whether any byte of w is below n (n at most 0x80).
+  auto anyBelow = [](std::uint64_t w, std::uint64_t n) {
+    return ((w - kOnes * n) & ~w & kHigh) != 0;
+  };
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return (w & kHigh) == 0 && !anyBelow(w, 0x20) && !anyBelow(w ^ (kOnes * '"'), 1) &&
+         !anyBelow(w ^ (kOnes * '\\'), 1);
+}
+
 inline void putText(std::string& o, std::string_view s) {
   // Valid UTF-8 without characters to escape goes out as it is, as dumpJson
   // writes it; anything else takes dumpJson's own escapes and replacements.
+  // Most texts are plain ASCII, passed over eight bytes at a time.
+  std::size_t from = 0;
+  while (from + 8 <= s.size() && plainAsciiWord(s.data() + from)) from += 8;
   bool plain = true;
-  for (std::size_t i = 0; i < s.size() && plain;) {
+  for (std::size_t i = from; i < s.size() && plain;) {
     unsigned char u = static_cast<unsigned char>(s[i]);
     if (u < 0x80) {
       plain = u >= 0x20 && u != '"' && u != '\\';
