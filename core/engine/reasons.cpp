@@ -50,22 +50,13 @@ std::string statusPhrase(const AckMatch& entry) {
          " on " + entry.firstAcceptedDate + " (277CA " + entry.claim->category + ")";
 }
 
-// Cents as money() writes them, held in place for a sentence put together
-// in one piece: as readers::dollarsText writes it, without its formatted print.
+// Cents as money() writes them ("$" and the decimal dollars), held in place
+// for a sentence put together in one piece.
 class MoneyText {
  public:
   explicit MoneyText(Cents cents) {
-    unsigned long long magnitude = cents < 0 ? 0ULL - static_cast<unsigned long long>(cents)
-                                             : static_cast<unsigned long long>(cents);
-    char* at = buf_;
-    *at++ = '$';
-    if (cents < 0) *at++ = '-';
-    at = std::to_chars(at, buf_ + sizeof buf_, magnitude / 100).ptr;
-    const unsigned cent = static_cast<unsigned>(magnitude % 100);
-    *at++ = '.';
-    *at++ = static_cast<char>('0' + cent / 10);
-    *at++ = static_cast<char>('0' + cent % 10);
-    size_ = static_cast<std::size_t>(at - buf_);
+    buf_[0] = '$';
+    size_ = static_cast<std::size_t>(money::writeDecimal(buf_ + 1, cents) - buf_);
   }
   std::string_view view() const { return {buf_, size_}; }
 

@@ -1,5 +1,6 @@
 #include "core/money/money.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -166,6 +167,18 @@ std::optional<Cents> tryParseCents(std::string_view value) {
 
 std::optional<Cents> tryParseCents(double value) {
   return tryParseCents(numberToScriptText(value));
+}
+
+char* writeDecimal(char* at, Cents cents) noexcept {
+  const unsigned long long magnitude = cents < 0 ? 0ULL - static_cast<unsigned long long>(cents)
+                                                 : static_cast<unsigned long long>(cents);
+  if (cents < 0) *at++ = '-';
+  at = std::to_chars(at, at + 20, magnitude / 100).ptr;
+  const unsigned cent = static_cast<unsigned>(magnitude % 100);
+  *at++ = '.';
+  *at++ = static_cast<char>('0' + cent / 10);
+  *at++ = static_cast<char>('0' + cent % 10);
+  return at;
 }
 
 std::string formatCents(Cents cents, FormatOptions options) {

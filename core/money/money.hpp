@@ -48,6 +48,10 @@ std::string formatCents(Cents cents, FormatOptions options = {});
 // For values that may carry a fraction of a cent: rounded half upwards first.
 std::string formatCents(double cents, FormatOptions options = {});
 
+// Writes cents as plain decimal dollars ("1234.56", "-0.05": no symbol, no
+// grouping) at `at`, which has room for 24 characters; answers the end.
+char* writeDecimal(char* at, Cents cents) noexcept;
+
 // A number written as a script's String(number) writes it: shortest
 // round-trip digits, exponent form only outside 1e-7 ≤ |x| < 1e21.
 std::string numberToScriptText(double value);

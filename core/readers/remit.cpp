@@ -1,7 +1,6 @@
 #include "core/readers/remit.hpp"
 
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -593,12 +592,8 @@ std::vector<std::string> CompositeSplitter::operator()(std::string_view composit
 }
 
 std::string dollarsText(money::Cents cents) {
-  unsigned long long magnitude = cents < 0 ? 0ULL - static_cast<unsigned long long>(cents)
-                                           : static_cast<unsigned long long>(cents);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%s%llu.%02llu", cents < 0 ? "-" : "", magnitude / 100,
-                magnitude % 100);
-  return buf;
+  char buf[24];
+  return std::string(buf, money::writeDecimal(buf, cents));
 }
 
 money::Cents sumAmounts(const AdjustmentList& adjustments) {
