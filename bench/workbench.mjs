@@ -4,7 +4,8 @@
 //   - time from the first drop to the analysed dashboard (goal ≤ 2 s),
 //   - time of a re-analysis after a workspace change (goal ≤ 0.3 s),
 //   - the longest main-thread task of the page's own from the drop to the dashboard, and at start-up
-//     (goal ≤ 50 ms); the browser's own task that takes in the picked files is printed apart,
+//     (goal ≤ 50 ms); the browser's own task that takes in the picked files is printed apart, and
+//     start-up is also measured in a browser no debugger is attached to (see startUp.mjs),
 //   - the memory of the page's renderer (page and engine worker together; goal ≤ 1 GB).
 // node bench/workbench.mjs [--files 500] [--claims 100] [--drop N]   (needs desktop/dist and build/native/bin/quorvial-corpus)
 import { execFileSync } from 'node:child_process';
@@ -14,10 +15,11 @@ import { join } from 'node:path';
 
 import { bin, option, rendererPids, rendererRss, root } from './common.mjs';
 import { longestTasks, pickIntake, traceMainThread } from './mainThread.mjs';
+import { startUpWithoutDebugger } from './startUp.mjs';
 
 const desktop = join(root, 'desktop');
-const { launchChromium } = await import(join(desktop, 'tests', 'browser', 'chromium.mjs'));
-const { answerHostCommands, servePage } = await import(join(desktop, 'tests', 'browser', 'launch.mjs'));
+const { browserPath, launchChromium } = await import(join(desktop, 'tests', 'browser', 'chromium.mjs'));
+const { answerHostCommands, hostPolicy, servePage } = await import(join(desktop, 'tests', 'browser', 'launch.mjs'));
 
 const files = Number(option('--files', '500'));
 const claims = Number(option('--claims', '100'));
@@ -46,6 +48,8 @@ const names = readdirSync(corpus)
 // Paths, not buffers: the browser reads the files itself, as from a real drop.
 const payloads = names.map((name) => join(corpus, name));
 const megabytes = payloads.reduce((n, p) => n + statSync(p).size, 0) / 1e6;
+
+const plainStartUps = await startUpWithoutDebugger({ browserPath, dist: join(desktop, 'dist'), policy: hostPolicy() });
 
 const { server, base: url } = await servePage();
 const userData = mkdtempSync(join(tmpdir(), 'quorvial-bench-'));
@@ -149,7 +153,13 @@ try {
   // The trace's figures: wall time includes waiting for a core on a busy machine, CPU time does not.
   console.log(`  drop to dashboard, traced: ${longestTasks(dropTasks.filter((t) => !t.picked))}`);
   console.log(`  the browser's own intake of the picked files, traced: ${pickIntake(dropTasks)}`);
-  console.log(`  start-up to the landing page, traced: ${longestTasks(startUpTasks)}`);
+  console.log(`  start-up to the landing page, traced (a debugger attached): ${longestTasks(startUpTasks)}`);
+  const plain = plainStartUps.map((run) => {
+    if (!run) return 'no answer';
+    if (!run.landing) return 'no landing page';
+    return run.tasks.length > 0 ? `${run.tasks.join(', ')} ms` : 'none over 50 ms';
+  });
+  console.log(`start-up to the landing page, no debugger attached, long tasks per run: ${plain.join(' | ')} (goal ≤ 50)`);
   console.log(`renderer memory (page and worker): ${Math.round(memory)} MB (goal ≤ 1024)`);
 } finally {
   await context.close();

@@ -1,6 +1,5 @@
 import './styles.css';
 
-import { bootstrap } from './bridge/bootstrap';
 import { createEngine, loadPageCore } from './engine';
 import type { ReactNode } from 'react';
 
@@ -16,7 +15,11 @@ const workbench = import('./workbench/Workbench').then((module) => {
   Workbench = module.Workbench;
 });
 
-void bootstrap({
-  ready: Promise.all([loadPageCore(engine), workbench]),
-  render: (initialDemo) => Workbench && <Workbench initialDemo={initialDemo} engine={engine} />,
-});
+// React DOM, the largest script, is evaluated in a task of its own as
+// well, not in the one that starts the engine and the core.
+void import('./bridge/bootstrap').then(({ bootstrap }) =>
+  bootstrap({
+    ready: Promise.all([loadPageCore(engine), workbench]),
+    render: (initialDemo) => Workbench && <Workbench initialDemo={initialDemo} engine={engine} />,
+  }),
+);
