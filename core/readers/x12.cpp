@@ -793,14 +793,36 @@ std::string readDate(const Segment& segment, std::size_t position, std::string_v
   return date;
 }
 
+namespace {
+
+// Whether the eight bytes of `value` are all digits, read as one word: a
+// digit is 0x30 to 0x39, a byte whose high half is 3 and stays 3 with 6
+// added (no byte can carry into the next). `digits` gets each byte's value,
+// the text's first in the lowest byte (every target built for is
+// little-endian).
+bool eightDigits(std::string_view value, std::uint64_t& digits) {
+  constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0ULL;
+  constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
+  std::uint64_t word;
+  std::memcpy(&word, value.data(), 8);
+  digits = word - kZeros;
+  return (word & kHighHalves) == kZeros && ((word + 0x0606060606060606ULL) & kHighHalves) == kZeros;
+}
+
+}  // namespace
+
 DateText readDateText(const Segment& segment, std::size_t position, std::string_view label,
                       std::vector<Issue>& issues) {
   const std::string_view value = elementView(&segment, position);
-  if (value.size() == 8 && allDigits(value)) {
-    const int year = digitsValue(value.substr(0, 4));
-    const int month = digitsValue(value.substr(4, 2));
-    const int day = digitsValue(value.substr(6, 2));
-    if (isCalendarDate(year, month, day)) return DateText::calendarDay(year, month, day);
+  if (std::uint64_t d = 0; value.size() == 8 && eightDigits(value, d)) {
+    const auto at = [d](unsigned k) { return static_cast<int>(d >> (8 * k) & 0xFF); };
+    const int year = at(0) * 1000 + at(1) * 100 + at(2) * 10 + at(3);
+    const int month = at(4) * 10 + at(5);
+    const int day = at(6) * 10 + at(7);
+    // Every month has 28 days: only a later day needs its month's length.
+    const bool plainDay = year >= 100 && month >= 1 && month <= 12 && day >= 1 && day <= 28;
+    if (plainDay || isCalendarDate(year, month, day))
+      return DateText::calendarDay(year, month, day);
   }
   return DateText(readDate(segment, position, label, issues));
 }
@@ -875,9 +897,13 @@ std::optional<money::Cents> tryReadAmount(std::string_view value) {
   return money::tryParseCents(value);
 }
 
-money::Cents readAmount(const Segment& segment, std::size_t position, std::vector<Issue>& issues) {
-  std::string_view value = elementView(&segment, position);
-  if (money::Cents amount = 0; readCommonAmount(value, amount)) return amount;
+namespace {
+
+// An amount of any other shape, and the issue for one that is not money:
+// kept out of readAmount, whose common case then saves and restores
+// nothing around it.
+[[gnu::noinline]] money::Cents readOtherAmount(const Segment& segment, std::size_t position,
+                                               std::string_view value, std::vector<Issue>& issues) {
   try {
     return money::parseCents(value);
   } catch (const money::InvalidAmountError&) {
@@ -889,6 +915,14 @@ money::Cents readAmount(const Segment& segment, std::size_t position, std::vecto
         segment.index));
     return 0;
   }
+}
+
+}  // namespace
+
+money::Cents readAmount(const Segment& segment, std::size_t position, std::vector<Issue>& issues) {
+  const std::string_view value = elementView(&segment, position);
+  if (money::Cents amount = 0; readCommonAmount(value, amount)) return amount;
+  return readOtherAmount(segment, position, value, issues);
 }
 
 }  // namespace quorvial::readers
