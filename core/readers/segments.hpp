@@ -95,8 +95,8 @@ class SegmentList;
 // written (blanks kept, empty ones kept, trailing ones too).
 class Elements {
  public:
-  // Element starts a view holds itself: a segment with more elements, or
-  // longer than 64 KiB, has its starts kept by its list.
+  // Element separators a view holds itself: a segment with more, or longer
+  // than 64 KiB, has its element ends kept by its list.
   static constexpr std::size_t kHeld = 32;
 
   class iterator {
@@ -130,9 +130,11 @@ class Elements {
   bool empty() const { return count_ == 0; }
   std::string_view operator[](std::size_t position) const {
     if (position == 0) return id_;
-    std::uint32_t start = startOf(position);
-    std::uint32_t end = position + 1 < count_ ? startOf(position + 1) - separator_ : end_;
-    return std::string_view(text_ + start, end - start);
+    // An element runs from the end of the one before it, past the separator,
+    // to its own end.
+    const std::uint32_t before = kept_ ? kept_[position - 1] : held_[position - 1];
+    const std::uint32_t end = kept_ ? kept_[position] : held_[position];
+    return std::string_view(base_ + before + separator_, end - before - separator_);
   }
   std::string_view at(std::size_t position) const {
     if (position >= count_) throw std::out_of_range("segment element");
@@ -145,22 +147,19 @@ class Elements {
 
  private:
   friend class SegmentList;
-  // Where the element at `position` (1 or more) begins in the text.
-  std::uint32_t startOf(std::size_t position) const {
-    return kept_ ? kept_[position - 1] : rawStart_ + held_[position - 1];
-  }
-
   std::string_view id_;
-  const char* text_ = nullptr;
-  const std::uint32_t* kept_ = nullptr;  // the list's starts of positions 1 on, or null
+  // Where the ends below are counted from: the segment's start, or for a
+  // segment whose ends the list keeps, the text's.
+  const char* base_ = nullptr;
+  const std::uint32_t* kept_ = nullptr;  // the list's ends of positions 0 on, or null
   std::uint32_t count_ = 0;
-  std::uint32_t rawStart_ = 0;
-  std::uint32_t end_ = 0;        // one past the segment's last character
   std::uint32_t separator_ = 0;  // bytes of the element separator
-  // Starts of positions 1 on, from rawStart_; only the first count_ - 1 are
-  // ever read, and those are written first, so the array is left
-  // uninitialised: a view is built for every segment a reader looks at.
-  std::uint16_t held_[kHeld];
+  // Where each position ends (position 0, the id, at the first separator;
+  // the last at the segment's end), from the segment's start; only the
+  // first count_ are ever read, and those are written first, so the array
+  // is left uninitialised: a view is built for every segment a reader looks
+  // at.
+  std::uint16_t held_[kHeld + 1];
 };
 
 // One kept segment, a view into its list: valid while the list lives.
@@ -229,7 +228,7 @@ class SegmentList {
 
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
-  Segment operator[](std::size_t index) const;
+  [[gnu::always_inline]] Segment operator[](std::size_t index) const;
   Segment front() const { return (*this)[0]; }
   Segment back() const { return (*this)[size() - 1]; }
   iterator begin() const { return iterator(this, 0); }
@@ -276,8 +275,9 @@ class SegmentList {
     if (kept_.size() >= kKept) throw std::length_error("too many segments kept whole");
     e.meta = kKept | static_cast<std::uint32_t>(kept_.size());
     // The raw length, the id (three bytes and its length), the separator's
-    // index, then the element count, the separator's length and the starts,
-    // or 0 where the starts are found again like a plain segment's.
+    // index, then the element count, the separator's length and where each
+    // element ends (its separator, the last the segment's end), or 0 where
+    // those are found again like a plain segment's.
     kept_.push_back(static_cast<std::uint32_t>(rawLength));
     std::uint32_t idBytes = static_cast<std::uint32_t>(id.size()) << 24;
     std::memcpy(&idBytes, id.data(), std::min<std::size_t>(id.size(), 3));
@@ -291,7 +291,8 @@ class SegmentList {
       const std::string_view raw = text_.substr(rawStart, rawLength);
       for (std::size_t at = raw.find(separator); at != std::string_view::npos;
            at = raw.find(separator, at + separator.size()))
-        kept_.push_back(static_cast<std::uint32_t>(rawStart + at + separator.size()));
+        kept_.push_back(static_cast<std::uint32_t>(rawStart + at));
+      kept_.push_back(static_cast<std::uint32_t>(rawStart + rawLength));
     }
     entries_.push_back(e);
   }
@@ -301,8 +302,9 @@ class SegmentList {
   // start in the text exactly as the id reads (upper case), written with the
   // separator in `slot`: the shape of nearly every segment, kept without
   // looking at the text again.
-  void addPlain(std::size_t rawStart, std::size_t rawLength, std::size_t idLength,
-                std::uint32_t slot, std::size_t separators) {
+  [[gnu::always_inline]] void addPlain(std::size_t rawStart, std::size_t rawLength,
+                                       std::size_t idLength, std::uint32_t slot,
+                                       std::size_t separators) {
     if (separators > Elements::kHeld || rawLength > kMaxPlainLength || slot > kMaxPlainSeparator) {
       add(text_.substr(rawStart, idLength), rawStart, rawLength, separators_[slot], separators);
       return;
@@ -390,12 +392,14 @@ inline SegmentRange SegmentList::range(std::size_t first, std::size_t count) con
   return SegmentRange(*this, first, count);
 }
 
-inline Segment SegmentList::operator[](std::size_t index) const {
+// Inlined where it is called: a reader builds a view for nearly every
+// segment it walks, and the call itself would cost a good part of the build.
+[[gnu::always_inline]] inline Segment SegmentList::operator[](std::size_t index) const {
   const Entry& e = entries_[index];
   Segment s;
   s.index = static_cast<int>(index);
   std::uint32_t rawLength, separatorAt;
-  const std::uint32_t* starts = nullptr;
+  const std::uint32_t* ends = nullptr;
   if (!(e.meta & kKept)) {
     rawLength = e.meta & kMaxPlainLength;
     separatorAt = (e.meta >> kSeparatorShift) & kMaxPlainSeparator;
@@ -405,52 +409,62 @@ inline Segment SegmentList::operator[](std::size_t index) const {
     rawLength = record[0];
     s.id = keptId(record);
     separatorAt = record[2];
-    if (record[3] != 0) starts = record + 3;
+    if (record[3] != 0) ends = record + 3;
   }
-  s.raw = text_.substr(e.rawStart, rawLength);
+  const char* raw = text_.data() + e.rawStart;
+  s.raw = std::string_view(raw, rawLength);
   Elements& el = s.elements;
   el.id_ = s.id;
-  el.text_ = text_.data();
-  el.rawStart_ = e.rawStart;
-  el.end_ = e.rawStart + rawLength;
-  if (starts) {
-    el.count_ = starts[0];
-    el.separator_ = starts[1];
-    el.kept_ = starts + 2;
+  if (ends) {
+    el.base_ = text_.data();
+    el.count_ = ends[0];
+    el.separator_ = ends[1];
+    el.kept_ = ends + 2;
     return s;
   }
+  el.base_ = raw;
   const std::string& separator = separators_[separatorAt];
   el.separator_ = static_cast<std::uint32_t>(separator.size());
   std::uint32_t n = 0;
-  const char* raw = s.raw.data();
-  const std::size_t length = s.raw.size();
+  const std::size_t length = rawLength;
   if (separator.size() == 1) {
     const char c = separator[0];
     std::size_t at = 0;
 #if defined(__SSE2__) || defined(__wasm_simd128__)
+    // A segment of up to 64 bytes with 64 bytes of the text from its start
+    // (nearly every one): one mask for the whole segment, the bits past its
+    // end dropped.
+    if (length <= 64 && raw + 64 <= text_.data() + text_.size()) {
+      std::uint64_t mask = matchMask64(raw, c);
+      if (length < 64) mask &= (std::uint64_t{1} << length) - 1;
+      for (; mask != 0; mask &= mask - 1)
+        el.held_[n++] = static_cast<std::uint16_t>(__builtin_ctzll(mask));
+      el.held_[n] = static_cast<std::uint16_t>(length);
+      el.count_ = n + 1;
+      return s;
+    }
     // Sixteen bytes compared at once, each match taken from the bit mask.
     for (; at + 16 <= length; at += 16) {
       for (unsigned mask = matchMask16(raw + at, c); mask != 0; mask &= mask - 1)
-        el.held_[n++] =
-            static_cast<std::uint16_t>(at + static_cast<unsigned>(__builtin_ctz(mask)) + 1);
+        el.held_[n++] = static_cast<std::uint16_t>(at + static_cast<unsigned>(__builtin_ctz(mask)));
     }
     // The rest in one more compare when sixteen bytes of the text stand
     // there, the bits past the segment's end dropped.
     if (at < length && raw + at + 16 <= text_.data() + text_.size()) {
       for (unsigned mask = matchMask16(raw + at, c) & ((1u << (length - at)) - 1); mask != 0;
            mask &= mask - 1)
-        el.held_[n++] =
-            static_cast<std::uint16_t>(at + static_cast<unsigned>(__builtin_ctz(mask)) + 1);
+        el.held_[n++] = static_cast<std::uint16_t>(at + static_cast<unsigned>(__builtin_ctz(mask)));
       at = length;
     }
 #endif
     for (; at < length; ++at)
-      if (raw[at] == c) el.held_[n++] = static_cast<std::uint16_t>(at + 1);
+      if (raw[at] == c) el.held_[n++] = static_cast<std::uint16_t>(at);
   } else {
     for (std::size_t at = s.raw.find(separator); at != std::string_view::npos;
          at = s.raw.find(separator, at + separator.size()))
-      el.held_[n++] = static_cast<std::uint16_t>(at + separator.size());
+      el.held_[n++] = static_cast<std::uint16_t>(at);
   }
+  el.held_[n] = static_cast<std::uint16_t>(length);
   el.count_ = n + 1;
   return s;
 }

@@ -1,6 +1,7 @@
 #include "core/readers/x12.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -234,11 +235,24 @@ struct PieceSeparators {
 class PieceScanner {
  public:
   PieceScanner(std::string_view text, char terminator, char separator)
-      : text_(text), terminator_(terminator), separator_(separator) {}
+      : text_(text),
+        terminator_(terminator),
+        separator_(separator)
+#if defined(__SSE2__)
+        ,
+        terminatorBytes_(_mm_set1_epi8(terminator)),
+        separatorBytes_(_mm_set1_epi8(separator))
+#elif defined(__wasm_simd128__)
+        ,
+        terminatorBytes_(wasm_i8x16_splat(terminator)),
+        separatorBytes_(wasm_i8x16_splat(separator))
+#endif
+  {
+  }
 
   // Where the piece from `start` ends (at its terminator, else at the end of
   // the text), with its separators in `found`.
-  std::size_t next(std::size_t start, PieceSeparators& found) {
+  [[gnu::always_inline]] std::size_t next(std::size_t start, PieceSeparators& found) {
     found = PieceSeparators{};
     std::size_t block = start & ~std::size_t{63};
     std::uint64_t from = ~std::uint64_t{0} << (start - block);
@@ -272,12 +286,43 @@ class PieceScanner {
       found.first = text_.data() + block + static_cast<unsigned>(__builtin_ctzll(separators));
     found.count += bitCount(separators);
   }
+#if defined(__SSE2__) || defined(__wasm_simd128__)
+  // The terminators and separators among the sixteen bytes at p + at, as
+  // bits from `at` on.
+  void matchBoth(const char* p, unsigned at, std::uint64_t& terminators,
+                 std::uint64_t& separators) const {
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    const auto t =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, terminatorBytes_)));
+    const auto s = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, separatorBytes_)));
+#else
+    const v128_t bytes = wasm_v128_load(p + at);
+    const auto t =
+        static_cast<unsigned>(wasm_i8x16_bitmask(wasm_i8x16_eq(bytes, terminatorBytes_)));
+    const auto s = static_cast<unsigned>(wasm_i8x16_bitmask(wasm_i8x16_eq(bytes, separatorBytes_)));
+#endif
+    terminators |= static_cast<std::uint64_t>(t) << at;
+    separators |= static_cast<std::uint64_t>(s) << at;
+  }
+#endif
   void load(std::size_t block) {
     loaded_ = block;
     const char* p = text_.data() + block;
     if (block + 64 <= text_.size()) {
+#if defined(__SSE2__) || defined(__wasm_simd128__)
+      // Each sixteen bytes loaded once and compared with both bytes.
+      std::uint64_t terminators = 0, separators = 0;
+      matchBoth(p, 0, terminators, separators);
+      matchBoth(p, 16, terminators, separators);
+      matchBoth(p, 32, terminators, separators);
+      matchBoth(p, 48, terminators, separators);
+      terminators_ = terminators;
+      separators_ = separators;
+#else
       terminators_ = matchMask64(p, terminator_);
       separators_ = matchMask64(p, separator_);
+#endif
       return;
     }
     terminators_ = separators_ = 0;
@@ -293,6 +338,13 @@ class PieceScanner {
   std::size_t loaded_ = std::string_view::npos;
   std::uint64_t terminators_ = 0;
   std::uint64_t separators_ = 0;
+#if defined(__SSE2__)
+  __m128i terminatorBytes_;
+  __m128i separatorBytes_;
+#elif defined(__wasm_simd128__)
+  v128_t terminatorBytes_;
+  v128_t separatorBytes_;
+#endif
 };
 
 // Whether the scanner can cut text with these separators: one ASCII byte
@@ -352,8 +404,17 @@ void keepPiece(std::string_view piece, std::string_view element, const char* bas
     out.add(id, rawStart, piece.size(), element);
 }
 
+// The bytes a segment id is written with (upper-case letters and digits),
+// looked up rather than compared: every segment's id passes through here.
+constexpr std::array<bool, 256> kIdCharacters = [] {
+  std::array<bool, 256> table{};
+  for (int c = '0'; c <= '9'; ++c) table[c] = true;
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = true;
+  return table;
+}();
+
 bool isIdCharacter(char c) {
-  return isDigit(c) || (c >= 'A' && c <= 'Z');
+  return kIdCharacters[static_cast<unsigned char>(c)];
 }
 
 // Keeps the piece of `text` from `start` to `end` as `keepPiece` would when it
@@ -361,9 +422,10 @@ bool isIdCharacter(char c) {
 // two or three upper-case letters or digits standing before its first
 // separator, and not an ISA or IEA (whose interchange the splitter follows).
 // False, with nothing kept, for any other piece.
-bool keepPlainPiece(std::string_view text, std::size_t start, std::size_t end,
-                    const PieceSeparators& found, std::size_t textOffset, std::uint32_t slot,
-                    SegmentList& out) {
+[[gnu::always_inline]] inline bool keepPlainPiece(std::string_view text, std::size_t start,
+                                                  std::size_t end, const PieceSeparators& found,
+                                                  std::size_t textOffset, std::uint32_t slot,
+                                                  SegmentList& out) {
   const char* piece = text.data() + start;
   std::size_t length = end - start;
   if (length < 2 || !printableAscii(piece[0])) return false;
@@ -380,6 +442,23 @@ bool keepPlainPiece(std::string_view text, std::size_t start, std::size_t end,
     return false;
   out.addPlain(textOffset + start, length, idLength, slot, found.count);
   return true;
+}
+
+// Keeps, from `start`, each piece that ends at a terminator and that
+// keepPlainPiece keeps, up to the first other: one beginning with a byte that
+// is not printable or with "I" (an ISA or an IEA, which the splitter
+// follows), one keepPlainPiece refuses, or the text's last piece. Returns
+// where that piece begins.
+std::size_t keepPlainRun(PieceScanner& scanner, std::string_view text, std::size_t start,
+                         std::size_t textOffset, std::uint32_t slot, SegmentList& out) {
+  PieceSeparators found;
+  while (start < text.size() && printableAscii(text[start]) && text[start] != 'I') {
+    const std::size_t hit = scanner.next(start, found);
+    if (hit == text.size() || !keepPlainPiece(text, start, hit, found, textOffset, slot, out))
+      break;
+    start = hit + 1;  // a scanned terminator is one byte
+  }
+  return start;
 }
 
 void cutTrimmedViews(std::string_view text, std::string_view separator,
@@ -491,6 +570,10 @@ void splitInto(std::string_view input, SplitResult& result) {
   PieceSeparators found;
   const std::size_t textOffset = static_cast<std::size_t>(text.data() - base);
   while (start <= text.size()) {
+    if (scanner) {
+      start = keepPlainRun(*scanner, text, start, textOffset, slot, result.segments);
+      // The piece from here is read below, whatever its shape.
+    }
     // Whether the piece begins with a printable byte and not with "ISA": then
     // it brings no separators of its own, and may be kept by the short road.
     const bool plainStart = start < text.size() && printableAscii(text[start]) &&
@@ -710,14 +793,36 @@ std::string readDate(const Segment& segment, std::size_t position, std::string_v
   return date;
 }
 
+namespace {
+
+// Whether the eight bytes of `value` are all digits, read as one word: a
+// digit is 0x30 to 0x39, a byte whose high half is 3 and stays 3 with 6
+// added (no byte can carry into the next). `digits` gets each byte's value,
+// the text's first in the lowest byte (every target built for is
+// little-endian).
+bool eightDigits(std::string_view value, std::uint64_t& digits) {
+  constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0ULL;
+  constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
+  std::uint64_t word;
+  std::memcpy(&word, value.data(), 8);
+  digits = word - kZeros;
+  return (word & kHighHalves) == kZeros && ((word + 0x0606060606060606ULL) & kHighHalves) == kZeros;
+}
+
+}  // namespace
+
 DateText readDateText(const Segment& segment, std::size_t position, std::string_view label,
                       std::vector<Issue>& issues) {
   const std::string_view value = elementView(&segment, position);
-  if (value.size() == 8 && allDigits(value)) {
-    const int year = digitsValue(value.substr(0, 4));
-    const int month = digitsValue(value.substr(4, 2));
-    const int day = digitsValue(value.substr(6, 2));
-    if (isCalendarDate(year, month, day)) return DateText::calendarDay(year, month, day);
+  if (std::uint64_t d = 0; value.size() == 8 && eightDigits(value, d)) {
+    const auto at = [d](unsigned k) { return static_cast<int>(d >> (8 * k) & 0xFF); };
+    const int year = at(0) * 1000 + at(1) * 100 + at(2) * 10 + at(3);
+    const int month = at(4) * 10 + at(5);
+    const int day = at(6) * 10 + at(7);
+    // Every month has 28 days: only a later day needs its month's length.
+    const bool plainDay = year >= 100 && month >= 1 && month <= 12 && day >= 1 && day <= 28;
+    if (plainDay || isCalendarDate(year, month, day))
+      return DateText::calendarDay(year, month, day);
   }
   return DateText(readDate(segment, position, label, issues));
 }
@@ -736,7 +841,7 @@ namespace {
 // The amount almost every element holds, digits with an optional minus and
 // at most two decimals, read where it stands; false for anything else
 // (blanks, signs, "$", more decimals), which the full reader takes.
-bool readCommonAmount(std::string_view value, money::Cents& out) {
+[[gnu::always_inline]] inline bool readCommonAmount(std::string_view value, money::Cents& out) {
   const char* at = value.data();
   const char* const end = at + value.size();
   const bool negative = at != end && *at == '-';
@@ -792,9 +897,13 @@ std::optional<money::Cents> tryReadAmount(std::string_view value) {
   return money::tryParseCents(value);
 }
 
-money::Cents readAmount(const Segment& segment, std::size_t position, std::vector<Issue>& issues) {
-  std::string_view value = elementView(&segment, position);
-  if (money::Cents amount = 0; readCommonAmount(value, amount)) return amount;
+namespace {
+
+// An amount of any other shape, and the issue for one that is not money:
+// kept out of readAmount, whose common case then saves and restores
+// nothing around it.
+[[gnu::noinline]] money::Cents readOtherAmount(const Segment& segment, std::size_t position,
+                                               std::string_view value, std::vector<Issue>& issues) {
   try {
     return money::parseCents(value);
   } catch (const money::InvalidAmountError&) {
@@ -806,6 +915,14 @@ money::Cents readAmount(const Segment& segment, std::size_t position, std::vecto
         segment.index));
     return 0;
   }
+}
+
+}  // namespace
+
+money::Cents readAmount(const Segment& segment, std::size_t position, std::vector<Issue>& issues) {
+  const std::string_view value = elementView(&segment, position);
+  if (money::Cents amount = 0; readCommonAmount(value, amount)) return amount;
+  return readOtherAmount(segment, position, value, issues);
 }
 
 }  // namespace quorvial::readers

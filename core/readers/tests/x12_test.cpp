@@ -158,6 +158,26 @@ TEST(SplitSegments, EveryElementOfWideAndLongSegments) {
   }
 }
 
+// A segment's elements read back whole on either side of 64 bytes (one
+// compare of the whole segment, or several), with a separator as its last
+// byte, whether the text goes on past it or ends with it.
+TEST(SplitSegments, ElementsOfSegmentsAroundSixtyFourBytes) {
+  for (std::size_t length : {62u, 63u, 64u, 65u, 80u}) {
+    for (bool last : {false, true}) {
+      SCOPED_TRACE(std::to_string(length) + (last ? " last" : ""));
+      const std::string body(length - 7, 'x');
+      const std::string segment = "REF*A*" + body + "*";
+      ASSERT_EQ(segment.size(), length);
+      std::string text = isa() + "~ST*835*0001~" + segment;
+      if (!last) text += "~SE*3*0001~GE*1*1~IEA*1*000000001~" + std::string(64, ' ');
+      const SplitResult r = splitSegments(text);
+      ASSERT_GE(r.segments.size(), 3u);
+      EXPECT_EQ(r.segments[2].raw, segment);
+      EXPECT_EQ(elementTexts(r.segments[2]), (std::vector<std::string>{"REF", "A", body, ""}));
+    }
+  }
+}
+
 // A piece between two terminators is kept with its id upper-cased and its
 // blanks before and line ends after cut off, or dropped when its id is not
 // two or three letters or digits; for "~" and line-feed files alike.
@@ -368,9 +388,11 @@ TEST(Dates, NormalizeX12Date) {
 // included, for dates the process shares (1800 to 2299) and the others.
 TEST(Dates, ReadDateTextAgreesWithReadDate) {
   for (const char* value :
-       {"20240131", "18000101", "17991231", "22991231", "23000101", "01000101", "00991231",
-        "99991231", "20240230", "20000229", "19000229", "20241301", "240101", " 20240229 ",
-        "20240101-20240131", "2024-01-31", "2024013", ""}) {
+       {"20240131", "18000101",   "17991231",          "22991231",   "23000101", "01000101",
+        "00991231", "99991231",   "20240230",          "20000229",   "19000229", "20241301",
+        "240101",   " 20240229 ", "20240101-20240131", "2024-01-31", "2024013",  "",
+        "2024013:", "/0240131",   "2024O131",          "20240100",   "20240001", "20230228",
+        "20230229", "20240431",   "20241231",          "20240132"}) {
     std::vector<Issue> fromText, fromDate;
     const Segment dtm = segmentOf(4, {"DTM", "472", value});
     const std::string text = readDate(dtm, 2, "service date", fromText);
