@@ -10,7 +10,6 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "bench/generator/corpus.hpp"
 #include "bench/peak_rss.hpp"
@@ -21,20 +20,39 @@
 
 namespace {
 
+// The whole file in one string of its size (no buffer grown on the way).
+std::string readWhole(const char* path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::string bytes;
+  if (!in) return bytes;
+  bytes.resize(static_cast<std::size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
+
 const std::string& input(bool lineFeeds) {
   static std::string files[2];
   std::string& text = files[lineFeeds ? 1 : 0];
   if (text.empty()) {
     if (const char* path = std::getenv("QUORVIAL_BENCH_FILE")) {
-      std::ifstream in(path, std::ios::binary);
-      std::ostringstream buffer;
-      buffer << in.rdbuf();
-      text = buffer.str();
+      text = readWhole(path);
     } else {
       text = quorvial::bench::generateLargeRemit(835, 50'000'000, lineFeeds);
     }
   }
   return text;
+}
+
+// The bytes of one read of the file, for a benchmark that hands them to the
+// reader: read from disk again when the benchmark is given a file, so that,
+// as when a file is opened, the reader's text is the only copy held (and the
+// peak counts it once); else a copy of the generated text, which the
+// benchmark keeps besides.
+std::string freshBytes(bool lineFeeds) {
+  if (const char* path = std::getenv("QUORVIAL_BENCH_FILE")) return readWhole(path);
+  return input(lineFeeds);
 }
 
 void report(benchmark::State& state, std::size_t bytes) {
@@ -69,18 +87,20 @@ double heapBytes() {
 
 // The text as the dispatcher reads a file's bytes handed to it: checked to be
 // UTF-8, then moved into the record that keeps it (no copy). The bytes are
-// copied before the clock starts, as a file read from disk stands in memory
-// before its reading. The first iteration of a process is reported apart from
+// read (see freshBytes) before the clock starts, as a file read from disk
+// stands in memory before its reading. The first iteration of a process is reported apart from
 // the others ("cold": every page of the records is touched for the first
 // time), and so are the bytes a read file holds, the text and its segment
 // list included, per byte of input.
 void BM_Parse835(benchmark::State& state) {
-  const std::string& text = input(state.range(0) != 0);
+  const bool lineFeeds = state.range(0) != 0;
   double firstCpu = -1, restCpu = 0, heldPerByte = 0, recordsPerByte = 0;
   std::int64_t rest = 0;
+  std::size_t size = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    std::string bytes = text;
+    std::string bytes = freshBytes(lineFeeds);
+    size = bytes.size();
     state.ResumeTiming();
     double before = heapBytes() - static_cast<double>(bytes.capacity());
     double start = threadCpuSeconds();
@@ -91,23 +111,23 @@ void BM_Parse835(benchmark::State& state) {
     auto kept =
         std::make_shared<const std::string>(quorvial::readers::keptUtf8Text(std::move(bytes)));
     auto file = quorvial::readers::parse835(std::move(kept), "large.835",
-                                            {"r1", static_cast<std::int64_t>(text.size())});
+                                            {"r1", static_cast<std::int64_t>(size)});
     double cpu = threadCpuSeconds() - start;
     benchmark::DoNotOptimize(file.payments.data());
     if (firstCpu < 0) {
       firstCpu = cpu;
       double held = heapBytes() - before;
       const double segmentBytes = static_cast<double>(file.segments.heldBytes());
-      heldPerByte = held / static_cast<double>(text.size());
+      heldPerByte = held / static_cast<double>(size);
       recordsPerByte = (held - segmentBytes - static_cast<double>(file.segments.text().size())) /
-                       static_cast<double>(text.size());
+                       static_cast<double>(size);
     } else {
       restCpu += cpu;
       ++rest;
     }
   }
-  report(state, text.size());
-  double mb = static_cast<double>(text.size()) / 1e6;
+  report(state, size);
+  double mb = static_cast<double>(size) / 1e6;
   state.counters["coldMs"] = firstCpu * 1e3;
   state.counters["coldMBps"] = mb / firstCpu;
   if (rest > 0) {

@@ -355,7 +355,7 @@ bool reversal(Classifying& c) {
 Found forwarded(Classifying& c) {
   const std::string_view status = c.line.claimStatus;
   if (status != "19" && status != "20" && status != "21") return std::nullopt;
-  c.set(LineClass::cob, reasons::forwarded(c.source.claim->crossoverPayer));
+  c.set(LineClass::cob, reasons::forwarded(c.source.claim->crossoverPayer()));
   return LineItem{ItemType::cob_followup, 0, std::nullopt, c.pr(), "COB secondary follow-up",
                   EvidenceTier::era_code};
 }

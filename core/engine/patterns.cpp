@@ -196,7 +196,7 @@ void findPromptPay(Run& run) {
     if (interestPaid) continue;
     for (const readers::RemitClaim& claim : payment->claims) {
       if (claim.status == "22" || claim.paid <= 0 || claim.receivedDate.empty()) continue;
-      if (claim.interestAmount && *claim.interestAmount > 0) continue;
+      if (claim.interestAmount() && *claim.interestAmount() > 0) continue;
       int days = daysBetween(claim.receivedDate, payment->paymentDate);
       if (days <= 45 || days > 730) continue;
       out.push_back(PromptPayCandidate{claim.id, payment->id, payerDisplay(*payment), claim.pcn,

@@ -151,7 +151,7 @@ std::string claimExtractPdf(const readers::Payment& payment, const readers::Remi
   doc.subheading("Patient & Claim Summary");
   const std::string patient = redactor.displayName(claim.patient.last, claim.patient.first);
   std::string filing;
-  if (claim.crossoverPayer) filing = *claim.crossoverPayer + " \xC2\xB7 ";
+  if (claim.crossoverPayer()) filing = *claim.crossoverPayer() + " \xC2\xB7 ";
   filing += orDash(claim.filingIndicator);
   doc.table({"Field", "Value", "Field", "Value"},
             {{"Patient Name", orDash(patient), "PCN (CLP01)",

@@ -2,6 +2,7 @@
 // Money is whole cents in an int64 everywhere. parseCents is the one way from
 // money text to cents; formatCents the one display form.
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -38,6 +39,62 @@ bool hasDecimalComma(std::string_view value);
 
 // The largest magnitude of cents a script number holds exactly (2^53 - 1).
 inline constexpr Cents kMaxExactCents = 9007199254740991;
+
+// An amount that may be absent, in the eight bytes of its cents: absence is
+// kept as the one value no amount takes (the int64 minimum, far outside the
+// thirteen digits parseCents reads), so a record holding one spares the
+// eight bytes a std::optional adds. Reads like std::optional<Cents>; giving
+// it the minimum itself is refused.
+class OptionalCents {
+ public:
+  constexpr OptionalCents() noexcept = default;
+  constexpr OptionalCents(std::nullopt_t) noexcept {}
+  constexpr OptionalCents(Cents cents) : cents_(checked(cents)) {}
+  constexpr OptionalCents(const std::optional<Cents>& cents)
+      : cents_(cents ? checked(*cents) : kNone) {}
+
+  constexpr bool has_value() const noexcept { return cents_ != kNone; }
+  constexpr explicit operator bool() const noexcept { return cents_ != kNone; }
+  constexpr const Cents& operator*() const noexcept { return cents_; }
+  constexpr Cents value() const {
+    if (cents_ == kNone) throw std::bad_optional_access();
+    return cents_;
+  }
+  constexpr Cents value_or(Cents otherwise) const noexcept {
+    return cents_ == kNone ? otherwise : cents_;
+  }
+  constexpr void reset() noexcept { cents_ = kNone; }
+  constexpr Cents& emplace(Cents cents) {
+    cents_ = checked(cents);
+    return cents_;
+  }
+  constexpr operator std::optional<Cents>() const noexcept {
+    return cents_ == kNone ? std::nullopt : std::optional<Cents>(cents_);
+  }
+
+  friend constexpr bool operator==(OptionalCents a, OptionalCents b) noexcept {
+    return a.cents_ == b.cents_;
+  }
+  friend constexpr bool operator==(OptionalCents a, Cents b) noexcept {
+    return a.cents_ != kNone && a.cents_ == b;
+  }
+  friend constexpr bool operator==(OptionalCents a, std::nullopt_t) noexcept {
+    return a.cents_ == kNone;
+  }
+  friend constexpr bool operator==(OptionalCents a, const std::optional<Cents>& b) noexcept {
+    return b ? a == *b : a.cents_ == kNone;
+  }
+
+ private:
+  static constexpr Cents kNone = std::numeric_limits<Cents>::min();
+  static constexpr Cents checked(Cents cents) {
+    if (cents == kNone) throw std::out_of_range("amount outside what an optional amount holds");
+    return cents;
+  }
+
+  Cents cents_ = kNone;
+};
+static_assert(sizeof(OptionalCents) == sizeof(Cents));
 
 struct FormatOptions {
   bool symbol = true;

@@ -119,9 +119,9 @@ void Redactor::seed(const WorkspaceScope& scope) {
         token(TokenKind::pcn, claim.pcn);
         name(claim.patient.last, claim.patient.first);
         token(TokenKind::member, claim.patient.id);
-        if (claim.insured) {
-          name(claim.insured->last, claim.insured->first);
-          token(TokenKind::member, claim.insured->id);
+        if (claim.insured()) {
+          name(claim.insured()->last, claim.insured()->first);
+          token(TokenKind::member, claim.insured()->id);
         }
         if (!claim.renderingNpi.empty()) token(TokenKind::clinician, claim.renderingNpi);
         token(TokenKind::icn, claim.payerClaimControl);

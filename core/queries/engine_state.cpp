@@ -455,7 +455,7 @@ std::string EngineState::claimDetail(std::optional<int> analysisId, std::string_
       {"segmentEnd", claim->segmentEnd},
       {"segments", std::move(segments)},
       {"masked", red.enabled()}};
-  if (claim->crossoverPayer) detail["crossoverPayer"] = *claim->crossoverPayer;
+  if (claim->crossoverPayer()) detail["crossoverPayer"] = *claim->crossoverPayer();
   return dump(detail);
 }
 

@@ -415,7 +415,7 @@ class TransactionReader {
     claim.payerClaimControl = view(s, 7);
     claim.facilityCode = view(s, 8);
     claim.frequency = view(s, 9);
-    claim.drg = view(s, 11);
+    if (std::string_view drg = view(s, 11); !drg.empty()) claim.rareFields().drg = drg;
     claim.segmentStart = claim.segmentEnd = s.index;
     claim_ = &claim;
   }
@@ -426,14 +426,14 @@ class TransactionReader {
     if (entity == "QC") {
       claim_->patient = readName(s);
     } else if (entity == "IL") {
-      claim_->insured = readName(s);
+      claim_->rareFields().insured = readName(s);
     } else if (entity == "74") {
-      claim_->correctedPatient = readName(s);
+      claim_->rareFields().correctedPatient = readName(s);
     } else if (entity == "82") {
       claim_->renderingNpi = view(s, 9);
     } else if (entity == "TT") {
       std::string name = text(s, 3);
-      claim_->crossoverPayer = name.empty() ? text(s, 9) : std::move(name);
+      claim_->rareFields().crossoverPayer = name.empty() ? text(s, 9) : std::move(name);
     }
   }
 
@@ -451,9 +451,9 @@ class TransactionReader {
       if (qualifier == "B6") openLine().allowed = readAmount(s, 2, payment_.issues);
     } else if (claim_) {
       if (qualifier == "AU")
-        claim_->coverageAmount = readAmount(s, 2, payment_.issues);
+        claim_->rareFields().coverageAmount = readAmount(s, 2, payment_.issues);
       else if (qualifier == "I")
-        claim_->interestAmount = readAmount(s, 2, payment_.issues);
+        claim_->rareFields().interestAmount = readAmount(s, 2, payment_.issues);
     }
   }
 

@@ -104,7 +104,7 @@ struct ServiceLine {
   DateText serviceDate;
   DateText serviceDateEnd;
   AdjustmentList adjustments;
-  std::optional<money::Cents> allowed;  // AMT*B6, or none
+  money::OptionalCents allowed;  // AMT*B6, or none
   CodeList remarks;
   ShortText controlNumber;  // REF*6R
   int segmentStart = 0;
@@ -127,6 +127,20 @@ struct ServiceLine {
   RareFields<LineRareFields> rare_;
 };
 
+// What few claims carry, in one block apart from the claim (none while the
+// claim has none of these): a DRG, the insured and corrected patient names,
+// a crossover payer, the coverage and interest amounts.
+struct ClaimRareFields {
+  ShortCode drg;                           // CLP11
+  RareValue<PersonName> insured;           // or none
+  RareValue<PersonName> correctedPatient;  // or none
+  RareValue<ShortText> crossoverPayer;     // only after an NM1*TT
+  money::OptionalCents coverageAmount;     // AMT*AU, or none
+  money::OptionalCents interestAmount;     // AMT*I, or none
+
+  bool operator==(const ClaimRareFields&) const = default;
+};
+
 struct RemitClaim {
   // As a line's: built member by member, without clearing it first.
   RemitClaim() noexcept {}
@@ -141,13 +155,8 @@ struct RemitClaim {
   ShortText payerClaimControl;
   ShortCode facilityCode;
   ShortCode frequency;
-  ShortCode drg;
   PersonName patient;
-  // What few claims carry is held apart, eight bytes each when absent.
-  RareValue<PersonName> insured;           // or none
-  RareValue<PersonName> correctedPatient;  // or none
   ShortText renderingNpi;
-  RareValue<ShortText> crossoverPayer;  // only after an NM1*TT
   DateText statementFrom;
   DateText statementTo;
   DateText receivedDate;
@@ -155,14 +164,27 @@ struct RemitClaim {
   // A run of its payment's line pool as the reader leaves it.
   PooledList<ServiceLine> serviceLines;
   CodeList remarks;
-  RareValue<money::Cents> coverageAmount;  // or none
-  RareValue<money::Cents> interestAmount;  // or none
   int segmentStart = 0;
   int segmentEnd = 0;
   bool balanced = true;
   money::Cents balanceDiff = 0;
 
+  // The rare fields, read as members of the claim (empty or none when
+  // absent) and written through `rareFields`.
+  const ShortCode& drg() const noexcept { return rare_.get().drg; }
+  const RareValue<PersonName>& insured() const noexcept { return rare_.get().insured; }
+  const RareValue<PersonName>& correctedPatient() const noexcept {
+    return rare_.get().correctedPatient;
+  }
+  const RareValue<ShortText>& crossoverPayer() const noexcept { return rare_.get().crossoverPayer; }
+  money::OptionalCents coverageAmount() const noexcept { return rare_.get().coverageAmount; }
+  money::OptionalCents interestAmount() const noexcept { return rare_.get().interestAmount; }
+  ClaimRareFields& rareFields() { return rare_.edit(); }
+
   bool operator==(const RemitClaim&) const = default;
+
+ private:
+  RareFields<ClaimRareFields> rare_;
 };
 
 struct Payer {

@@ -107,7 +107,7 @@ TEST(Classification, ClassesReasonsAndAmounts) {
   auto sv06With186 = sv06;
   sv06With186.adjustments = {adj("CO", "186", 1000)};
   auto crossover = claim("X", {line("99213", 10000, 6000, {adj("PR", "1", 4000)})}, "19");
-  crossover.crossoverPayer = "SECOND CO";
+  crossover.rareFields().crossoverPayer = "SECOND CO";
   const std::vector<Case> cases = {
       {"reversal", claim("R", {line("99213", -10000, -6000)}, "22"), "reversal",
        "Claim reversal (CLP02=22); pair with the corrected claim to get the net amount.", "", 0},
@@ -707,7 +707,7 @@ TEST(PromptPay, CandidatesAndExclusions) {
     return c;
   };
   auto withInterest = received("I", "2026-01-01");
-  withInterest.interestAmount = 500;
+  withInterest.rareFields().interestAmount = 500;
   auto p =
       payment("ACME", {received("46", "2026-01-01"), received("45", "2026-01-02"), withInterest},
               "2026-02-16");

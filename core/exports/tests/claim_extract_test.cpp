@@ -102,7 +102,7 @@ TEST(ClaimExtract, StatusPeriodAndClaimLevelRow) {
   f.claim.statementTo = "2026-03-09";
   f.claim.serviceLines.clear();
   f.claim.balanced = true;
-  f.claim.crossoverPayer = "MEDIGAP CO";
+  f.claim.rareFields().crossoverPayer = "MEDIGAP CO";
   privacy::Redactor redactor;
   const std::string pdf = claimExtractPdf(f.payment, f.claim, redactor, "2026-12-16");
   EXPECT_EQ(after(pdf, "Claim Status (CLP02)"), "5 - Other");

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+#include <stdexcept>
+
 namespace quorvial::money {
 namespace {
 
@@ -90,6 +94,31 @@ TEST(FormatCents, DisplayForms) {
   EXPECT_EQ(formatCents(Cents{99}), "$0.99");
   EXPECT_EQ(formatCents(12.5), "$0.13");
   EXPECT_EQ(formatCents(-12.5), "-$0.12");
+}
+
+// An optional amount holds every amount, the extremes included, apart from
+// the one value it keeps for none, which it refuses rather than lose.
+TEST(OptionalCents, HoldsAmountsAndNone) {
+  const Cents kMin = std::numeric_limits<Cents>::min();
+  for (Cents amount :
+       {Cents{0}, Cents{-1}, Cents{125000}, kMin + 1, std::numeric_limits<Cents>::max()}) {
+    OptionalCents held = amount;
+    EXPECT_TRUE(held.has_value()) << amount;
+    EXPECT_EQ(*held, amount);
+    EXPECT_EQ(held, amount);
+    EXPECT_EQ(std::optional<Cents>(held), std::optional<Cents>(amount));
+    held.reset();
+    EXPECT_FALSE(held);
+    EXPECT_EQ(held.value_or(7), 7);
+  }
+  OptionalCents none;
+  EXPECT_EQ(none, std::nullopt);
+  EXPECT_EQ(std::optional<Cents>(none), std::nullopt);
+  EXPECT_FALSE(none == kMin);
+  EXPECT_THROW(none.value(), std::bad_optional_access);
+  EXPECT_THROW(OptionalCents{kMin}, std::out_of_range);
+  EXPECT_THROW(none.emplace(kMin), std::out_of_range);
+  EXPECT_FALSE(none);
 }
 
 }  // namespace

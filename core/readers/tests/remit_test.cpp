@@ -140,16 +140,16 @@ TEST(Parse835, ReadsEveryFieldOfAWellFormedFile) {
   EXPECT_EQ(c.facilityCode, "11");
   EXPECT_EQ(c.frequency, "1");
   EXPECT_EQ(c.patient, (PersonName{"DOE", "JANE", "Q", "MI", "M123"}));
-  EXPECT_EQ(c.insured, (PersonName{"DOE", "JOHN", "", "MI", "M123"}));
-  EXPECT_FALSE(c.correctedPatient);
+  EXPECT_EQ(c.insured(), (PersonName{"DOE", "JOHN", "", "MI", "M123"}));
+  EXPECT_FALSE(c.correctedPatient());
   EXPECT_EQ(c.renderingNpi, "1999999984");
-  EXPECT_EQ(c.crossoverPayer, "MEDIGAP PLAN");
+  EXPECT_EQ(c.crossoverPayer(), "MEDIGAP PLAN");
   EXPECT_EQ(c.remarks, (std::vector<std::string>{"MA01", "N20"}));
   EXPECT_EQ(c.statementFrom, "2023-12-01");
   EXPECT_EQ(c.statementTo, "2023-12-02");
   EXPECT_EQ(c.receivedDate, "2023-12-10");
-  EXPECT_EQ(c.coverageAmount, 45000);
-  EXPECT_FALSE(c.interestAmount);
+  EXPECT_EQ(c.coverageAmount(), 45000);
+  EXPECT_FALSE(c.interestAmount());
   EXPECT_TRUE(c.balanced);
   EXPECT_EQ(c.segmentStart, 11);
   EXPECT_EQ(c.segmentEnd, 30);
@@ -186,8 +186,8 @@ TEST(Parse835, ReadsEveryFieldOfAWellFormedFile) {
   const RemitClaim& c2 = p.claims[1];
   EXPECT_EQ(c2.id, "r1:t0:c1");
   EXPECT_EQ(c2.remarks, (std::vector<std::string>{"MA02"}));
-  EXPECT_FALSE(c2.insured);
-  EXPECT_FALSE(c2.crossoverPayer);
+  EXPECT_FALSE(c2.insured());
+  EXPECT_FALSE(c2.crossoverPayer());
   EXPECT_EQ(c2.adjustments.size(), 1u);
   // The claim ends before the PLB that follows it.
   EXPECT_EQ(c2.segmentStart, 31);
@@ -309,7 +309,7 @@ TEST(Parse835, ReversalAndCorrectionBalanceWithNegativeAmounts) {
   const RemitClaim& correction = p.claims[1];
   EXPECT_EQ(correction.payerClaimControl, "PCC333");
   EXPECT_EQ(correction.patient.first, "JAIN");
-  EXPECT_EQ(correction.correctedPatient, (PersonName{"DOE", "JANE", "", "", ""}));
+  EXPECT_EQ(correction.correctedPatient(), (PersonName{"DOE", "JANE", "", "", ""}));
   EXPECT_EQ(p.totals, (PaymentTotals{5000, 0, 5000, 0, true}));
   EXPECT_EQ(p.method, "CHK");
   EXPECT_EQ(p.paymentDate, "2024-02-10");
@@ -792,7 +792,7 @@ TEST(Parse835, SegmentsOutOfPlaceAreIgnored) {
   ASSERT_EQ(p.claims.size(), 1u);
   const RemitClaim& c = p.claims[0];
   EXPECT_EQ(c.statementFrom, "");  // a claim date read in the line state is not the claim's
-  EXPECT_FALSE(c.coverageAmount);
+  EXPECT_FALSE(c.coverageAmount());
   EXPECT_TRUE(c.remarks.empty());
   const ServiceLine& l = c.serviceLines.at(0);
   EXPECT_EQ(l.serviceDate, "");                            // claim dates are never copied to lines
