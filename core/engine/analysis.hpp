@@ -225,7 +225,7 @@ struct AnalysisResult {
   AnalysisSummary summary;
 };
 
-// The result's lines and claim matches view the files' records: the files must
+// The result's lines, items and claim matches view the files' records: the files must
 // outlive it.
 AnalysisResult analyzeRemits(const std::vector<const readers::RemitFile*>& remits,
                              const std::vector<const readers::SubmissionFile*>& submissions,

@@ -597,7 +597,7 @@ TEST(WorkItems, AcknowledgementsShapeFollowUps) {
   auto r = analyse({}, {subs}, o);
   ASSERT_EQ(r.items.size(), 3u);
   std::map<std::string, const WorkItem*> byPcn;
-  for (const auto& i : r.items) byPcn[i.pcn] = &i;
+  for (const auto& i : r.items) byPcn[std::string(i.pcn)] = &i;
 
   const WorkItem& late = *byPcn["ACC"];
   EXPECT_EQ(keyOf(late.type), "ghost_ar");
