@@ -3,6 +3,7 @@
 // acknowledgements, giving classified lines and a scored recovery queue.
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
@@ -35,6 +36,43 @@ struct AnalysisOptions {
   std::vector<const readers::AckFile*> acks;
 };
 
+// A line's adjustments: a view of its record's list where the line's are
+// exactly those (most lines), else a list of its own, shared by the line's
+// copies (a claim's only line, which takes the claim's adjustments too).
+class LineAdjustments {
+ public:
+  using value_type = readers::Adjustment;
+  using const_iterator = const readers::Adjustment*;
+
+  LineAdjustments() = default;
+  LineAdjustments(std::initializer_list<readers::Adjustment> list)
+      : LineAdjustments(std::vector<readers::Adjustment>(list)) {}
+  explicit LineAdjustments(std::vector<readers::Adjustment> list)
+      : own_(list.empty()
+                 ? nullptr
+                 : std::make_shared<const std::vector<readers::Adjustment>>(std::move(list))) {
+    if (own_) items_ = std::span<const readers::Adjustment>(*own_);
+  }
+  // A view of a record's list, which outlives every copy of this one.
+  static LineAdjustments view(std::span<const readers::Adjustment> records) {
+    LineAdjustments list;
+    list.items_ = records;
+    return list;
+  }
+
+  const readers::Adjustment* begin() const { return items_.data(); }
+  const readers::Adjustment* end() const { return items_.data() + items_.size(); }
+  std::size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  const readers::Adjustment& operator[](std::size_t i) const { return items_[i]; }
+
+ private:
+  std::span<const readers::Adjustment> items_;
+  std::shared_ptr<const std::vector<readers::Adjustment>> own_;  // when not a view
+};
+
+void to_json(nlohmann::json& j, const LineAdjustments& list);
+
 // A line's texts are views of the records it was built from (which outlive
 // the analysis), or texts of its own shared by its copies. Its modifiers and
 // remarks are packed code lists, as the records hold them: a line's few codes
@@ -56,7 +94,7 @@ struct AnalysedLine {
   Cents allowed = 0;
   TextRef allowedSource;
   Cents patientResp = 0;
-  std::vector<readers::Adjustment> adjustments;
+  LineAdjustments adjustments;
   readers::CodeList remarks;  // the line's, then its claim's
   LineClass cls = LineClass::paid;
   std::string reason;
@@ -225,7 +263,7 @@ struct AnalysisResult {
   AnalysisSummary summary;
 };
 
-// The result's lines and claim matches view the files' records: the files must
+// The result's lines, items and claim matches view the files' records: the files must
 // outlive it.
 AnalysisResult analyzeRemits(const std::vector<const readers::RemitFile*>& remits,
                              const std::vector<const readers::SubmissionFile*>& submissions,

@@ -10,6 +10,11 @@
 
 namespace quorvial::engine {
 
+void to_json(nlohmann::json& j, const LineAdjustments& list) {
+  j = nlohmann::json::array();
+  for (const readers::Adjustment& a : list) j.push_back(a);
+}
+
 void to_json(nlohmann::json& j, const AnalysedLine& l) {
   j = nlohmann::json{{"id", l.id},
                      {"paymentId", l.paymentId},

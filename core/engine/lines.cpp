@@ -14,7 +14,7 @@ namespace quorvial::engine::detail {
 
 namespace {
 
-bool hasReason(const std::vector<Adjustment>& adjustments, std::string_view reason) {
+bool hasReason(const LineAdjustments& adjustments, std::string_view reason) {
   for (const Adjustment& a : adjustments)
     if (a.carc() == reason) return true;
   return false;
@@ -91,7 +91,7 @@ void fillLine(AnalysedLine& a, const readers::Payment& payment, const TextRef& p
 
 // The line's adjustments that `keep` accepts, as a range of the pool.
 template <typename Keep>
-PoolRange pooled(Run& run, const std::vector<Adjustment>& adjustments, Keep keep) {
+PoolRange pooled(Run& run, const LineAdjustments& adjustments, Keep keep) {
   PoolRange range{static_cast<std::uint32_t>(run.adjustmentPool.size()), 0};
   for (const Adjustment& a : adjustments)
     if (keep(a)) run.adjustmentPool.push_back(&a);
@@ -102,7 +102,7 @@ PoolRange pooled(Run& run, const std::vector<Adjustment>& adjustments, Keep keep
 // Sorts a line's adjustments by the kinds classification asks about, once:
 // they depend on the line only, not on the options.
 void sortAdjustments(Run& run, LineSource& source, const AnalysedLine& line) {
-  const std::vector<Adjustment>& all = line.adjustments;
+  const LineAdjustments& all = line.adjustments;
   source.nonPr = pooled(run, all, [](const Adjustment& a) { return !isPr(a); });
   source.pr = pooled(run, all, [](const Adjustment& a) { return isPr(a); });
   source.co45 = pooled(run, all, [](const Adjustment& a) { return a.carc() == "45" && !isPr(a); });
@@ -156,12 +156,23 @@ void buildLines(Run& run) {
       // into the lists would copy every short string of both.
       auto add = [&](const readers::ServiceLine& l, bool withClaimAdjustments, bool claimLevel) {
         AnalysedLine& a = run.result.lines.emplace_back();
-        a.adjustments.reserve(l.adjustments.size() +
-                              (withClaimAdjustments ? claim.adjustments.size() : 0));
-        a.adjustments.assign(l.adjustments.begin(), l.adjustments.end());
-        if (withClaimAdjustments)
-          a.adjustments.insert(a.adjustments.end(), claim.adjustments.begin(),
-                               claim.adjustments.end());
+        // A view of the record's list where the line's adjustments are one
+        // list of the records: copied only where a line joins its claim's.
+        const std::span<const Adjustment> own(l.adjustments.data(), l.adjustments.size());
+        const std::span<const Adjustment> claims(claim.adjustments.data(),
+                                                 claim.adjustments.size());
+        const bool withClaim = withClaimAdjustments && !claims.empty();
+        if (withClaim && !own.empty()) {
+          std::vector<Adjustment> joined;
+          joined.reserve(own.size() + claims.size());
+          joined.assign(own.begin(), own.end());
+          joined.insert(joined.end(), claims.begin(), claims.end());
+          a.adjustments = LineAdjustments(std::move(joined));
+        } else if (withClaim) {
+          a.adjustments = LineAdjustments::view(claims);
+        } else if (!own.empty()) {
+          a.adjustments = LineAdjustments::view(own);
+        }
         fillLine(a, *payment, payer, claim, patient, l, claimLevel);
         if (submitted != nullptr)
           if (const auto* s = matcher ? matcher->match(l) : matchSubmittedLine(*submitted, l, used))
@@ -190,7 +201,8 @@ void buildLines(Run& run) {
       for (const readers::ServiceLine& l : claim.serviceLines) add(l, single, false);
     }
   }
-  // The lines are in place now; the pool points into their adjustments.
+  // The pool points into the lines' adjustments: the records' lists, or
+  // lists of the lines' own that stay where they are as the lines move.
   for (std::size_t i = 0; i < run.result.lines.size(); ++i)
     sortAdjustments(run, run.sources[i], run.result.lines[i]);
 }

@@ -32,15 +32,18 @@ nlohmann::json labelTableJson(const Label (&table)[N]) {
   return list;
 }
 
-// One entry of the recovery queue.
+// One entry of the recovery queue. Its payer, PCN, patient, service date and
+// ids are views of the records it was made from (which outlive the analysis),
+// or texts of its own where it has no record behind it (read back from the
+// page): an analysis makes them with no copy.
 struct WorkItem {
   std::string id;
   ItemType type = ItemType::denial;
-  std::string payer;
-  std::string pcn;
-  std::string patientKey;
+  TextRef payer;
+  TextRef pcn;
+  TextRef patientKey;
   std::string procedure;
-  std::string serviceDate;
+  TextRef serviceDate;
   Cents billed = 0;
   Cents paid = 0;
   std::optional<Cents> allowed;
@@ -54,10 +57,10 @@ struct WorkItem {
   double score = 0;
   std::vector<std::string> codes;
   std::string reason;
-  std::optional<std::string> claimId;
-  std::optional<std::string> lineId;
-  std::optional<std::string> paymentId;
-  std::optional<std::string> submittedId;
+  std::optional<TextRef> claimId;
+  std::optional<TextRef> lineId;
+  std::optional<TextRef> paymentId;
+  std::optional<TextRef> submittedId;
   // Most items share one of a few labels: a text of its own, shared by them.
   TextRef ruleLabel;
   EvidenceTier evidenceTier = EvidenceTier::era_code;

@@ -33,11 +33,9 @@ void appendModifiers(std::string& out, const List& modifiers) {
   for (std::string_view m : modifiers) out.append(1, '-').append(m);
 }
 
-void setText(std::optional<std::string>& field, std::string_view value) {
-  if (field)
-    field->assign(value);
-  else
-    field.emplace(value);
+// A view of a record's text: the records outlive the items.
+void setView(std::optional<TextRef>& field, std::string_view value) {
+  field.emplace(TextRef::view(value));
 }
 
 double score(const WorkItem& item) {
@@ -67,11 +65,11 @@ void setDeadline(Run& run, WorkItem& item, const std::string& base, int days,
 void blank(WorkItem& item) {
   item.id.clear();
   item.type = ItemType::denial;
-  item.payer.clear();
-  item.pcn.clear();
-  item.patientKey.clear();
+  item.payer = TextRef();
+  item.pcn = TextRef();
+  item.patientKey = TextRef();
   item.procedure.clear();
-  item.serviceDate.clear();
+  item.serviceDate = TextRef();
   item.billed = 0;
   item.paid = 0;
   item.allowed.reset();
@@ -150,10 +148,11 @@ void addLineItem(Run& run, std::size_t lineIndex, LineItem& found) {
   for (const Adjustment* a : found.restingOn) addCode(item.codes, a->group(), a->carc());
   for (std::string_view r : line.remarks) addCode(item.codes, r);
   item.reason = line.reason;
-  setText(item.claimId, line.claimId);
-  setText(item.lineId, line.id);
-  setText(item.paymentId, line.paymentId);
-  if (source.submitted != nullptr) setText(item.submittedId, source.submitted->id);
+  // The line's own texts, views or shared: no copy of any.
+  item.claimId.emplace(line.claimId);
+  item.lineId.emplace(line.id);
+  item.paymentId.emplace(line.paymentId);
+  if (source.submitted != nullptr) setView(item.submittedId, source.submitted->id);
   if (found.ruleLabel)
     item.ruleLabel = *found.ruleLabel;
   else
@@ -204,17 +203,17 @@ void takebackItem(Run& run, const readers::Payment& payment, const PayerRule& ru
   // Expiry does not zero a takeback: the money is the payer's to return.
   item.recoverable = (adj.reference.empty() || beyond) ? adj.amount : 0;
   item.reason = reasons::takeback({adj.reason, adj.amount, adj.reference, beyond, o.lookbackDays});
-  item.payer = payment.payer.name;
-  item.pcn = adj.reference;
+  item.payer = TextRef::view(payment.payer.name);
+  item.pcn = TextRef::view(adj.reference);
   item.procedure.append("PLB ").append(adj.reason);
-  item.serviceDate = payment.paymentDate;
+  item.serviceDate = TextRef::view(payment.paymentDate);
   item.billed = 0;
   item.paid = -adj.amount;
   item.appealability =
       beyond ? scoring::kPlbBeyondLookbackAppealability : scoring::kPlbWithinLookbackAppealability;
   item.score = score(item);
   item.codes.emplace_back().append("PLB-").append(adj.reason);
-  setText(item.paymentId, payment.id);
+  setView(item.paymentId, payment.id);
   item.ruleLabel = beyond ? reasons::lookbackRuleLabel(o.lookbackDays) : rule.label;
   item.evidenceTier = EvidenceTier::era_code;
 }
@@ -310,14 +309,16 @@ std::optional<Unpaid> unpaidSubmission(Run& run, std::size_t i) {
 // The fields both kinds of item share.
 void unpaidItem(WorkItem& item, const Unpaid& u) {
   const readers::SubmittedClaim& claim = u.claim;
+  // The acknowledgement's payer is a copy: a result may outlive the
+  // acknowledgement files it was analysed with, never the claims.
   item.payer =
-      !claim.payerName.empty() ? claim.payerName.str()
+      !claim.payerName.empty() ? TextRef::view(claim.payerName)
       : (u.entry != nullptr && u.entry->claim != nullptr && !u.entry->claim->payerName.empty())
-          ? u.entry->claim->payerName.str()
-          : "Unknown payer";
-  item.pcn = claim.pcn;
-  item.patientKey = patientKey(claim.patient.last, claim.patient.first);
-  item.serviceDate = claim.serviceDate;
+          ? TextRef(std::string_view(u.entry->claim->payerName))
+          : TextRef("Unknown payer");
+  item.pcn = TextRef::view(claim.pcn);
+  item.patientKey = TextRef(patientKey(claim.patient.last, claim.patient.first));
+  item.serviceDate = TextRef::view(claim.serviceDate);
   item.billed = claim.charge;
   appendProcedures(item.procedure, claim);
   item.paid = 0;
@@ -326,7 +327,7 @@ void unpaidItem(WorkItem& item, const Unpaid& u) {
   item.daysLeft = u.daysLeft;
   item.expired = u.deadlinePassed;
   item.urgency = urgencyWeight(u.daysLeft);
-  setText(item.submittedId, claim.id);
+  setView(item.submittedId, claim.id);
   item.ruleLabel = reasons::timelyFilingRuleLabel(u.rule->label);
   item.evidenceTier = EvidenceTier::era_code;
   item.recoverable = u.lost ? 0 : u.atStake;

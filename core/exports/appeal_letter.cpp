@@ -227,7 +227,7 @@ AppealLetter composeAppealLetter(const AppealContext& context, privacy::Redactor
     if (!shown.empty()) codes += (codes.empty() ? "" : ", ") + shown;
   }
   if (codes.empty()) codes = "N/A";
-  const std::string dos = item.serviceDate.empty() ? "[DOS]" : item.serviceDate;
+  const std::string dos = item.serviceDate.empty() ? "[DOS]" : std::string(item.serviceDate);
   const std::string reason = redactor.itemReason(item);
   const std::string recoverable = dollars(item.recoverable);
   const std::string billed = dollars(item.billed);
@@ -287,8 +287,8 @@ AppealLetter composeAppealLetter(const AppealContext& context, privacy::Redactor
     kind = {
         "Dispute of Provider-Level Adjustment (" + item.procedure + ")" + kDash + "Trace " + trace,
         "Our remittance deposit dated " +
-            (item.serviceDate.empty() ? "[Payment Date]" : item.serviceDate) + " was reduced by " +
-            offset + " via " + item.procedure + ". " + reason +
+            (item.serviceDate.empty() ? "[Payment Date]" : std::string(item.serviceDate)) +
+            " was reduced by " + offset + " via " + item.procedure + ". " + reason +
             " Please provide the exact patient claim identifier (ICN/FCN), itemized overpayment "
             "rationale, and "
             "confirm compliance with our contractual lookback period; otherwise, please refund the "

@@ -151,8 +151,9 @@ std::string buildMonthlyReport(std::string_view workspaceName, std::string_view 
   for (const WorkItem& item : analysis.items) {
     if (item.recoverable <= 0) continue;
     std::string pcn = item.pcn.empty() ? "-" : redactor.itemPcn(item);
-    top.push_back({std::string(engine::labelOf(item.type)), item.payer, pcn, item.procedure,
-                   moneyText(item.recoverable), item.deadline.empty() ? "-" : item.deadline});
+    top.push_back({std::string(engine::labelOf(item.type)), std::string(item.payer), pcn,
+                   item.procedure, moneyText(item.recoverable),
+                   item.deadline.empty() ? "-" : item.deadline});
     if (top.size() == 12) break;
   }
   if (!top.empty()) {

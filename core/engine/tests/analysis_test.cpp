@@ -51,9 +51,31 @@ TEST(AnalysedLines, AllowedAdjustmentsAndClaimLevelLines) {
   c3.charge = 5000;
   c3.paid = 5000;
   c3.remarks = {"N1"};
-  auto r = analyse({remitFile("r1", {payment("ACME", {c1, c2, c3})})}, {}, optionsFor());
-  ASSERT_EQ(r.lines.size(), 4u);
-  EXPECT_EQ(r.lines[0].adjustments.size(), 3u);  // the claim-level CO-45 joins the only line
+  // An only line without adjustments of its own, and a claim without lines:
+  // each takes the claim's.
+  auto c4 = claim("A4", {line("99213", 10000, 9000)});
+  c4.adjustments = {adj("CO", "45", 1000)};
+  auto c5 = claim("A5", {});
+  c5.charge = 5000;
+  c5.paid = 4000;
+  c5.adjustments = {adj("OA", "23", 1000)};
+  auto r = analyse({remitFile("r1", {payment("ACME", {c1, c2, c3, c4, c5})})}, {}, optionsFor());
+  ASSERT_EQ(r.lines.size(), 6u);
+  // The claim-level CO-45 joins the only line, after the line's own; a copy
+  // of the lines keeps them after the result has gone.
+  std::vector<AnalysedLine> copied;
+  {
+    AnalysisResult gone = r;
+    copied = gone.lines;
+  }
+  for (const auto& lines : {r.lines, copied}) {
+    ASSERT_EQ(lines[0].adjustments.size(), 3u);
+    EXPECT_EQ(lines[0].adjustments[0], adj("CO", "45", 5000));
+    EXPECT_EQ(lines[0].adjustments[2], adj("CO", "45", 2000));
+    EXPECT_EQ(nlohmann::json(lines[4].adjustments), nlohmann::json::array({adj("CO", "45", 1000)}));
+    EXPECT_EQ(nlohmann::json(lines[5].adjustments), nlohmann::json::array({adj("OA", "23", 1000)}));
+    EXPECT_EQ(lines[5].allowed, 4000);
+  }
   EXPECT_EQ(r.lines[0].allowed, 20000 - 5000 - 2000);
   EXPECT_EQ(r.lines[0].allowedSource, "derived");
   EXPECT_EQ(r.lines[0].patientResp, 3000);
@@ -597,7 +619,7 @@ TEST(WorkItems, AcknowledgementsShapeFollowUps) {
   auto r = analyse({}, {subs}, o);
   ASSERT_EQ(r.items.size(), 3u);
   std::map<std::string, const WorkItem*> byPcn;
-  for (const auto& i : r.items) byPcn[i.pcn] = &i;
+  for (const auto& i : r.items) byPcn[std::string(i.pcn)] = &i;
 
   const WorkItem& late = *byPcn["ACC"];
   EXPECT_EQ(keyOf(late.type), "ghost_ar");

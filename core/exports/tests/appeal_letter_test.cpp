@@ -253,7 +253,7 @@ TEST(AppealLetter, ClaimWithoutRemittanceTakesTheSubmittedClaim) {
                       "Follow-up lead: submitted 300 days ago with no matching 835 loaded. Load "
                       "the clearinghouse 277CA to confirm the payer accepted it.");
     w.claimId.reset();
-    w.submittedId = sub.id;
+    w.submittedId = engine::TextRef(std::string_view(sub.id));
     w.recoverable = c.recoverable;
     AppealContext context = f.context(w, false);
     context.submitted = &sub;

@@ -236,7 +236,7 @@ TEST_P(EngineAnswers, QueuePagesEqualTheFilteredWholeQueue) {
       {"all", "all", "todo", ""},
       {"all", "all", "written_off", ""},
       {std::string(engine::keyOf(sample.type)), "all", "all", ""},
-      {"all", sample.payer, "open", ""},
+      {"all", std::string(sample.payer), "open", ""},
       {"all", "all", "all", sample.procedure},
       {"all", "all", "all", "co-45"},
       {"all", "all", "all", identifier},
