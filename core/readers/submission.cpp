@@ -78,6 +78,12 @@ DateText readIsoDate(const Segment& s, std::size_t position, std::string_view la
 
 static_assert(std::endian::native == std::endian::little);
 
+// `held` made `text`, its block kept when it holds that text already: a
+// payer named again before each claim stays one block for all of them.
+void share(SharedText& held, std::string_view text) {
+  if (held != text) held = SharedText(text);
+}
+
 // The service lines each CLM of the file opens, in the order of the CLMs:
 // those that follow it before the next HL, CLM or transaction set boundary.
 struct ClaimLines {
@@ -190,7 +196,7 @@ class TransactionReader {
   void applyName(const Segment& s) {
     std::string_view entity = at(s, 1);
     if (entity == "85") {
-      billingNpi_ = at(s, 9);
+      share(billingNpi_, at(s, 9));
     } else if (entity == "IL" || entity == "QC") {
       // Inside a claim these name the other subscriber of a coordination-of-
       // benefits loop, never this claim's subscriber or patient; taking them
@@ -201,15 +207,15 @@ class TransactionReader {
       else
         patient_ = readName(s);
     } else if (entity == "PR" && !claim_) {
-      payerName_ = at(s, 3);
-      payerId_ = at(s, 9);
+      share(payerName_, at(s, 3));
+      share(payerId_, at(s, 9));
     }
   }
 
   void applyRef(const Segment& s) {
     std::string_view qualifier = at(s, 1);
     if (!claim_) {
-      if (level_ == "20" && qualifier == "EI") billingTin_ = at(s, 2);
+      if (level_ == "20" && qualifier == "EI") share(billingTin_, at(s, 2));
     } else if (!line_) {
       if (qualifier == "F8") claim_->originalIcn = at(s, 2);
     } else if (qualifier == "6R") {
