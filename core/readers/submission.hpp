@@ -23,7 +23,7 @@ namespace quorvial::readers {
 // share, and what few records carry (a tooth, a corrected claim's number)
 // costs one pointer where it is absent.
 struct SubmittedLine {
-  ShortText procedure;
+  ShortCode procedure;
   CodeList modifiers;
   money::Cents charge = 0;
   ShortCode units;       // "1" when the file leaves it empty
