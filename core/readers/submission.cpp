@@ -47,11 +47,11 @@ bool isServiceLine(std::uint32_t id) {
 }
 
 // A date element as readDate reads it (the part before a "-" when `range`):
-// the common CCYYMMDD of a calendar day is written out where it stands;
-// anything else goes through readDate, which also reports text that is no
-// date.
-ShortText readIsoDate(const Segment& s, std::size_t position, std::string_view label,
-                      std::vector<Issue>& issues, bool range) {
+// the common CCYYMMDD of a calendar day is held as that day's shared text
+// without a copy; anything else goes through readDate, which also reports
+// text that is no date.
+DateText readIsoDate(const Segment& s, std::size_t position, std::string_view label,
+                     std::vector<Issue>& issues, bool range) {
   std::string_view value = at(s, position);
   if (range) value = value.substr(0, value.find('-'));
   if (value.size() == 8) {
@@ -69,17 +69,20 @@ ShortText readIsoDate(const Segment& s, std::size_t position, std::string_view l
       const int day = digit(6) * 10 + digit(7);
       // Only the days past the 28th need the month's length looked up.
       if (year >= 100 && month >= 1 && month <= 12 && day >= 1 &&
-          (day <= 28 || isCalendarDate(year, month, day))) {
-        const char iso[10] = {value[0], value[1], value[2], value[3], '-',
-                              value[4], value[5], '-',      value[6], value[7]};
-        return ShortText(std::string_view(iso, sizeof iso));
-      }
+          (day <= 28 || isCalendarDate(year, month, day)))
+        return DateText::calendarDay(year, month, day);
     }
   }
-  return ShortText(readDate(s, position, label, issues, range));
+  return DateText(readDate(s, position, label, issues, range));
 }
 
 static_assert(std::endian::native == std::endian::little);
+
+// `held` made `text`, its block kept when it holds that text already: a
+// payer named again before each claim stays one block for all of them.
+void share(SharedText& held, std::string_view text) {
+  if (held != text) held = SharedText(text);
+}
 
 // The service lines each CLM of the file opens, in the order of the CLMs:
 // those that follow it before the next HL, CLM or transaction set boundary.
@@ -106,7 +109,7 @@ class TransactionReader {
  public:
   TransactionReader(SubmissionFile& file, const SharedText& sourceFile,
                     const Delimiters& delimiters, std::string_view fileId,
-                    std::string_view groupControl, const std::vector<ClaimLines>& claimLines,
+                    const SharedText& groupControl, const std::vector<ClaimLines>& claimLines,
                     std::size_t& claimCursor)
       : file_(file),
         sourceFile_(sourceFile),
@@ -193,7 +196,7 @@ class TransactionReader {
   void applyName(const Segment& s) {
     std::string_view entity = at(s, 1);
     if (entity == "85") {
-      billingNpi_ = at(s, 9);
+      share(billingNpi_, at(s, 9));
     } else if (entity == "IL" || entity == "QC") {
       // Inside a claim these name the other subscriber of a coordination-of-
       // benefits loop, never this claim's subscriber or patient; taking them
@@ -204,15 +207,15 @@ class TransactionReader {
       else
         patient_ = readName(s);
     } else if (entity == "PR" && !claim_) {
-      payerName_ = at(s, 3);
-      payerId_ = at(s, 9);
+      share(payerName_, at(s, 3));
+      share(payerId_, at(s, 9));
     }
   }
 
   void applyRef(const Segment& s) {
     std::string_view qualifier = at(s, 1);
     if (!claim_) {
-      if (level_ == "20" && qualifier == "EI") billingTin_ = at(s, 2);
+      if (level_ == "20" && qualifier == "EI") share(billingTin_, at(s, 2));
     } else if (!line_) {
       if (qualifier == "F8") claim_->originalIcn = at(s, 2);
     } else if (qualifier == "6R") {
@@ -263,7 +266,7 @@ class TransactionReader {
       billType_.assign(facility[0]).append(claim.frequency.view());
       claim.billType.emplace(billType_);
     }
-    if (!groupControl_.empty()) claim.gsControl.emplace(groupControl_);
+    if (!groupControl_.empty()) claim.gsControl = groupControl_;
     if (!stControl_.empty()) claim.stControl = stControl_;
     while (claimCursor_ < claimLines_.size() && claimLines_[claimCursor_].segment < i)
       ++claimCursor_;
@@ -321,20 +324,20 @@ class TransactionReader {
   const Delimiters& delimiters_;
   const std::string idPrefix_;  // "<file id>:c", each claim's position after it
   std::string idText_ = idPrefix_;
-  std::string_view groupControl_;
+  const SharedText& groupControl_;  // the group's, shared by its claims
   const std::vector<ClaimLines>& claimLines_;
   std::size_t& claimCursor_;  // where in claimLines_ the next CLM is looked for
-  ShortText stControl_;
+  SharedText stControl_;      // shared by the transaction's claims
   Variant variant_ = kNoVariant;
   std::string billType_;  // a claim's bill type as it is put together, reused
 
-  ShortText submittedDate_;
-  ShortText billingNpi_;
-  ShortText billingTin_;
+  DateText submittedDate_;
+  SharedText billingNpi_;
+  SharedText billingTin_;
   PersonName subscriber_;
   std::optional<PersonName> patient_;
   SharedText payerName_;  // shared by the transaction's claims
-  ShortText payerId_;
+  SharedText payerId_;
   std::string_view level_;           // into the file's text
   SubmittedClaim* claim_ = nullptr;  // the open claim, the last of the file's
   SubmittedLine* line_ = nullptr;    // the open claim's last line, while open
@@ -376,7 +379,7 @@ SubmissionFile parse837(std::string_view text, std::string_view name,
   const SharedText sourceFile(file.name);
 
   std::string groupVersion;
-  std::string groupControl;
+  SharedText groupControl;
   std::size_t claimCursor = 0;
   const std::size_t count = segments.size();
   std::size_t i = 0;
@@ -384,7 +387,7 @@ SubmissionFile parse837(std::string_view text, std::string_view name,
     const Segment& s = segments[i];
     if (s.id == "GS") {
       groupVersion = std::string(at(s, 8));
-      groupControl = std::string(at(s, 6));
+      groupControl = SharedText(at(s, 6));
       ++i;
     } else if (s.id != "ST") {
       // Nothing reads a segment outside the transaction sets: say so, once

@@ -16,16 +16,18 @@
 namespace quorvial::readers {
 
 // One SV1, SV2 or SV3 (or one CSV row). A month of claim files holds
-// hundreds of thousands of these and of the claims below: their codes, ids
-// and dates are kept inside the record (ShortText, ShortCode), not each in a
-// heap block of its own, and what few records carry (a tooth, a corrected
-// claim's number) costs one pointer where it is absent.
+// hundreds of thousands of these and of the claims below: their codes and
+// ids are kept inside the record (ShortText, ShortCode), their dates as one
+// pointer each (DateText), what every claim of a transaction holds the same
+// of (payer, billing provider, control numbers) as one counted text they
+// share, and what few records carry (a tooth, a corrected claim's number)
+// costs one pointer where it is absent.
 struct SubmittedLine {
-  ShortText procedure;
+  ShortCode procedure;
   CodeList modifiers;
   money::Cents charge = 0;
-  ShortCode units;        // "1" when the file leaves it empty
-  ShortText serviceDate;  // ISO date or ""
+  ShortCode units;       // "1" when the file leaves it empty
+  DateText serviceDate;  // ISO date or ""
   ShortText controlNumber;
   ShortCode revenueCode;       // institutional lines only
   RareValue<ShortText> tooth;  // dental lines only, when given
@@ -40,17 +42,17 @@ struct SubmittedClaim {
   SharedText sourceFile;  // the one text of the file's name
   ShortText pcn;
   money::Cents charge = 0;
-  ShortText submittedDate;
+  DateText submittedDate;
   SharedText payerName;  // the one text of the transaction's payer
-  ShortText payerId;
+  SharedText payerId;    // and its id
   PersonName patient;
-  ShortText billingNpi;
-  ShortText billingTin;
+  SharedText billingNpi;  // the billing provider's, shared by its claims
+  SharedText billingTin;
   ShortCode frequency;
-  std::optional<ShortText> billType;   // present only when CLM05-1 is not empty
-  std::optional<ShortText> gsControl;  // present only when not empty
-  std::optional<ShortText> stControl;  // present only when not empty
-  ShortText serviceDate;
+  std::optional<ShortCode> billType;    // present only when CLM05-1 is not empty
+  std::optional<SharedText> gsControl;  // present only when not empty
+  std::optional<SharedText> stControl;  // present only when not empty
+  DateText serviceDate;
   std::vector<SubmittedLine> lines;
   RareValue<ShortText> originalIcn;  // a corrected claim's, when given
 
