@@ -1,8 +1,8 @@
 // Start-up of the built page in a Chromium that no debugger is attached to.
-// With a DevTools session attached (as Playwright's is), the browser records
-// a script stack for every request the page starts, and V8 then re-parses the
-// scripts on that stack for their source positions: at start-up that alone
-// adds a task of 60-80 ms here. A user's window has no such session, so the
+// With a DevTools session attached (as Playwright's is), V8 collects the
+// source positions of the page's scripts while they run (a trace shows their
+// re-parse inside the main module's evaluation), which adds 40-55 ms to
+// start-up here. A user's window has no such session, so the
 // page is served with a small probe of its own, which reports its long tasks
 // on the browser's console after start-up.
 import { spawn } from 'node:child_process';
@@ -10,6 +10,8 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
+
+import { answerHostCommands } from '../desktop/tests/browser/launch.mjs';
 
 const types = {
   '.html': 'text/html; charset=utf-8',
@@ -22,18 +24,10 @@ const types = {
   '.woff2': 'font/woff2',
 };
 
-// Runs in the page before its own module: the host's commands answered as by
-// an idle host, the long tasks observed, and after `settle` ms one console line.
+// Runs in the page before its own module, after the host's commands are
+// answered as by an idle host: the long tasks observed, and after `settle` ms
+// one console line.
 function probe(settle) {
-  const realFetch = window.fetch.bind(window);
-  window.fetch = (input, init) => {
-    const url = typeof input === 'string' ? input : input instanceof URL ? input.href : input.url;
-    if (url.startsWith('quorvial://localhost/ipc/')) {
-      const body = url.endsWith('/take_incoming') ? '[]' : 'null';
-      return Promise.resolve(new Response(body, { headers: { 'content-type': 'application/json' } }));
-    }
-    return realFetch(input, init);
-  };
   const tasks = [];
   new PerformanceObserver((list) => {
     for (const entry of list.getEntries()) tasks.push(Math.round(entry.duration));
@@ -60,7 +54,7 @@ function serveWithProbe(dist, policy, settle) {
       return;
     }
     if (path === '/start-up-probe.js') {
-      response.writeHead(200, { ...headers, 'Content-Type': types['.js'] }).end(`(${probe})(${settle});`);
+      response.writeHead(200, { ...headers, 'Content-Type': types['.js'] }).end(`(${answerHostCommands})();\n(${probe})(${settle});`);
       return;
     }
     let body;
