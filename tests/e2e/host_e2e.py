@@ -44,7 +44,15 @@ def wait_for(probe, seconds, step=0.3):
     value = None
     end = time.time() + seconds
     while time.time() < end:
-        value = probe()
+        try:
+            value = probe()
+        except RuntimeError as error:
+            # WebKitWebDriver now and then cannot read back a script's answer
+            # while the page is still starting; the next poll asks again, and a
+            # page that never answers still ends the wait with nothing.
+            if "Could not parse script result" not in str(error):
+                raise
+            value = None
         if value:
             return value
         time.sleep(step)
