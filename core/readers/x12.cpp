@@ -904,11 +904,53 @@ std::optional<money::Cents> tryReadAmount(std::string_view value) {
 
 namespace {
 
+// The shape nearly every amount has, an optional minus, one to eight whole
+// digits, a point and two decimals, read without a loop: the eight bytes
+// before the point are taken as one word (the bytes before the digits, still
+// within the segment, made zeros) and its digits combined pairwise. False,
+// with nothing read, for any other shape, or where those eight bytes would
+// begin before `segmentStart`.
+[[gnu::always_inline]] inline bool readPointAmount(std::string_view value, const char* segmentStart,
+                                                   money::Cents& out) {
+  const std::size_t size = value.size();
+  if (size < 4) return false;
+  const char* const point = value.data() + size - 3;
+  if (*point != '.') return false;
+  const bool negative = value[0] == '-';
+  const std::size_t whole = size - 3 - negative;
+  if (whole == 0 || whole > 8 || point - 8 < segmentStart) return false;
+  constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0ULL;
+  constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
+  std::uint64_t word;
+  std::memcpy(&word, point - 8, 8);
+  // The text's first byte is the word's lowest (every target built for is
+  // little-endian): the bytes before the digits are the low ones.
+  const std::uint64_t digitBytes = ~std::uint64_t{0} << (8 * (8 - whole));
+  word = (word & digitBytes) | (kZeros & ~digitBytes);
+  const unsigned tens = static_cast<unsigned>(static_cast<unsigned char>(point[1])) - '0';
+  const unsigned ones = static_cast<unsigned>(static_cast<unsigned char>(point[2])) - '0';
+  // A digit is 0x30 to 0x39: its high half is 3 and stays 3 with 6 added (no
+  // byte carries into the next).
+  if ((word & kHighHalves) != kZeros || ((word + 0x0606060606060606ULL) & kHighHalves) != kZeros ||
+      tens > 9 || ones > 9)
+    return false;
+  std::uint64_t digits = word - kZeros;
+  // Neighbouring digits into pairs, pairs into fours, fours into the eight.
+  digits = digits * 10 + (digits >> 8);
+  digits = ((digits & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32)) +
+            ((digits >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32))) >>
+           32;
+  const auto amount = static_cast<money::Cents>(digits * 100 + tens * 10 + ones);
+  out = negative ? -amount : amount;
+  return true;
+}
+
 // An amount of any other shape, and the issue for one that is not money:
 // kept out of readAmount, whose common case then saves and restores
 // nothing around it.
 [[gnu::noinline]] money::Cents readOtherAmount(const Segment& segment, std::size_t position,
                                                std::string_view value, std::vector<Issue>& issues) {
+  if (money::Cents amount = 0; readCommonAmount(value, amount)) return amount;
   try {
     return money::parseCents(value);
   } catch (const money::InvalidAmountError&) {
@@ -926,7 +968,7 @@ namespace {
 
 money::Cents readAmount(const Segment& segment, std::size_t position, std::vector<Issue>& issues) {
   const std::string_view value = elementView(&segment, position);
-  if (money::Cents amount = 0; readCommonAmount(value, amount)) return amount;
+  if (money::Cents amount = 0; readPointAmount(value, segment.raw.data(), amount)) return amount;
   return readOtherAmount(segment, position, value, issues);
 }
 

@@ -466,17 +466,31 @@ TEST(Amounts, ReadAmountAgreesWithTheMoneyReader) {
                                            "12.3a",
                                            "1.2.45",
                                            "12.34 ",
-                                           "-99999999999999999999999.5"};
+                                           "-99999999999999999999999.5",
+                                           "12345678.90",
+                                           "-98765432.10",
+                                           "123456789.01",
+                                           "00000000.00",
+                                           "1/.34",
+                                           "1:.34",
+                                           "12.3/",
+                                           "12.:4"};
   for (const std::string& value : values) {
-    std::vector<Issue> issues;
-    const money::Cents read = readAmount(segmentOf(1, {"AMT", "B6", value}), 2, issues);
     EXPECT_EQ(tryReadAmount(value), money::tryParseCents(value)) << value;
-    try {
-      EXPECT_EQ(read, money::parseCents(value)) << value;
-      EXPECT_TRUE(issues.empty()) << value;
-    } catch (const money::InvalidAmountError&) {
-      EXPECT_EQ(read, 0) << value;
-      EXPECT_EQ(issues.size(), 1u) << value;
+    // The same amount deep in a segment and at its very start (no bytes of
+    // the segment before it to read with it).
+    for (const Segment& segment :
+         {segmentOf(1, {"AMT", "B6", value}), segmentOf(1, {"LQ", value})}) {
+      const std::size_t position = segment.elements.size() - 1;
+      std::vector<Issue> issues;
+      const money::Cents read = readAmount(segment, position, issues);
+      try {
+        EXPECT_EQ(read, money::parseCents(value)) << value;
+        EXPECT_TRUE(issues.empty()) << value;
+      } catch (const money::InvalidAmountError&) {
+        EXPECT_EQ(read, 0) << value;
+        EXPECT_EQ(issues.size(), 1u) << value;
+      }
     }
   }
 }
