@@ -38,6 +38,17 @@ std::string quoted(std::string_view value) {
   return "\"" + std::string(value) + "\"";
 }
 
+// Whether `value` is the code `code`, compared where it stands: a segment's
+// qualifier is tested against a few short codes on nearly every segment read,
+// and the library comparison is a call into memcmp each time.
+template <std::size_t N>
+[[gnu::always_inline]] inline bool is(std::string_view value, const char (&code)[N]) {
+  if (value.size() != N - 1) return false;
+  for (std::size_t i = 0; i + 1 < N; ++i)
+    if (value[i] != code[i]) return false;
+  return true;
+}
+
 bool isOneOf(std::string_view id, std::initializer_list<std::string_view> ids) {
   for (std::string_view candidate : ids)
     if (id == candidate) return true;
@@ -282,7 +293,7 @@ class TransactionReader {
       case Kind::svc:
         return openServiceLine(s);
       case Kind::lq:
-        if (lineOpen_ && view(s, 1) == "HE") openLine().remarks.push_back(view(s, 2));
+        if (lineOpen_ && is(view(s, 1), "HE")) openLine().remarks.push_back(view(s, 2));
         return;
       case Kind::plb:
         closeClaim();
@@ -352,30 +363,30 @@ class TransactionReader {
     std::string_view qualifier = view(s, 1);
     std::vector<Issue>& issues = payment_.issues;
     if (state_ == State::header || state_ == State::payer || state_ == State::payee) {
-      if (qualifier == "405") payment_.productionDate = readDate(s, 2, "production date", issues);
+      if (is(qualifier, "405")) payment_.productionDate = readDate(s, 2, "production date", issues);
     } else if (state_ == State::claim && claim_) {
-      if (qualifier == "232")
+      if (is(qualifier, "232"))
         claim_->statementFrom = readDateText(s, 2, "statement start date", issues);
-      else if (qualifier == "233")
+      else if (is(qualifier, "233"))
         claim_->statementTo = readDateText(s, 2, "statement end date", issues);
-      else if (qualifier == "050")
+      else if (is(qualifier, "050"))
         claim_->receivedDate = readDateText(s, 2, "received date", issues);
     } else if (state_ == State::line && lineOpen_) {
-      if (qualifier == "472" || qualifier == "150")
+      if (is(qualifier, "472") || is(qualifier, "150"))
         openLine().serviceDate = readDateText(s, 2, "service date", issues);
-      else if (qualifier == "151")
+      else if (is(qualifier, "151"))
         openLine().serviceDateEnd = readDateText(s, 2, "service end date", issues);
     }
   }
 
   void readN1(const Segment& s) {
     std::string_view entity = view(s, 1);
-    if (entity == "PR") {
+    if (is(entity, "PR")) {
       state_ = State::payer;
       payment_.payer.name = text(s, 2);
       payment_.payer.idQualifier = text(s, 3);
       payment_.payer.id = text(s, 4);
-    } else if (entity == "PE") {
+    } else if (is(entity, "PE")) {
       state_ = State::payee;
       Payee& payee = payment_.payee;
       payee.name = text(s, 2);
@@ -389,11 +400,11 @@ class TransactionReader {
 
   void readRef(const Segment& s) {
     std::string_view qualifier = view(s, 1);
-    if (state_ == State::payee && qualifier == "TJ") {
+    if (state_ == State::payee && is(qualifier, "TJ")) {
       payment_.payee.tin = text(s, 2);
-    } else if (state_ == State::payer && qualifier == "2U") {
+    } else if (state_ == State::payer && is(qualifier, "2U")) {
       if (payment_.payer.id.empty()) payment_.payer.id = text(s, 2);
-    } else if (state_ == State::line && lineOpen_ && qualifier == "6R") {
+    } else if (state_ == State::line && lineOpen_ && is(qualifier, "6R")) {
       openLine().controlNumber = view(s, 2);
     }
   }
@@ -423,15 +434,15 @@ class TransactionReader {
   void readNm1(const Segment& s) {
     if (!claim_) return;
     std::string_view entity = view(s, 1);
-    if (entity == "QC") {
+    if (is(entity, "QC")) {
       claim_->patient = readName(s);
-    } else if (entity == "IL") {
+    } else if (is(entity, "IL")) {
       claim_->rareFields().insured = readName(s);
-    } else if (entity == "74") {
+    } else if (is(entity, "74")) {
       claim_->rareFields().correctedPatient = readName(s);
-    } else if (entity == "82") {
+    } else if (is(entity, "82")) {
       claim_->renderingNpi = view(s, 9);
-    } else if (entity == "TT") {
+    } else if (is(entity, "TT")) {
       std::string name = text(s, 3);
       claim_->rareFields().crossoverPayer = name.empty() ? text(s, 9) : std::move(name);
     }
@@ -448,11 +459,11 @@ class TransactionReader {
   void readAmt(const Segment& s) {
     std::string_view qualifier = view(s, 1);
     if (state_ == State::line && lineOpen_) {
-      if (qualifier == "B6") openLine().allowed = readAmount(s, 2, payment_.issues);
+      if (is(qualifier, "B6")) openLine().allowed = readAmount(s, 2, payment_.issues);
     } else if (claim_) {
-      if (qualifier == "AU")
+      if (is(qualifier, "AU"))
         claim_->rareFields().coverageAmount = readAmount(s, 2, payment_.issues);
-      else if (qualifier == "I")
+      else if (is(qualifier, "I"))
         claim_->rareFields().interestAmount = readAmount(s, 2, payment_.issues);
     }
   }
@@ -778,7 +789,7 @@ void read835Payments(RemitFile& file, const std::function<void(Payment&&)>& take
     for (; j < count; ++j) {
       const std::string_view id = segments.idAt(j);
       const Kind kind = kindOf(id);
-      if (kind == Kind::se || (kind == Kind::other && id == "ST")) break;
+      if (kind == Kind::se || (kind == Kind::other && is(id, "ST"))) break;
       kinds.push_back(kind);
       known.claims += kind == Kind::clp;
       known.lines += kind == Kind::svc;
