@@ -190,7 +190,7 @@ std::string claimExtractPdf(const readers::Payment& payment, const readers::Remi
              "Total Paid (CLP04)", "Claim Tie-Out"},
             {{moneyText(claim.charge), moneyText(adjustmentTotal),
               moneyText(claim.patientResponsibility), moneyText(claim.paid),
-              claim.balanced ? "Balanced ($0.00)" : "Off " + moneyText(claim.balanceDiff)}},
+              claim.balanced() ? "Balanced ($0.00)" : "Off " + moneyText(claim.balanceDiff)}},
             {104, 114, 104, 98, 96},
             {Align::right, Align::right, Align::right, Align::right, Align::left});
 

@@ -495,7 +495,7 @@ void remitCell(CsvWriter& row, Key key, const LineRow& r, privacy::Redactor& red
       return row.dollars(line ? std::nullopt
                               : std::optional<money::Cents>(r.claim.patientResponsibility));
     case Key::balanced:
-      return row.cell(line ? "" : (r.claim.balanced ? "Yes" : "No"));
+      return row.cell(line ? "" : (r.claim.balanced() ? "Yes" : "No"));
     case Key::cas_group:
       return row.cell(a ? std::string_view(a->group()) : std::string_view());
     case Key::carc:

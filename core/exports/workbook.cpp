@@ -775,7 +775,7 @@ void claimsRows(const Sources& s, W& w) {
       w.money(c.patientResponsibility);
       w.text(c.statementFrom);
       w.text(c.statementTo);
-      w.text(yesNo(c.balanced));
+      w.text(yesNo(c.balanced()));
       w.money(c.balanceDiff);
       // The claim-level adjustments: "CO-45 12.00; PR-2 5.00".
       w.openText();
@@ -846,7 +846,7 @@ void serviceLinesRows(const Sources& s, W& w) {
         wordsText(w, l.remarks);
         w.text(a ? engine::labelOf(a->cls) : std::string_view());
         w.text(a ? std::string_view(a->reason) : std::string_view());
-        w.text(yesNo(l.balanced));
+        w.text(yesNo(l.balanced()));
         w.end();
       }
     }

@@ -54,14 +54,14 @@ void check(const RemitFile& file) {
       checkRange(c.segmentStart, c.segmentEnd, p.segmentStart, p.segmentEnd, "claim extent");
       require(file.segments.idAt(c.segmentStart) == "CLP", "claim starts at its CLP");
       require(std::string_view(c.id).starts_with(p.id + ":c"), "claim id");
-      require(c.balanced == (c.balanceDiff == 0), "claim balance flag");
+      require(c.balanced() == (c.balanceDiff == 0), "claim balance flag");
       for (const ServiceLine& l : c.serviceLines) {
         checkRange(l.segmentStart, l.segmentEnd, c.segmentStart, c.segmentEnd, "line extent");
         require(file.segments.idAt(l.segmentStart) == "SVC", "line starts at its SVC");
         require(std::string_view(l.id).starts_with(std::string(c.id) + ":l"), "line id");
         require(l.modifiers.size() <= 4 && l.originalModifiers().size() <= 4,
                 "at most 4 modifiers");
-        require(l.balanced == (l.balanceDiff == 0), "line balance flag");
+        require(l.balanced() == (l.balanceDiff == 0), "line balance flag");
       }
     }
     for (const PlbRecord& plb : p.plbs)

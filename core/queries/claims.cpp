@@ -104,7 +104,7 @@ nlohmann::json ClaimsIndex::page(const ClaimsFilter& filter, std::size_t offset,
                       {"charge", c.charge},
                       {"paid", c.paid},
                       {"patientResponsibility", c.patientResponsibility},
-                      {"balanced", c.balanced},
+                      {"balanced", c.balanced()},
                       {"balanceDiff", c.balanceDiff},
                       {"outcomes", outcomeKeys(r.outcomes)}});
     }

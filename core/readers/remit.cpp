@@ -627,7 +627,6 @@ money::Cents sumAmounts(const std::vector<PlbAdjustment>& adjustments) {
 
 void balanceLine(ServiceLine& line) {
   line.balanceDiff = subCents(subCents(line.charge, sumAmounts(line.adjustments)), line.paid);
-  line.balanced = line.balanceDiff == 0;
 }
 
 void balanceClaim(RemitClaim& claim, std::vector<Issue>& issues) {
@@ -637,8 +636,7 @@ void balanceClaim(RemitClaim& claim, std::vector<Issue>& issues) {
     diff = subCents(diff, sumAmounts(line.adjustments));
   }
   claim.balanceDiff = subCents(diff, claim.paid);
-  claim.balanced = claim.balanceDiff == 0;
-  if (!claim.balanced)
+  if (!claim.balanced())
     warn(issues, "CLAIM_UNBALANCED",
          "Claim " + claim.pcn + ": CLP03 − ΣCAS ≠ CLP04 (off by " + dollarsText(claim.balanceDiff) +
              ")",
@@ -646,7 +644,7 @@ void balanceClaim(RemitClaim& claim, std::vector<Issue>& issues) {
          "The payer's adjustments do not explain the full difference between billed and paid. "
          "Review the claim before posting.");
   for (const ServiceLine& line : claim.serviceLines)
-    if (!line.balanced)
+    if (!line.balanced())
       warn(issues, "LINE_UNBALANCED",
            "Claim " + claim.pcn + " line " + line.procedure + ": SVC02 − ΣCAS ≠ SVC03 (off by " +
                dollarsText(line.balanceDiff) + ")",

@@ -109,8 +109,9 @@ struct ServiceLine {
   ShortText controlNumber;  // REF*6R
   int segmentStart = 0;
   int segmentEnd = 0;
-  bool balanced = true;
+  // What the amounts leave unexplained; none when the record balances.
   money::Cents balanceDiff = 0;
+  bool balanced() const noexcept { return balanceDiff == 0; }
 
   // The rare fields, read as members of the line (empty when absent) and
   // written through `rareFields`.
@@ -166,8 +167,9 @@ struct RemitClaim {
   CodeList remarks;
   int segmentStart = 0;
   int segmentEnd = 0;
-  bool balanced = true;
+  // What the amounts leave unexplained; none when the record balances.
   money::Cents balanceDiff = 0;
+  bool balanced() const noexcept { return balanceDiff == 0; }
 
   // The rare fields, read as members of the claim (empty or none when
   // absent) and written through `rareFields`.

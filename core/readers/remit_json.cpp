@@ -57,7 +57,7 @@ void putLine(std::string& o, const ServiceLine& l) {
   j.text("renderingNpi", l.renderingNpi());
   j.integer("segmentStart", l.segmentStart);
   j.integer("segmentEnd", l.segmentEnd);
-  j.boolean("balanced", l.balanced);
+  j.boolean("balanced", l.balanced());
   j.integer("balanceDiff", l.balanceDiff);
 }
 
@@ -89,7 +89,7 @@ void putClaim(std::string& o, const RemitClaim& c) {
   putOptionalCents(j.key("interestAmount"), c.interestAmount());
   j.integer("segmentStart", c.segmentStart);
   j.integer("segmentEnd", c.segmentEnd);
-  j.boolean("balanced", c.balanced);
+  j.boolean("balanced", c.balanced());
   j.integer("balanceDiff", c.balanceDiff);
 }
 

@@ -235,7 +235,7 @@ TEST(Demo, ReadersAcceptTheSampleFiles) {
     for (const auto& issue : payment.issues) codes.push_back(issue.code);
     for (const auto& issue : remit.issues) codes.push_back(issue.code);
     EXPECT_EQ(codes, e.issues);
-    for (const auto& claim : payment.claims) EXPECT_TRUE(claim.balanced) << claim.pcn;
+    for (const auto& claim : payment.claims) EXPECT_TRUE(claim.balanced()) << claim.pcn;
   }
   auto nw = readers::parse835(files[1].text, files[1].name, {"r", 0});
   ASSERT_EQ(nw.payments[0].plbs.size(), 1u);

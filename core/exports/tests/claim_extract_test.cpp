@@ -49,7 +49,6 @@ Fixture sample() {
   first.allowed = 125000;
   first.remarks = {"N130"};
   c.serviceLines = {first, line("36415", 20000, 20000, {adj("CO", "45", 1000)})};
-  c.balanced = false;
   c.balanceDiff = -250;
   return f;
 }
@@ -101,7 +100,7 @@ TEST(ClaimExtract, StatusPeriodAndClaimLevelRow) {
   f.claim.status = "5";
   f.claim.statementTo = "2026-03-09";
   f.claim.serviceLines.clear();
-  f.claim.balanced = true;
+  f.claim.balanceDiff = 0;
   f.claim.rareFields().crossoverPayer = "MEDIGAP CO";
   privacy::Redactor redactor;
   const std::string pdf = claimExtractPdf(f.payment, f.claim, redactor, "2026-12-16");

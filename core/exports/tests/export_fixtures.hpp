@@ -36,7 +36,6 @@ inline readers::RemitFile fixtureRemit() {
   second.adjustments = {adj("CO", "29", 1200), adj("OA", "ZZZ", -500)};
   second.adjustments[0].setQuantity("2");
   second.charge = 700;
-  second.balanced = false;
   second.balanceDiff = -1200;
   second.patient = {"O'NEIL", "ANN", "", "MI", "MEM2"};
 

@@ -150,7 +150,7 @@ TEST(Parse835, ReadsEveryFieldOfAWellFormedFile) {
   EXPECT_EQ(c.receivedDate, "2023-12-10");
   EXPECT_EQ(c.coverageAmount(), 45000);
   EXPECT_FALSE(c.interestAmount());
-  EXPECT_TRUE(c.balanced);
+  EXPECT_TRUE(c.balanced());
   EXPECT_EQ(c.segmentStart, 11);
   EXPECT_EQ(c.segmentEnd, 30);
 
@@ -302,10 +302,10 @@ TEST(Parse835, ReversalAndCorrectionBalanceWithNegativeAmounts) {
   EXPECT_EQ(reversal.charge, -30000);
   EXPECT_EQ(reversal.paid, -25000);
   EXPECT_EQ(reversal.frequency, "8");
-  EXPECT_TRUE(reversal.balanced);
+  EXPECT_TRUE(reversal.balanced());
   ASSERT_EQ(reversal.serviceLines.at(0).adjustments.size(), 2u);
   EXPECT_EQ(reversal.serviceLines.at(0).adjustments[1].amount, -3000);
-  EXPECT_TRUE(reversal.serviceLines.at(0).balanced);
+  EXPECT_TRUE(reversal.serviceLines.at(0).balanced());
   const RemitClaim& correction = p.claims[1];
   EXPECT_EQ(correction.payerClaimControl, "PCC333");
   EXPECT_EQ(correction.patient.first, "JAIN");
@@ -737,7 +737,7 @@ TEST(Parse835, CasTripletsEightAndEmptyReason) {
   ASSERT_EQ(c.adjustments.size(), 9u);
   EXPECT_EQ(c.adjustments[7].carc(), "8");
   EXPECT_EQ(c.adjustments[8], (Adjustment{"PR", "45", 2700, "", 8}));
-  EXPECT_TRUE(c.balanced);
+  EXPECT_TRUE(c.balanced());
 }
 
 TEST(Parse835, PayeeIdentifiers) {
