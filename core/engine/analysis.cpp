@@ -58,11 +58,12 @@ std::string baselineKey(std::string_view payer, std::string_view procedure,
 
 bool isDenialAdjustment(const Adjustment& a) {
   if (a.group() == "PR" || a.amount <= 0) return false;
-  static const char* const kNeverDenials[] = {"45", "253", "59",  "23", "24",
-                                              "94", "131", "144", "225"};
-  for (const char* code : kNeverDenials)
-    if (a.carc() == code) return false;
-  if (const codes::CarcEntry* entry = codes::carcLookup(a.carc())) {
+  static constexpr std::string_view kNeverDenials[] = {"45", "253", "59",  "23", "24",
+                                                       "94", "131", "144", "225"};
+  const std::string_view carc = a.carc();  // found once in the packed codes
+  for (std::string_view code : kNeverDenials)
+    if (carc == code) return false;
+  if (const codes::CarcEntry* entry = codes::carcLookup(carc)) {
     using codes::CarcCategory;
     switch (entry->category) {
       case CarcCategory::contractual:

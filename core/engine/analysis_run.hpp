@@ -91,7 +91,7 @@ struct Run {
   // numbers by text (views of those texts, so a key seen again is found
   // without a copy of it), and their candidates by number (-1 when none).
   std::deque<std::string> lineKeys;
-  std::unordered_map<std::string_view, std::int32_t> lineKeyNumbers;
+  std::unordered_map<std::string_view, std::int32_t, KeyHash> lineKeyNumbers;
   std::vector<std::int32_t> candidateOfKey;
   // By the payer's display text, a view of the records (as the lines' payers).
   std::unordered_map<std::string_view, double> payerRatios;

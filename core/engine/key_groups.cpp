@@ -1,7 +1,5 @@
 #include "core/engine/key_groups.hpp"
 
-#include <functional>
-
 namespace quorvial::engine {
 
 KeyGroups::KeyGroups(std::size_t expected) {
@@ -34,7 +32,7 @@ void KeyGroups::grow() {
 }
 
 void KeyGroups::add(std::string_view key, std::uint32_t position) {
-  const std::size_t hash = std::hash<std::string_view>{}(key);
+  const std::size_t hash = KeyHash{}(key);
   std::size_t slot = slotOf(key, hash);
   std::int32_t g = slots_[slot];
   if (g == kNone) {
@@ -66,7 +64,7 @@ void KeyGroups::finish() {
 }
 
 std::int32_t KeyGroups::find(std::string_view key) const {
-  return slots_[slotOf(key, std::hash<std::string_view>{}(key))];
+  return slots_[slotOf(key, KeyHash{}(key))];
 }
 
 KeyGroups::Positions KeyGroups::positions(std::int32_t group) const {

@@ -129,6 +129,8 @@ void buildLines(Run& run) {
   std::string key;
   std::vector<std::string_view> modifiers;
   std::string patientText;  // a claim's patient key, before its lines share a copy
+  // The claims of one patient share one text of the key, its chars viewed here.
+  std::unordered_map<std::string_view, TextRef, KeyHash> patients;
   auto keyNumber = [&run](std::string_view text) {
     if (auto found = run.lineKeyNumbers.find(text); found != run.lineKeyNumbers.end())
       return found->second;
@@ -148,10 +150,16 @@ void buildLines(Run& run) {
         matcher = &indexed.try_emplace(submitted, *submitted).first->second;
         matcher->reset();
       }
-      // One text for all of the claim's lines.
+      // One text for all of the claim's lines, and the patient's other claims.
       patientText.clear();
       appendPatientKey(patientText, claim.patient.last, claim.patient.first);
-      const TextRef patient(patientText);
+      auto known = patients.find(patientText);
+      if (known == patients.end()) {
+        TextRef own(patientText);
+        const std::string_view chars = own;
+        known = patients.emplace(chars, std::move(own)).first;
+      }
+      const TextRef& patient = known->second;
       // Each line is built where it stays: moving a line and its source
       // into the lists would copy every short string of both.
       auto add = [&](const readers::ServiceLine& l, bool withClaimAdjustments, bool claimLevel) {

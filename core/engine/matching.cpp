@@ -54,6 +54,23 @@ bool joinsTo(const Parts& parts, std::string_view text) {
   return text.empty();
 }
 
+// Whether two code lists joined with "," spell the same text, without
+// joining them. Their packed forms are equal exactly when their items are;
+// when neither has a comma in it (nor so a comma inside a code), the joins
+// differ from the items only in that no item and one empty item both
+// join to "".
+template <typename ListA, typename ListB>
+bool sameJoined(const ListA& a, const ListB& b) {
+  const std::string_view packedA = a.packed(), packedB = b.packed();
+  if (packedA == packedB) return true;
+  if (packedA.find(',') != std::string_view::npos || packedB.find(',') != std::string_view::npos)
+    return joinsTo(a, joined(b, ","));
+  auto joinsEmpty = [](std::string_view packed) {
+    return packed.empty() || packed == std::string_view("\0", 1);
+  };
+  return joinsEmpty(packedA) && joinsEmpty(packedB);
+}
+
 // The scan, over any record of the lines already used: `isUsed(i)` and `use(i)`.
 template <typename IsUsed, typename Use>
 const readers::SubmittedLine* scanLines(const readers::SubmittedClaim& claim,
@@ -76,11 +93,11 @@ const readers::SubmittedLine* scanLines(const readers::SubmittedClaim& claim,
   };
   const std::string_view billedCode =
       line.originalProcedure().empty() ? line.procedure : line.originalProcedure();
-  const std::string billedModifiers =
-      joined(line.originalModifiers().empty() ? line.modifiers : line.originalModifiers(), ",");
+  const bool original = !line.originalModifiers().empty();
   for (std::size_t i = 0; i < lines.size(); ++i)
     if (candidate(i) && lines[i].procedure == billedCode &&
-        joinsTo(lines[i].modifiers, billedModifiers))
+        (original ? sameJoined(lines[i].modifiers, line.originalModifiers())
+                  : sameJoined(lines[i].modifiers, line.modifiers)))
       return take(i);
   for (std::size_t i = 0; i < lines.size(); ++i)
     if (candidate(i) && lines[i].procedure == billedCode) return take(i);

@@ -307,6 +307,17 @@ void appendUpper(std::string& out, std::string_view s) {
     word = upperWord(word);
     std::memcpy(to + pos, &word, 8);
   }
+  // A tail of fewer than eight bytes (all of most keys) as one word padded
+  // with zeros, which stay zeros.
+  if (const std::size_t rest = s.size() - pos; rest > 0 && rest < 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, s.data() + pos, rest);
+    if ((word & kHigh) == 0) {
+      word = upperWord(word);
+      std::memcpy(to + pos, &word, rest);
+      return;
+    }
+  }
   out.resize(at + pos);
   while (pos < s.size()) {
     unsigned char b = static_cast<unsigned char>(s[pos]);

@@ -319,7 +319,10 @@ TEST(Matching, LineControlNumberWinsOverProcedure) {
 TEST(Matching, IndexedLinePairingAgreesWithTheScan) {
   const char* codes[] = {"99213", "99214", "97110", "J1100"};
   const char* dates[] = {"", "2026-03-02", "2026-03-03"};
-  const char* mods[] = {"", "25", "59"};
+  // Modifier lists that join with "," to the same text pair as that text:
+  // "25,59" with 25 and 59, an empty code with none.
+  const std::vector<std::vector<std::string>> mods = {{"25"}, {"59"},   {"25", "59"}, {"25,59"},
+                                                      {""},   {"", ""}, {","}};
   std::uint32_t seed = 7;
   auto next = [&](std::uint32_t n) {
     seed = seed * 1103515245u + 12345u;
@@ -331,7 +334,7 @@ TEST(Matching, IndexedLinePairingAgreesWithTheScan) {
     const std::size_t count = SubmittedLineMatcher::kIndexedFrom + next(60);
     for (std::size_t i = 0; i < count; ++i) {
       auto l = submittedLine(codes[next(4)], 100 * (1 + next(5)), dates[next(3)]);
-      if (next(3) == 0) l.modifiers = {mods[1 + next(2)]};
+      if (next(3) == 0) l.modifiers = mods[next(mods.size())];
       if (next(8) == 0) l.controlNumber = "L" + std::to_string(next(10));
       sub.lines.push_back(l);
     }
@@ -342,7 +345,8 @@ TEST(Matching, IndexedLinePairingAgreesWithTheScan) {
       std::uint64_t usedBits = 0;  // the scan of claims of up to 64 lines
       for (std::size_t k = 0; k < count + 5; ++k) {
         auto l = line(codes[next(4)], 100 * (1 + next(6)), 0, {}, dates[next(3)]);
-        if (next(3) == 0) l.modifiers = {mods[1 + next(2)]};
+        if (next(3) == 0) l.modifiers = mods[next(mods.size())];
+        if (next(5) == 0) l.rareFields().originalModifiers = mods[next(mods.size())];
         if (next(4) == 0) l.rareFields().originalProcedure = codes[next(4)];
         if (next(6) == 0) l.controlNumber = "L" + std::to_string(next(12));
         const readers::SubmittedLine* scanned = matchSubmittedLine(sub, l, used);

@@ -25,6 +25,23 @@ TEST(KeyGroups, FindsThePositionsOfEachKeyInOrder) {
       {"one key", {{"PCN1", 7}}},
       {"keys interleaved", {{"A", 3}, {"B", 1}, {"A", 0}, {"C", 9}, {"B", 2}, {"A", 5}}},
       {"empty and near keys", {{"", 4}, {"A|", 1}, {"A", 2}, {"", 0}, {"a", 3}}},
+      // Keys one byte apart, at each length the hash reads differently.
+      {"keys of one to seventeen bytes",
+       {{"ab", 0},
+        {"abc", 1},
+        {"abd", 2},
+        {"abcd", 3},
+        {"abce", 4},
+        {"abcdefg", 5},
+        {"abcdefgh", 6},
+        {"abcdefgi", 7},
+        {"abcdefghi", 8},
+        {"abcdefghj", 9},
+        {"abcdefghijklmnopq", 10},
+        {"abcdefghijklmnopr", 11},
+        {"bbcdefghijklmnopq", 12},
+        {std::string("abc\0", 4), 13},
+        {"abc", 14}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

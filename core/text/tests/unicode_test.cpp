@@ -120,6 +120,14 @@ TEST(TextCase, UpperCasingWordsAgreesWithBytesOverAscii) {
     EXPECT_EQ(out, "x" + asciiUpper(input)) << shift;
     EXPECT_EQ(toUpper(input), asciiUpper(input)) << shift;
   }
+  // Texts shorter than a word, and the tails of longer ones, are one padded word.
+  for (std::size_t length = 1; length < 8; ++length)
+    for (std::size_t from = 0; from + length <= ascii.size(); ++from) {
+      const std::string input = ascii.substr(from, length);
+      std::string out = "x";
+      appendUpper(out, input);
+      EXPECT_EQ(out, "x" + asciiUpper(input)) << from << '+' << length;
+    }
   for (std::size_t cut = 0; cut <= 20; ++cut) {
     const std::string input =
         std::string("abcdefghijklmnopqrstuvwxyz").substr(0, cut) + "\xC3\x9F-z";
