@@ -17,9 +17,9 @@ const workbench = import('./workbench/Workbench').then((module) => {
   return module;
 });
 
-// The first workspace is made in a task of its own once the core is in:
-// the core's first call on the page's thread compiles its code, which would
-// otherwise lengthen the task that starts the first render.
+// The first workspace is made in a task of its own once the core is in: the
+// core's first call on the page's thread readies its code and data, which
+// would otherwise lengthen the task that starts the first render.
 let startWorkspace: Workspace | undefined;
 const ready = Promise.all([loadPageCore(engine), workbench]).then(
   ([, module]) =>

@@ -60,7 +60,7 @@ export interface WorkbenchProps {
   startWorkspace?: Workspace;
 }
 
-/** The workspace a page starts with. The core's first call on a thread is slow (its code is compiled on first use). */
+/** The workspace a page starts with. The core's first call on a thread is slow: its code and data are readied on first use. */
 export function defaultWorkspace(): Workspace {
   return newWorkspace('default', 'Default Workspace', '');
 }
