@@ -25,16 +25,47 @@ const types = {
 };
 
 // Runs in the page before its own module, after the host's commands are
-// answered as by an idle host: the long tasks observed, and after `settle` ms
-// one console line.
+// answered as by an idle host: the long tasks observed, each with the script
+// that ran longest in its animation frame (file and how it was called) and
+// whether it came after the landing page was in the document, and after
+// `settle` ms one console line.
 function probe(settle) {
   const tasks = [];
+  const frames = [];
+  let landingAt = null;
+  const seen = new MutationObserver(() => {
+    if (document.querySelector('[data-slot="landing"]') === null) return;
+    landingAt = performance.now();
+    seen.disconnect();
+  });
+  seen.observe(document, { childList: true, subtree: true });
   new PerformanceObserver((list) => {
-    for (const entry of list.getEntries()) tasks.push(Math.round(entry.duration));
+    for (const entry of list.getEntries()) tasks.push(entry);
   }).observe({ type: 'longtask', buffered: true });
+  try {
+    new PerformanceObserver((list) => frames.push(...list.getEntries())).observe({
+      type: 'long-animation-frame',
+      buffered: true,
+    });
+  } catch {
+    // A browser without the frames' timing: the tasks go without their scripts.
+  }
+  const scriptOf = (task) => {
+    const end = task.startTime + task.duration;
+    const frame = frames.find((f) => f.startTime <= task.startTime + 1 && f.startTime + f.duration >= end - 1);
+    const script = frame?.scripts.reduce((a, b) => (b.duration > a.duration ? b : a), frame.scripts[0]);
+    if (!script) return 'no script';
+    const file = script.sourceURL.split('/').pop() || script.invoker;
+    return `${file} ${script.invokerType === 'module-script' ? 'evaluation' : script.invoker}`;
+  };
   setTimeout(() => {
     const landing = document.querySelector('[data-slot="landing"]') !== null;
-    console.log(`QUORVIAL-START-UP ${JSON.stringify({ tasks, landing })}`);
+    const long = tasks.map((task) => ({
+      ms: Math.round(task.duration),
+      script: scriptOf(task),
+      afterLanding: landingAt !== null && task.startTime >= landingAt,
+    }));
+    console.log(`QUORVIAL-START-UP ${JSON.stringify({ tasks: long.map((t) => t.ms), long, landing })}`);
   }, settle);
 }
 
@@ -74,7 +105,11 @@ function serveWithProbe(dist, policy, settle) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-/** Each run's long tasks (ms) from opening the page to `settle` ms later, in a fresh profile. */
+/**
+ * Each run's long tasks from opening the page to `settle` ms later, in a fresh
+ * profile: `tasks` their durations (ms), `long` each with its script and
+ * whether it came after the landing page.
+ */
 export async function startUpWithoutDebugger({ browserPath, dist, policy, runs = 3, settle = 3000 }) {
   const server = await serveWithProbe(dist, policy, settle);
   const url = `http://127.0.0.1:${server.address().port}/start-up.html`;
@@ -101,7 +136,7 @@ export async function startUpWithoutDebugger({ browserPath, dist, policy, runs =
         const timer = setTimeout(() => resolve(null), settle + 30000);
         browser.stderr.on('data', (chunk) => {
           log += chunk;
-          const found = log.match(/QUORVIAL-START-UP (\{.*?\})/);
+          const found = log.match(/QUORVIAL-START-UP (\{.*\})", source/);
           if (found) {
             clearTimeout(timer);
             resolve(JSON.parse(found[1]));

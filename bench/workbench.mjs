@@ -157,7 +157,8 @@ try {
   const plain = plainStartUps.map((run) => {
     if (!run) return 'no answer';
     if (!run.landing) return 'no landing page';
-    return run.tasks.length > 0 ? `${run.tasks.join(', ')} ms` : 'none over 50 ms';
+    if (run.long.length === 0) return 'none over 50 ms';
+    return run.long.map((t) => `${t.ms} ms (${t.script}${t.afterLanding ? ', after the landing page' : ''})`).join(', ');
   });
   console.log(`start-up to the landing page, no debugger attached, long tasks per run: ${plain.join(' | ')} (goal ≤ 50)`);
   console.log(`renderer memory (page and worker): ${Math.round(memory)} MB (goal ≤ 1024)`);

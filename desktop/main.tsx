@@ -3,6 +3,7 @@ import './styles.css';
 import { createEngine, loadPageCore } from './engine';
 import type { ReactNode } from 'react';
 
+import type { Workspace } from './core/types';
 import type { WorkbenchProps } from './workbench/Workbench';
 
 // One engine for the page's life: its worker owns the loaded files.
@@ -13,13 +14,34 @@ const engine = createEngine();
 let Workbench: ((props: WorkbenchProps) => ReactNode) | null = null;
 const workbench = import('./workbench/Workbench').then((module) => {
   Workbench = module.Workbench;
+  return module;
 });
 
+// The first workspace is made in a task of its own once the core is in: the
+// core's first call on the page's thread readies its code and data, which
+// would otherwise lengthen the task that starts the first render.
+let startWorkspace: Workspace | undefined;
+const ready = Promise.all([loadPageCore(engine), workbench]).then(
+  ([, module]) =>
+    new Promise<void>((resolve) =>
+      setTimeout(() => {
+        startWorkspace = module.defaultWorkspace();
+        resolve();
+      }, 0),
+    ),
+);
+
 // React DOM, the largest script, is evaluated in a task of its own as
-// well, not in the one that starts the engine and the core.
+// well, not in the one that starts the engine and the core; the bootstrap
+// runs in the task after its evaluation.
 void import('./bridge/bootstrap').then(({ bootstrap }) =>
-  bootstrap({
-    ready: Promise.all([loadPageCore(engine), workbench]),
-    render: (initialDemo) => Workbench && <Workbench initialDemo={initialDemo} engine={engine} />,
-  }),
+  setTimeout(
+    () =>
+      void bootstrap({
+        ready,
+        render: (initialDemo) =>
+          Workbench && <Workbench initialDemo={initialDemo} engine={engine} startWorkspace={startWorkspace} />,
+      }),
+    0,
+  ),
 );

@@ -39,6 +39,10 @@ export default defineConfig({
     // The page may load nothing but its own files; keep the core inside them.
     assetsInlineLimit: 0,
     reportCompressedSize: false,
+    // No <link rel="modulepreload"> per chunk: a chunk's imports are read
+    // from the chunk itself. Adding the links for every lazy view at once
+    // held the page's thread for tens of milliseconds after the first paint.
+    modulePreload: false,
   },
   worker: { format: 'es', plugins: () => [coreGlue()] },
   server: { port: 1420, strictPort: true },

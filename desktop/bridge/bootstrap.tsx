@@ -79,6 +79,8 @@ export async function bootstrap({ render, ready, win = window }: BootstrapOption
     container.textContent = `Quorvial could not start: ${error instanceof Error ? error.message : String(error)}`;
     throw error;
   }
+  // The render starts in a task after the one that finished loading the core.
+  await new Promise<void>((resolve) => win.setTimeout(resolve, 0));
   // Drawn as a transition: React builds the first view in slices between
   // which the page's thread stays free, instead of in one long task.
   const root = createRoot(container);

@@ -76,6 +76,11 @@ export function compiledCore(): WebAssembly.Module | null {
   return loaded ? compiled : null;
 }
 
+/** Runs `start` in a task of its own (not a microtask of the current one); answers what it answers. */
+function nextTask<T>(start: () => Promise<T>): Promise<T> {
+  return new Promise<void>((resolve) => setTimeout(resolve, 0)).then(start);
+}
+
 /**
  * Loads this realm's core from a module another realm compiled: the
  * instantiation is asynchronous and nothing is decoded or compiled here. When
@@ -89,7 +94,9 @@ export function loadCoreFrom(module: WebAssembly.Module): Promise<CoreModule> {
   const failure = new Promise<never>((_, reject) => (fail = reject));
   const load = loadCore({
     instantiateWasm: (imports, receive) => {
-      WebAssembly.instantiate(module, imports).then((instance) => {
+      // Instantiated in a task after the glue's set-up: the instance's
+      // start (the core's static data) is then a task of its own.
+      nextTask(() => WebAssembly.instantiate(module, imports)).then((instance) => {
         // A module that is not this core's fails here, on its missing exports.
         try {
           receive(instance, module);

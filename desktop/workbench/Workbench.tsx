@@ -56,6 +56,13 @@ export interface WorkbenchProps {
   bridge?: HostBridge;
   /** The wall clock (workspace ids, export dates, today). */
   now?: () => number;
+  /** The workspace the page starts with; made by `defaultWorkspace` when not given. */
+  startWorkspace?: Workspace;
+}
+
+/** The workspace a page starts with. The core's first call on a thread is slow: its code and data are readied on first use. */
+export function defaultWorkspace(): Workspace {
+  return newWorkspace('default', 'Default Workspace', '');
 }
 
 function defaultPageEngine(): Engine {
@@ -68,9 +75,10 @@ export function Workbench({
   createPageEngine = defaultPageEngine,
   bridge = platform,
   now = Date.now,
+  startWorkspace,
 }: WorkbenchProps) {
   const [state, setState] = useState<WorkbenchState>(() =>
-    ops.initialWorkbenchState(newWorkspace('default', 'Default Workspace', '')),
+    ops.initialWorkbenchState(startWorkspace ?? defaultWorkspace()),
   );
   const update = useCallback(
     (change: SetStateAction<WorkbenchState>) =>

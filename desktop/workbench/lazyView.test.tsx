@@ -3,7 +3,7 @@ import { act, cleanup, render, screen } from '@testing-library/react';
 import { Suspense } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
 
-import { lazyView, PanelPlaceholder, preloadViews } from './lazyView';
+import { lazyView, PanelPlaceholder, preloadViews, preloadViewsWhenIdle } from './lazyView';
 
 afterEach(cleanup);
 
@@ -45,5 +45,48 @@ describe('a lazy view', () => {
     expect(screen.getByText('Hello Grace')).toBeTruthy();
     expect(document.querySelector('[data-slot="view-loading"]')).toBeNull();
     expect(loads).toBe(2);
+  });
+});
+
+describe('preloading when idle', () => {
+  // A window whose idle callbacks and timers the test runs one at a time.
+  function steppedWindow(idle: boolean) {
+    const queued: (() => void)[] = [];
+    const delays: number[] = [];
+    const win = {
+      requestIdleCallback: idle ? (run: () => void) => queued.push(run) : undefined,
+      setTimeout: (run: () => void, delay: number) => {
+        delays.push(delay);
+        queued.push(run);
+      },
+    } as unknown as Window;
+    return { win, queued, delays };
+  }
+
+  it.each([
+    ['idle callbacks', true],
+    ['timers', false],
+  ])('with %s starts one module a step until every view is loading', async (_, idle) => {
+    const started: string[] = [];
+    const names = ['first', 'second', 'third'];
+    for (const name of names)
+      lazyView(async () => {
+        started.push(name);
+        return Greeting;
+      });
+    const { win, queued, delays } = steppedWindow(idle);
+    preloadViewsWhenIdle(win);
+    let steps = 0;
+    while (queued.length > 0) {
+      const before = started.length;
+      queued.shift()!();
+      steps += 1;
+      expect(started.length - before).toBeLessThanOrEqual(1);
+    }
+    // Views made earlier in this file are asked again too (already loaded), a step each.
+    expect(started).toEqual(names);
+    expect(steps).toBeGreaterThan(names.length);
+    if (!idle) expect(delays.slice(0, 2)).toEqual([200, 0]);
+    await preloadViews();
   });
 });

@@ -1,7 +1,7 @@
 // Views the landing page does not show live in their own chunks: a lazy
-// view loads its module when first rendered (or when `preloadViews` runs in
-// idle time after the landing page is drawn) and shows a quiet placeholder of
-// the panel's size meanwhile. Once loaded it renders at once, without
+// view loads its module when first rendered (or in idle time after the
+// landing page is drawn) and shows a quiet placeholder of the panel's size
+// meanwhile. Once loaded it renders at once, without
 // suspending again.
 import { createElement, use, type ComponentType, type ReactNode } from 'react';
 
@@ -41,11 +41,25 @@ export function preloadViews(): Promise<void> {
   return Promise.all(loaders.map((load) => load())).then(() => undefined);
 }
 
-/** Starts `preloadViews` when the page is next idle (after the first paint). */
+/**
+ * Loads every lazy view's module in idle time after the first paint, one
+ * module an idle period, so that no one task starts all the loads.
+ */
 export function preloadViewsWhenIdle(win: Window = window): void {
-  const run = () => void preloadViews().catch(() => undefined);
-  if (typeof win.requestIdleCallback === 'function') win.requestIdleCallback(run, { timeout: 2000 });
-  else win.setTimeout(run, 200);
+  let next = 0;
+  const run = () => {
+    const load = loaders[next];
+    if (load === undefined) return;
+    next += 1;
+    void load().catch(() => undefined);
+    later();
+  };
+  // Without idle callbacks: the first after a pause, the others a task each.
+  const later = () => {
+    if (typeof win.requestIdleCallback === 'function') win.requestIdleCallback(run, { timeout: 2000 });
+    else win.setTimeout(run, next === 0 ? 200 : 0);
+  };
+  later();
 }
 
 /** What a tab panel shows while its view's module loads: the panel's space, kept. */

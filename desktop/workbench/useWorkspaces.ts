@@ -76,7 +76,8 @@ export function useVaultCheck(update: Update): void {
     if (!ask) return undefined;
     let current = true;
     ask().then(
-      (exists) => current && update((s) => ({ ...s, vaultExists: exists })),
+      // The same state when nothing changed: the page is not drawn again for it.
+      (exists) => current && update((s) => (s.vaultExists === exists ? s : { ...s, vaultExists: exists })),
       () => undefined,
     );
     return () => {
