@@ -309,7 +309,21 @@ void appendUpper(std::string& out, std::string_view s) {
   }
   // A tail of fewer than eight bytes (all of most keys) as one word padded
   // with zeros, which stay zeros.
-  if (const std::size_t rest = s.size() - pos; rest > 0 && rest < 8) {
+  if (const std::size_t rest = s.size() - pos; rest >= 4 && rest < 8) {
+    // Four bytes from each end, overlapping: fixed-size copies take no call.
+    std::uint32_t low, high;
+    std::memcpy(&low, s.data() + pos, 4);
+    std::memcpy(&high, s.data() + pos + rest - 4, 4);
+    std::uint64_t word = static_cast<std::uint64_t>(high) << 32 | low;
+    if ((word & kHigh) == 0) {
+      word = upperWord(word);
+      low = static_cast<std::uint32_t>(word);
+      high = static_cast<std::uint32_t>(word >> 32);
+      std::memcpy(to + pos + rest - 4, &high, 4);
+      std::memcpy(to + pos, &low, 4);
+      return;
+    }
+  } else if (rest > 0 && rest < 4) {
     std::uint64_t word = 0;
     std::memcpy(&word, s.data() + pos, rest);
     if ((word & kHigh) == 0) {

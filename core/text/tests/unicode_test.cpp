@@ -128,6 +128,15 @@ TEST(TextCase, UpperCasingWordsAgreesWithBytesOverAscii) {
       appendUpper(out, input);
       EXPECT_EQ(out, "x" + asciiUpper(input)) << from << '+' << length;
     }
+  // A short text with another script's letter anywhere in it is mapped in full.
+  for (std::size_t length = 0; length < 7; ++length)
+    for (std::size_t at = 0; at <= length; ++at) {
+      const std::string letters = std::string("qrstuvw").substr(0, length);
+      const std::string input = letters.substr(0, at) + "\xC3\xA9" + letters.substr(at);
+      EXPECT_EQ(toUpper(input),
+                asciiUpper(letters.substr(0, at)) + "\xC3\x89" + asciiUpper(letters.substr(at)))
+          << length << '@' << at;
+    }
   for (std::size_t cut = 0; cut <= 20; ++cut) {
     const std::string input =
         std::string("abcdefghijklmnopqrstuvwxyz").substr(0, cut) + "\xC3\x9F-z";
