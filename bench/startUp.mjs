@@ -55,8 +55,9 @@ function probe(settle) {
     const frame = frames.find((f) => f.startTime <= task.startTime + 1 && f.startTime + f.duration >= end - 1);
     const script = frame?.scripts.reduce((a, b) => (b.duration > a.duration ? b : a), frame.scripts[0]);
     if (!script) return 'no script';
-    const file = script.sourceURL.split('/').pop() || script.invoker;
-    return `${file} ${script.invokerType === 'module-script' ? 'evaluation' : script.invoker}`;
+    const how = script.invokerType === 'module-script' ? 'evaluation' : script.invoker;
+    const file = script.sourceURL.split('/').pop();
+    return file ? `${file} ${how}` : how;
   };
   setTimeout(() => {
     const landing = document.querySelector('[data-slot="landing"]') !== null;
