@@ -209,6 +209,14 @@ class TransactionReader {
     }
   }
 
+  // Lets the records view `text` (the text the segments are ranges of)
+  // instead of copying from it; the payment keeps it.
+  TransactionReader& viewing(const std::shared_ptr<const std::string>& text) {
+    payment_.viewed.text = text;
+    if (text) viewed_ = *text;
+    return *this;
+  }
+
   Payment read(const TransactionOutline& known) {
     // Claims are large records; sizing the list once spares moving them all
     // again on every growth in a file of tens of thousands of claims.
@@ -233,6 +241,9 @@ class TransactionReader {
   }
 
  private:
+  // A text as read, a view when it stands in the viewed text.
+  KeptText kept(std::string_view text) const { return KeptText::viewing(text, viewed_); }
+
   void extendExtents(int index, Kind kind) {
     bool ends = kind == Kind::clp || kind == Kind::lx || kind == Kind::plb || kind == Kind::se;
     if (claim_ && !ends) claim_->segmentEnd = index;
@@ -405,7 +416,7 @@ class TransactionReader {
     } else if (state_ == State::payer && is(qualifier, "2U")) {
       if (payment_.payer.id.empty()) payment_.payer.id = text(s, 2);
     } else if (state_ == State::line && lineOpen_ && is(qualifier, "6R")) {
-      openLine().controlNumber = view(s, 2);
+      openLine().controlNumber = kept(view(s, 2));
     }
   }
 
@@ -417,13 +428,13 @@ class TransactionReader {
     // transaction, and a claim is too large a record to move.
     RemitClaim& claim = payment_.claims.emplace_back();
     claim.id = numberedId(payment_.id, ":c", payment_.claims.size() - 1);
-    claim.pcn = view(s, 1);
+    claim.pcn = kept(view(s, 1));
     claim.status = view(s, 2);
     claim.charge = readAmount(s, 3, issues);
     claim.paid = readAmount(s, 4, issues);
     claim.patientResponsibility = readAmount(s, 5, issues);
     claim.filingIndicator = view(s, 6);
-    claim.payerClaimControl = view(s, 7);
+    claim.payerClaimControl = kept(view(s, 7));
     claim.facilityCode = view(s, 8);
     claim.frequency = view(s, 9);
     if (std::string_view drg = view(s, 11); !drg.empty()) claim.rareFields().drg = drg;
@@ -441,7 +452,7 @@ class TransactionReader {
     } else if (is(entity, "74")) {
       claim_->rareFields().correctedPatient = readName(s);
     } else if (is(entity, "82")) {
-      claim_->renderingNpi = view(s, 9);
+      claim_->renderingNpi = kept(view(s, 9));
     } else if (is(entity, "TT")) {
       std::string name = text(s, 3);
       claim_->rareFields().crossoverPayer = name.empty() ? text(s, 9) : std::move(name);
@@ -564,6 +575,7 @@ class TransactionReader {
 
   SegmentRange segments_;
   Payment payment_;
+  std::string_view viewed_;  // what the records may view, or nothing
   CompositeSplitter split_;
   State state_ = State::header;
   RemitClaim* claim_ = nullptr;          // the open claim, the last of payment_.claims
@@ -808,6 +820,7 @@ void read835Payments(RemitFile& file, const std::function<void(Payment&&)>& take
     known.kinds = kinds.data();
     take(TransactionReader(segments.range(i, end - i), file.delimitersAt(s.index), file.id,
                            file.name, transactions++, transactionVersion)
+             .viewing(segments.owner())
              .read(known));
     i = end;
   }

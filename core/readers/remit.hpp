@@ -87,7 +87,9 @@ struct LineRareFields {
 
 // The records below are held by the hundred thousand for a large file: their
 // short fields are ShortTexts, ShortCodes and CodeLists, kept inside the
-// record (codes and qualifiers in eight bytes, longer texts in sixteen).
+// record (codes and qualifiers in eight bytes, longer texts in sixteen), and
+// the control numbers as read are KeptTexts, views of the file's text that
+// their payment keeps alive.
 struct ServiceLine {
   // Written out so that a new line is built member by member: a default
   // left to the compiler would clear the whole record before that.
@@ -106,7 +108,7 @@ struct ServiceLine {
   AdjustmentList adjustments;
   money::OptionalCents allowed;  // AMT*B6, or none
   CodeList remarks;
-  ShortText controlNumber;  // REF*6R
+  KeptText controlNumber;  // REF*6R
   int segmentStart = 0;
   int segmentEnd = 0;
   // What the amounts leave unexplained; none when the record balances.
@@ -147,17 +149,17 @@ struct RemitClaim {
   RemitClaim() noexcept {}
 
   ShortText id;  // payment id + ":c" + position
-  ShortText pcn;
+  KeptText pcn;
   ShortCode status;
   money::Cents charge = 0;
   money::Cents paid = 0;
   money::Cents patientResponsibility = 0;
   ShortCode filingIndicator;
-  ShortText payerClaimControl;
+  KeptText payerClaimControl;
   ShortCode facilityCode;
   ShortCode frequency;
   PersonName patient;
-  ShortText renderingNpi;
+  KeptText renderingNpi;
   DateText statementFrom;
   DateText statementTo;
   DateText receivedDate;
@@ -217,6 +219,14 @@ struct PaymentTotals {
   bool operator==(const PaymentTotals&) const = default;
 };
 
+// The text a payment's records view: held by the payment, so that they stay
+// valid wherever it is moved. Not a value: payments compare by their records.
+struct ViewedText {
+  std::shared_ptr<const std::string> text;
+
+  bool operator==(const ViewedText&) const noexcept { return true; }
+};
+
 struct Payment {
   std::string id;  // file id + ":t" + transaction position
   std::string fileId;
@@ -243,6 +253,7 @@ struct Payment {
   PaymentTotals totals;
   int segmentStart = 0;
   int segmentEnd = 0;
+  ViewedText viewed;
 
   bool operator==(const Payment&) const = default;
 };

@@ -22,6 +22,14 @@ void from_json(const nlohmann::json& j, ShortCode& t) {
   t = ShortCode(j.get_ref<const std::string&>());
 }
 
+void to_json(nlohmann::json& j, const KeptText& t) {
+  j = t.str();
+}
+
+void from_json(const nlohmann::json& j, KeptText& t) {
+  t = KeptText(j.get_ref<const std::string&>());
+}
+
 void to_json(nlohmann::json& j, const CodeList& list) {
   j = nlohmann::json::array();
   for (std::string_view item : list) j.push_back(std::string(item));

@@ -14,6 +14,8 @@
 //            one counted heap block shared by its holders.
 // DateText   a date as read ("YYYY-MM-DD") in one pointer to a text shared
 //            by the process, no allocation.
+// KeptText   a text read from a file's kept text, as a view of it in eight
+//            bytes (or, when copied or built by hand, inline or on the heap).
 // RareValue  an optional value most records never carry, kept in a heap
 //            block of its own when present: eight bytes when absent.
 //
@@ -798,13 +800,93 @@ class InlineList {
   };
 };
 
+// What a text type that gives `data()` and `size()` reads like, written
+// once: views, comparisons with every kind of text, printing, joining.
+template <class Text>
+class TextReading {
+ public:
+  std::size_t length() const noexcept { return self().size(); }
+  const char* begin() const noexcept { return self().data(); }
+  const char* end() const noexcept { return self().data() + self().size(); }
+  char operator[](std::size_t i) const noexcept { return self().data()[i]; }
+  std::string_view view() const noexcept { return std::string_view(self().data(), self().size()); }
+  static constexpr std::size_t npos = std::string_view::npos;
+  std::string_view substr(std::size_t at, std::size_t n = npos) const {
+    return view().substr(at, n);
+  }
+  std::size_t find(char c, std::size_t at = 0) const noexcept { return view().find(c, at); }
+  bool starts_with(std::string_view s) const noexcept { return view().starts_with(s); }
+  std::string str() const { return std::string(view()); }
+  operator std::string_view() const noexcept { return view(); }
+  operator std::string() const { return str(); }
+
+  friend bool operator==(const Text& a, const Text& b) noexcept { return a.view() == b.view(); }
+  friend bool operator==(const Text& a, std::string_view b) noexcept { return a.view() == b; }
+  friend bool operator==(const Text& a, const std::string& b) noexcept {
+    return a.view() == std::string_view(b);
+  }
+  friend bool operator==(const Text& a, const char* b) noexcept {
+    return a.view() == std::string_view(b);
+  }
+  template <std::size_t N>
+  friend bool operator==(const Text& a, const BasicShortText<N>& b) noexcept {
+    return a.view() == b.view();
+  }
+  friend std::strong_ordering operator<=>(const Text& a, const Text& b) noexcept {
+    return ShortText::order(a.view(), b.view());
+  }
+  friend std::strong_ordering operator<=>(const Text& a, std::string_view b) noexcept {
+    return ShortText::order(a.view(), b);
+  }
+  friend std::strong_ordering operator<=>(const Text& a, const std::string& b) noexcept {
+    return ShortText::order(a.view(), b);
+  }
+  friend std::strong_ordering operator<=>(const Text& a, const char* b) noexcept {
+    return ShortText::order(a.view(), b);
+  }
+  friend std::ostream& operator<<(std::ostream& out, const Text& t) { return out << t.view(); }
+
+  friend std::string operator+(const std::string& a, const Text& b) {
+    std::string out;
+    out.reserve(a.size() + b.size());
+    out.append(a).append(b.view());
+    return out;
+  }
+  friend std::string operator+(std::string&& a, const Text& b) {
+    a.append(b.view());
+    return std::move(a);
+  }
+  friend std::string operator+(const char* a, const Text& b) { return std::string(a) + b; }
+  friend std::string operator+(const Text& a, const char* b) { return a.str().append(b); }
+  friend std::string operator+(const Text& a, const std::string& b) { return a.str().append(b); }
+
+ protected:
+  // A heap block holding the length (four bytes) and then `text`.
+  static char* lengthAndText(std::string_view text) {
+    if (text.size() > 0xFFFFFFFFu - sizeof(std::uint32_t)) throw std::length_error("text too long");
+    char* block = new char[sizeof(std::uint32_t) + text.size()];
+    const auto n = static_cast<std::uint32_t>(text.size());
+    std::memcpy(block, &n, sizeof n);
+    std::memcpy(block + sizeof n, text.data(), text.size());
+    return block;
+  }
+  static std::size_t lengthOf(const char* block) noexcept {
+    std::uint32_t n;
+    std::memcpy(&n, block, sizeof n);
+    return n;
+  }
+
+ private:
+  const Text& self() const noexcept { return static_cast<const Text&>(*this); }
+};
+
 // A date as the readers keep it: "YYYY-MM-DD", or empty, or (from a record
 // built by hand) any other text. A date of that shape is held as a pointer
 // to its text in a table shared by the whole process (one block of text per
 // year met from 1800 to 2299, made once and kept), so it costs eight bytes
 // and no allocation; a date of another year, or any other text, is a heap
 // block the date owns. Reads like ShortText.
-class DateText {
+class DateText : public TextReading<DateText> {
  public:
   DateText() noexcept = default;
   DateText(std::string_view text) { assign(text); }
@@ -846,63 +928,18 @@ class DateText {
   std::size_t size() const noexcept {
     if (bits_ == 0) return 0;
     if (bits_ & kShared) return kDateLength;
-    std::uint32_t n;
-    std::memcpy(&n, block(), sizeof n);
-    return n;
+    return lengthOf(block());
   }
-  std::size_t length() const noexcept { return size(); }
   bool empty() const noexcept { return bits_ == 0; }
   const char* data() const noexcept {
     if (bits_ == 0) return "";
     if (bits_ & kShared) return reinterpret_cast<const char*>(bits_ & ~kShared);
     return block() + sizeof(std::uint32_t);
   }
-  const char* begin() const noexcept { return data(); }
-  const char* end() const noexcept { return data() + size(); }
-  char operator[](std::size_t i) const noexcept { return data()[i]; }
   void clear() noexcept {
     release();
     bits_ = 0;
   }
-
-  std::string_view view() const noexcept { return std::string_view(data(), size()); }
-  static constexpr std::size_t npos = std::string_view::npos;
-  std::string_view substr(std::size_t at, std::size_t n = npos) const {
-    return view().substr(at, n);
-  }
-  std::size_t find(char c, std::size_t at = 0) const noexcept { return view().find(c, at); }
-  bool starts_with(std::string_view s) const noexcept { return view().starts_with(s); }
-  std::string str() const { return std::string(data(), size()); }
-  operator std::string_view() const noexcept { return view(); }
-  operator std::string() const { return str(); }
-
-  friend bool operator==(const DateText& a, const DateText& b) noexcept {
-    return a.bits_ == b.bits_ || a.view() == b.view();
-  }
-  friend bool operator==(const DateText& a, std::string_view b) noexcept { return a.view() == b; }
-  friend bool operator==(const DateText& a, const std::string& b) noexcept {
-    return a.view() == std::string_view(b);
-  }
-  friend bool operator==(const DateText& a, const char* b) noexcept {
-    return a.view() == std::string_view(b);
-  }
-  template <std::size_t N>
-  friend bool operator==(const DateText& a, const BasicShortText<N>& b) noexcept {
-    return a.view() == b.view();
-  }
-  friend std::strong_ordering operator<=>(const DateText& a, const DateText& b) noexcept {
-    return ShortText::order(a.view(), b.view());
-  }
-  friend std::strong_ordering operator<=>(const DateText& a, std::string_view b) noexcept {
-    return ShortText::order(a.view(), b);
-  }
-  friend std::strong_ordering operator<=>(const DateText& a, const std::string& b) noexcept {
-    return ShortText::order(a.view(), b);
-  }
-  friend std::strong_ordering operator<=>(const DateText& a, const char* b) noexcept {
-    return ShortText::order(a.view(), b);
-  }
-  friend std::ostream& operator<<(std::ostream& out, const DateText& t) { return out << t.view(); }
 
  private:
   static constexpr std::size_t kDateLength = 10;
@@ -919,12 +956,7 @@ class DateText {
       bits_ = reinterpret_cast<std::uintptr_t>(shared) | kShared;
       return;
     }
-    if (text.size() > 0xFFFFFFFFu - sizeof(std::uint32_t)) throw std::length_error("text too long");
-    char* p = new char[sizeof(std::uint32_t) + text.size()];
-    std::uint32_t n = static_cast<std::uint32_t>(text.size());
-    std::memcpy(p, &n, sizeof n);
-    std::memcpy(p + sizeof n, text.data(), text.size());
-    bits_ = reinterpret_cast<std::uintptr_t>(p);
+    bits_ = reinterpret_cast<std::uintptr_t>(lengthAndText(text));
   }
   // The table's copy of `text` when it is "YYYY-MM-DD" with a month of 01 to
   // 12 and a day of 01 to 31, else null. Its address is even.
@@ -935,28 +967,126 @@ class DateText {
 
 static_assert(sizeof(DateText) == sizeof(void*));
 
-inline std::string operator+(const std::string& a, const DateText& b) {
-  std::string out;
-  out.reserve(a.size() + b.size());
-  out.append(a).append(b.view());
-  return out;
-}
-inline std::string operator+(const char* a, const DateText& b) {
-  return std::string(a) + b;
-}
-inline std::string operator+(const DateText& a, const char* b) {
-  std::string out = a.str();
-  out += b;
-  return out;
-}
-inline std::string operator+(const DateText& a, const std::string& b) {
-  std::string out = a.str();
-  out += b;
-  return out;
-}
-
 void to_json(nlohmann::json& j, const DateText& t);
 void from_json(const nlohmann::json& j, DateText& t);
+
+// A text that is mostly a range of a file's text which something else keeps
+// alive (a claim's control numbers, as read): a view of it in eight bytes
+// instead of a copy in sixteen. The last byte tells the forms apart:
+//   0xC0 + n   up to seven bytes held inline, from the first;
+//   0xFE       a view: the text's address in the first six bytes, its
+//              length (up to 255) in the seventh;
+//   0xFF       a heap block of its own, holding the length and the text,
+//              its address in the first six bytes.
+// Only `viewing` makes a view. A copy never views: it holds its text inline
+// or in a block, so that a copied record does not depend on the text its
+// original was read from. Reads like ShortText.
+class KeptText : public TextReading<KeptText> {
+  static constexpr unsigned char kShort = 0xC0;  // plus the length of an inline text
+  static constexpr unsigned char kView = 0xFE;
+  static constexpr unsigned char kHeap = 0xFF;
+  static constexpr std::size_t kLongestView = 0xFF;
+  static constexpr std::uint64_t kAddress = (std::uint64_t{1} << 48) - 1;
+
+ public:
+  static constexpr std::size_t kInline = 7;
+
+  KeptText() noexcept { bits_ = std::uint64_t{kShort} << 56; }
+  KeptText(std::string_view text) { assign(text); }
+  KeptText(const char* text) { assign(std::string_view(text)); }
+  KeptText(const std::string& text) { assign(std::string_view(text)); }
+  template <std::size_t N>
+  KeptText(const BasicShortText<N>& text) {
+    assign(text.view());
+  }
+  KeptText(const KeptText& other) { assign(other.view()); }
+  KeptText(KeptText&& other) noexcept : bits_(other.bits_) { other.bits_ = kEmpty; }
+  KeptText& operator=(const KeptText& other) {
+    if (this != &other) {
+      KeptText copy(other);
+      std::swap(bits_, copy.bits_);
+    }
+    return *this;
+  }
+  KeptText& operator=(KeptText&& other) noexcept {
+    if (this != &other) {
+      release();
+      bits_ = std::exchange(other.bits_, kEmpty);
+    }
+    return *this;
+  }
+  ~KeptText() { release(); }
+
+  // `text` as a view when it lies inside `kept` (which must then outlive
+  // this text and every move of it), is longer than the inline room and
+  // short enough to view; else held like any other text.
+  static KeptText viewing(std::string_view text, std::string_view kept) {
+    const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+    const auto from = reinterpret_cast<std::uintptr_t>(kept.data());
+    if (text.size() <= kInline || text.size() > kLongestView || at < from ||
+        at + text.size() > from + kept.size() || (std::uint64_t{at} & ~kAddress) != 0)
+      return KeptText(text);
+    KeptText made;
+    made.bits_ = std::uint64_t{at} | std::uint64_t{text.size()} << 48 | std::uint64_t{kView} << 56;
+    return made;
+  }
+  // Whether this is a view of another text (for the tests).
+  bool viewed() const noexcept { return tag() == kView; }
+
+  std::size_t size() const noexcept {
+    const unsigned char t = tag();
+    if (t == kView) return (bits_ >> 48) & 0xFF;
+    if (t == kHeap) return lengthOf(address());
+    return t - kShort;
+  }
+  bool empty() const noexcept { return bits_ == kEmpty; }
+  const char* data() const noexcept {
+    const unsigned char t = tag();
+    if (t == kView) return address();
+    if (t == kHeap) return address() + sizeof(std::uint32_t);
+    return reinterpret_cast<const char*>(&bits_);
+  }
+  void clear() noexcept {
+    release();
+    bits_ = kEmpty;
+  }
+
+ private:
+  static constexpr std::uint64_t kEmpty = std::uint64_t{kShort} << 56;
+
+  unsigned char tag() const noexcept { return static_cast<unsigned char>(bits_ >> 56); }
+  const char* address() const noexcept {
+    return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(bits_ & kAddress));
+  }
+  void assign(std::string_view text) {
+    const std::size_t n = text.size();
+    if (n <= kInline) {
+      bits_ = std::uint64_t{static_cast<unsigned char>(kShort + n)} << 56;
+      if (n != 0) std::memcpy(&bits_, text.data(), n);
+      return;
+    }
+    assignBlock(text);
+  }
+  [[gnu::noinline]] void assignBlock(std::string_view text) {
+    char* block = lengthAndText(text);
+    const auto at = std::uint64_t{reinterpret_cast<std::uintptr_t>(block)};
+    if ((at & ~kAddress) != 0) {
+      delete[] block;
+      throw std::bad_alloc();
+    }
+    bits_ = at | std::uint64_t{kHeap} << 56;
+  }
+  void release() noexcept {
+    if (tag() == kHeap) delete[] address();
+  }
+
+  std::uint64_t bits_;
+};
+
+static_assert(sizeof(KeptText) == 8);
+
+void to_json(nlohmann::json& j, const KeptText& t);
+void from_json(const nlohmann::json& j, KeptText& t);
 
 // A text most records leave empty (a service line's rendering NPI): one
 // pointer, and a block of its own once filled. The same holder as a date's.
@@ -1078,6 +1208,13 @@ class RareFields {
 template <std::size_t Bytes>
 struct std::hash<quorvial::readers::BasicShortText<Bytes>> {
   std::size_t operator()(const quorvial::readers::BasicShortText<Bytes>& t) const noexcept {
+    return std::hash<std::string_view>()(t.view());
+  }
+};
+
+template <>
+struct std::hash<quorvial::readers::KeptText> {
+  std::size_t operator()(const quorvial::readers::KeptText& t) const noexcept {
     return std::hash<std::string_view>()(t.view());
   }
 };

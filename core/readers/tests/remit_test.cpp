@@ -1035,6 +1035,39 @@ TEST(Parse835, IdsCountPastOneDigit) {
   }
 }
 
+// The control numbers as read view the file's text; the payment keeps that
+// text, so a payment outlives its file, and a copy views nothing.
+TEST(Parse835, ControlNumbersViewTheTextThePaymentKeeps) {
+  const std::string text =
+      payment("80", {"CLP*PCN-000000017*1*100*80**MC*ICN-4400000001",
+                     "NM1*82*1*DOC*A****XX*1234567893", "SVC*HC:99213*100*80", "CAS*CO*45*20",
+                     "REF*6R*LINE-CONTROL-1", "CLP*P2*1*0*0**MC*I2"});
+  Payment moved;
+  {
+    RemitFile file = read(text);
+    moved = std::move(file.payments.at(0));
+  }
+  const Payment copy = moved;
+  const Payment* both[] = {&moved, &copy};
+  for (const Payment* p : both) {
+    const RemitClaim& c = p->claims.at(0);
+    const bool viewing = p == &moved;
+    EXPECT_EQ(c.pcn.viewed(), viewing);
+    EXPECT_EQ(c.payerClaimControl.viewed(), viewing);
+    EXPECT_EQ(c.renderingNpi.viewed(), viewing);
+    EXPECT_EQ(c.serviceLines.at(0).controlNumber.viewed(), viewing);
+    EXPECT_EQ(c.pcn, "PCN-000000017");
+    EXPECT_EQ(c.payerClaimControl, "ICN-4400000001");
+    EXPECT_EQ(c.renderingNpi, "1234567893");
+    EXPECT_EQ(c.serviceLines.at(0).controlNumber, "LINE-CONTROL-1");
+    // Short ones stand inline either way.
+    EXPECT_FALSE(p->claims.at(1).pcn.viewed());
+    EXPECT_EQ(p->claims.at(1).pcn, "P2");
+  }
+  EXPECT_EQ(moved, copy);
+  EXPECT_EQ(nlohmann::json(moved), nlohmann::json(copy));
+}
+
 // Read payment by payment, the reader hands over each payment in file order
 // and lets it go: while the last is handed over no more is held than while
 // the first was, where the same file read whole holds every one of them.

@@ -51,6 +51,49 @@ void holdsTextsThroughCopiesAndMoves() {
 TEST(ShortText, HoldsTextsEitherSideOfTheInlineLimitThroughCopiesAndMoves) {
   holdsTextsThroughCopiesAndMoves<ShortText>();
   holdsTextsThroughCopiesAndMoves<ShortCode>();
+  holdsTextsThroughCopiesAndMoves<KeptText>();
+}
+
+TEST(KeptText, ViewsOnlyInsideTheKeptTextAndCopiesNeverView) {
+  const std::string kept = "CLP*CONTROL-NUMBER-0001*1~" + std::string(300, 'z');
+  const std::string_view whole(kept);
+  const std::string elsewhere = "CONTROL-NUMBER-0001";
+  struct Case {
+    std::string_view text;
+    bool viewed;
+  };
+  const Case cases[] = {
+      {whole.substr(4, 19), true},            // a control number as read
+      {whole.substr(0, 255), true},           // the longest view
+      {whole.substr(0, 256), false},          // longer: a block of its own
+      {whole.substr(4, 7), false},            // short enough to stand inline
+      {whole.substr(4, 0), false},            // empty
+      {std::string_view(elsewhere), false},   // not in the kept text
+      {whole.substr(whole.size() - 8), true}  // ending where the kept text does
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.size());
+    KeptText t = KeptText::viewing(c.text, whole);
+    EXPECT_EQ(t.viewed(), c.viewed);
+    EXPECT_EQ(t, c.text);
+    EXPECT_EQ(t.size(), c.text.size());
+    if (c.viewed) EXPECT_EQ(t.data(), c.text.data());
+    KeptText copy = t;
+    EXPECT_FALSE(copy.viewed());
+    EXPECT_EQ(copy, t);
+    KeptText moved = std::move(t);
+    EXPECT_EQ(moved.viewed(), c.viewed);
+    EXPECT_EQ(moved, c.text);
+    moved = copy;
+    EXPECT_FALSE(moved.viewed());
+    EXPECT_EQ(moved, c.text);
+  }
+  // Nothing outside the kept text is viewed, even just past its end.
+  EXPECT_FALSE(KeptText::viewing(whole.substr(whole.size() - 8), whole.substr(0, whole.size() - 1))
+                   .viewed());
+  KeptText viewed = KeptText::viewing(whole.substr(4, 19), whole);
+  EXPECT_EQ("Claim " + viewed + ":", "Claim CONTROL-NUMBER-0001:");
+  EXPECT_EQ(nlohmann::json(viewed).get<KeptText>(), viewed);
 }
 
 TEST(ShortCode, ConvertsAndComparesWithShortText) {
