@@ -663,12 +663,7 @@ void balanceClaim(RemitClaim& claim, std::vector<Issue>& issues) {
            line.segmentStart);
 }
 
-namespace {
-
-// Each triplet with a reason code, in the order written, built where it is
-// kept.
-template <class List>
-void readCasInto(const Segment& segment, List& out, std::vector<Issue>& issues) {
+void readCas(const Segment& segment, AdjustmentList& out, std::vector<Issue>& issues) {
   std::string_view group = view(segment, 1);
   for (std::size_t position = 2; position < segment.elements.size(); position += 3) {
     std::string_view reason = view(segment, position);
@@ -678,14 +673,10 @@ void readCasInto(const Segment& segment, List& out, std::vector<Issue>& issues) 
   }
 }
 
-}  // namespace
-
-void readCas(const Segment& segment, AdjustmentList& out, std::vector<Issue>& issues) {
-  readCasInto(segment, out, issues);
-}
-
 void readCas(const Segment& segment, ClaimAdjustmentList& out, std::vector<Issue>& issues) {
-  readCasInto(segment, out, issues);
+  AdjustmentList read;
+  readCas(segment, read, issues);
+  for (Adjustment& a : read) out.push_back(std::move(a));
 }
 
 PlbRecord readPlb(const Segment& segment, CompositeSplitter& split, std::vector<Issue>& issues) {

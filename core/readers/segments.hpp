@@ -25,7 +25,7 @@ namespace quorvial::readers {
 
 #if defined(__SSE2__) || defined(__wasm_simd128__)
 // Bit i set where the byte at p + i is c, for the sixteen bytes from p.
-[[gnu::always_inline]] inline unsigned matchMask16(const char* p, char c) {
+inline unsigned matchMask16(const char* p, char c) {
 #if defined(__SSE2__)
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
@@ -37,7 +37,7 @@ namespace quorvial::readers {
 #endif
 
 // Bit i set where the byte at p + i is c, for the 64 bytes from p.
-[[gnu::always_inline]] inline std::uint64_t matchMask64(const char* p, char c) {
+inline std::uint64_t matchMask64(const char* p, char c) {
 #if defined(__SSE2__) || defined(__wasm_simd128__)
   return static_cast<std::uint64_t>(matchMask16(p, c)) |
          static_cast<std::uint64_t>(matchMask16(p + 16, c)) << 16 |
@@ -375,7 +375,7 @@ class SegmentRange {
 
   std::size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
-  [[gnu::always_inline]] Segment operator[](std::size_t i) const { return (*list_)[first_ + i]; }
+  Segment operator[](std::size_t i) const { return (*list_)[first_ + i]; }
   Segment front() const { return (*this)[0]; }
   Segment back() const { return (*this)[count_ - 1]; }
   std::string_view idAt(std::size_t i) const { return list_->idAt(first_ + i); }

@@ -280,8 +280,7 @@ class PieceScanner {
   }
 
  private:
-  [[gnu::always_inline]] void take(std::size_t block, std::uint64_t separators,
-                                   PieceSeparators& found) const {
+  void take(std::size_t block, std::uint64_t separators, PieceSeparators& found) const {
     if (separators == 0) return;
     if (!found.first)
       found.first = text_.data() + block + static_cast<unsigned>(__builtin_ctzll(separators));
@@ -290,8 +289,8 @@ class PieceScanner {
 #if defined(__SSE2__) || defined(__wasm_simd128__)
   // The terminators and separators among the sixteen bytes at p + at, as
   // bits from `at` on.
-  [[gnu::always_inline]] void matchBoth(const char* p, unsigned at, std::uint64_t& terminators,
-                                        std::uint64_t& separators) const {
+  void matchBoth(const char* p, unsigned at, std::uint64_t& terminators,
+                 std::uint64_t& separators) const {
 #if defined(__SSE2__)
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
     const auto t =
@@ -307,7 +306,7 @@ class PieceScanner {
     separators |= static_cast<std::uint64_t>(s) << at;
   }
 #endif
-  [[gnu::always_inline]] void load(std::size_t block) {
+  void load(std::size_t block) {
     loaded_ = block;
     const char* p = text_.data() + block;
     if (block + 64 <= text_.size()) {
@@ -326,10 +325,6 @@ class PieceScanner {
 #endif
       return;
     }
-    loadLast(p, block);
-  }
-  // The text's last block, shorter than 64 bytes: read a byte at a time.
-  [[gnu::noinline]] void loadLast(const char* p, std::size_t block) {
     terminators_ = separators_ = 0;
     for (std::size_t i = 0; block + i < text_.size(); ++i) {
       terminators_ |= static_cast<std::uint64_t>(p[i] == terminator_) << i;
