@@ -25,7 +25,12 @@ const ready = Promise.all([loadPageCore(engine), workbench]).then(
   ([, module]) =>
     new Promise<void>((resolve) =>
       setTimeout(() => {
-        startWorkspace = module.defaultWorkspace();
+        try {
+          startWorkspace = module.defaultWorkspace();
+        } catch {
+          // Left to the workbench, which makes it again as it starts and
+          // shows its failure there, instead of start-up waiting for ever.
+        }
         resolve();
       }, 0),
     ),
