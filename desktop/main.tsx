@@ -3,6 +3,7 @@ import './styles.css';
 import { createEngine, loadPageCore } from './engine';
 import type { ReactNode } from 'react';
 
+import { nextTask } from './core/nextTask';
 import type { Workspace } from './core/types';
 import type { WorkbenchProps } from './workbench/Workbench';
 
@@ -21,32 +22,24 @@ const workbench = import('./workbench/Workbench').then((module) => {
 // core's first call on the page's thread readies its code and data, which
 // would otherwise lengthen the task that starts the first render.
 let startWorkspace: Workspace | undefined;
-const ready = Promise.all([loadPageCore(engine), workbench]).then(
-  ([, module]) =>
-    new Promise<void>((resolve) =>
-      setTimeout(() => {
-        try {
-          startWorkspace = module.defaultWorkspace();
-        } catch {
-          // Left to the workbench, which makes it again as it starts and
-          // shows its failure there, instead of start-up waiting for ever.
-        }
-        resolve();
-      }, 0),
-    ),
-);
+const ready = Promise.all([loadPageCore(engine), workbench]).then(async ([, module]) => {
+  await nextTask();
+  try {
+    startWorkspace = module.defaultWorkspace();
+  } catch {
+    // Left to the workbench, which makes it again as it starts and shows
+    // its failure there.
+  }
+});
 
 // React DOM, the largest script, is evaluated in a task of its own as
 // well, not in the one that starts the engine and the core; the bootstrap
 // runs in the task after its evaluation.
-void import('./bridge/bootstrap').then(({ bootstrap }) =>
-  setTimeout(
-    () =>
-      void bootstrap({
-        ready,
-        render: (initialDemo) =>
-          Workbench && <Workbench initialDemo={initialDemo} engine={engine} startWorkspace={startWorkspace} />,
-      }),
-    0,
-  ),
-);
+void import('./bridge/bootstrap').then(async ({ bootstrap }) => {
+  await nextTask();
+  await bootstrap({
+    ready,
+    render: (initialDemo) =>
+      Workbench && <Workbench initialDemo={initialDemo} engine={engine} startWorkspace={startWorkspace} />,
+  });
+});

@@ -1,5 +1,6 @@
 // Loads the WebAssembly core. Every realm (the page, each worker) holds one
 // instance of its own; the wrappers use the instance of the realm they run in.
+import { nextTask } from './nextTask';
 import type { CoreModule, CoreModuleOptions } from './module';
 
 let loading: Promise<CoreModule> | undefined;
@@ -76,11 +77,6 @@ export function compiledCore(): WebAssembly.Module | null {
   return loaded ? compiled : null;
 }
 
-/** Runs `start` in a task of its own (not a microtask of the current one); answers what it answers. */
-function nextTask<T>(start: () => Promise<T>): Promise<T> {
-  return new Promise<void>((resolve) => setTimeout(resolve, 0)).then(start);
-}
-
 /**
  * Loads this realm's core from a module another realm compiled: the
  * instantiation is asynchronous and nothing is decoded or compiled here. When
@@ -96,14 +92,16 @@ export function loadCoreFrom(module: WebAssembly.Module): Promise<CoreModule> {
     instantiateWasm: (imports, receive) => {
       // Instantiated in a task after the glue's set-up: the instance's
       // start (the core's static data) is then a task of its own.
-      nextTask(() => WebAssembly.instantiate(module, imports)).then((instance) => {
-        // A module that is not this core's fails here, on its missing exports.
-        try {
-          receive(instance, module);
-        } catch (error) {
-          fail(error);
-        }
-      }, fail);
+      nextTask()
+        .then(() => WebAssembly.instantiate(module, imports))
+        .then((instance) => {
+          // A module that is not this core's fails here, on its missing exports.
+          try {
+            receive(instance, module);
+          } catch (error) {
+            fail(error);
+          }
+        }, fail);
       return {};
     },
   });

@@ -10,6 +10,7 @@
 // views' queries that came meanwhile between its steps (they change nothing
 // it reads) as long as no other request waits; every other request, and any
 // query behind one, waits for its end.
+import { nextTask } from '../core/nextTask';
 import type {
   CommandArgs,
   CommandName,
@@ -89,11 +90,6 @@ export interface EngineServer {
   receive(request: EngineRequest, report?: Report): Promise<Answer>;
 }
 
-/** Lets the answer just given leave before the work starts. */
-function pause(): Promise<void> {
-  return new Promise((resolve) => setTimeout(resolve, 0));
-}
-
 /** A pause of `ms` that `interrupt` ends early. */
 function idlePause(ms: number, interrupted: (end: () => void) => void): Promise<void> {
   return new Promise((resolve) => {
@@ -124,14 +120,15 @@ export function createServer(handlers: Promise<Handlers>): EngineServer {
     const table = await handlers.catch(() => null);
     const ordered = table?.[followUp];
     if (ordered?.pending()) {
-      await pause();
+      // The answer just given leaves before the work starts.
+      await nextTask();
       attempt(ordered);
     }
     const idle = table?.[idleWork];
     while (waiting === 0 && idle?.pending()) {
       const wait = idle.wait?.() ?? 0;
       if (wait > 0) await idlePause(wait, (end) => (interrupt = end));
-      else await pause();
+      else await nextTask();
       interrupt = null;
       // A request that came meanwhile goes first; the rest waits for the next pause.
       if (waiting > 0) return;
@@ -146,7 +143,7 @@ export function createServer(handlers: Promise<Handlers>): EngineServer {
   };
   const stepAside: StepAside = async () => {
     // The messages that came meanwhile are received here.
-    await pause();
+    await nextTask();
     await answerAside();
   };
   const run = async (request: EngineRequest, report?: Report): Promise<Answer> => {

@@ -6,6 +6,7 @@
 // error line per file.
 import type { Engine } from '../engine';
 import { isEngineStopped } from '../engine';
+import { nextTask } from '../core/nextTask';
 import { blobBytes } from '../engine/blobBytes';
 import type { IngestEntry, IngestFile, IngestReply } from '../engine';
 import { formatCount } from './atoms/count';
@@ -25,11 +26,6 @@ function messageOf(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
 
-/** Lets the page draw and take input before the next slice of work. */
-function yieldToPage(): Promise<void> {
-  return new Promise((resolve) => setTimeout(resolve, 0));
-}
-
 /**
  * Asks each file its size once, in slices with a yield between them. A
  * dropped file learns its size and date from the system the first time it
@@ -45,7 +41,7 @@ export async function settleFiles(files: readonly File[], now: () => number): Pr
   for (const file of files) {
     void file.size;
     if (now() - slice >= settleSliceMs) {
-      await yieldToPage();
+      await nextTask(); // the page draws and takes input in between
       slice = now();
     }
   }
@@ -196,7 +192,7 @@ export async function readDrop(
     tell();
   };
   // The drop's own event ends first; the page shows the progress before any file is asked.
-  await yieldToPage();
+  await nextTask(); // the page draws and takes input in between
   // Each intake goes as soon as its bytes are read: the engine starts on the
   // first while the page reads the next. No file is asked its size first (a
   // picked file answers that with a blocking call to the system, a month's
